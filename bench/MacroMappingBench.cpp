@@ -39,8 +39,8 @@ void MoveFourMacros(benchmark::State& state, std::uint32_t slots, std::uint32_t 
             }
     // Each destination keeps its base, which the evaluation starts from.
     for (const MappingEntry& row : rows)
-        mappings.SetBaseValue(row.mDestination, row.mStart);
-    mappings.PublishRows(rows);
+        mappings.Bases().Set(row.mDestination, row.mStart);
+    mappings.Published().PublishRows(rows);
     std::vector<std::pair<std::uint32_t, float>> out;
     out.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     float value = 0.0f;
@@ -49,7 +49,7 @@ void MoveFourMacros(benchmark::State& state, std::uint32_t slots, std::uint32_t 
         for (std::uint32_t m = 0; m < kMacros; ++m)
         {
             out.clear();
-            mappings.CollectMappedValues(moved, moved * kSlotStride + 6538 + m, value, out);
+            mappings.Published().CollectMappedValues(moved, moved * kSlotStride + 6538 + m, value, out);
             benchmark::DoNotOptimize(out.data());
         }
         value = value > 0.99f ? 0.0f : value + 0.01f;

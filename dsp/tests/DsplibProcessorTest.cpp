@@ -159,7 +159,7 @@ struct RecordingHandler final : IProcessorHandler
     void DumpData(const void*, uint64_t) override {}
 };
 
-using Processor = DsplibProcessor<ScriptedTopLevel>;
+using ScriptedProcessor = DsplibProcessor<ScriptedTopLevel>;
 
 struct ProcessorDeleter
 {
@@ -169,7 +169,7 @@ struct ProcessorDeleter
 class DsplibProcessorTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<Processor, ProcessorDeleter> mProcessor{Processor::Create()};
+    std::unique_ptr<ScriptedProcessor, ProcessorDeleter> mProcessor{ScriptedProcessor::Create()};
     RecordingHandler mHandler;
 
     void SetUp() override

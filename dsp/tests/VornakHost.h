@@ -275,6 +275,12 @@ inline std::vector<ParameterChange> ChangesWithId(const SliceResult& result, std
     return WithId(result.changes, id);
 }
 
+/** The id of a route's amount. */
+inline std::uint32_t RouteAmountId(std::uint32_t source, std::uint32_t destination)
+{
+    return 1242 + destination * 30 + source;
+}
+
 /** The voice that plays `note`, or -1 when none does. */
 inline int VoiceOf(Quilvane::Processor::Vornak& engine, std::uint8_t note)
 {

@@ -184,7 +184,7 @@ TEST_F(ControllerDeviceScreens, TheDeviceShowsLoadedPresetsAndItsEncoderBrowsesA
     OutputHWManager& hardware = *controller->GetOutputHWManager();
     EXPECT_EQ(output.GetCurrentController(), "Talvex mk3");
     EXPECT_TRUE(output.HasPort());
-    ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
+    ASSERT_NE(hardware.ScreenModel().GetSysexBrowser(), nullptr);
     Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
         FilledBrowser(*controller, {"Alpha", "Beta", "Gamma"});
     ASSERT_NE(browser, nullptr);
@@ -224,12 +224,12 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
 {
     DevicePtr controller = Initialised();
     OutputHWManager& hardware = *controller->GetOutputHWManager();
-    ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
+    ASSERT_NE(hardware.ScreenModel().GetSysexBrowser(), nullptr);
     Quilvane::JuceQuilvaneLib::PresetBrowserController* browser = FilledBrowser(*controller, {"Alpha", "Beta"});
     ASSERT_NE(browser, nullptr);
     std::vector<std::string> shown;
     CallOnMessageThread([&] {
-        hardware.GetSysexBrowser()->ConnectFilterInfoChanged(
+        hardware.ScreenModel().GetSysexBrowser()->ConnectFilterInfoChanged(
             [&shown](const FilterInfo& item) { shown.push_back(item.first + "/" + item.second); });
     });
     const auto refreshed = [&] {
@@ -319,7 +319,7 @@ TEST_F(ControllerDeviceScreens, AnInterfaceReloadBuildsTheScreensAgainAndShowsTh
 {
     DevicePtr controller = Initialised();
     OutputHWManager& hardware = *controller->GetOutputHWManager();
-    ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
+    ASSERT_NE(hardware.ScreenModel().GetSysexBrowser(), nullptr);
     Quilvane::JuceQuilvaneLib::PresetData loaded;
     loaded.id = Quilvane::JuceQuilvaneLib::PresetDataId("Bank A", "Reloaded", "Keys", "Mira Solberg", 0);
     loaded.id.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
@@ -329,13 +329,13 @@ TEST_F(ControllerDeviceScreens, AnInterfaceReloadBuildsTheScreensAgainAndShowsTh
     // The filter page leaves the browser of the screens in its state 1.
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
-    ASSERT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 1u);
+    ASSERT_EQ(OnMessageThread([&] { return hardware.ScreenModel().GetSysexBrowser()->GetState(); }), 1u);
     const std::size_t before = OnMessageThread([&] { return TimesSent(controller->mLoopback->mSent, screen); });
 
     // A rebuilt description starts at the root and shows the loaded preset again.
     CallOnMessageThread([&] { controller->RebuildHardwareScreens(); });
-    ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
-    EXPECT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 0u);
+    ASSERT_NE(hardware.ScreenModel().GetSysexBrowser(), nullptr);
+    EXPECT_EQ(OnMessageThread([&] { return hardware.ScreenModel().GetSysexBrowser()->GetState(); }), 0u);
     EXPECT_TRUE(WaitFor([&] { return TimesSent(controller->mLoopback->mSent, screen) > before; }));
 }
 
@@ -346,10 +346,10 @@ TEST_F(ControllerDeviceScreens, TheDevicesBackButtonWalksTheScreensBack)
     ASSERT_NE(FilledBrowser(*controller, {"Alpha"}), nullptr);
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
-    ASSERT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 1u);
+    ASSERT_EQ(OnMessageThread([&] { return hardware.ScreenModel().GetSysexBrowser()->GetState(); }), 1u);
     EXPECT_TRUE(FromDevice(*controller, "HardwareBackControl", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareBackControl", 0.0f));
-    EXPECT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 0u);
+    EXPECT_EQ(OnMessageThread([&] { return hardware.ScreenModel().GetSysexBrowser()->GetState(); }), 0u);
     EXPECT_FALSE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
 }
 
@@ -369,7 +369,7 @@ TEST_F(ControllerDeviceScreens, TheDevicesSoftConnectPutsThePluginInItsModeAgain
 TEST_F(ControllerDeviceScreens, ADeviceActionWhoseScreenNeedsAMissingBrowserLeavesTheCallReturningNormally)
 {
     DevicePtr controller = Initialised();
-    ASSERT_NE(controller->GetOutputHWManager()->GetSysexBrowser(), nullptr);
+    ASSERT_NE(controller->GetOutputHWManager()->ScreenModel().GetSysexBrowser(), nullptr);
     testsupport::LogLinesCapture capture({"controllers", "controllers "});
     CallOnMessageThread([&] { controller->GetPresetManager()->SetBrowserController(nullptr); });
     // The fifth display button opens the filter page, whose list needs the preset browser.

@@ -284,10 +284,10 @@ TEST_F(ControllerHardwareCommands, ThePartsTheHardwareTargetsSelectsAndRemovesRe
     EXPECT_EQ(hardware.GetTargetPart(), 0);
     const float tab = Value("MapControllerTab");
     CallOnMessageThread([&] { hardware.ResetPartSelection(); });
-    CallOnMessageThread([&] { hardware.SelectSlotFromHardware(2); });
+    CallOnMessageThread([&] { hardware.BrowserRequests().SelectSlotFromHardware(2); });
     EXPECT_EQ(Value("MapControllerTab"), tab);
     ASSERT_NE(mController->FindParamMappingMgr(), nullptr);
-    EXPECT_FALSE(mController->FindParamMappingMgr()->IsHwSlotSelectBusy());
+    EXPECT_FALSE(mController->FindParamMappingMgr()->SlotButtons().IsHwSlotSelectBusy());
 
     // Removing part 2 of a two-part preset leaves part 1; a slot that is no part removes nothing.
     SetCurrentPreset(TwoPartPreset());
@@ -344,7 +344,7 @@ TEST_F(ControllerHardwareCommands, TheSaveButtonSavesFromTheHardwareWhenThePrese
         SetCurrentPreset(preset);
         CallOnMessageThread([&] {
             mController->GetPresetManager()->mModified = true;
-            hardware.SetPresetModified(true);
+            hardware.Lights().SetPresetModified(true);
         });
         toolbar.mSaves = 0;
         Set(test.mSource, "HardwareSaveControl", test.mValue);
@@ -1010,12 +1010,12 @@ TEST_F(ControllerHardwareCommands, ThePartPagesStepAPartsMidiChannelAndTheEdited
     OutputHWManager& hardware = *mController->GetOutputHWManager();
     const auto note = [&](const char* name) { return static_cast<int>(ReservedStepIndex(128, Value(name))); };
     CallOnMessageThread([&] {
-        hardware.SetPartEdit(1, true);
+        hardware.PartPages().SetPartEdit(1, true);
         mController->ShiftPartRangeBound(-12);
-        hardware.SetPartEdit(2, true);
+        hardware.PartPages().SetPartEdit(2, true);
         mController->ShiftPartRangeBound(60);
         mController->ShiftPartRangeBound(1);
-        hardware.SetPartEdit(0, true);
+        hardware.PartPages().SetPartEdit(0, true);
         mController->ShiftPartRangeBound(-1);
     });
     EXPECT_EQ(note("Slot1_LowNote"), 0);

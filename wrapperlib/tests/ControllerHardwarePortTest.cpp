@@ -722,22 +722,22 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
     const auto rowDestination = [&](std::size_t row) {
         std::int32_t destination = -2;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
-            for (const MacroMappings* control : mapper.GetHardwareControls())
+            for (const MacroMappings* control : mapper.Records().GetHardwareControls())
                 if (control->mHardwareRow == static_cast<std::int32_t>(row))
-                    destination = mapper.GetRowDestination(control->mRows[0]);
+                    destination = mapper.Records().GetRowDestination(control->mRows[0]);
         });
         return destination;
     };
-    const auto id = [&](const char* name) { return static_cast<std::int32_t>(mapper.FindParamId(name)); };
-    ASSERT_EQ(mapper.GetHardwareControls().size(), 9u);
+    const auto id = [&](const char* name) { return static_cast<std::int32_t>(mapper.Records().FindParam(name)); };
+    ASSERT_EQ(mapper.Records().GetHardwareControls().size(), 9u);
     const auto knob = [&](std::int32_t cc, std::int32_t value7) {
         const Steinberg::Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + cc;
         EXPECT_EQ(controller->setParamNormalized(helper, value7 / 127.0), Steinberg::kResultOk);
     };
-    const auto value = [&](const char* name) { return controller->GetParamFloat(mapper.FindParamId(name)); };
+    const auto value = [&](const char* name) { return controller->GetParamFloat(mapper.Records().FindParam(name)); };
     // What the processing side holds of a control, which its takeover compares a knob's value with.
     ProcessDataManager& processing = *controller->GetProcessDataManager();
-    const auto copy = [&](const char* name) { return processing.GetSlotValue(mapper.FindParamId(name)); };
+    const auto copy = [&](const char* name) { return processing.GetSlotValue(mapper.Records().FindParam(name)); };
 
     struct Knob
     {
@@ -766,27 +766,28 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
         }
     }
     // The processing side: a control's value goes on to the destination its row drives.
-    const std::uint32_t cutoffId = mapper.FindParamId("LayerA_Filter_Cutoff");
+    const std::uint32_t cutoffId = mapper.Records().FindParam("LayerA_Filter_Cutoff");
     processing.UpdateSlotValues(cutoffId, 0.875f);
     ASSERT_FLOAT_EQ(processing.GetSlotValue(cutoffId), 0.875f);
-    processing.UpdateSlotValues(mapper.FindParamId("HW Control 5"), 0.3125f);
+    processing.UpdateSlotValues(mapper.Records().FindParam("HW Control 5"), 0.3125f);
     EXPECT_FLOAT_EQ(processing.GetSlotValue(cutoffId), 0.3125f);
     std::uint32_t destination = 0;
     float contributions = -1.0f;
-    EXPECT_TRUE(
-        controller->GetMappingDestination(mapper.FindParamId("HW Control 5"), 0.3125f, destination, contributions));
+    EXPECT_TRUE(controller->GetMappingDestination(mapper.Records().FindParam("HW Control 5"), 0.3125f, destination,
+                                                  contributions));
     EXPECT_EQ(destination, cutoffId);
     EXPECT_FLOAT_EQ(contributions, 0.0f);
     // The second knob lies on the first macro's first destination: the macro's row adds to it.
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    controller->CollectMappedValues(0, mapper.FindParamId("__Macro1"), 0.25f, pairs);
-    EXPECT_TRUE(
-        controller->GetMappingDestination(mapper.FindParamId("HW Control 2"), 0.5f, destination, contributions));
-    EXPECT_EQ(destination, mapper.FindParamId("Colour"));
+    controller->CollectMappedValues(0, mapper.Records().FindParam("__Macro1"), 0.25f, pairs);
+    EXPECT_TRUE(controller->GetMappingDestination(mapper.Records().FindParam("HW Control 2"), 0.5f, destination,
+                                                  contributions));
+    EXPECT_EQ(destination, mapper.Records().FindParam("Colour"));
     EXPECT_FLOAT_EQ(contributions, 0.25f);
     // A macro is no single link.
-    EXPECT_FALSE(controller->GetMappingDestination(mapper.FindParamId("__Macro1"), 0.5f, destination, contributions));
+    EXPECT_FALSE(
+        controller->GetMappingDestination(mapper.Records().FindParam("__Macro1"), 0.5f, destination, contributions));
 
     // The host or the editor moves a knob's destination: the knob's control follows, to the
     // value less the macro's part on it (held at 0), and the destination keeps what was set.
@@ -806,7 +807,7 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
     {
         SCOPED_TRACE(move.mDestination);
         Quilvane::WrapperLib::CallOnMessageThread([&] {
-            controller->HostParams().SetParamDataNow(move.mSource, mapper.FindParamId(move.mDestination),
+            controller->HostParams().SetParamDataNow(move.mSource, mapper.Records().FindParam(move.mDestination),
                                                      ParamValue(move.mValue));
         });
         EXPECT_FLOAT_EQ(value(move.mControl), move.mExpected);
@@ -815,14 +816,15 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
     }
     // The program's own write of a destination leaves the control where it is.
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        controller->HostParams().SetParamDataNow(2, mapper.FindParamId("LayerA_Filter_Cutoff"), ParamValue(0.5f));
+        controller->HostParams().SetParamDataNow(2, mapper.Records().FindParam("LayerA_Filter_Cutoff"),
+                                                 ParamValue(0.5f));
     });
     EXPECT_FLOAT_EQ(value("HW Control 5"), 0.625f);
     EXPECT_FLOAT_EQ(copy("HW Control 5"), 0.625f);
 
     // The generic controller lays out nothing: each row takes its own destination, and its
     // control the value that destination holds.
-    const std::uint32_t fxa = mapper.FindParamId("FXA");
+    const std::uint32_t fxa = mapper.Records().FindParam("FXA");
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { controller->HostParams().SetParamDataNow(0, fxa, ParamValue(0.375f)); });
     const float cutoff = value("LayerA_Filter_Cutoff");
@@ -831,8 +833,9 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
         EXPECT_TRUE(WaitFor([&] { return rowDestination(k.mRow) == id(k.mGeneric); })) << k.mGeneric;
     EXPECT_NEAR(value("HW Control 5"), 0.375f, 1e-6f);
     EXPECT_NEAR(copy("HW Control 5"), 0.375f, 1e-6f);
-    Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { controller->HostParams().SetParamDataNow(5, mapper.FindParamId("HW Control 5"), ParamValue(0.75f)); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        controller->HostParams().SetParamDataNow(5, mapper.Records().FindParam("HW Control 5"), ParamValue(0.75f));
+    });
     EXPECT_TRUE(WaitFor([&] { return std::fabs(value("FXA") - 0.75f) < 1e-6f; })) << value("FXA");
     EXPECT_FLOAT_EQ(copy("HW Control 5"), 0.75f);
     EXPECT_EQ(value("LayerA_Filter_Cutoff"), cutoff);
@@ -849,18 +852,18 @@ TEST_F(ControllerHardwarePort, APartsHardwareRowsFollowTheChosenModelsLayoutOrKe
     PortPtr controller = InitialisedWithTwoParts();
     ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
     const auto inSlot = [&](const char* name, std::uint32_t slot) {
-        return ParamIdInSlot(mapper.FindParamId(name), slot);
+        return ParamIdInSlot(mapper.Records().FindParam(name), slot);
     };
     const auto rowDestination = [&](std::uint32_t slot, std::int32_t row) {
         std::int32_t destination = -2;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
-            for (const MacroMappings* control : mapper.GetHardwareControls(slot))
+            for (const MacroMappings* control : mapper.Records().GetHardwareControls(slot))
                 if (control->mHardwareRow == row)
-                    destination = mapper.GetSourceRowDestination(*control, control->mRows[0]);
+                    destination = mapper.Records().GetSourceRowDestination(*control, control->mRows[0]);
         });
         return destination;
     };
-    ASSERT_EQ(mapper.GetHardwareControls(2).size(), 9u);
+    ASSERT_EQ(mapper.Records().GetHardwareControls(2).size(), 9u);
     const std::string prefix = Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetSlotParamPrefix(2, 60).first;
     const auto stored = [](std::uint32_t index) {
         const auto value = static_cast<std::int32_t>(index);
@@ -900,7 +903,8 @@ TEST_F(ControllerHardwarePort, APartsHardwareRowsFollowTheChosenModelsLayoutOrKe
         for (Quilvane::JuceQuilvaneLib::PresetDataId& part : preset.parts)
             part.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
         for (const int row : {4, 5, 7})
-            preset.textValues[prefix + "__HW_Mapped__" + std::to_string(row)] = stored(mapper.FindParamId("Morph"));
+            preset.textValues[prefix + "__HW_Mapped__" + std::to_string(row)] =
+                stored(mapper.Records().FindParam("Morph"));
         // The musician changed part 2's hardware rows: a preset that is not new keeps them.
         preset.values[prefix + "HardwareMappingChanged"] = 1.0f;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
@@ -996,17 +1000,17 @@ TEST_F(ControllerHardwarePort, TheProductsMacrosGeneratedAfterAPartKeepEveryRowO
         std::vector<std::int32_t> rows;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             for (std::uint32_t slot = 0; slot < slots; ++slot)
-                for (const auto* list :
-                     {&mapper.GetSlotMappings(slot)->mMacros, &mapper.GetSlotMappings(slot)->mSingleRowSources})
+                for (const auto* list : {&mapper.Records().GetSlotMappings(slot)->mMacros,
+                                         &mapper.Records().GetSlotMappings(slot)->mSingleRowSources})
                     for (const MacroMappings& source : *list)
                         for (const MappingRow& row : source.mRows)
-                            rows.push_back(mapper.GetSourceRowDestination(source, row));
+                            rows.push_back(mapper.Records().GetSourceRowDestination(source, row));
         });
         return rows;
     };
     const auto names = [&] {
         std::vector<std::string> texts;
-        for (const MacroMappings& macro : mapper.GetMacros())
+        for (const MacroMappings& macro : mapper.Records().GetMacros())
         {
             const std::uint8_t* bytes = nullptr;
             std::uint32_t size = 0;
@@ -1017,11 +1021,12 @@ TEST_F(ControllerHardwarePort, TheProductsMacrosGeneratedAfterAPartKeepEveryRowO
         }
         return texts;
     };
-    ASSERT_EQ(mapper.GetMacros().size(), 4u);
-    ASSERT_EQ(mapper.GetHardwareControls(0).size(), 9u);
-    ASSERT_EQ(mapper.GetHardwareControls(2).size(), 9u);
-    for (const MacroMappings* control : mapper.GetHardwareControls(0))
-        EXPECT_EQ(mapper.GetMacroNumber(std::uint32_t(mapper.GetRowDestination(control->mRows[0]))), 0)
+    ASSERT_EQ(mapper.Records().GetMacros().size(), 4u);
+    ASSERT_EQ(mapper.Records().GetHardwareControls(0).size(), 9u);
+    ASSERT_EQ(mapper.Records().GetHardwareControls(2).size(), 9u);
+    for (const MacroMappings* control : mapper.Records().GetHardwareControls(0))
+        EXPECT_EQ(mapper.Records().GetMacroNumber(std::uint32_t(mapper.Records().GetRowDestination(control->mRows[0]))),
+                  0)
             << control->mHardwareRow;
     for (std::uint64_t k = 0; k < 4; ++k)
         EXPECT_EQ(mapper.GetHardwareMappedDestination(k), -1) << k;
@@ -1089,7 +1094,7 @@ TEST_F(ControllerHardwarePort, TheProductsFamiliesAreTheFilesFollowedByAnEmptyOn
         EXPECT_FALSE(own.mPages[0].empty());
         std::vector<SelectableDestination> offered;
         Quilvane::WrapperLib::CallOnMessageThread(
-            [&] { offered = mapper.GetSelectableDestinations("__Macro" + std::to_string(k + 1), false); });
+            [&] { offered = mapper.Selectors().GetSelectableDestinations("__Macro" + std::to_string(k + 1), false); });
         EXPECT_FALSE(offered.empty()) << k;
         EXPECT_LE(offered.size(), own.mPages[0].size()) << k;
     }
@@ -1151,17 +1156,17 @@ TEST_F(ControllerHardwarePort, TheTabShowsAPartsMacrosAndAPartButtonLetGoAloneAs
     // The hardware's own tab button holds the main part's split point instead.
     Set(c, 5, "MapControllerTab", 1.0f);
     EXPECT_EQ(Value(c, "SplitPointMode"), 1.0f);
-    EXPECT_TRUE(mapper.IsSlotButtonHeld(0));
+    EXPECT_TRUE(mapper.SlotButtons().IsSlotButtonHeld(0));
     EXPECT_EQ(mapper.GetCurrentSlot(), 0u);
     Set(c, 5, "MapControllerTab", 0.0f);
     EXPECT_EQ(Value(c, "SplitPointMode"), 0.0f);
-    EXPECT_FALSE(mapper.IsSlotButtonHeld(0));
+    EXPECT_FALSE(mapper.SlotButtons().IsSlotButtonHeld(0));
 
     // The product's browser changes no part: its answer writes and logs nothing.
     {
         testsupport::LogLinesCapture log({"gui"});
-        Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.ProcessHwEventSelectSlot(0, 2); });
-        EXPECT_FALSE(mapper.IsHwSlotSelectBusy());
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.SlotButtons().ProcessHwEventSelectSlot(0, 2); });
+        EXPECT_FALSE(mapper.SlotButtons().IsHwSlotSelectBusy());
         EXPECT_EQ(Value(c, "MapControllerTab"), 0.0f);
         if (log.Active())
         {
@@ -1194,19 +1199,19 @@ TEST_F(ControllerHardwarePort, TheTabShowsAPartsMacrosAndAPartButtonLetGoAloneAs
     Set(c, 8, "MapControllerTab", 1.0f / 3.0f);
     press(1, 0.0f);
     EXPECT_EQ(mapper.GetCurrentSlot(), 0u);
-    EXPECT_FALSE(mapper.IsSlotButtonHeld(1));
+    EXPECT_FALSE(mapper.SlotButtons().IsSlotButtonHeld(1));
     press(1, 1.0f);
     EXPECT_EQ(mapper.GetCurrentSlot(), 1u);
-    EXPECT_TRUE(mapper.IsSlotButtonHeld(1));
+    EXPECT_TRUE(mapper.SlotButtons().IsSlotButtonHeld(1));
     EXPECT_EQ(Value(c, "SplitPointMode"), 1.0f);
-    Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.AddHeldButtonEvent(7); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.SlotButtons().AddHeldButtonEvent(7); });
     // Let go alone: the browser is asked for part 1 from the part shown; it says no.
     press(1, 0.0f);
     EXPECT_EQ(browser->mAsked, (Asked{{1, 1}}));
-    EXPECT_FALSE(mapper.IsSlotButtonHeld(1));
+    EXPECT_FALSE(mapper.SlotButtons().IsSlotButtonHeld(1));
     EXPECT_EQ(Value(c, "SplitPointMode"), 0.0f);
-    EXPECT_TRUE(mapper.GetHeldButtonEvents().empty());
-    EXPECT_FALSE(mapper.IsHwSlotSelectBusy());
+    EXPECT_TRUE(mapper.SlotButtons().GetHeldButtonEvents().empty());
+    EXPECT_FALSE(mapper.SlotButtons().IsHwSlotSelectBusy());
     Set(c, 0, "MapControllerTab", 0.0f);
     ASSERT_EQ(mapper.GetCurrentSlot(), 0u);
 
@@ -1231,16 +1236,16 @@ TEST_F(ControllerHardwarePort, TheTabShowsAPartsMacrosAndAPartButtonLetGoAloneAs
     browser->mAsked.clear();
     press(1, 1.0f);
     press(2, 1.0f);
-    EXPECT_TRUE(mapper.AreBothSlotButtonsHeld());
+    EXPECT_TRUE(mapper.SlotButtons().AreBothSlotButtonsHeld());
     press(1, 0.0f);
-    EXPECT_TRUE(mapper.AreBothSlotButtonsHeld());
+    EXPECT_TRUE(mapper.SlotButtons().AreBothSlotButtonsHeld());
     press(2, 0.0f);
-    EXPECT_FALSE(mapper.AreBothSlotButtonsHeld());
+    EXPECT_FALSE(mapper.SlotButtons().AreBothSlotButtonsHeld());
     // A hold that edited the parts: its release asks for nothing either.
     press(2, 1.0f);
-    mapper.SetSlotButtonComboUsed(true);
+    mapper.SlotButtons().SetSlotButtonComboUsed(true);
     press(2, 0.0f);
-    EXPECT_FALSE(mapper.IsSlotButtonComboUsed());
+    EXPECT_FALSE(mapper.SlotButtons().IsSlotButtonComboUsed());
     EXPECT_TRUE(browser->mAsked.empty());
     EXPECT_EQ(mapper.GetCurrentSlot(), 0u);
     // While a macro's destination is being assigned, the buttons do nothing but send the tab.
@@ -1253,7 +1258,7 @@ TEST_F(ControllerHardwarePort, TheTabShowsAPartsMacrosAndAPartButtonLetGoAloneAs
             EXPECT_EQ(log.LinesWith("Cannot process hw event to select slot : mapping in progress").size(), 1u);
         }
     }
-    EXPECT_FALSE(mapper.IsSlotButtonHeld(1));
+    EXPECT_FALSE(mapper.SlotButtons().IsSlotButtonHeld(1));
     EXPECT_EQ(Value(c, "SplitPointMode"), 0.0f);
     Set(c, 2, "MapAssignModeOn", 0.0f);
 
@@ -1261,8 +1266,9 @@ TEST_F(ControllerHardwarePort, TheTabShowsAPartsMacrosAndAPartButtonLetGoAloneAs
     Quilvane::WrapperLib::CallOnMessageThread([&] { c.GetPresetManager()->SetBrowserController(nullptr); });
     {
         testsupport::LogLinesCapture log({"gui"});
-        Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_NO_THROW(mapper.ProcessHwEventSelectSlot(0, 1)); });
-        EXPECT_FALSE(mapper.IsHwSlotSelectBusy());
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { EXPECT_NO_THROW(mapper.SlotButtons().ProcessHwEventSelectSlot(0, 1)); });
+        EXPECT_FALSE(mapper.SlotButtons().IsHwSlotSelectBusy());
         press(1, 1.0f);
         press(1, 0.0f);
         Set(c, 0, "MapControllerTab", 1.0f);
@@ -1304,7 +1310,7 @@ TEST_F(ControllerHardwarePort, APresetsMappingsAppliedWithoutABrowserReportItAnd
     EXPECT_EQ(log.LinesWith("Edited part " + std::to_string(shown) + ": " + notice).size(), 1u);
     EXPECT_EQ(log.LinesWith(notice).size(), 1u);
     EXPECT_FLOAT_EQ(Value(c, "MapControllerTab"), static_cast<float>(shown) * 0.33333334f);
-    EXPECT_FALSE(mapper.IsHwSlotSelectBusy());
+    EXPECT_FALSE(mapper.SlotButtons().IsHwSlotSelectBusy());
 }
 
 /** A controller's browse model that records the parts the hardware display was told to show. */
@@ -1336,7 +1342,7 @@ TEST_F(ControllerHardwarePort, TheEditedPartReachesTheHardwaresPartDisplay)
     MidiControllerBrowser* before = nullptr;
     std::unique_ptr<PartRecordingBrowser> browser;
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        before = hardware->GetSysexBrowser();
+        before = hardware->ScreenModel().GetSysexBrowser();
         browser = std::make_unique<PartRecordingBrowser>(*hardware);
     });
     struct TabCase
@@ -1360,7 +1366,7 @@ TEST_F(ControllerHardwarePort, TheEditedPartReachesTheHardwaresPartDisplay)
         EXPECT_EQ(shown, expected) << t.mSource << " " << t.mValue;
     }
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        hardware->SetSysexBrowser(before);
+        hardware->ScreenModel().SetSysexBrowser(before);
         browser.reset();
     });
 }
@@ -1374,10 +1380,11 @@ TEST_F(ControllerHardwarePort, TheProcessingSideReadsTheControlsWhileTheMessageT
     PortPtr controller = InitialisedWithTheMappingDescription();
     ASSERT_TRUE(WaitFor([&] { return controller->GetOutputMidiManager()->GetCurrentController() == "Talvex mk3"; }));
     ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
-    const std::uint32_t cutoff = mapper.FindParamId("LayerA_Filter_Cutoff");
-    const std::uint32_t resonance = mapper.FindParamId("LayerB_Filter_Resonance");
+    const std::uint32_t cutoff = mapper.Records().FindParam("LayerA_Filter_Cutoff");
+    const std::uint32_t resonance = mapper.Records().FindParam("LayerB_Filter_Resonance");
     // The fifth control follows the cutoff, the eighth is the knob on the resonance.
-    const std::uint32_t controls[] = {mapper.FindParamId("HW Control 5"), mapper.FindParamId("HW Control 8")};
+    const std::uint32_t controls[] = {mapper.Records().FindParam("HW Control 5"),
+                                      mapper.Records().FindParam("HW Control 8")};
     ASSERT_TRUE(WaitFor([&] {
         std::uint32_t destination = 0;
         float contributions = 0.0f;
@@ -1451,15 +1458,15 @@ TEST_F(ControllerHardwarePort, TheProductsDefaultMacroRowsShareNoDestinationAndT
     const testsupport::LogLinesCapture log({"macro"});
     PortPtr controller = InitialisedWithTheMappingDescription();
     ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
-    const auto id = [&](const char* name) { return static_cast<std::int32_t>(mapper.FindParamId(name)); };
+    const auto id = [&](const char* name) { return static_cast<std::int32_t>(mapper.Records().FindParam(name)); };
     const auto rows = [&] {
         std::vector<std::vector<std::int32_t>> destinations;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
-            for (const MacroMappings& macro : mapper.GetMacros())
+            for (const MacroMappings& macro : mapper.Records().GetMacros())
             {
                 destinations.emplace_back();
                 for (const MappingRow& row : macro.mRows)
-                    destinations.back().push_back(mapper.GetRowDestination(row));
+                    destinations.back().push_back(mapper.Records().GetRowDestination(row));
             }
         });
         return destinations;
@@ -1471,7 +1478,7 @@ TEST_F(ControllerHardwarePort, TheProductsDefaultMacroRowsShareNoDestinationAndT
     EXPECT_EQ(defaults[1][5], -1);
 
     Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { mapper.SetMappedParameterModel(mapper.GetMacros()[1].mSourceId, id("Colour"), 5); });
+        [&] { mapper.SetMappedParameterModel(mapper.Records().GetMacros()[1].mSourceId, id("Colour"), 5); });
     EXPECT_EQ(rows()[0][0], -1);
     EXPECT_EQ(rows()[1][5], id("Colour"));
     Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.LoadCurrentSlot(2, false, true, false, 0, 0, false); });
@@ -1495,8 +1502,9 @@ TEST_F(ControllerHardwarePort, TheProductsDefaultRowsGiveEachDestinationItsOwnVa
     PortPtr controller = InitialisedWithTheMappingDescription();
     ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
     ASSERT_TRUE(WaitFor([&] {
-        return !mapper.GetMacros().empty() && mapper.GetRowDestination(mapper.GetMacros()[0].mRows[0]) ==
-                                                  static_cast<std::int32_t>(mapper.FindParamId("Colour"));
+        return !mapper.Records().GetMacros().empty() &&
+               mapper.Records().GetRowDestination(mapper.Records().GetMacros()[0].mRows[0]) ==
+                   static_cast<std::int32_t>(mapper.Records().FindParam("Colour"));
     }));
     struct Seen
     {
@@ -1507,12 +1515,12 @@ TEST_F(ControllerHardwarePort, TheProductsDefaultRowsGiveEachDestinationItsOwnVa
     const auto seen = [&] {
         std::vector<Seen> all;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
-            for (const MacroMappings& macro : mapper.GetMacros())
+            for (const MacroMappings& macro : mapper.Records().GetMacros())
             {
                 Seen s;
                 s.mMacro = controller->GetParamFloat(macro.mSourceId);
                 for (const MappingRow& row : macro.mRows)
-                    if (const std::int32_t d = mapper.GetRowDestination(row); d >= 0)
+                    if (const std::int32_t d = mapper.Records().GetRowDestination(row); d >= 0)
                         s.mDestinations.emplace_back(std::uint32_t(d), controller->GetParamFloat(std::uint32_t(d)));
                 s.mProcessed.reserve(MappingSnapshot::kMaxDestinationsPerSource);
                 controller->CollectMappedValues(0, macro.mSourceId, s.mMacro, s.mProcessed);
@@ -1551,8 +1559,9 @@ TEST_F(ControllerHardwarePort, TheProductsDefaultRowsGiveEachDestinationItsOwnVa
 
     // Time at 0.6 moves its engine macro, the releases and the reverb send; the defaults written
     // again keep all of it.
-    Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { controller->HostParams().SetParamDataNow(11, mapper.GetMacros()[2].mSourceId, ParamValue(0.6f)); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        controller->HostParams().SetParamDataNow(11, mapper.Records().GetMacros()[2].mSourceId, ParamValue(0.6f));
+    });
     const std::vector<Seen> moved = seen();
     EXPECT_NEAR(moved[2].mDestinations[0].second, 0.6f, 1e-6f);
     for (std::size_t i = 1; i < moved[2].mDestinations.size(); ++i)

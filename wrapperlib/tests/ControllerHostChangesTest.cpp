@@ -574,13 +574,13 @@ TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
     PresetManager& presets = *controller->GetPresetManager();
     OutputHWManager& hardware = *controller->GetOutputHWManager();
     const std::uint32_t light = Id("HardwareSaveLEDControl");
-    EXPECT_FALSE(hardware.IsPresetModified());
+    EXPECT_FALSE(hardware.Lights().IsPresetModified());
     EXPECT_EQ(Value(*controller, light), 0.0f);
 
     // A change from the host marks the preset modified; only the Talvex mk3 has the light.
     EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.7f)));
     EXPECT_TRUE(presets.mModified);
-    EXPECT_TRUE(hardware.IsPresetModified());
+    EXPECT_TRUE(hardware.Lights().IsPresetModified());
     EXPECT_EQ(Value(*controller, light), 0.0f);
 
     // A loaded preset clears the mark and the light follows it.
@@ -594,7 +594,7 @@ TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
         presets.Load(preset, PresetToLoadInfo{});
         EXPECT_FALSE(presets.mModified);
         // The listeners hear of the load on the message thread.
-        EXPECT_TRUE(WaitFor([&] { return !hardware.IsPresetModified(); }));
+        EXPECT_TRUE(WaitFor([&] { return !hardware.Lights().IsPresetModified(); }));
     };
     load(false);
     EXPECT_EQ(Value(*controller, light), 0.0f);
@@ -611,7 +611,7 @@ TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
     // A factory preset is not saved over: modified, it leaves the light off.
     load(true);
     EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.3f)));
-    EXPECT_TRUE(hardware.IsPresetModified());
+    EXPECT_TRUE(hardware.Lights().IsPresetModified());
     EXPECT_EQ(Value(*controller, light), 0.0f);
 }
 
@@ -732,10 +732,10 @@ TEST_F(ControllerHostChanges, ScreenButtonLightsNeedTheirFourNames)
     OutputHWManager& hardware = *controller->GetOutputHWManager();
     testsupport::LogLinesCapture capture({"midi"});
     CallOnMessageThread([&] {
-        hardware.SetHardwareScreenButtonLEDState(0, 3);
-        hardware.SetHardwareScreenButtonLEDState(1, 1);
-        hardware.SetHardwareScreenButtonLEDState(4, 1); // no such button
-        hardware.SetSplitPointMode(true);
+        hardware.Lights().SetHardwareScreenButtonLEDState(0, 3);
+        hardware.Lights().SetHardwareScreenButtonLEDState(1, 1);
+        hardware.Lights().SetHardwareScreenButtonLEDState(4, 1); // no such button
+        hardware.Lights().SetSplitPointMode(true);
     });
     EXPECT_EQ(Value(*controller, Id("HardwareDisplayLEDControl1")), 0.75f);
     EXPECT_EQ(Value(*controller, Id("HardwareDisplayLEDControl2")), 0.0f);

@@ -1418,7 +1418,7 @@ TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSa
     EXPECT_NE(main.mOwnedActions[0], nullptr);
     ASSERT_EQ(main.mPreferences.GetParamValues().size(), 1u);
     EXPECT_EQ(main.mPreferences.GetParamValues()[0].mName, "Part Volume");
-    EXPECT_EQ(controller->GetParamMappingMgr().GetSlotInstrument(1), -1);
+    EXPECT_EQ(controller->GetParamMappingMgr().Records().GetSlotInstrument(1), -1);
 
     // Same instrument: the views stay and the samples manager's pending work runs once.
     log.clear();
@@ -1470,7 +1470,7 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     EXPECT_TRUE(main.mSwapNeeded);
     EXPECT_TRUE(main.mTransferSwapPending);
     EXPECT_TRUE(presets.mPartInstrumentChanged);
-    EXPECT_EQ(controller->GetParamMappingMgr().GetSlotInstrument(1), 101);
+    EXPECT_EQ(controller->GetParamMappingMgr().Records().GetSlotInstrument(1), 101);
     // No data folder of the instrument: the preferences stay with the parameter file.
     EXPECT_NE(main.mPreferences.GetFilePath().find("tmp/plugin.pref.xml"), std::string::npos);
 
@@ -1745,11 +1745,11 @@ TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreFo
     EXPECT_GE(listeners, 1u);
 
     ParamMappingMgr& mappings = controller->GetParamMappingMgr();
-    mappings.mHasDestinationValue = true;
+    mappings.Assignment().mHasDestinationValue = true;
     EXPECT_TRUE(controller->HasMacroDestinationValue());
     EXPECT_FALSE(controller->HasMacroDestinationBelow());
     // A single macro beyond the instrument's macros is refused; all of them is done.
-    EXPECT_FALSE(controller->GenerateMacro(1, mappings.GetMacros().size(), true));
+    EXPECT_FALSE(controller->GenerateMacro(1, mappings.Records().GetMacros().size(), true));
     EXPECT_TRUE(controller->GenerateMacro(1, 0, false));
 }
 

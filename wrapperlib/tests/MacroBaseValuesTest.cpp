@@ -124,7 +124,7 @@ protected:
     }
     std::uint32_t Id(const std::string& name)
     {
-        const std::uint32_t id = Mappings().FindParamId(name);
+        const std::uint32_t id = Mappings().Records().FindParam(name);
         EXPECT_NE(id, MappingRow::kNoParam) << name;
         return id;
     }
@@ -140,7 +140,7 @@ protected:
     float BaseOf(std::uint32_t id)
     {
         float base = 0.0f;
-        Quilvane::WrapperLib::CallOnMessageThread([&] { base = Mappings().GetOrAddBaseValue(id, -9.0f); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { base = Mappings().Bases().GetOrAdd(id, -9.0f); });
         return base;
     }
     /** What the processing side gives `destination` for a move of the macro to `value`. */
@@ -154,7 +154,7 @@ protected:
                 return result;
         return -9.0f;
     }
-    const MappingRow& Row(std::size_t k) { return Mappings().GetMacros()[0].mRows[k]; }
+    const MappingRow& Row(std::size_t k) { return Mappings().Records().GetMacros()[0].mRows[k]; }
     /** The pedal drives `destination` (its row 0). */
     void MapPedalOn(std::uint32_t destination)
     {
@@ -339,18 +339,18 @@ TEST_F(MacroBaseValues, TheBaseValuesAreKeptInFirstUseOrderAndCopiedWhole)
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         ParamMappingMgr& mappings = Mappings();
         std::vector<std::pair<std::uint32_t, float>> before;
-        mappings.CopyBaseValues(before);
+        mappings.Bases().CopyTo(before);
         // A fresh instance keeps the bases of its default rows' destinations.
         ASSERT_EQ(before.size(), 2u);
         EXPECT_EQ(before[0].first, Id("Colour"));
         EXPECT_EQ(before[1].first, Id("Cutoff"));
         EXPECT_FLOAT_EQ(before[1].second, 0.5f);
-        EXPECT_FLOAT_EQ(mappings.GetOrAddBaseValue(Id("Level"), 0.25f), 0.25f);
-        EXPECT_FLOAT_EQ(mappings.GetOrAddBaseValue(Id("Level"), 0.75f), 0.25f);
-        mappings.SetBaseValue(Id("Colour"), -0.5f);
-        mappings.SetBaseValue(Id("Drive"), 0.125f);
+        EXPECT_FLOAT_EQ(mappings.Bases().GetOrAdd(Id("Level"), 0.25f), 0.25f);
+        EXPECT_FLOAT_EQ(mappings.Bases().GetOrAdd(Id("Level"), 0.75f), 0.25f);
+        mappings.Bases().Set(Id("Colour"), -0.5f);
+        mappings.Bases().Set(Id("Drive"), 0.125f);
         std::vector<std::pair<std::uint32_t, float>> after{{7u, 0.0f}};
-        mappings.CopyBaseValues(after);
+        mappings.Bases().CopyTo(after);
         const std::vector<std::pair<std::uint32_t, float>> expected = {
             {7u, 0.0f}, {Id("Colour"), -0.5f}, {Id("Cutoff"), 0.5f}, {Id("Level"), 0.25f}, {Id("Drive"), 0.125f}};
         EXPECT_EQ(after, expected);
@@ -406,29 +406,29 @@ TEST_F(MacroBaseValues, TheShownSlotsMacroRowsHeldButtonsAndNameChangesAnswerThe
 {
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         ParamMappingMgr& mappings = Mappings();
-        const MacroMappings& macro = mappings.GetMacros()[0];
+        const MacroMappings& macro = mappings.Records().GetMacros()[0];
         // The default rows: rows 1 and 2 mapped, none special.
-        EXPECT_TRUE(mappings.HasMappedMacroRow());
-        EXPECT_FALSE(mappings.HasSpecialMacroRow());
+        EXPECT_TRUE(mappings.Assignment().HasMappedMacroRow());
+        EXPECT_FALSE(mappings.Assignment().HasSpecialMacroRow());
         const std::int32_t special = -2;
         mController->Face().SetParamData(2, macro.mRows[3].mSelector, ParamValue(&special, sizeof(special)));
-        EXPECT_TRUE(mappings.HasSpecialMacroRow());
+        EXPECT_TRUE(mappings.Assignment().HasSpecialMacroRow());
         for (std::int32_t row = 0; row < kRows; ++row)
             mappings.SetMappedParameterModel(macro.mSourceId, -1, row);
-        EXPECT_FALSE(mappings.HasMappedMacroRow());
-        EXPECT_FALSE(mappings.HasSpecialMacroRow());
+        EXPECT_FALSE(mappings.Assignment().HasMappedMacroRow());
+        EXPECT_FALSE(mappings.Assignment().HasSpecialMacroRow());
 
         mappings.SetMappedParameterModel(macro.mSourceId, static_cast<std::int32_t>(Id("Level")), 1);
         MacroMappings copy;
-        ASSERT_TRUE(mappings.CopySelectedMacroFamily(copy));
+        ASSERT_TRUE(mappings.Assignment().CopySelectedMacroFamily(copy));
         EXPECT_EQ(copy.mSourceId, macro.mSourceId);
         ASSERT_EQ(copy.mRows.size(), macro.mRows.size());
-        EXPECT_EQ(mappings.GetRowDestination(copy.mRows[1]), std::int32_t(Id("Level")));
-        ASSERT_TRUE(mappings.CopySelectedSlotMacroFamily(copy));
+        EXPECT_EQ(mappings.Records().GetRowDestination(copy.mRows[1]), std::int32_t(Id("Level")));
+        ASSERT_TRUE(mappings.Assignment().CopySelectedSlotMacroFamily(copy));
         EXPECT_EQ(copy.mSourceId, macro.mSourceId);
-        EXPECT_EQ(mappings.FindMacroFamily(0, 0), &macro);
-        EXPECT_EQ(mappings.FindMacroFamily(0, 1), nullptr);
-        EXPECT_EQ(mappings.FindMacroFamily(3, 0), nullptr);
+        EXPECT_EQ(mappings.Records().FindMacroFamily(0, 0), &macro);
+        EXPECT_EQ(mappings.Records().FindMacroFamily(0, 1), nullptr);
+        EXPECT_EQ(mappings.Records().FindMacroFamily(3, 0), nullptr);
 
         // The slot's rows: the macro's, each with what its selector holds and its row.
         const std::vector<ParamMappingMgr::SlotRow> rows = mappings.CollectCurrentSlotRows();
@@ -442,17 +442,17 @@ TEST_F(MacroBaseValues, TheShownSlotsMacroRowsHeldButtonsAndNameChangesAnswerThe
         }
 
         // A held slot button's event is recorded once.
-        EXPECT_FALSE(mappings.AddHeldButtonEvent(17));
-        EXPECT_TRUE(mappings.AddHeldButtonEvent(17));
-        EXPECT_FALSE(mappings.AddHeldButtonEvent(18));
-        mappings.ClearHeldButtonEvents();
-        EXPECT_FALSE(mappings.AddHeldButtonEvent(17));
+        EXPECT_FALSE(mappings.SlotButtons().AddHeldButtonEvent(17));
+        EXPECT_TRUE(mappings.SlotButtons().AddHeldButtonEvent(17));
+        EXPECT_FALSE(mappings.SlotButtons().AddHeldButtonEvent(18));
+        mappings.SlotButtons().ClearHeldButtonEvents();
+        EXPECT_FALSE(mappings.SlotButtons().AddHeldButtonEvent(17));
     });
 }
 
 TEST_F(MacroBaseValues, AMacrosNameChangedMarksTheMappingsModifiedExceptWhileTheEditorsViewIsBuilt)
 {
-    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
     ASSERT_FALSE(Mappings().IsMappingModified());
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         Mappings().SetDisplayMode(1);

@@ -79,9 +79,9 @@ TEST_F(MacroCurveOnTheModel, ADragOfTheCurveIsOneUndoStepAndItsDestinationFollow
     const std::uint32_t macro = Id("__Macro1"), colour = Id("Colour"), endY = Id("Macro1_Mapped1_CurveY2");
     std::size_t steps = 0;
     CallOnMessageThread([&] {
-        ASSERT_FALSE(Mappings().GetMacros().empty());
-        const MappingRow& row = Mappings().GetMacros()[0].mRows[0];
-        ASSERT_EQ(Mappings().GetRowDestination(row), static_cast<std::int32_t>(colour));
+        ASSERT_FALSE(Mappings().Records().GetMacros().empty());
+        const MappingRow& row = Mappings().Records().GetMacros()[0].mRows[0];
+        ASSERT_EQ(Mappings().Records().GetRowDestination(row), static_cast<std::int32_t>(colour));
         ASSERT_EQ(row.mCurveY.size(), 8u);
         ASSERT_EQ(row.mCurveY[1], endY);
         // The musician's move of the macro: over the straight curve, "Colour" follows it.

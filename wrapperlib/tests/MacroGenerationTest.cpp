@@ -119,15 +119,15 @@ protected:
     std::vector<std::int32_t> Rows(std::size_t macro)
     {
         std::vector<std::int32_t> rows;
-        for (const MappingRow& row : Mappings().GetMacros().at(macro).mRows)
-            if (const std::int32_t destination = Mappings().GetRowDestination(row); destination != -1)
+        for (const MappingRow& row : Mappings().Records().GetMacros().at(macro).mRows)
+            if (const std::int32_t destination = Mappings().Records().GetRowDestination(row); destination != -1)
                 rows.push_back(destination);
         return rows;
     }
 
     std::string Name(std::size_t macro)
     {
-        const std::uint32_t id = Mappings().GetMacros().at(macro).mNameId;
+        const std::uint32_t id = Mappings().Records().GetMacros().at(macro).mNameId;
         const std::uint8_t* bytes = nullptr;
         std::uint32_t size = 0;
         return mController->MappingParams().GetParamBytes(id, bytes, size) && bytes != nullptr
@@ -144,8 +144,8 @@ using namespace MacroGenerationTest;
 
 TEST_F(MacrosGeneratedFromTheParts, AnEmptyMacroTakesBothPartsDestinationsAndItsNameAndOneWithRowsOnlyThePartLoaded)
 {
-    ASSERT_EQ(Mappings().GetMacros().size(), 2u);
-    ASSERT_EQ(Mappings().GetHardwareControls(2).size(), 2u);
+    ASSERT_EQ(Mappings().Records().GetMacros().size(), 2u);
+    ASSERT_EQ(Mappings().Records().GetHardwareControls(2).size(), 2u);
     const auto id = [&](const char* name, std::uint32_t slot) { return std::int32_t(InSlot(name, slot)); };
     // The slots the musician looks at are a part's: generating works on the main part's and
     // gives them back.
@@ -182,7 +182,7 @@ TEST_F(MacrosGeneratedFromTheParts, AnEmptyMacroTakesBothPartsDestinationsAndIts
     // The name of macro 1 is the musician's.
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         const std::string mine = "Mine";
-        mController->Face().SetParamData(11, Mappings().GetMacros()[0].mNameId,
+        mController->Face().SetParamData(11, Mappings().Records().GetMacros()[0].mNameId,
                                          ParamValue(mine.c_str(), mine.size() + 1));
     });
     ASSERT_EQ(Name(0), "Mine");
@@ -313,7 +313,7 @@ TEST_F(MacroDefaultRowsSharingADestination, TheLaterMacroTakesTheSharedDestinati
     EXPECT_EQ(ReloadDefaults(), 1u);
     EXPECT_EQ(Rows(0), (std::vector<std::int32_t>{id("Level")}));
     EXPECT_EQ(Rows(1), (std::vector<std::int32_t>{id("Colour"), id("Drive")}));
-    EXPECT_EQ(Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[0]), -1);
+    EXPECT_EQ(Mappings().Records().GetRowDestination(Mappings().Records().GetMacros()[0].mRows[0]), -1);
 
     // The musician gives Level to Timbre's last row (Brightness lets it go) and Width to
     // Brightness's: the reload writes every row again and reports Colour only.

@@ -14,14 +14,14 @@ using namespace MacroMappingsControllerTest;
 TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTheLastMappedOne)
 {
     const std::uint32_t source = Id("__Macro1");
-    const MacroMappings& macro = Mappings().GetMacros()[0];
-    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().Records().GetRowDestination(macro.mRows[std::size_t(k)]); };
     const auto select = [&](std::uint32_t id) {
         Quilvane::WrapperLib::CallOnMessageThread(
             [&] { mController->Face().SetLastSelectedParameterId(static_cast<std::int32_t>(id), false, false); });
     };
     const auto assignMode = [&](bool on) {
-        Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappingFlagParam(on); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().Assignment().SetMappingFlagParam(on); });
     };
     const std::int32_t level = static_cast<std::int32_t>(Id("Level"));
 
@@ -31,18 +31,18 @@ TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTh
 
     // The macro itself and a row's own parameter are no destinations: nothing, the mode stays.
     assignMode(true);
-    ASSERT_TRUE(Mappings().IsAssignModeOn());
+    ASSERT_TRUE(Mappings().Assignment().IsAssignModeOn());
     select(source);
     select(Id("Macro1_Mapped3_Amount"));
     EXPECT_EQ(row(2), -1);
-    EXPECT_TRUE(Mappings().IsAssignModeOn());
+    EXPECT_TRUE(Mappings().Assignment().IsAssignModeOn());
 
     // A destination: the row after the default ones, published as the target; the mode ends.
     select(Id("Level"));
     EXPECT_EQ(row(0), std::int32_t(Id("Colour")));
     EXPECT_EQ(row(1), std::int32_t(Id("Cutoff")));
     EXPECT_EQ(row(2), level);
-    EXPECT_FALSE(Mappings().IsAssignModeOn());
+    EXPECT_FALSE(Mappings().Assignment().IsAssignModeOn());
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(level));
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
@@ -61,26 +61,28 @@ TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTh
     EXPECT_EQ(row(3), std::int32_t(Id("Drive")));
     assignMode(true);
     select(Id("Width"));
-    EXPECT_TRUE(Mappings().IsAssignModeOn());
+    EXPECT_TRUE(Mappings().Assignment().IsAssignModeOn());
     for (int k = 0; k < kRows; ++k)
         EXPECT_NE(row(k), std::int32_t(Id("Width"))) << k;
 }
 
 TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAndAnUnknownNameClearsIt)
 {
-    const MacroMappings& macro = Mappings().GetMacros()[0];
-    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().Records().GetRowDestination(macro.mRows[std::size_t(k)]); };
     // The family's destinations the instrument has, in the description's order, under
     // their display names; a name the instrument lacks is left out.
-    const std::vector<SelectableDestination> offered = Mappings().GetSelectableDestinations("__Macro1", false);
+    const std::vector<SelectableDestination> offered =
+        Mappings().Selectors().GetSelectableDestinations("__Macro1", false);
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0].mSlot, 0);
     EXPECT_EQ(offered[0].mName, "Colour");
     EXPECT_EQ(offered[1].mName, "Level");
     EXPECT_EQ(offered[1].mText, "Loudness");
-    EXPECT_TRUE(Mappings().GetSelectableDestinations("Level", false).empty()) << "no macro, no destinations";
-    EXPECT_EQ(Mappings().GetMacroNumber(Id("__Macro1")), 1);
-    EXPECT_EQ(Mappings().GetMacroNumber(Id("Level")), 0);
+    EXPECT_TRUE(Mappings().Selectors().GetSelectableDestinations("Level", false).empty())
+        << "no macro, no destinations";
+    EXPECT_EQ(Mappings().Records().GetMacroNumber(Id("__Macro1")), 1);
+    EXPECT_EQ(Mappings().Records().GetMacroNumber(Id("Level")), 0);
 
     UndoSystem& undo = *mController->Face().GetUndoSystem();
     const std::size_t steps = undo.GetTransactionCount();
@@ -119,8 +121,8 @@ TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAnd
 // drives; without one, or when the source drives nothing, the row goes empty.
 TEST_F(MacroMappingsController, ASourceNamedThroughAnIndirectionStandsForWhatItsRowDrives)
 {
-    const MacroMappings& macro = Mappings().GetMacros()[0];
-    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().Records().GetRowDestination(macro.mRows[std::size_t(k)]); };
     const auto choose = [&](const std::string& name, std::int32_t indirection) {
         bool mapped = false;
         Quilvane::WrapperLib::CallOnMessageThread(
@@ -160,8 +162,8 @@ TEST_F(MacroMappingsController, ASourceNamedThroughAnIndirectionStandsForWhatIts
 
 TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsAStepOfItsOwn)
 {
-    const MacroMappings& macro = Mappings().GetMacros()[0];
-    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().Records().GetRowDestination(macro.mRows[std::size_t(k)]); };
     const auto colour = std::int32_t(Id("Colour"));
     ASSERT_EQ(row(0), colour);
     // "Colour" chosen on row 2: row 0 lets it go, as a step of the edit history after the choice's.
@@ -199,15 +201,15 @@ TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsA
     const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
     ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
     const std::uint32_t partLevel = ParamIdInSlot(Id("Level"), 1);
-    const MacroMappings& main = mappings.GetMacros()[0];
-    const MacroMappings& part = mappings.GetSlotMappings(1)->mMacros[0];
+    const MacroMappings& main = mappings.Records().GetMacros()[0];
+    const MacroMappings& part = mappings.Records().GetSlotMappings(1)->mMacros[0];
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         mappings.SetMappedParameterModel(main.mSourceId, std::int32_t(partLevel), 3);
-        ASSERT_EQ(mappings.GetSourceRowDestination(main, main.mRows[3]), std::int32_t(partLevel));
+        ASSERT_EQ(mappings.Records().GetSourceRowDestination(main, main.mRows[3]), std::int32_t(partLevel));
         mappings.SetMappedParameterModel(part.mSourceId, std::int32_t(partLevel), 0);
     });
-    EXPECT_EQ(mappings.GetSourceRowDestination(part, part.mRows[0]), std::int32_t(partLevel));
-    EXPECT_EQ(mappings.GetSourceRowDestination(main, main.mRows[3]), -1);
+    EXPECT_EQ(mappings.Records().GetSourceRowDestination(part, part.mRows[0]), std::int32_t(partLevel));
+    EXPECT_EQ(mappings.Records().GetSourceRowDestination(main, main.mRows[3]), -1);
 }
 
 TEST_F(MacroMappingsController, TheMappedDestinationRecordHoldsTheIdAndTheFlagAsTwoLittleEndianWords)
@@ -220,13 +222,14 @@ TEST_F(MacroMappingsController, TheMappedDestinationRecordHoldsTheIdAndTheFlagAs
         return data != nullptr ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
     };
     const std::uint32_t level = Id("Level");
-    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().PublishMappedDestination(std::int32_t(level), true); });
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { Mappings().Assignment().PublishMappedDestination(std::int32_t(level), true); });
     EXPECT_EQ(bytes(), (std::vector<unsigned char>{static_cast<unsigned char>(level & 0xFF),
                                                    static_cast<unsigned char>((level >> 8) & 0xFF),
                                                    static_cast<unsigned char>((level >> 16) & 0xFF),
                                                    static_cast<unsigned char>(level >> 24), 1, 0, 0, 0}));
     // -1 clears every mark.
-    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().PublishMappedDestination(-1, false); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().Assignment().PublishMappedDestination(-1, false); });
     EXPECT_EQ(bytes(), (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
 }
 
@@ -376,7 +379,8 @@ TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelected
     const auto published = [&] { return mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")); };
     const auto select = [&](std::int32_t target, bool publish) {
         std::int32_t chosen = -2;
-        Quilvane::WrapperLib::CallOnMessageThread([&] { chosen = Mappings().SelectAssignTarget(target, publish); });
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { chosen = Mappings().Assignment().SelectAssignTarget(target, publish); });
         return chosen;
     };
     // No target: none, none published; a macro (many rows) and a plain parameter are none either.
@@ -387,36 +391,36 @@ TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelected
     };
     for (const Case& c : {Case{nullptr, -1}, Case{"__Macro1", -1}, Case{"Level", -1}, Case{"__Slot1", id("__Slot1")}})
     {
-        Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().PublishAssignTarget(id("Drive")); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().Assignment().PublishAssignTarget(id("Drive")); });
         EXPECT_EQ(select(c.name != nullptr ? id(c.name) : -1, true), c.expected) << (c.name ? c.name : "-1");
-        EXPECT_EQ(Mappings().GetAssignTarget(), c.expected);
+        EXPECT_EQ(Mappings().Assignment().GetAssignTarget(), c.expected);
         // A target without destination publishes none.
         EXPECT_FLOAT_EQ(published(), -1.0f) << (c.name ? c.name : "-1");
     }
     // A control that is no target and leads nowhere takes the first free target slot and
     // is mapped to it; the next time it leads there.
     EXPECT_EQ(select(id("__Knob1"), false), id("__Slot1"));
-    EXPECT_EQ(Mappings().GetSourcesMappedTo(id("__Slot1")), std::vector<std::uint32_t>{Id("__Knob1")});
+    EXPECT_EQ(Mappings().Records().GetSourcesMappedTo(id("__Slot1")), std::vector<std::uint32_t>{Id("__Knob1")});
     EXPECT_EQ(select(-1, false), -1);
     EXPECT_EQ(select(id("__Knob1"), false), id("__Slot1"));
-    EXPECT_TRUE(Mappings().CanBecomeAssignTarget(id("__Slot1")));
-    EXPECT_FALSE(Mappings().CanBecomeAssignTarget(id("__Knob1"))) << "its row drives a source";
-    EXPECT_FALSE(Mappings().CanBecomeAssignTarget(id("Level"))) << "no source";
+    EXPECT_TRUE(Mappings().Assignment().CanBecomeAssignTarget(id("__Slot1")));
+    EXPECT_FALSE(Mappings().Assignment().CanBecomeAssignTarget(id("__Knob1"))) << "its row drives a source";
+    EXPECT_FALSE(Mappings().Assignment().CanBecomeAssignTarget(id("Level"))) << "no source";
 
     // In assign mode the selected parameter fills the target's row, keeps its value and
     // the mode ends; the macro's rows stay as they were.
     const std::int32_t level = id("Level");
     const float before = mController->Face().GetParamFloat(Id("Level"));
-    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappingFlagParam(true); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().Assignment().SetMappingFlagParam(true); });
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { mController->Face().SetLastSelectedParameterId(level, false, false); });
-    EXPECT_EQ(Mappings().GetSourcesMappedTo(level), std::vector<std::uint32_t>{Id("__Slot1")});
-    EXPECT_FALSE(Mappings().IsAssignModeOn());
+    EXPECT_EQ(Mappings().Records().GetSourcesMappedTo(level), std::vector<std::uint32_t>{Id("__Slot1")});
+    EXPECT_FALSE(Mappings().Assignment().IsAssignModeOn());
     EXPECT_FLOAT_EQ(published(), static_cast<float>(level));
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Level")), before);
-    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
     for (int k = 2; k < kRows; ++k)
-        EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[std::size_t(k)]), -1) << k;
+        EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[std::size_t(k)]), -1) << k;
     // Published again, the target shows its destination; the slot's row drives it.
     EXPECT_EQ(select(id("__Slot1"), true), id("__Slot1"));
     EXPECT_FLOAT_EQ(published(), static_cast<float>(level));
@@ -429,21 +433,21 @@ TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelected
     // A control that drives a macro leads the assignment to the macro's rows.
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { Mappings().SetMappedParameterModel(Id("__Slot2"), id("__Macro1"), -1); });
-    EXPECT_TRUE(Mappings().MapsToMacro(id("__Slot2")));
-    EXPECT_FALSE(Mappings().MapsToMacro(id("__Slot1")));
+    EXPECT_TRUE(Mappings().Assignment().MapsToMacro(id("__Slot2")));
+    EXPECT_FALSE(Mappings().Assignment().MapsToMacro(id("__Slot1")));
 }
 
 TEST_F(MacroMappingsController, ARowsChooserStartsTheAssignmentThatFillsTheMacrosRowAfterItsLastMappedOne)
 {
-    const MacroMappings& macro = Mappings().GetMacros()[0];
-    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().Records().GetRowDestination(macro.mRows[std::size_t(k)]); };
     const std::int32_t source = static_cast<std::int32_t>(Id("__Macro1"));
     const std::int32_t colour = static_cast<std::int32_t>(Id("Colour"));
     std::int32_t shown = -2;
-    Quilvane::WrapperLib::CallOnMessageThread([&] { shown = Mappings().StartAssignment(Id("__Macro1")); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { shown = Mappings().Assignment().StartAssignment(Id("__Macro1")); });
     // The macro is the target; its first row's destination is what the controls show.
-    EXPECT_TRUE(Mappings().IsAssignModeOn());
-    EXPECT_EQ(Mappings().GetAssignTarget(), source);
+    EXPECT_TRUE(Mappings().Assignment().IsAssignModeOn());
+    EXPECT_EQ(Mappings().Assignment().GetAssignTarget(), source);
     EXPECT_EQ(shown, colour);
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(colour));
     // A cleared row in between stays free: the row after the last mapped one is filled.
@@ -453,11 +457,11 @@ TEST_F(MacroMappingsController, ARowsChooserStartsTheAssignmentThatFillsTheMacro
     EXPECT_EQ(row(0), -1);
     EXPECT_EQ(row(1), std::int32_t(Id("Cutoff")));
     EXPECT_EQ(row(2), std::int32_t(Id("Level")));
-    EXPECT_FALSE(Mappings().IsAssignModeOn());
+    EXPECT_FALSE(Mappings().Assignment().IsAssignModeOn());
     // A macro without a first row's destination starts with no target: still its rows fill.
-    Quilvane::WrapperLib::CallOnMessageThread([&] { shown = Mappings().StartAssignment(Id("__Macro1")); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { shown = Mappings().Assignment().StartAssignment(Id("__Macro1")); });
     EXPECT_EQ(shown, -1);
-    EXPECT_EQ(Mappings().GetAssignTarget(), -1);
+    EXPECT_EQ(Mappings().Assignment().GetAssignTarget(), -1);
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { mController->Face().SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Drive")), false, false); });
     EXPECT_EQ(row(3), std::int32_t(Id("Drive")));
@@ -471,7 +475,7 @@ TEST_F(MacroMappingsController, AnotherMacroChosenByTheMusicianLeavesNoTargetAnd
     for (const auto& [source, kept] : std::vector<std::pair<std::int32_t, bool>>{{2, true}, {8, true}, {11, false}})
     {
         Quilvane::WrapperLib::CallOnMessageThread([&, source = source] {
-            Mappings().PublishAssignTarget(static_cast<std::int32_t>(level));
+            Mappings().Assignment().PublishAssignTarget(static_cast<std::int32_t>(level));
             mController->Face().SetParamData(source, edited, ParamValue(0.0f));
         });
         EXPECT_FLOAT_EQ(published(), kept ? level : -1.0f) << source;

@@ -284,10 +284,10 @@ protected:
         loader.join();
         ASSERT_TRUE(controllertest::WaitFor([&] {
             Quilvane::WrapperLib::CallOnMessageThread([] {});
-            return mappings.GetApplyCount() >= 1 && mappings.GetSlotMappings(2)->mMacros.size() == 1 &&
-                   mappings.GetSourceRowDestination(mappings.GetSlotMappings(2)->mMacros[0],
-                                                    mappings.GetSlotMappings(2)->mMacros[0].mRows[0]) ==
-                       std::int32_t(InSlot("Cutoff", 2));
+            return mappings.GetApplyCount() >= 1 && mappings.Records().GetSlotMappings(2)->mMacros.size() == 1 &&
+                   mappings.Records().GetSourceRowDestination(
+                       mappings.Records().GetSlotMappings(2)->mMacros[0],
+                       mappings.Records().GetSlotMappings(2)->mMacros[0].mRows[0]) == std::int32_t(InSlot("Cutoff", 2));
         }));
         Quilvane::WrapperLib::CallOnMessageThread([] {});
     }

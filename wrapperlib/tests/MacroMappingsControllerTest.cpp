@@ -17,12 +17,12 @@ using namespace MacroMappingsControllerTest;
 
 TEST_F(MacroMappingsController, AFreshInstanceHasTheDefaultRowsAndTheMacroMovesThem)
 {
-    ASSERT_EQ(Mappings().GetMacros().size(), 1u);
-    const MacroMappings& macro = Mappings().GetMacros()[0];
+    ASSERT_EQ(Mappings().Records().GetMacros().size(), 1u);
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
     ASSERT_EQ(macro.mRows.size(), std::size_t(kRows));
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[2]), -1);
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[2]), -1);
     const std::uint8_t* name = nullptr;
     std::uint32_t nameSize = 0;
     ASSERT_TRUE(mController->MappingParams().GetParamBytes(macro.mNameId, name, nameSize));
@@ -66,8 +66,8 @@ TEST_F(MacroMappingsController, TheMainMacrosLetGoOfTheirDestinationsOnlyWhenAsk
     };
     const auto destinations = [&] {
         std::vector<std::int32_t> held;
-        for (const MappingRow& row : Mappings().GetMacros()[0].mRows)
-            held.push_back(Mappings().GetRowDestination(row));
+        for (const MappingRow& row : Mappings().Records().GetMacros()[0].mRows)
+            held.push_back(Mappings().Records().GetRowDestination(row));
         return held;
     };
     const auto heard = [&](float value) {
@@ -106,10 +106,12 @@ TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInst
     const controllertest::ModelController fresh("Macro Host");
     Restore(fresh, state);
     ParamMappingMgr& restored = fresh.Face().GetParamMappingMgr();
-    ASSERT_EQ(restored.GetMacros().size(), 1u);
-    EXPECT_EQ(restored.GetRowDestination(restored.GetMacros()[0].mRows[2]), std::int32_t(Id("Level")));
+    ASSERT_EQ(restored.Records().GetMacros().size(), 1u);
+    EXPECT_EQ(restored.Records().GetRowDestination(restored.Records().GetMacros()[0].mRows[2]),
+              std::int32_t(Id("Level")));
     // The default rows came with the state, not again from the description.
-    EXPECT_EQ(restored.GetRowDestination(restored.GetMacros()[0].mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(restored.Records().GetRowDestination(restored.Records().GetMacros()[0].mRows[0]),
+              std::int32_t(Id("Colour")));
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     fresh.ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
@@ -121,7 +123,7 @@ TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInst
 TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndARowMappedAfreshStartsStraight)
 {
     const std::uint32_t source = Id("__Macro1");
-    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
     const MappingRow& cutoff = macro.mRows[1];
     ASSERT_EQ(cutoff.mCurveX.size(), std::size_t(kCurvePoints));
     ASSERT_EQ(cutoff.mCurveY.size(), std::size_t(kCurvePoints));
@@ -251,7 +253,7 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     {
         mController.reset();
         mController = std::make_unique<controllertest::ModelController>("Macro Host");
-        const MappingRow& row = Mappings().GetMacros()[0].mRows[2];
+        const MappingRow& row = Mappings().Records().GetMacros()[0].mRows[2];
         const std::uint32_t destination = Id(c.destination);
         float others[2] = {0.0f, 0.0f};
         Quilvane::WrapperLib::CallOnMessageThread([&] {
@@ -309,7 +311,7 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     // The rows a mapping let go went back to the neutral mapping; Cutoff kept its value.
     mController.reset();
     mController = std::make_unique<controllertest::ModelController>("Macro Host");
-    const MappingRow& cutoff = Mappings().GetMacros()[0].mRows[1];
+    const MappingRow& cutoff = Mappings().Records().GetMacros()[0].mRows[1];
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         set(source, 0.5f);
         Mappings().SetMappedParameterModel(source, -1, 1);
@@ -326,12 +328,12 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         Mappings().SetMappedParameterModel(source, -1, 0);
         Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
-        const MappingRow& level = Mappings().GetMacros()[0].mRows[2];
+        const MappingRow& level = Mappings().Records().GetMacros()[0].mRows[2];
         mController->Face().SetParamData(8, level.mRangeStart, ParamValue(0.4f));
         mController->Face().SetParamData(8, level.mRangeEnd, ParamValue(0.4f));
         Mappings().FitMacroRow(0, 2);
     });
-    const MappingRow& level = Mappings().GetMacros()[0].mRows[2];
+    const MappingRow& level = Mappings().Records().GetMacros()[0].mRows[2];
     EXPECT_FLOAT_EQ(value(level.mAmount), 0.5f);
     EXPECT_FLOAT_EQ(value(source), 1.0f);
     EXPECT_FLOAT_EQ(value(Id("Level")), 0.4f);
@@ -356,7 +358,7 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     EXPECT_FLOAT_EQ(partValue(source), 0.0f);
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { parts.SetMappedParameterModel(source, static_cast<std::int32_t>(partSwitch), 3); });
-    const MacroMappings& switches = parts.GetMacros()[0];
+    const MacroMappings& switches = parts.Records().GetMacros()[0];
     EXPECT_FLOAT_EQ(partValue(source), 1.0f);
     EXPECT_FLOAT_EQ(partValue(mainSwitch), 0.0f);
     EXPECT_FLOAT_EQ(partValue(partSwitch), 1.0f);
@@ -405,7 +407,7 @@ TEST_F(MacroMappingsController, AStepsDestinationTheMusicianSetsDropsTheCurveOfA
         const MappingRow* row = nullptr;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             parts.SetMappedParameterModel(macro, static_cast<std::int32_t>(destination), 2);
-            row = &parts.GetSlotMappings(c.sourceSlot)->mMacros[0].mRows[2];
+            row = &parts.Records().GetSlotMappings(c.sourceSlot)->mMacros[0].mRows[2];
             for (std::size_t k = 0; k < 3; ++k)
             {
                 mParts->Face().SetParamData(11, row->mCurveX[k], ParamValue(points[k][0]));
@@ -466,7 +468,7 @@ TEST_F(MacroMappingsController, AStepsDestinationSetByHandIsOneStepWithTheCurveI
     };
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         parts.SetMappedParameterModel(macro, static_cast<std::int32_t>(destination), 2);
-        row = &parts.GetSlotMappings(1)->mMacros[0].mRows[2];
+        row = &parts.Records().GetSlotMappings(1)->mMacros[0].mRows[2];
         for (std::size_t k = 0; k < 3; ++k)
         {
             mParts->Face().SetParamData(11, row->mCurveX[k], ParamValue(bent[2 * k]));
@@ -491,7 +493,7 @@ TEST_F(MacroMappingsController, AStepsDestinationSetByHandIsOneStepWithTheCurveI
     // bent row its top, 1; the dropped one the macro's 0.5).
     const auto base = [&] {
         float kept = -9.0f;
-        Quilvane::WrapperLib::CallOnMessageThread([&] { kept = parts.GetOrAddBaseValue(destination, -9.0f); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { kept = parts.Bases().GetOrAdd(destination, -9.0f); });
         return kept;
     };
     UndoSystem& undo = *mParts->Face().GetUndoSystem();
@@ -598,7 +600,7 @@ TEST_F(MacroMappingsController, ADefaultRowHoldsItsDestinationsValueInItsRangeAn
                 mController->Face().SetParamData(11, Id(row.destination), ParamValue(row.destinationValue));
             Mappings().LoadCurrentSlot(2, false, true, false, 0, 0, false);
         });
-        const MacroMappings& written = Mappings().GetMacros()[0];
+        const MacroMappings& written = Mappings().Records().GetMacros()[0];
         EXPECT_NEAR(value(source), c.macro, 1e-5f);
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
@@ -609,7 +611,7 @@ TEST_F(MacroMappingsController, ADefaultRowHoldsItsDestinationsValueInItsRangeAn
             const Row& row = c.rows[i];
             SCOPED_TRACE(row.destination);
             const MappingRow& mapped = written.mRows[i];
-            EXPECT_EQ(Mappings().GetRowDestination(mapped), std::int32_t(Id(row.destination)));
+            EXPECT_EQ(Mappings().Records().GetRowDestination(mapped), std::int32_t(Id(row.destination)));
             EXPECT_FLOAT_EQ(value(Id(row.destination)), row.destinationValue);
             EXPECT_NEAR(value(mapped.mRangeStart), row.start, 1e-6f);
             EXPECT_NEAR(value(mapped.mRangeEnd), row.end, 1e-6f);
@@ -625,7 +627,7 @@ TEST_F(MacroMappingsController, ADefaultRowHoldsItsDestinationsValueInItsRangeAn
             EXPECT_NEAR(pairs[i].second, row.destinationValue, 1e-5f);
         }
         for (std::size_t i = c.rows.size(); i < written.mRows.size(); ++i)
-            EXPECT_EQ(Mappings().GetRowDestination(written.mRows[i]), -1) << i;
+            EXPECT_EQ(Mappings().Records().GetRowDestination(written.mRows[i]), -1) << i;
     }
     std::filesystem::remove(path);
 }
@@ -639,7 +641,7 @@ TEST_F(MacroMappingsController, ARowsReadBackAreNeutralWhenEmptyEmptiedWhenTheir
     testsupport::LogLinesCapture log({"common"});
     const std::uint32_t source = Id("__Macro1");
     const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
-    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
     const MappingRow& empty = macro.mRows[2];
     const MappingRow& nowhere = macro.mRows[3];
     constexpr std::int32_t kNoSuchParameter = 900000;
@@ -677,9 +679,9 @@ TEST_F(MacroMappingsController, ARowsReadBackAreNeutralWhenEmptyEmptiedWhenTheir
     for (const auto& [id, expected] : neutral)
         EXPECT_FLOAT_EQ(value(id), expected) << id;
     EXPECT_EQ(HeldCurve(empty), (std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {1.0f, 1.0f}}));
-    EXPECT_EQ(Mappings().GetRowDestination(empty), -1);
+    EXPECT_EQ(Mappings().Records().GetRowDestination(empty), -1);
     // The id of no parameter is gone, logged once, and its row emptied to the neutral mapping too.
-    EXPECT_EQ(Mappings().GetRowDestination(nowhere), -1);
+    EXPECT_EQ(Mappings().Records().GetRowDestination(nowhere), -1);
     const std::pair<std::uint32_t, float> emptied[] = {
         {nowhere.mAmount, 1.0f}, {nowhere.mRangeStart, 0.0f}, {nowhere.mRangeEnd, 1.0f}};
     for (const auto& [id, expected] : emptied)
@@ -692,7 +694,7 @@ TEST_F(MacroMappingsController, ARowsReadBackAreNeutralWhenEmptyEmptiedWhenTheir
     const char* destinations[] = {"Colour", "Cutoff"};
     for (std::size_t i = 0; i < 2; ++i)
     {
-        EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[i]), std::int32_t(Id(destinations[i])));
+        EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[i]), std::int32_t(Id(destinations[i])));
         EXPECT_FLOAT_EQ(value(macro.mRows[i].mCurrent), value(Id(destinations[i]))) << destinations[i];
     }
     std::vector<std::pair<std::uint32_t, float>> pairs;
@@ -812,7 +814,7 @@ TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheM
         {
             Mappings().SetMappedParameterModel(source, i % 2 == 0 ? level : -1, 3);
             // The musician bends the first row's curve: the processing side applies it again.
-            mController->Face().SetParamData(11, Mappings().GetMacros()[0].mRows[0].mCurveY[1],
+            mController->Face().SetParamData(11, Mappings().Records().GetMacros()[0].mRows[0].mCurveY[1],
                                              ParamValue(i % 2 == 0 ? 0.5f : 1.0f));
         }
     });
@@ -854,5 +856,6 @@ TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsI
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[2].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
-    EXPECT_EQ(Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[2]), std::int32_t(Id("Level")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(Mappings().Records().GetMacros()[0].mRows[2]),
+              std::int32_t(Id("Level")));
 }

@@ -42,12 +42,13 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     identify(60, 0, {part(product)}, true);
     ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
     ASSERT_EQ(mappings.GetShownMacros().size(), 1u);
-    EXPECT_EQ(mappings.GetShownSelectedMacro(), &mappings.GetSlotMappings(1)->mMacros[0]);
-    const MacroMappings& shown = *mappings.GetShownSelectedMacro();
+    EXPECT_EQ(mappings.Assignment().GetShownSelectedMacro(), &mappings.Records().GetSlotMappings(1)->mMacros[0]);
+    const MacroMappings& shown = *mappings.Assignment().GetShownSelectedMacro();
     EXPECT_EQ(shown.mSourceId, inSlot("__Macro1", 1));
 
     // The selectors of the main part's first macro offer the part's destinations, in the part.
-    const std::vector<SelectableDestination> offered = mappings.GetSelectableDestinations("__Macro1", false);
+    const std::vector<SelectableDestination> offered =
+        mappings.Selectors().GetSelectableDestinations("__Macro1", false);
     ASSERT_EQ(offered.size(), 2u);
     for (const SelectableDestination& entry : offered)
         EXPECT_EQ(entry.mSlot, 1) << entry.mName;
@@ -55,24 +56,24 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     EXPECT_EQ(offered[1].mText, "Loudness");
 
     // A choice maps the part's row, not the main part's, as one step of the edit history.
-    const MacroMappings& main = mappings.GetMacros()[0];
-    const std::int32_t mainRow = mappings.GetRowDestination(main.mRows[2]);
+    const MacroMappings& main = mappings.Records().GetMacros()[0];
+    const std::int32_t mainRow = mappings.Records().GetRowDestination(main.mRows[2]);
     UndoSystem& undo = *instance->Face().GetUndoSystem();
     const std::size_t steps = undo.GetTransactionCount();
     bool mapped = false;
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { mapped = mappings.SetMappedParameterByName("__Macro1", "Level", 2, 0); });
     EXPECT_TRUE(mapped);
-    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), std::int32_t(inSlot("Level", 1)));
-    EXPECT_EQ(mappings.GetRowDestination(main.mRows[2]), mainRow);
+    EXPECT_EQ(mappings.Records().GetSourceRowDestination(shown, shown.mRows[2]), std::int32_t(inSlot("Level", 1)));
+    EXPECT_EQ(mappings.Records().GetRowDestination(main.mRows[2]), mainRow);
     EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
     std::vector<std::pair<std::uint32_t, float>> pairs = MovedPairs(*instance, 1, shown.mSourceId, 1.0f);
     EXPECT_NE(std::find(pairs.begin(), pairs.end(), std::pair<std::uint32_t, float>{inSlot("Level", 1), 1.0f}),
               pairs.end());
     Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
-    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), -1);
+    EXPECT_EQ(mappings.Records().GetSourceRowDestination(shown, shown.mRows[2]), -1);
     Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
-    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), std::int32_t(inSlot("Level", 1)));
+    EXPECT_EQ(mappings.Records().GetSourceRowDestination(shown, shown.mRows[2]), std::int32_t(inSlot("Level", 1)));
 
     // The row's text: the part's parameter's name, with its part's number while a multi preset
     // of two parts plays.
@@ -85,8 +86,9 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     // The main part's own preset shows the main part again: the selectors edit its rows.
     identify(product, 0, {}, true);
     ASSERT_EQ(mappings.GetCurrentSlot(), 0u);
-    EXPECT_EQ(mappings.GetShownSelectedMacro(), &main);
-    const std::vector<SelectableDestination> offeredMain = mappings.GetSelectableDestinations("__Macro1", false);
+    EXPECT_EQ(mappings.Assignment().GetShownSelectedMacro(), &main);
+    const std::vector<SelectableDestination> offeredMain =
+        mappings.Selectors().GetSelectableDestinations("__Macro1", false);
     ASSERT_GE(offeredMain.size(), 2u);
     EXPECT_EQ(offeredMain.front().mSlot, 0);
 
@@ -95,15 +97,15 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     // opened with the main part shown maps the entry it showed.
     ParamSelector::SAttributes attributes;
     attributes.mMappingIndex = 3;
-    const std::int32_t mainRow3 = mappings.GetRowDestination(main.mRows[3]);
-    const std::int32_t partRow3 = mappings.GetSourceRowDestination(shown, shown.mRows[3]);
+    const std::int32_t mainRow3 = mappings.Records().GetRowDestination(main.mRows[3]);
+    const std::int32_t partRow3 = mappings.Records().GetSourceRowDestination(shown, shown.mRows[3]);
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         ParamSelector selector("Row Chooser", mappings, "__Macro1", attributes);
         selector.ApplyPopupResult(2, offered, 1);
-        EXPECT_EQ(mappings.GetRowDestination(main.mRows[3]), mainRow3);
-        EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[3]), partRow3);
+        EXPECT_EQ(mappings.Records().GetRowDestination(main.mRows[3]), mainRow3);
+        EXPECT_EQ(mappings.Records().GetSourceRowDestination(shown, shown.mRows[3]), partRow3);
         selector.ApplyPopupResult(2, offeredMain, 0);
-        EXPECT_EQ(mappings.GetRowDestination(main.mRows[3]), std::int32_t(Id(offeredMain[1].mName)));
+        EXPECT_EQ(mappings.Records().GetRowDestination(main.mRows[3]), std::int32_t(Id(offeredMain[1].mName)));
     });
 }
 
@@ -131,12 +133,12 @@ TEST_F(MacroMappingsController, WhileAPartIsShownTheAssignmentFillsThePartsMacro
         mappings.ApplyPresetMappings(0);
     });
     ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
-    const MacroMappings& shown = mappings.GetSlotMappings(1)->mMacros[0];
-    const MacroMappings& main = mappings.GetMacros()[0];
+    const MacroMappings& shown = mappings.Records().GetSlotMappings(1)->mMacros[0];
+    const MacroMappings& main = mappings.Records().GetMacros()[0];
     const auto destinations = [&](const MacroMappings& macro) {
         std::vector<std::int32_t> held;
         for (const MappingRow& row : macro.mRows)
-            held.push_back(mappings.GetSourceRowDestination(macro, row));
+            held.push_back(mappings.Records().GetSourceRowDestination(macro, row));
         return held;
     };
     const std::vector<std::int32_t> mainBefore = destinations(main);
@@ -151,8 +153,8 @@ TEST_F(MacroMappingsController, WhileAPartIsShownTheAssignmentFillsThePartsMacro
     bool mainTaken = true;
     bool partTaken = false;
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        mainTaken = mappings.AssignToSelectedMacro(std::int32_t(Id("Width")));
-        partTaken = mappings.AssignToSelectedMacro(std::int32_t(InSlot("Width", 1)));
+        mainTaken = mappings.Assignment().AssignToSelectedMacro(std::int32_t(Id("Width")));
+        partTaken = mappings.Assignment().AssignToSelectedMacro(std::int32_t(InSlot("Width", 1)));
     });
     EXPECT_FALSE(mainTaken);
     EXPECT_EQ(log.LinesWith("Cannot assign main parameter on a macro of a part.").size(), 1u);
@@ -219,7 +221,7 @@ TEST_F(MacroMappingsController, TheHeadersMacroKnobAndItsValueTextShowThePartSho
                                                              std::vector<unsigned>{mainMacro}));
         text = adopt(*strip, std::make_unique<lib::ParamTextDisplay>("Macro 1 Knob Value", builder, mainMacro));
         adopt(*strip, std::make_unique<lib::Button>("Panel Macro Add Destination", true));
-        const MacroMappings& main = mappings.GetMacros()[0];
+        const MacroMappings& main = mappings.Records().GetMacros()[0];
         for (std::size_t r = 0; r < main.mRows.size(); ++r)
         {
             const std::string n = std::to_string(r + 1);
@@ -512,7 +514,9 @@ TEST_F(MacroMappingsController, ARefreshReachingTheWaitingPanelBuildsItsRowsAsTh
     using namespace MacroMappingsControllerTest;
     using Quilvane::WrapperLib::CallOnMessageThread;
     const std::int32_t level = static_cast<std::int32_t>(Id("Level"));
-    const auto thirdRow = [&] { return Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[2]); };
+    const auto thirdRow = [&] {
+        return Mappings().Records().GetRowDestination(Mappings().Records().GetMacros()[0].mRows[2]);
+    };
     // Before the editor opens: the third row drives the Level, as one undo step.
     const auto mapThirdRow = [&] {
         CallOnMessageThread([&] { EXPECT_TRUE(Mappings().SetMappedParameterByName("__Macro1", "Level", 2, 0)); });
@@ -550,7 +554,7 @@ TEST_F(MacroMappingsController, ARefreshReachingTheWaitingPanelBuildsItsRowsAsTh
          {},
          [&](PanelEditor&) {
              CallOnMessageThread([&] {
-                 Mappings().SetMappingFlagParam(true);
+                 Mappings().Assignment().SetMappingFlagParam(true);
                  mController->Face().SetLastSelectedParameterId(level, false, false);
              });
          },
@@ -683,7 +687,7 @@ TEST(MacroSourceValues, EachSourceReadsItsOwnValueWhileRowsPublishedAnewMoveTheS
             const Macro& macro = macros[(k + turn) % 3];
             rows.push_back({macro.mId, kShared, kStart, macro.mFactor});
         }
-        mappings.PublishRows(rows);
+        mappings.Published().PublishRows(rows);
     };
     publish(0);
 
@@ -700,7 +704,7 @@ TEST(MacroSourceValues, EachSourceReadsItsOwnValueWhileRowsPublishedAnewMoveTheS
                 {
                     const Macro& macro = macros[i % 3];
                     pairs.clear();
-                    mappings.CollectMappedValues(0, macro.mId, macro.mValue, pairs);
+                    mappings.Published().CollectMappedValues(0, macro.mId, macro.mValue, pairs);
                     if (pairs.size() != 1 || pairs[0].first != kShared || std::fabs(pairs[0].second - expected) > 1e-5f)
                         ++wrong;
                     ++evaluations;
@@ -721,7 +725,7 @@ TEST(MacroSourceValues, EachSourceReadsItsOwnValueWhileRowsPublishedAnewMoveTheS
     for (const Macro& macro : macros)
     {
         pairs.clear();
-        mappings.CollectMappedValues(0, macro.mId, macro.mValue, pairs);
+        mappings.Published().CollectMappedValues(0, macro.mId, macro.mValue, pairs);
         ASSERT_EQ(pairs.size(), 1u);
         EXPECT_NEAR(pairs[0].second, expected, 1e-5f) << macro.mId;
     }

@@ -11,6 +11,7 @@
 // parts' rows as they are.
 
 #include "MacroMappingsControllerSupport.h"
+#include "Macros/SlotReloadFlags.h"
 
 using namespace MacroMappingsControllerTest;
 
@@ -63,14 +64,14 @@ TEST(MacroSlotReloadFlags, APresetsStoredContentDecidesWhatEachSlotsLoadRebuilds
         c.fill(preset);
         WholeRecord whole;
         whole.mRecord = preset;
-        PresetData named = whole.ReadPresetValues(ParamMappingMgr::SlotReloadNames({c.slot}));
+        PresetData named = whole.ReadPresetValues(SlotReloadNames({c.slot}));
         named.id = preset.id;
         for (const auto& [from, record] : {std::pair<const char*, const PresetData*>{"the whole record", &preset},
                                            {"the slot's named values", &named}})
         {
             bool content = false;
-            const ParamMappingMgr::SlotReloadFlags flags = ParamMappingMgr::ComputeSlotReloadFlags(
-                *record, c.loadedPart, c.slot, c.hardwareMappingChanged, content);
+            const SlotReloadFlags flags =
+                ComputeSlotReloadFlags(*record, c.loadedPart, c.slot, c.hardwareMappingChanged, content);
             EXPECT_EQ(flags.mLoadMappings, c.mappings) << c.what << ", from " << from;
             EXPECT_EQ(flags.mLoadMacros, c.macros) << c.what << ", from " << from;
             EXPECT_EQ(flags.mLoadOddHardwareRows, c.oddRows) << c.what << ", from " << from;
@@ -81,12 +82,12 @@ TEST(MacroSlotReloadFlags, APresetsStoredContentDecidesWhatEachSlotsLoadRebuilds
 
 TEST(MacroSlotReloadFlags, TheSlotsNamesAreItsMacrosValuesAndRowsAndAPartsHardwareRows)
 {
-    const std::vector<std::string> main = ParamMappingMgr::SlotReloadNames({0});
+    const std::vector<std::string> main = SlotReloadNames({0});
     ASSERT_EQ(main.size(), 4u * 33u);
     EXPECT_EQ(main.front(), "__Macro1");
     EXPECT_EQ(main[1], "Macro1_Mapped1");
     EXPECT_EQ(main.back(), "Macro4_Mapped32");
-    const std::vector<std::string> parts = ParamMappingMgr::SlotReloadNames({1, 2});
+    const std::vector<std::string> parts = SlotReloadNames({1, 2});
     ASSERT_EQ(parts.size(), 2u * (4u * 33u + 20u));
     EXPECT_EQ(parts.front(), "_Slot1___Macro1");
     EXPECT_EQ(parts[4 * 33], "_Slot1___HW_Mapped__0");
@@ -101,13 +102,13 @@ TEST_F(MacroMappingsController, NamedValuesReadAreThoseTheWholeRecordHoldsUnderT
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
         static_cast<std::uint32_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex));
     ASSERT_NE(set, nullptr);
-    std::vector<std::string> names = ParamMappingMgr::SlotReloadNames({0, 1, 2});
+    std::vector<std::string> names = SlotReloadNames({0, 1, 2});
     for (const ParameterDescriptor& descriptor : set->mVstParamDescriptors)
         names.push_back(descriptor.mName);
     for (const ParameterDescriptor& descriptor : set->mInternalParamDescriptors)
         names.push_back(descriptor.mName);
     names.push_back("NoSuchParameter");
-    const std::vector<std::string> mapping = ParamMappingMgr::SlotReloadNames({0});
+    const std::vector<std::string> mapping = SlotReloadNames({0});
     const std::uint32_t source = Id("__Macro1");
     const std::vector<std::pair<const char*, std::function<void()>>> states = {
         {"a fresh instance", [] {}},
@@ -196,7 +197,8 @@ TEST_F(MacroMappingsController, ThePresetsIdentityChoosesTheSlotsReloadedAndTheS
         EXPECT_EQ(Mappings().GetCurrentSlot(), c.shown) << c.what;
     }
     // The main part's rows are still the preset's.
-    EXPECT_EQ(Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(Mappings().Records().GetMacros()[0].mRows[0]),
+              std::int32_t(Id("Colour")));
     EXPECT_TRUE(Mappings().IsMappingModified());
 }
 
@@ -221,7 +223,7 @@ TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsCon
         {0, "5.1.9", 1 * 60000 + 5, -1},
         {1, "5.2.0", 3000001, -1},
     };
-    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
     std::int32_t loads = 0;
     for (const Case& c : cases)
     {
@@ -239,11 +241,12 @@ TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsCon
         loader.join();
         EXPECT_TRUE(controllertest::WaitFor([&] {
             Quilvane::WrapperLib::CallOnMessageThread([] {});
-            return Mappings().GetApplyCount() >= loads && Mappings().GetRowDestination(macro.mRows[2]) == c.loaded;
+            return Mappings().GetApplyCount() >= loads &&
+                   Mappings().Records().GetRowDestination(macro.mRows[2]) == c.loaded;
         })) << c.lastVersion
-            << " " << c.stored << " gave " << Mappings().GetRowDestination(macro.mRows[2]);
+            << " " << c.stored << " gave " << Mappings().Records().GetRowDestination(macro.mRows[2]);
         // The other rows are the preset's as they were.
-        EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+        EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
     }
     if (log.Active())
     {
@@ -257,24 +260,24 @@ TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsCon
 TEST_F(MacroMappingsController, AMacroIndexBeyondTheMacrosLoadsNothingAndTheMacroNamedGetsItsDefaultRows)
 {
     testsupport::LogLinesCapture log({"parameters"});
-    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MacroMappings& macro = Mappings().Records().GetMacros()[0];
     const std::int32_t level = static_cast<std::int32_t>(Id("Level"));
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         Mappings().SetMappedParameterModel(Id("__Macro1"), level, 0);
         Mappings().LoadCurrentSlot(2, false, false, false, 0, 5, true);
     });
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), level);
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[0]), level);
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
     if (log.Active())
     {
         EXPECT_EQ(log.LinesWith("macro index 5 out of range").size(), 1u);
     }
     // Without a filter nothing is rebuilt; with the macro's index its default rows return.
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, false); });
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), level);
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[0]), level);
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, true); });
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
 }
 
 TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartClearedOrSwappedLeavesTheOthersRows)
@@ -296,7 +299,7 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     EXPECT_EQ(moved(1, 1.0f), (Pairs{{InSlot("Level", 1), 1.0f}}));
     EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{InSlot("Drive", 2), 0.5f}}));
     // A part's row edited (its range end brought in) is what the engine hears at once.
-    const std::uint32_t partRangeEnd = mappings.GetSlotMappings(2)->mMacros[0].mRows[0].mRangeEnd;
+    const std::uint32_t partRangeEnd = mappings.Records().GetSlotMappings(2)->mMacros[0].mRows[0].mRangeEnd;
     Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, partRangeEnd, ParamValue(0.5f)); });
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.5f}}));
     Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, partRangeEnd, ParamValue(0.75f)); });
@@ -319,7 +322,7 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
                 mappings.SetMappedParameterModel(InSlot("__Macro1", 2),
                                                  i % 2 == 0 ? std::int32_t(InSlot("Width", 2)) : -1, 1);
                 // The part's first row bent: its pass applies it again.
-                fresh.Face().SetParamData(11, mappings.GetSlotMappings(2)->mMacros[0].mRows[0].mCurveY[1],
+                fresh.Face().SetParamData(11, mappings.Records().GetSlotMappings(2)->mMacros[0].mRows[0].mCurveY[1],
                                           ParamValue(i % 2 == 0 ? 0.5f : 1.0f));
             }
             mappings.SetMappedParameterModel(InSlot("__Macro1", 2), std::int32_t(InSlot("Width", 1)), 1);
@@ -342,8 +345,8 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
         fresh.Face().GetPresetManager()->mLoadMode = 0;
         fresh.SwapAlternateSlot(1, true);
     });
-    EXPECT_EQ(mappings.GetSlotInstrument(1), std::int32_t(controllertest::kProduct));
-    EXPECT_EQ(mappings.GetSlotMappings(1)->mMacros.size(), 1u);
+    EXPECT_EQ(mappings.Records().GetSlotInstrument(1), std::int32_t(controllertest::kProduct));
+    EXPECT_EQ(mappings.Records().GetSlotMappings(1)->mMacros.size(), 1u);
     EXPECT_TRUE(moved(1, 1.0f).empty());
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
 }
@@ -354,7 +357,7 @@ TEST_F(MacroMappingsController, APresetLoadOfOneSlotBringsThePlainAmountsOfEvery
     const controllertest::ModelController& fresh = *mParts;
     ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
     // Part 2's macro row spans 0.25 to 0.75; its amount becomes a plain one again.
-    const MappingRow& row = mappings.GetSlotMappings(2)->mMacros[0].mRows[0];
+    const MappingRow& row = mappings.Records().GetSlotMappings(2)->mMacros[0].mRows[0];
     const auto amount = [&] { return fresh.Face().GetParamFloat(row.mAmount); };
     ASSERT_FLOAT_EQ(amount(), 0.75f);
     // The loads below work on the active slot, which is another one.
@@ -402,8 +405,9 @@ TEST_F(MacroMappingsController, AMainMacrosStoredRowOnAPartsMacroMovesThatMacros
         return values;
     };
     const MappingRow* chainRow = nullptr;
-    for (const MappingRow& row : mappings.GetMacros()[0].mRows)
-        if (mappings.GetSourceRowDestination(mappings.GetMacros()[0], row) == std::int32_t(partMacro))
+    for (const MappingRow& row : mappings.Records().GetMacros()[0].mRows)
+        if (mappings.Records().GetSourceRowDestination(mappings.Records().GetMacros()[0], row) ==
+            std::int32_t(partMacro))
             chainRow = &row;
     ASSERT_NE(chainRow, nullptr);
 
@@ -482,8 +486,8 @@ TEST_F(MacroMappingsController, ABentCurvesValuesReachEachSlotsPassForTheRightSo
         fresh.Face().SetParamData(11, partMacro, ParamValue(1.0f));
     });
     nothingDue();
-    const MappingRow& mainRow = mappings.GetMacros()[0].mRows[3];
-    const MappingRow& partRow = mappings.GetSlotMappings(2)->mMacros[0].mRows[0];
+    const MappingRow& mainRow = mappings.Records().GetMacros()[0].mRows[3];
+    const MappingRow& partRow = mappings.Records().GetSlotMappings(2)->mMacros[0].mRows[0];
     ASSERT_EQ(mainRow.mCurveY.size(), std::size_t(kCurvePoints));
     ASSERT_EQ(partRow.mCurveY.size(), std::size_t(kCurvePoints));
 
@@ -552,18 +556,18 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
     const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
     const std::unique_ptr<controllertest::ModelController> saved = PartsTakeTheInstrument::InstanceWithParts();
     ParamMappingMgr& mappings = saved->Face().GetParamMappingMgr();
-    ASSERT_EQ(mappings.GetSlotMappings(1)->mMacros.size(), 1u);
-    ASSERT_EQ(mappings.GetSlotMappings(2)->mMacros.size(), 1u);
+    ASSERT_EQ(mappings.Records().GetSlotMappings(1)->mMacros.size(), 1u);
+    ASSERT_EQ(mappings.Records().GetSlotMappings(2)->mMacros.size(), 1u);
     // Part 1's macro: its first row on the part's Level over 0.25 to 0.75, its curve's end
     // brought down to half; part 2's macro: its third row on the part's Cutoff; part 2's knob,
     // a source of one row, on the part's Drive from 0.125.
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        const MacroMappings& first = mappings.GetSlotMappings(1)->mMacros[0];
+        const MacroMappings& first = mappings.Records().GetSlotMappings(1)->mMacros[0];
         mappings.SetMappedParameterModel(first.mSourceId, std::int32_t(inSlot("Level", 1)), 0);
         saved->Face().SetParamData(11, first.mRows[0].mRangeStart, ParamValue(0.25f));
         saved->Face().SetParamData(11, first.mRows[0].mRangeEnd, ParamValue(0.75f));
         saved->Face().SetParamData(11, first.mRows[0].mCurveY[1], ParamValue(0.5f));
-        const MacroMappings& second = mappings.GetSlotMappings(2)->mMacros[0];
+        const MacroMappings& second = mappings.Records().GetSlotMappings(2)->mMacros[0];
         mappings.SetMappedParameterModel(second.mSourceId, std::int32_t(inSlot("Cutoff", 2)), 2);
         mappings.SetMappedParameterModel(inSlot("__Knob1", 2), std::int32_t(inSlot("Drive", 2)), 0);
         saved->Face().SetParamData(11, inSlot("Knob1_Mapped1_RangeStart", 2), ParamValue(0.125f));
@@ -596,8 +600,8 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
     };
     for (std::uint32_t slot = 1; slot < 3; ++slot)
     {
-        const SlotMappings& before = *mappings.GetSlotMappings(slot);
-        const SlotMappings& after = *restored.GetSlotMappings(slot);
+        const SlotMappings& before = *mappings.Records().GetSlotMappings(slot);
+        const SlotMappings& after = *restored.Records().GetSlotMappings(slot);
         ASSERT_EQ(after.mMacros.size(), before.mMacros.size());
         ASSERT_EQ(after.mSingleRowSources.size(), before.mSingleRowSources.size());
         std::vector<std::pair<const MacroMappings*, const MacroMappings*>> sources;
@@ -614,7 +618,8 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
                 SCOPED_TRACE(was->mFamily + " row " + std::to_string(r) + " of part " + std::to_string(slot));
                 const MappingRow& a = was->mRows[r];
                 const MappingRow& b = is->mRows[r];
-                EXPECT_EQ(restored.GetSourceRowDestination(*is, b), mappings.GetSourceRowDestination(*was, a));
+                EXPECT_EQ(restored.Records().GetSourceRowDestination(*is, b),
+                          mappings.Records().GetSourceRowDestination(*was, a));
                 for (const auto& [x, y] : {std::pair{a.mRangeStart, b.mRangeStart}, std::pair{a.mRangeEnd, b.mRangeEnd},
                                            std::pair{a.mAmount, b.mAmount}, std::pair{a.mCurveSteps, b.mCurveSteps}})
                     EXPECT_FLOAT_EQ(read(*fresh, y), read(*saved, x));
@@ -627,12 +632,12 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
             }
         }
     }
-    const MacroMappings& first = restored.GetSlotMappings(1)->mMacros[0];
-    EXPECT_EQ(restored.GetSourceRowDestination(first, first.mRows[0]), std::int32_t(inSlot("Level", 1)));
+    const MacroMappings& first = restored.Records().GetSlotMappings(1)->mMacros[0];
+    EXPECT_EQ(restored.Records().GetSourceRowDestination(first, first.mRows[0]), std::int32_t(inSlot("Level", 1)));
     EXPECT_FLOAT_EQ(fresh->Face().GetParamFloat(first.mRows[0].mRangeStart), 0.25f);
     EXPECT_FLOAT_EQ(fresh->Face().GetParamFloat(first.mRows[0].mCurveY[1]), 0.5f);
-    const MacroMappings& second = restored.GetSlotMappings(2)->mMacros[0];
-    EXPECT_EQ(restored.GetSourceRowDestination(second, second.mRows[2]), std::int32_t(inSlot("Cutoff", 2)));
+    const MacroMappings& second = restored.Records().GetSlotMappings(2)->mMacros[0];
+    EXPECT_EQ(restored.Records().GetSourceRowDestination(second, second.mRows[2]), std::int32_t(inSlot("Cutoff", 2)));
 
     // The processing side drives the parts' parameters as before the state was saved.
     EXPECT_EQ(MovedPairs(*fresh, 1, inSlot("__Macro1", 1), 0.5f), part1Half);
@@ -667,19 +672,19 @@ TEST_F(MacroMappingsController, AStateSavedWithTheMainPartsRowsOnlyLoadsThemAndL
     ASSERT_EQ(part1, (Pairs{{inSlot("Width", 1), 1.0f}}));
 
     Restore(*instance, state);
-    const MacroMappings& macro = mappings.GetMacros()[0];
+    const MacroMappings& macro = mappings.Records().GetMacros()[0];
     ASSERT_TRUE(controllertest::WaitFor([&] {
         Quilvane::WrapperLib::CallOnMessageThread([] {});
-        return mappings.GetRowDestination(macro.mRows[2]) == std::int32_t(Id("Level"));
+        return mappings.Records().GetRowDestination(macro.mRows[2]) == std::int32_t(Id("Level"));
     }));
-    EXPECT_EQ(mappings.GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
-    EXPECT_EQ(mappings.GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
+    EXPECT_EQ(mappings.Records().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(mappings.Records().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
     const Pairs main = MovedPairs(*instance, 0, Id("__Macro1"), 1.0f);
     ASSERT_EQ(main.size(), 3u);
     EXPECT_EQ(main[2], (std::pair<std::uint32_t, float>{Id("Level"), 1.0f}));
     // The parts' rows are as they were, none taken from the state.
     EXPECT_EQ(MovedPairs(*instance, 1, inSlot("__Macro1", 1), 1.0f), part1);
-    const MacroMappings& partMacro = mappings.GetSlotMappings(1)->mMacros[0];
-    EXPECT_EQ(mappings.GetSourceRowDestination(partMacro, partMacro.mRows[0]), -1);
+    const MacroMappings& partMacro = mappings.Records().GetSlotMappings(1)->mMacros[0];
+    EXPECT_EQ(mappings.Records().GetSourceRowDestination(partMacro, partMacro.mRows[0]), -1);
     EXPECT_TRUE(MovedPairs(*instance, 2, inSlot("__Macro1", 2), 1.0f).empty());
 }

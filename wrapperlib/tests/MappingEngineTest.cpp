@@ -431,14 +431,14 @@ TEST(MappingSnapshotCapacity, FortyRowsOnOneDestinationGiveThirtySixAndOneNotice
     std::vector<MappingEntry> rows;
     for (std::uint32_t s = 0; s < 40; ++s)
         rows.push_back({10 + s % 4, 77, 0.0f, 0.01f});
-    mappings.PublishRows(rows);
-    mappings.PublishRows(rows);
-    EXPECT_TRUE(mappings.TakeMappingResetFlag());
-    EXPECT_FALSE(mappings.TakeMappingResetFlag());
+    mappings.Published().PublishRows(rows);
+    mappings.Published().PublishRows(rows);
+    EXPECT_TRUE(mappings.Published().TakeMappingResetFlag());
+    EXPECT_FALSE(mappings.Published().TakeMappingResetFlag());
     std::vector<std::pair<std::uint32_t, float>> out;
     out.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     // Source 10 alone at 1.0: its 9 kept rows of the 36 (rows 0, 4, ... 32) contribute 0.01 each.
-    mappings.CollectMappedValues(0, 10, 1.0f, out);
+    mappings.Published().CollectMappedValues(0, 10, 1.0f, out);
     ASSERT_EQ(out.size(), 9u);
     EXPECT_NEAR(out[0].second, 0.09f, 1e-5f);
     if (log.Active())
@@ -464,7 +464,7 @@ TEST(MappingMacroChains, APartsMacroAMacroMovesPassesItsValueOnAndNoOtherSourceD
         {mainOther, main, 0.0f, 1.0f, curve},        {partKnob, partMacro, 0.0f, 0.0f, {}, true},
     };
     ParamMappingMgr mappings(nullptr, nullptr, nullptr);
-    mappings.PublishRows(rows);
+    mappings.Published().PublishRows(rows);
     using Pairs = std::vector<std::pair<std::uint32_t, float>>;
     const struct
     {
@@ -487,7 +487,7 @@ TEST(MappingMacroChains, APartsMacroAMacroMovesPassesItsValueOnAndNoOtherSourceD
         SCOPED_TRACE(c.what);
         Pairs out;
         out.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        mappings.CollectMappedValues(c.slot, c.source, c.value, out);
+        mappings.Published().CollectMappedValues(c.slot, c.source, c.value, out);
         ASSERT_EQ(out.size(), c.expected.size());
         for (std::size_t k = 0; k < out.size(); ++k)
         {
@@ -515,7 +515,7 @@ ChainPairs ChainMove(ParamMappingMgr& mappings, std::uint32_t source, float valu
 {
     ChainPairs out;
     out.reserve(room);
-    mappings.CollectMappedValues(1, source, value, out);
+    mappings.Published().CollectMappedValues(1, source, value, out);
     return out;
 }
 } // namespace
@@ -534,8 +534,8 @@ TEST(MappingMacroChains, ALoopOfPartsMacrosStopsWhereItWouldComeBackAndALongChai
     // never comes back to the one moved.
     const std::uint32_t a = kPart + 6538, b = kPart + 6539, level = kPart + 100;
     ParamMappingMgr loop(nullptr, nullptr, nullptr);
-    loop.PublishRows({row(a, b), row(b, a), row(b, level)});
-    loop.PublishRows({row(a, b), row(b, a), row(b, level)});
+    loop.Published().PublishRows({row(a, b), row(b, a), row(b, level)});
+    loop.Published().PublishRows({row(a, b), row(b, a), row(b, level)});
     EXPECT_EQ(moved(loop, a, 0.7f), (Pairs{{b, 0.7f}, {level, 0.7f}}));
     EXPECT_EQ(moved(loop, b, 0.4f), (Pairs{{a, 0.4f}, {level, 0.4f}}));
 
@@ -544,13 +544,13 @@ TEST(MappingMacroChains, ALoopOfPartsMacrosStopsWhereItWouldComeBackAndALongChai
     for (std::uint32_t k = 0; k < 12; ++k)
         chain.push_back(row(kPart + 6500 + k, kPart + 6501 + k));
     ParamMappingMgr longChain(nullptr, nullptr, nullptr);
-    longChain.PublishRows(chain);
+    longChain.Published().PublishRows(chain);
     const Pairs reached = moved(longChain, kPart + 6500, 0.5f);
     ASSERT_EQ(reached.size(), MappingSnapshot::kMaxChainDepth);
     EXPECT_EQ(reached.back().first, kPart + 6500 + MappingSnapshot::kMaxChainDepth);
     // Within the depth a chain says nothing.
     ParamMappingMgr shortChain(nullptr, nullptr, nullptr);
-    shortChain.PublishRows({chain.begin(), chain.begin() + 3});
+    shortChain.Published().PublishRows({chain.begin(), chain.begin() + 3});
     EXPECT_EQ(moved(shortChain, kPart + 6500, 0.5f).size(), 3u);
     if (log.Active())
     {
@@ -580,7 +580,7 @@ TEST(MappingMacroChains, AMoveThroughPartsMacrosReachesNoMoreDestinationsThanASo
     for (std::uint32_t k = 0; k < 10; ++k)
         wide.push_back(row(b, kPart + 300 + k));
     ParamMappingMgr wideMove(nullptr, nullptr, nullptr);
-    wideMove.PublishRows(wide);
+    wideMove.Published().PublishRows(wide);
     const Pairs reached = moved(wideMove, a);
     ASSERT_EQ(reached.size(), MappingSnapshot::kMaxDestinationsPerSource);
     EXPECT_EQ(reached.front().first, b);
@@ -593,7 +593,7 @@ TEST(MappingMacroChains, AMoveThroughPartsMacrosReachesNoMoreDestinationsThanASo
             if (to != from)
                 dense.push_back(row(kPart + 6500 + from, kPart + 6500 + to));
     ParamMappingMgr denseMoves(nullptr, nullptr, nullptr);
-    denseMoves.PublishRows(dense);
+    denseMoves.Published().PublishRows(dense);
     for (std::uint32_t from = 0; from < 10; ++from)
         EXPECT_EQ(moved(denseMoves, kPart + 6500 + from).size(), MappingSnapshot::kMaxDestinationsPerSource);
     if (log.Active())

@@ -118,7 +118,7 @@ protected:
     {
         std::vector<std::string> names;
         CallOnMessageThread([&] {
-            for (const SelectableDestination& d : Mappings().GetSelectableDestinations("__Plain0", false))
+            for (const SelectableDestination& d : Mappings().Selectors().GetSelectableDestinations("__Plain0", false))
                 names.push_back(d.mName);
         });
         return names;
@@ -170,7 +170,8 @@ TEST_F(MappingQueries, TheFamilysPageIsTheSlotsInstrumentsAndItsDestinationsCarr
         Set("Type", c.type);
         SetText("Drive_Text", c.driveText);
         std::vector<std::string> names, texts;
-        for (const SelectableDestination& entry : Mappings().GetSelectableDestinations("__Macro1", c.prefix))
+        for (const SelectableDestination& entry :
+             Mappings().Selectors().GetSelectableDestinations("__Macro1", c.prefix))
         {
             names.push_back(entry.mName);
             texts.push_back(entry.mText);
@@ -188,34 +189,34 @@ TEST_F(MappingQueries, AControlIsNamedAfterWhatItDrivesWithItsPartsPrefixAndAMac
     const std::uint32_t knob = Id("__Knob1");
     Set("Type", 1.0f);
     CallOnMessageThread([&] { Mappings().SetMappedParameterModel(knob, -1, 0); });
-    EXPECT_EQ(Mappings().GetParamDisplayName(std::int32_t(knob), true), "");
-    EXPECT_EQ(Mappings().GetParamDisplayName(std::int32_t(knob), false), "");
+    EXPECT_EQ(Mappings().Names().GetParamDisplayName(std::int32_t(knob), true), "");
+    EXPECT_EQ(Mappings().Names().GetParamDisplayName(std::int32_t(knob), false), "");
     CallOnMessageThread([&] { Mappings().SetMappedParameterModel(knob, std::int32_t(Id("Cutoff")), 0); });
-    EXPECT_EQ(Mappings().GetParamDisplayName(std::int32_t(knob), true), "Main Tone");
-    EXPECT_EQ(Mappings().GetParamDisplayName(std::int32_t(knob), false), "Tone");
+    EXPECT_EQ(Mappings().Names().GetParamDisplayName(std::int32_t(knob), true), "Main Tone");
+    EXPECT_EQ(Mappings().Names().GetParamDisplayName(std::int32_t(knob), false), "Tone");
     std::string name, prefix = "A ";
-    Mappings().BuildParamDisplayName(knob, name, prefix);
+    Mappings().Names().BuildParamDisplayName(knob, name, prefix);
     EXPECT_EQ(name, "Tone");
     EXPECT_EQ(prefix, "A Main ");
     // The default macro took its name.
-    EXPECT_EQ(Mappings().GetParamDisplayName(std::int32_t(Id("__Macro1")), true), "Brightness");
-    EXPECT_EQ(Mappings().GetParamDisplayName(-1, true), "");
-    EXPECT_EQ(Mappings().GetParamDisplayName(std::int32_t(Id("Level")), true), "Level");
+    EXPECT_EQ(Mappings().Names().GetParamDisplayName(std::int32_t(Id("__Macro1")), true), "Brightness");
+    EXPECT_EQ(Mappings().Names().GetParamDisplayName(-1, true), "");
+    EXPECT_EQ(Mappings().Names().GetParamDisplayName(std::int32_t(Id("Level")), true), "Level");
 }
 
 // The default row names what its destination stands for now: Colour, or Width with the
 // condition's range while Mode is on.
 TEST_F(MappingQueries, ADefaultRowDrivesWhatItsDestinationsRuleNamesWithTheRulesRange)
 {
-    const MacroMappings& macro = Mappings().GetMacros().at(0);
+    const MacroMappings& macro = Mappings().Records().GetMacros().at(0);
     const auto load = [&] {
         CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, false, true, false, 0, 0, false); });
     };
     load();
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
     Set("Mode", 1.0f);
     load();
-    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Width")));
+    EXPECT_EQ(Mappings().Records().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Width")));
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(macro.mRows[0].mRangeStart), 0.25f);
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(macro.mRows[0].mRangeEnd), 0.75f);
 }
@@ -291,7 +292,7 @@ TEST_F(MappingQueries, ADestinationsRulesResolveItByTheirConditionsInOrder)
         destination.mName = "Own";
         destination.mRange.mMin = "Own min";
         destination.mRules = c.rules;
-        const ResolvedDestination resolved = Mappings().ResolveConditionalItem(destination, 0);
+        const ResolvedDestination resolved = Mappings().Names().ResolveConditionalItem(destination, 0);
         EXPECT_EQ(resolved.mName, c.resolved);
         // The range is the deciding rule's (the else parameter takes its rule's).
         const std::string range = std::string(c.resolved) == "Own" ? "Own min"
@@ -315,7 +316,7 @@ TEST_F(MappingQueries, ARowsParametersTheRowsOnADestinationAndTheDumpOfAControl)
         Mappings().SetMappedParameterModel(source, std::int32_t(cutoff), 2);
         Mappings().SetMappedParameterModel(knob, std::int32_t(cutoff), 0);
     });
-    const MacroMappings& macro = Mappings().GetMacros().at(0);
+    const MacroMappings& macro = Mappings().Records().GetMacros().at(0);
 
     std::int32_t selector = 0;
     MappingParams params;
@@ -342,16 +343,16 @@ TEST_F(MappingQueries, ARowsParametersTheRowsOnADestinationAndTheDumpOfAControl)
     EXPECT_EQ(rows.mCount, 0u);
 
     std::ostringstream control, plain;
-    Mappings().DumpParamMapping(knob, control);
+    Mappings().Names().DumpParamMapping(knob, control);
     EXPECT_EQ(control.str(), "ParamName: __Knob1 mappable : 1\nMapped: Cutoff\nMapped - NbMapping: 1\n"
                              "Mapped - Mappable:0\n");
-    Mappings().DumpParamMapping(cutoff, plain);
+    Mappings().Names().DumpParamMapping(cutoff, plain);
     EXPECT_EQ(plain.str(), "ParamName: Cutoff mappable : 0\n");
 
     const std::pair<const char*, const char*> trimmed[] = {
         {"Macro12", "Macro"}, {"123", "123"}, {"Env2Amt10", "Env2Amt"}, {"", ""}, {"__HW_Mapped__", "__HW_Mapped__"}};
     for (const auto& [text, expected] : trimmed)
-        EXPECT_EQ(ParamMappingMgr::TrimTrailingDigits(text), expected) << text;
+        EXPECT_EQ(MappingNames::TrimTrailingDigits(text), expected) << text;
 
     CallOnMessageThread([&] { Mappings().SetSplitPointMode(true); });
     EXPECT_EQ(Value("SplitPointMode"), 1.0f);
@@ -373,7 +374,7 @@ TEST_F(MappingQueries, EachSourcesRowsHoldTheSettingsThatNameTheirSourceAndIndex
         EXPECT_EQ(row.mRangeEnd, Id(name + "RangeEnd"));
     };
     CallOnMessageThread([&] {
-        const SlotMappings& sources = *Mappings().GetSlotMappings(0);
+        const SlotMappings& sources = *Mappings().Records().GetSlotMappings(0);
         ASSERT_EQ(sources.mMacros.size(), 1u);
         ASSERT_EQ(sources.mMacros[0].mRows.size(), 4u);
         for (int k = 0; k < 4; ++k)
@@ -495,7 +496,7 @@ TEST_F(MappingQueries, APartClearedForgetsWhatItsStoredRowsAddedAndTheMainPartKe
     std::ofstream(instrumentFile) << "<rootnode/>\n";
     CallOnMessageThread([&] { mController->ReloadSlotParameters(1, std::int32_t(controllertest::kProduct)); });
     std::filesystem::remove(instrumentFile);
-    ASSERT_EQ(Mappings().GetSlotInstrument(1), std::int32_t(controllertest::kProduct));
+    ASSERT_EQ(Mappings().Records().GetSlotInstrument(1), std::int32_t(controllertest::kProduct));
 
     // Each part's first plain row drives Width, which the page does not name; part 1's selector
     // holds the id within the part.
@@ -510,7 +511,7 @@ TEST_F(MappingQueries, APartClearedForgetsWhatItsStoredRowsAddedAndTheMainPartKe
     const auto partNames = [&] {
         std::set<std::string> names;
         CallOnMessageThread([&] {
-            const auto& all = Mappings().GetSlotMappings(1)->mFamilyNames;
+            const auto& all = Mappings().Records().GetSlotMappings(1)->mFamilyNames;
             if (const auto found = all.find("__Mapped__"); found != all.end())
                 names = found->second;
         });
@@ -521,7 +522,7 @@ TEST_F(MappingQueries, APartClearedForgetsWhatItsStoredRowsAddedAndTheMainPartKe
 
     CallOnMessageThread([&] { Mappings().ClearSlot(1); });
     EXPECT_TRUE(partNames().empty());
-    EXPECT_TRUE(Mappings().GetSlotMappings(1)->mSingleRowSources.empty());
+    EXPECT_TRUE(Mappings().Records().GetSlotMappings(1)->mSingleRowSources.empty());
     EXPECT_EQ(OfferedByPlainRows(), (std::vector<std::string>{"Level", "Drive", "Width"}));
 }
 
@@ -605,9 +606,9 @@ TEST_F(MappingQueries, ARowsSelectorsShowTheStepsAndTheBipolarRangeOfWhatItsCont
 TEST_F(MappingQueries, APlainMappedRowTakesTheDestinationItsRowOfTheDescriptionNames)
 {
     const auto row = [&](int k) {
-        for (const MacroMappings& single : Mappings().GetSlotMappings(0)->mSingleRowSources)
+        for (const MacroMappings& single : Mappings().Records().GetSlotMappings(0)->mSingleRowSources)
             if (single.mMappedRow == k)
-                return Mappings().GetRowDestination(single.mRows[0]);
+                return Mappings().Records().GetRowDestination(single.mRows[0]);
         return -2;
     };
     const std::int32_t stored = std::int32_t(Id("Colour"));

@@ -1166,7 +1166,7 @@ TEST_F(RemoteConsole, ListsTheNotesTheEngineReportsAsSounding)
 TEST_F(RemoteConsole, ShowsTheMacroMappingsAsTrees)
 {
     ParamMappingMgr& mappings = mController->GetParamMappingMgr();
-    ASSERT_EQ(mappings.GetMacros().size(), std::size_t(kMacros));
+    ASSERT_EQ(mappings.Records().GetMacros().size(), std::size_t(kMacros));
     const auto id = [](const char* name) {
         const auto [found, ok] =
             InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, name);

@@ -90,13 +90,13 @@ public:
     std::int32_t LiveRow(std::size_t macro, std::size_t row)
     {
         Quilvane::WrapperLib::ParamMappingMgr& mappings = mController->Face().GetParamMappingMgr();
-        return mappings.GetRowDestination(mappings.GetMacros().at(macro).mRows.at(row));
+        return mappings.Records().GetRowDestination(mappings.Records().GetMacros().at(macro).mRows.at(row));
     }
 
     /** The text a live macro-name parameter holds. */
     std::string LiveName(std::size_t macro)
     {
-        const std::uint32_t id = mController->Face().GetParamMappingMgr().GetMacros().at(macro).mNameId;
+        const std::uint32_t id = mController->Face().GetParamMappingMgr().Records().GetMacros().at(macro).mNameId;
         const std::uint8_t* bytes = nullptr;
         std::uint32_t size = 0;
         const bool isData = mController->MappingParams().GetParamBytes(id, bytes, size);
@@ -264,11 +264,11 @@ TEST_F(MacroResetOnTheInstrument, OnlyThisInstrumentsParameterDescriptionsAreAtH
 TEST_F(MacroResetOnTheInstrument, GeneratingMacrosNamesTheEmptyOnesAndRefusesOneBeyondTheMacros)
 {
     Quilvane::WrapperLib::ParamMappingMgr& mappings = mController->Face().GetParamMappingMgr();
-    ASSERT_EQ(mappings.GetMacros().size(), 2u);
+    ASSERT_EQ(mappings.Records().GetMacros().size(), 2u);
     bool generated = false;
     CallOnMessageThread([&] {
         ASSERT_TRUE(mManager->ApplyPresetData(Preset("Cold Bell", 0.2f, 0.6f, "Shine")));
-        mappings.SetMappedParameterModel(mappings.GetMacros()[0].mSourceId, std::int32_t(Id("Cutoff")), 0);
+        mappings.SetMappedParameterModel(mappings.Records().GetMacros()[0].mSourceId, std::int32_t(Id("Cutoff")), 0);
         generated = mManager->GenerateMacro(2, 0, false);
     });
     // After part 2: macro 1 drives Cutoff and keeps its name; macro 2 drives nothing and is named.

@@ -232,7 +232,7 @@ void MacroContentPanel::FindStrip(ui::SShared& shared)
         const auto found = shared.mComponents.find(name);
         return found != shared.mComponents.end() ? found->second : nullptr;
     };
-    for (std::size_t k = 0; k < mMappings.GetMacros().size(); ++k)
+    for (std::size_t k = 0; k < mMappings.Records().GetMacros().size(); ++k)
     {
         const std::string n = std::to_string(k + 1);
         mMacroControls.push_back(
@@ -251,8 +251,8 @@ void MacroContentPanel::FindStrip(ui::SShared& shared)
 const MacroMappings* MacroContentPanel::EditedMacro(std::size_t& count) const
 {
     // The widgets are found for the main part's rows; then the rows show the shown part's.
-    const MacroMappings* macro =
-        mInitialised ? mMappings.GetShownSelectedMacro() : mMappings.GetSelectedMacroMappings();
+    const MacroMappings* macro = mInitialised ? mMappings.Assignment().GetShownSelectedMacro()
+                                              : mMappings.Assignment().GetSelectedMacroMappings();
     count = macro != nullptr ? macro->mRows.size() : 0;
     if (mInitialised)
         count = std::min(count, mRows.size());
@@ -266,7 +266,7 @@ void MacroContentPanel::UpdateDestinationRows()
     mSelectedRow = -1;
     BindMacroStrip();
     // The controls in assign mode mark the edited macro's destinations afresh.
-    mMappings.PublishMappedDestination(-1, false);
+    mMappings.Assignment().PublishMappedDestination(-1, false);
     std::size_t count = 0;
     const MacroMappings* macro = EditedMacro(count);
     if (macro == nullptr)
@@ -280,11 +280,11 @@ void MacroContentPanel::UpdateDestinationRows()
         ShowRowChoosers(nullptr, 0);
         return;
     }
-    const std::int32_t target = mMappings.GetPublishedAssignTarget();
+    const std::int32_t target = mMappings.Assignment().GetPublishedAssignTarget();
     // The rows' source becomes the assignment's target, and what it leads to is published
     // afresh; the rows below still mark the target read before.
     if (count > 0)
-        mMappings.SelectAssignTarget(static_cast<std::int32_t>(macro->mSourceId), true);
+        mMappings.Assignment().SelectAssignTarget(static_cast<std::int32_t>(macro->mSourceId), true);
     for (std::size_t r = 0; r < count; ++r)
     {
         const MappingRow& mapping = macro->mRows[r];
@@ -295,7 +295,7 @@ void MacroContentPanel::UpdateDestinationRows()
         BindRowKnob(row.mMaxText, mapping.mRangeEnd);
         BindRowCurve(row.mCurve, mapping);
         BindRowKnob(row.mMacroView, macro->mSourceId);
-        const std::int32_t destination = mMappings.GetSourceRowDestination(*macro, mapping);
+        const std::int32_t destination = mMappings.Records().GetSourceRowDestination(*macro, mapping);
         const std::string name = mMappings.GetRowLabel(destination);
         row.mButton->SetText(name);
         row.mButton->repaint();
@@ -315,7 +315,7 @@ void MacroContentPanel::UpdateDestinationRows()
             row.mFrame->setVisible(shown);
         row.mButton->SetToggleState(shown && target != -1 && target == destination);
         if (destination != -1)
-            mMappings.PublishMappedDestination(destination, true);
+            mMappings.Assignment().PublishMappedDestination(destination, true);
     }
     ShowRowChoosers(macro, count);
 }
@@ -326,7 +326,7 @@ void MacroContentPanel::BindMacroStrip()
     // for the main part's while the part shown has none (it holds no instrument, or it was
     // emptied), so that no control stays bound to a parameter the part no longer has.
     const std::vector<MacroMappings>& shown =
-        mMappings.GetShownMacros().empty() ? mMappings.GetMacros() : mMappings.GetShownMacros();
+        mMappings.GetShownMacros().empty() ? mMappings.Records().GetMacros() : mMappings.GetShownMacros();
     for (std::size_t k = 0; k < mMacroControls.size() && k < shown.size(); ++k)
     {
         BindRowKnob(mMacroControls[k].mMacroKnob, shown[k].mSourceId);
@@ -342,12 +342,13 @@ void MacroContentPanel::ShowRowChoosers(const MacroMappings* edited, std::size_t
     // name their rows' destinations, so that their popups tick them. The choosers are
     // the main part's macros': those of the edited macro's number show.
     if (edited != nullptr)
-        mMappings.RefreshMappingDisplay(edited->mSourceId);
+        mMappings.Selectors().RefreshMappingDisplay(edited->mSourceId);
     const std::size_t editedNumber =
         edited != nullptr ? static_cast<std::size_t>(edited - mMappings.GetShownMacros().data()) : ~std::size_t(0);
-    for (std::size_t k = 0; k < mMappings.GetMacros().size(); ++k)
+    for (std::size_t k = 0; k < mMappings.Records().GetMacros().size(); ++k)
     {
-        const std::vector<ParamSelector*>* choosers = mMappings.GetSelectors(mMappings.GetMacros()[k].mSourceId);
+        const std::vector<ParamSelector*>* choosers =
+            mMappings.Selectors().GetSelectors(mMappings.Records().GetMacros()[k].mSourceId);
         if (choosers == nullptr)
             continue;
         for (ParamSelector* chooser : *choosers)
@@ -374,7 +375,7 @@ void MacroContentPanel::UpdateMacroControls()
     {
         bool mapped = false;
         for (std::size_t r = 0; k < shown.size() && r < shown[k].mRows.size(); ++r)
-            mapped = mapped || mMappings.GetRowDestination(shown[k].mRows[r]) != -1;
+            mapped = mapped || mMappings.Records().GetRowDestination(shown[k].mRows[r]) != -1;
         for (ISlider* control : {mMacroControls[k].mToolbarSlider, mMacroControls[k].mInfoKnob})
             if (control != nullptr)
                 control->setEnabled(mapped);
@@ -387,9 +388,9 @@ void MacroContentPanel::QuitAssignMode()
 {
     if (mAddDestination != nullptr && mAddDestination->GetToggleState())
         mAddDestination->SetToggleState(false);
-    mMappings.SetMappingFlagParam(false);
-    mMappings.PublishAssignTarget(-1);
-    mMappings.PublishMappedDestination(-1, false);
+    mMappings.Assignment().SetMappingFlagParam(false);
+    mMappings.Assignment().PublishAssignTarget(-1);
+    mMappings.Assignment().PublishMappedDestination(-1, false);
 }
 
 void MacroContentPanel::OnAssignModeSwitched(bool on)
@@ -408,7 +409,7 @@ void MacroContentPanel::OnAssignModeSwitched(bool on)
         mStandingAside = false;
         std::weak_ptr<bool> alive = mAlive;
         juce::MessageManager::callAsync([this, alive] {
-            if (alive.lock() && !mMappings.IsAssignModeOn())
+            if (alive.lock() && !mMappings.Assignment().IsAssignModeOn())
                 mOpenMacroPanel();
         });
     }
@@ -437,9 +438,9 @@ void MacroContentPanel::OnClick(ui::SmartComponent* component)
     if (component == mAddDestination)
     {
         // The button switches the assignment itself; the panel shows the edited part.
-        if (mMappings.IsAssignModeOn())
+        if (mMappings.Assignment().IsAssignModeOn())
             mOpenEditViewPanel(0);
-        mMappings.PublishAssignTarget(-1);
+        mMappings.Assignment().PublishAssignTarget(-1);
         UpdateDestinationRows();
         return;
     }
@@ -466,7 +467,8 @@ void MacroContentPanel::SelectRow(ui::SmartComponent* clicked, const juce::Modif
     const bool shift = mods.isShiftDown(), command = mods.isCommandDown();
     const auto select = [&](std::size_t r) {
         grabKeyboardFocus();
-        mMappings.PublishAssignTarget(mMappings.GetSourceRowDestination(*macro, macro->mRows[r]));
+        mMappings.Assignment().PublishAssignTarget(
+            mMappings.Records().GetSourceRowDestination(*macro, macro->mRows[r]));
         last = static_cast<std::int32_t>(r);
         selected.push_back(last);
     };
@@ -487,7 +489,7 @@ void MacroContentPanel::SelectRow(ui::SmartComponent* clicked, const juce::Modif
             else
             {
                 grabKeyboardFocus();
-                mMappings.PublishAssignTarget(-1);
+                mMappings.Assignment().PublishAssignTarget(-1);
                 last = static_cast<std::int32_t>(r);
             }
         }
@@ -542,7 +544,7 @@ void MacroContentPanel::OnMouseUp(ui::SmartComponent* component, const juce::Mou
 void MacroContentPanel::UnmapRow(const MacroMappings& macro, std::size_t row)
 {
     mDeleting = true;
-    mMappings.PublishAssignTarget(-1);
+    mMappings.Assignment().PublishAssignTarget(-1);
     mMappings.SetMappingAndNotify(macro.mSourceId, -1, static_cast<std::int32_t>(row));
     mDeleting = false;
 }

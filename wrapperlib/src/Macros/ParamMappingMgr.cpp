@@ -42,9 +42,10 @@ ParamMappingMgr::~ParamMappingMgr() = default;
 bool ParamMappingMgr::LoadDescription(const std::string& path)
 {
     // The default macros read are those of the main part's instrument (the product's before Init).
-    const std::int32_t instrument = mInstrument >= 0 && std::size_t(mInstrument) < kMappingInstrumentCount
-                                        ? mInstrument
-                                        : std::int32_t(JuceQuilvaneLib::InstrumentCatalog::kProductIndex);
+    const std::int32_t instrument =
+        mRecords.MainInstrument() >= 0 && std::size_t(mRecords.MainInstrument()) < kMappingInstrumentCount
+            ? mRecords.MainInstrument()
+            : std::int32_t(JuceQuilvaneLib::InstrumentCatalog::kProductIndex);
     try
     {
         return LoadMappingDescription(path, mControllerNames, mDescription, instrument, mMacros.size());
@@ -63,13 +64,14 @@ bool ParamMappingMgr::Init(PresetManager* presetManager, std::int32_t instrument
         return true;
     if (presetManager == nullptr)
         return false;
-    mInstrument = instrumentIndex;
+    mRecords.SetMainInstrument(instrumentIndex);
     // The instrument's macros first: the description gives each a family of its own.
     CollectMacroParameters();
     if (!LoadDescription(Resources::GetInstance()->GetResourcesFolder() + parammappingmgr::kDescriptionFile))
         return false;
-    LogInstrumentMappingFaults(mInstrument);
+    LogInstrumentMappingFaults(mRecords.MainInstrument());
     mPresetManager = presetManager;
+    mSlotButtons.Attach(presetManager);
     return true;
 }
 
@@ -78,6 +80,7 @@ void ParamMappingMgr::Terminate()
     for (std::uint32_t slot = 0; slot < 3; ++slot)
         ClearSlot(slot);
     mPresetManager = nullptr;
+    mSlotButtons.Attach(nullptr);
 }
 
 void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context)
@@ -87,30 +90,11 @@ void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrument
         return;
     if (slot == 0)
     {
-        mSpareSlots[0].mInstrument = instrumentIndex;
+        mRecords.SetSpareMainInstrument(instrumentIndex);
         return;
     }
     LogInstrumentMappingFaults(instrumentIndex);
-    // Built aside: a record that fails part-way leaves the live one as it is.
-    try
-    {
-        mSpareSlots[slot] = parammappingmgr::CollectSlotMappings(instrumentIndex, slot);
-        // A part's hardware rows show and keep their current value and range in slot 0's
-        // parameters of the same row.
-        for (MacroMappings& control : mSpareSlots[slot].mSingleRowSources)
-            for (const MacroMappings* main : GetHardwareControls(0))
-                if (control.mHardwareRow >= 0 && control.IsDirectLink() && main->mHardwareRow == control.mHardwareRow)
-                {
-                    control.mRows[0].mCurrent = main->mRows[0].mCurrent;
-                    control.mRows[0].mRangeStart = main->mRows[0].mRangeStart;
-                    control.mRows[0].mRangeEnd = main->mRows[0].mRangeEnd;
-                }
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts("parameters", CLog::kError, "InitializeSlot ", slot, ": ", error.what());
-        mSpareSlots[slot] = SlotMappings();
-    }
+    mRecords.BuildSpareSlot(slot, instrumentIndex);
 }
 
 void ParamMappingMgr::SwapSlotMappings(std::uint32_t slot)
@@ -119,11 +103,11 @@ void ParamMappingMgr::SwapSlotMappings(std::uint32_t slot)
         return;
     if (slot == 0)
     {
-        std::swap(mSlots[0].mInstrument, mSpareSlots[0].mInstrument);
+        mRecords.SwapSlot(0);
         return;
     }
-    mReapplied.ForgetSourcesOf(slot);
-    std::swap(mSlots[slot], mSpareSlots[slot]);
+    mPublished.ForgetSourcesOf(slot);
+    mRecords.SwapSlot(slot);
     RebuildSnapshot();
 }
 
@@ -134,13 +118,13 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot, bool unmapMainMacros)
     // The main part's macros let go of their destinations first, noting what each shows.
     std::vector<std::pair<std::int32_t, float>> released;
     if (unmapMainMacros)
-        for (const MacroMappings& macro : mSlots[0].mMacros)
+        for (const MacroMappings& macro : mRecords.Slots()[0].mMacros)
             for (const MappingRow& row : macro.mRows)
             {
-                const std::int32_t destination = GetSourceRowDestination(macro, row);
+                const std::int32_t destination = mRecords.GetSourceRowDestination(macro, row);
                 if (destination < 0)
                     continue;
-                released.emplace_back(destination, ReadFloat(static_cast<std::uint32_t>(destination)));
+                released.emplace_back(destination, mRecords.ReadFloat(static_cast<std::uint32_t>(destination)));
                 WriteSelector(row.mSelector, -1);
             }
     // What the released destinations showed becomes their own (against the rows left on them).
@@ -151,24 +135,21 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot, bool unmapMainMacros)
         for (const auto& [destination, value] : released)
             SetDestinationValue(parammappingmgr::kSourceProgram, destination, value);
     };
-    mSlots[slot].mInstrument = -1;
+    mRecords.ForgetInstrument(slot);
     // The main part's rows stay with its parameters, which its next instrument replaces.
     if (slot == 0)
     {
         keepReleasedValues();
         return;
     }
-    bool changed = !mSlots[slot].mMacros.empty() || !mSlots[slot].mSingleRowSources.empty();
-    mReapplied.ForgetSourcesOf(slot);
+    mPublished.ForgetSourcesOf(slot);
     mBases.ForgetSlot(slot);
-    mSlots[slot].mMacros.clear();
-    mSlots[slot].mSingleRowSources.clear();
-    mSlots[slot].mFamilyNames.clear();
+    bool changed = mRecords.ClearSources(slot);
     // The rows of the other slots that drive a parameter of this one go empty.
-    for (const MacroMappings* source : SourcesOfAllSlots())
+    for (const MacroMappings* source : mRecords.SourcesOfAllSlots())
         for (const MappingRow& row : source->mRows)
         {
-            const std::int32_t destination = GetSourceRowDestination(*source, row);
+            const std::int32_t destination = mRecords.GetSourceRowDestination(*source, row);
             if (destination < 0 || SlotOfParamId(std::uint32_t(destination)) != slot)
                 continue;
             WriteSelector(row.mSelector, -1);
@@ -180,67 +161,6 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot, bool unmapMainMacros)
     // The panel shows the emptied part: no rows, the strip back on the main part's macros.
     if (slot == mCurrentSlot && mMacroContentPanel != nullptr)
         mMacroContentPanel->UpdateDestinationRows();
-}
-
-std::int32_t ParamMappingMgr::GetSourceRowDestination(const MacroMappings& source, const MappingRow& row) const
-{
-    const std::int32_t stored = GetRowDestination(row);
-    const std::uint32_t slot = SlotOfParamId(source.mSourceId);
-    if (stored < 0 || slot == 0)
-        return stored;
-    const std::uint32_t full = parammappingmgr::StoredIdInSlot(std::uint32_t(stored), slot);
-    return full != MappingRow::kNoParam && SlotOfParamId(full) < 3 ? static_cast<std::int32_t>(full) : -1;
-}
-
-const MacroMappings* ParamMappingMgr::FindPartSource(std::uint32_t sourceId) const
-{
-    const std::uint32_t slot = SlotOfParamId(sourceId);
-    if (slot == 0 || slot >= 3)
-        return nullptr;
-    for (const std::vector<MacroMappings>* list : {&mSlots[slot].mMacros, &mSlots[slot].mSingleRowSources})
-        for (const MacroMappings& source : *list)
-            if (source.mSourceId == sourceId)
-                return &source;
-    return nullptr;
-}
-
-std::vector<const MacroMappings*> ParamMappingMgr::SourcesOfAllSlots() const
-{
-    std::vector<const MacroMappings*> sources = SourcesInOrder();
-    for (std::uint32_t slot = 1; slot < 3; ++slot)
-    {
-        std::vector<const MacroMappings*> part;
-        for (const std::vector<MacroMappings>* list : {&mSlots[slot].mMacros, &mSlots[slot].mSingleRowSources})
-            for (const MacroMappings& source : *list)
-                part.push_back(&source);
-        std::sort(part.begin(), part.end(),
-                  [](const MacroMappings* a, const MacroMappings* b) { return a->mSourceId < b->mSourceId; });
-        sources.insert(sources.end(), part.begin(), part.end());
-    }
-    return sources;
-}
-
-std::uint32_t ParamMappingMgr::FindParamInSlot(const std::string& name, std::uint32_t slot) const
-{
-    if (slot == 0)
-        return FindParam(name);
-    if (slot >= 3 || mSlots[slot].mInstrument <= 0)
-        return MappingRow::kNoParam;
-    const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mSlots[slot].mInstrument), name);
-    return found.second ? ParamIdInSlot(found.first, slot) : MappingRow::kNoParam;
-}
-
-std::uint32_t ParamMappingMgr::FindParam(const std::string& name) const
-{
-    const InstrumentParamDescArray::Lookup found =
-        InstrumentParamDescArray::GetInstance()->FindParamIdByName(static_cast<std::uint32_t>(mInstrument), name);
-    return found.second ? found.first : MappingRow::kNoParam;
-}
-
-float ParamMappingMgr::ReadFloat(std::uint32_t id) const
-{
-    return mController != nullptr && id != MappingRow::kNoParam ? mController->GetParamFloat(id) : 0.0f;
 }
 
 void ParamMappingMgr::WriteFloat(std::uint32_t id, float value)
@@ -256,22 +176,11 @@ void ParamMappingMgr::WriteSelector(std::uint32_t id, std::int32_t destination)
                                   ParamValue(&destination, sizeof(destination)));
 }
 
-std::int32_t ParamMappingMgr::GetRowDestination(const MappingRow& row) const
-{
-    const std::uint8_t* bytes = nullptr;
-    std::uint32_t size = 0;
-    std::int32_t destination = -1;
-    if (mController != nullptr && row.mSelector != MappingRow::kNoParam &&
-        mController->GetParamBytes(row.mSelector, bytes, size) && bytes != nullptr && size >= sizeof(destination))
-        std::memcpy(&destination, bytes, sizeof(destination));
-    return destination;
-}
-
 void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row)
 {
     mFreedByLastMapping.clear();
     const std::uint32_t slot = SlotOfParamId(source);
-    const MacroMappings* macro = slot == 0 ? FindSource(source) : FindPartSource(source);
+    const MacroMappings* macro = slot == 0 ? mRecords.FindSource(source) : mRecords.FindPartSource(source);
     if (macro != nullptr)
     {
         // -1 stands for the only row of a single-row source.
@@ -291,15 +200,15 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
         if (destination >= 0 && macro->mRows.size() > 1)
         {
             freed = FreeMacroDestination(source, row, destination);
-            macro = slot == 0 ? FindSource(source) : FindPartSource(source);
+            macro = slot == 0 ? mRecords.FindSource(source) : mRecords.FindPartSource(source);
             if (macro == nullptr)
                 return;
         }
         mFreedByLastMapping = std::move(freed);
         const MappingRow& target = macro->mRows[std::size_t(row)];
-        const std::int32_t before = GetSourceRowDestination(*macro, target);
+        const std::int32_t before = mRecords.GetSourceRowDestination(*macro, target);
         // The value the new destination has now, which it keeps.
-        const float current = destination >= 0 ? ReadFloat(static_cast<std::uint32_t>(destination)) : 0.0f;
+        const float current = destination >= 0 ? mRecords.ReadFloat(static_cast<std::uint32_t>(destination)) : 0.0f;
         WriteSelector(target.mSelector,
                       destination >= 0 ? destination - static_cast<std::int32_t>(slot * kSlotIdStride) : destination);
         if (macro->mRows.size() > 1)
@@ -315,7 +224,7 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
                 WriteFloat(target.mBase, 0.0f);
                 WriteFloat(target.mRangeStart, 0.0f);
                 WriteFloat(target.mRangeEnd, 1.0f);
-                SetBaseValue(static_cast<std::uint32_t>(destination), 0.0f);
+                mBases.Set(static_cast<std::uint32_t>(destination), 0.0f);
                 FitRowAndPublish(*macro, std::size_t(row));
             }
             else
@@ -324,7 +233,7 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
             // still on it give.
             if (before != -1 && before != destination)
                 SetDestinationValue(parammappingmgr::kSourceProgram, before,
-                                    ReadFloat(static_cast<std::uint32_t>(before)));
+                                    mRecords.ReadFloat(static_cast<std::uint32_t>(before)));
             return;
         }
         if (destination >= 0)
@@ -359,12 +268,12 @@ std::vector<ParamMappingMgr::FreedRow> ParamMappingMgr::FreeMacroDestination(std
 {
     std::vector<FreedRow> freed;
     for (std::uint32_t slot = 0; slot < 3; ++slot)
-        for (std::size_t k = 0; k < mSlots[slot].mMacros.size(); ++k)
+        for (std::size_t k = 0; k < mRecords.Slots()[slot].mMacros.size(); ++k)
         {
-            const MacroMappings& other = mSlots[slot].mMacros[k];
+            const MacroMappings& other = mRecords.Slots()[slot].mMacros[k];
             for (std::size_t j = 0; j < other.mRows.size(); ++j)
                 if ((other.mSourceId != source || std::int32_t(j) != row) &&
-                    GetSourceRowDestination(other, other.mRows[j]) == destination)
+                    mRecords.GetSourceRowDestination(other, other.mRows[j]) == destination)
                     freed.push_back({other.mSourceId, std::int32_t(j), destination});
         }
     for (const FreedRow& other : freed)
@@ -372,42 +281,31 @@ std::vector<ParamMappingMgr::FreedRow> ParamMappingMgr::FreeMacroDestination(std
     return freed;
 }
 
-const MacroMappings* ParamMappingMgr::FindCurveSource(std::uint32_t paramId) const
-{
-    for (const MacroMappings* macro : SourcesOfAllSlots())
-        for (const MappingRow& row : macro->mRows)
-            if (row.mCurveSteps == paramId ||
-                std::find(row.mCurveX.begin(), row.mCurveX.end(), paramId) != row.mCurveX.end() ||
-                std::find(row.mCurveY.begin(), row.mCurveY.end(), paramId) != row.mCurveY.end())
-                return macro;
-    return nullptr;
-}
-
 void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId, std::int32_t changeSource)
 {
-    if (FindCurveSource(paramId) != nullptr)
+    if (mRecords.FindCurveSource(paramId) != nullptr)
     {
         RebuildSnapshot();
         return;
     }
-    for (const MacroMappings* macro : SourcesOfAllSlots())
+    for (const MacroMappings* macro : mRecords.SourcesOfAllSlots())
         for (const MappingRow& row : macro->mRows)
         {
             if (row.mRangeStart != paramId && row.mRangeEnd != paramId)
                 continue;
             // A hardware control's row (no amount) gives its destination the control's value.
             const std::int32_t destination =
-                row.mAmount == MappingRow::kNoParam ? -1 : GetSourceRowDestination(*macro, row);
+                row.mAmount == MappingRow::kNoParam ? -1 : mRecords.GetSourceRowDestination(*macro, row);
             // A two-state destination's row spans 0 to 1: its curve alone says where it switches.
             if (destination >= 0 && ReadRowCurve(row, destination).mTwoState)
             {
-                if (ReadFloat(row.mRangeStart) != 0.0f)
+                if (mRecords.ReadFloat(row.mRangeStart) != 0.0f)
                     WriteFloat(row.mRangeStart, 0.0f);
-                if (ReadFloat(row.mRangeEnd) != 1.0f)
+                if (mRecords.ReadFloat(row.mRangeEnd) != 1.0f)
                     WriteFloat(row.mRangeEnd, 1.0f);
             }
-            const float start = ReadFloat(row.mRangeStart);
-            WriteFloat(row.mAmount, (ReadFloat(row.mRangeEnd) - start) * 0.5f + 0.5f);
+            const float start = mRecords.ReadFloat(row.mRangeStart);
+            WriteFloat(row.mAmount, (mRecords.ReadFloat(row.mRangeEnd) - start) * 0.5f + 0.5f);
             const bool startMoved = row.mRangeStart == paramId;
             if (startMoved || destination < 0)
                 WriteFloat(row.mBase, start);
@@ -416,7 +314,7 @@ void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId, std::int32_t chan
             if (destination >= 0)
                 ApplyDestinationValue(changeSource, destination,
                                       startMoved ? start
-                                                 : GetOrAddBaseValue(static_cast<std::uint32_t>(destination), start));
+                                                 : mBases.GetOrAdd(static_cast<std::uint32_t>(destination), start));
             return;
         }
 }
@@ -442,7 +340,7 @@ bool ParamMappingMgr::RepairRowRanges()
     {
         const bool before = repaired;
         repaired = false;
-        const float macroBefore = ReadFloat(macro.mSourceId);
+        const float macroBefore = mRecords.ReadFloat(macro.mSourceId);
         bool everyMappedRowRepaired = true;
         bool mappedRowRepaired = false;
         bool oneValue = true;
@@ -450,8 +348,9 @@ bool ParamMappingMgr::RepairRowRanges()
         for (std::size_t index = 0; index < macro.mRows.size(); ++index)
         {
             const MappingRow& row = macro.mRows[index];
-            const std::int32_t destination = GetRowDestination(row);
-            if (IsRangeBoundValid(ReadFloat(row.mRangeStart)) && IsRangeBoundValid(ReadFloat(row.mRangeEnd)))
+            const std::int32_t destination = mRecords.GetRowDestination(row);
+            if (IsRangeBoundValid(mRecords.ReadFloat(row.mRangeStart)) &&
+                IsRangeBoundValid(mRecords.ReadFloat(row.mRangeEnd)))
             {
                 everyMappedRowRepaired = everyMappedRowRepaired && destination < 0;
                 continue;
@@ -460,7 +359,7 @@ bool ParamMappingMgr::RepairRowRanges()
             {
                 CLog::LogParts("gui", CLog::kWarning, "Unmap - remap parameter at idx ", index);
                 repairedDestinations.emplace_back(static_cast<std::uint32_t>(destination),
-                                                  ReadFloat(static_cast<std::uint32_t>(destination)));
+                                                  mRecords.ReadFloat(static_cast<std::uint32_t>(destination)));
             }
             WriteFloat(row.mRangeStart, 0.0f);
             WriteFloat(row.mRangeEnd, 1.0f);
@@ -469,9 +368,9 @@ bool ParamMappingMgr::RepairRowRanges()
             repaired = true;
             if (destination < 0)
                 continue;
-            SetBaseValue(static_cast<std::uint32_t>(destination), 0.0f);
+            mBases.Set(static_cast<std::uint32_t>(destination), 0.0f);
             // Over the range 0 to 1 the macro's value is its destination's value.
-            const float current = std::clamp(ReadFloat(static_cast<std::uint32_t>(destination)), 0.0f, 1.0f);
+            const float current = std::clamp(mRecords.ReadFloat(static_cast<std::uint32_t>(destination)), 0.0f, 1.0f);
             WriteFloat(row.mCurrent, current);
             if (mappedRowRepaired && std::fabs(current - kept) > 1e-5f)
                 oneValue = false;
@@ -495,21 +394,21 @@ bool ParamMappingMgr::RepairRowRanges()
     {
         // The macro's value reaches the host (and the processing side it feeds) again: it may
         // have moved, written quietly above.
-        const float value = ReadFloat(macro);
+        const float value = mRecords.ReadFloat(macro);
         CLog::LogParts("gui", CLog::kWarning, "Reset the macro value (to force update of slot 0 parameter) to ", value);
         // The program's write: the macro's base follows it, no part's curve is dropped, and
         // the controls on the macro show it only when the repair moved it.
         SetDestinationValue(parammappingmgr::kSourceProgram, static_cast<std::int32_t>(macro), value);
         if (const std::optional<float> base = mBases.Find(macro); base && value != macroBefore)
-            PropagateLinkedSources(RowsDriving(static_cast<std::int32_t>(macro)), *base);
+            PropagateLinkedSources(mRecords.RowsDriving(static_cast<std::int32_t>(macro)), *base);
         if (mController != nullptr && value != macroBefore && SlotOfParamId(macro) == 0)
             mController->SendHostEdit(macro);
     }
     for (const auto& [destination, before] : repairedDestinations)
-        if (const float after = ReadFloat(destination); after != before)
+        if (const float after = mRecords.ReadFloat(destination); after != before)
             CLog::LogParts("gui", CLog::kError, "Invalid fix changing value from ", before, " to ", after);
     for (const MacroMappings& macro : mMacros)
-        RefreshMappingDisplay(macro.mSourceId);
+        mSelectors.RefreshMappingDisplay(macro.mSourceId);
     if (mMacroContentPanel != nullptr)
         mMacroContentPanel->UpdateDestinationRows();
     return true;
@@ -518,20 +417,20 @@ bool ParamMappingMgr::RepairRowRanges()
 void ParamMappingMgr::RebuildSnapshot()
 {
     std::vector<MappingEntry> entries;
-    for (const MacroMappings* macro : SourcesOfAllSlots())
+    for (const MacroMappings* macro : mRecords.SourcesOfAllSlots())
         for (const MappingRow& row : macro->mRows)
         {
-            const std::int32_t destination = GetSourceRowDestination(*macro, row);
+            const std::int32_t destination = mRecords.GetSourceRowDestination(*macro, row);
             if (destination < 0 || (row.mAmount == MappingRow::kNoParam && !macro->IsDirectLink()))
                 continue;
             if (macro->IsDirectLink())
                 entries.push_back({macro->mSourceId, static_cast<std::uint32_t>(destination), 0.0f, 0.0f, {}, true});
             else
                 entries.push_back({macro->mSourceId, static_cast<std::uint32_t>(destination),
-                                   ReadFloat(row.mRangeStart), 2.0f * ReadFloat(row.mAmount) - 1.0f,
+                                   mRecords.ReadFloat(row.mRangeStart), 2.0f * mRecords.ReadFloat(row.mAmount) - 1.0f,
                                    ReadRowCurve(row, destination)});
         }
-    PublishRows(entries);
+    mPublished.PublishRows(entries);
 }
 
 MappingCurve ParamMappingMgr::ReadRowCurve(const MappingRow& row, std::int32_t destination) const
@@ -540,18 +439,18 @@ MappingCurve ParamMappingMgr::ReadRowCurve(const MappingRow& row, std::int32_t d
     const std::size_t n = std::min({row.mCurveX.size(), row.mCurveY.size(), MappingCurve::kMaxPoints});
     if (n < 2 || row.mCurveSteps == MappingRow::kNoParam)
         return curve;
-    const float steps = ReadFloat(row.mCurveSteps);
+    const float steps = mRecords.ReadFloat(row.mCurveSteps);
     // A count k is written as k / n: the rounding error of that division must not cost a segment.
     const float scaled = std::isfinite(steps) ? steps * static_cast<float>(n) + 1e-4f : 0.0f;
     curve.mActive = static_cast<std::uint32_t>(std::clamp(scaled, 0.0f, static_cast<float>(n - 1)));
     for (std::size_t k = 0; k <= curve.mActive; ++k)
     {
-        curve.mX[k] = ReadFloat(row.mCurveX[k]);
-        curve.mY[k] = ReadFloat(row.mCurveY[k]);
+        curve.mX[k] = mRecords.ReadFloat(row.mCurveX[k]);
+        curve.mY[k] = mRecords.ReadFloat(row.mCurveY[k]);
     }
     // The destination's own instrument tells its steps (a part's parameter is the part's).
     const std::uint32_t slot = destination >= 0 ? SlotOfParamId(static_cast<std::uint32_t>(destination)) : 0;
-    const std::int32_t instrument = slot == 0 ? mInstrument : GetSlotInstrument(slot);
+    const std::int32_t instrument = slot == 0 ? mRecords.MainInstrument() : mRecords.GetSlotInstrument(slot);
     const ParameterDescriptors* set =
         instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
                        : nullptr;
@@ -573,54 +472,24 @@ void ParamMappingMgr::WriteRowCurve(const MappingRow& row, const std::vector<std
     WriteFloat(row.mCurveSteps, static_cast<float>(count - 1) / static_cast<float>(n));
 }
 
-void ParamMappingMgr::PublishRows(const std::vector<MappingEntry>& entries)
-{
-    std::size_t dropped = 0;
-    std::unique_ptr<MappingSnapshot> next = BuildMappingSnapshot(entries, dropped);
-    if (next->mChainCut && !mChainNoticeLogged)
-        CLog::LogParts("macro", CLog::kNotice, "Macro rows on parts' macros loop, pass a move through more than ",
-                       MappingSnapshot::kMaxChainDepth, " macros or give it more than ",
-                       MappingSnapshot::kMaxDestinationsPerSource,
-                       " destinations: a move stops where it would come back, at that depth or at that count");
-    mChainNoticeLogged = next->mChainCut;
-    if (dropped > 0 && !mCapNoticeLogged)
-    {
-        mCapNoticeLogged = true;
-        CLog::LogParts("macro", CLog::kNotice, "Mapping rows beyond ", MappingSnapshot::kMaxRowsPerDestination,
-                       " per destination or ", MappingSnapshot::kMaxDestinationsPerSource,
-                       " per source are left out: ", dropped);
-    }
-    // The destinations' bases, as the message thread keeps them.
-    for (MappingSnapshot::Destination& to : next->mDestinations)
-        for (const auto& [id, base] : mBases.Entries())
-            if (id == to.mId)
-            {
-                to.mBase = base;
-                to.mHasBase = true;
-                break;
-            }
-    AssignSourceValues(*next);
-    Publish(std::move(next));
-}
-
 void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t source, float value)
 {
-    const MacroMappings* control = SlotOfParamId(source) == 0 ? FindSource(source) : FindPartSource(source);
-    const MappingSnapshot* snapshot = mLive.load();
-    if (control == nullptr || !control->IsDirectLink() || snapshot == nullptr)
+    const MacroMappings* control =
+        SlotOfParamId(source) == 0 ? mRecords.FindSource(source) : mRecords.FindPartSource(source);
+    if (control == nullptr || !control->IsDirectLink() || mPublished.Live() == nullptr)
         return;
     // A chain's later links are moves of the control the hand moves: they join its gesture too.
     if (mSourceDepth == 0)
         mChainControl = source;
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    Evaluate(*snapshot, source, value, pairs);
+    mPublished.EvaluateLive(source, value, pairs);
     bool changed = false;
     for (const auto& [destination, result] : pairs)
     {
         // The control's value is the destination's base: the macro rows on it start there.
         const auto id = static_cast<std::int32_t>(destination);
-        const std::vector<DrivingRow> rows = RowsDriving(id);
+        const std::vector<DrivingRow> rows = mRecords.RowsDriving(id);
         changed = SetBaseValueChanged(destination, value, rows) || changed;
         changed = WriteRowState(rows, id, value, result, false) || changed;
         mMappingModified = true;
@@ -648,7 +517,7 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
         // A source the control drives moves on as if a hand had moved it: a macro's
         // destinations follow it, a control's its own (a chain of them is bounded).
         const MacroMappings* driven =
-            SlotOfParamId(destination) == 0 ? FindSource(destination) : FindPartSource(destination);
+            SlotOfParamId(destination) == 0 ? mRecords.FindSource(destination) : mRecords.FindPartSource(destination);
         if (driven == nullptr || mSourceDepth >= kMaxSourceDepth)
             continue;
         const parammappingmgr::ScopedDepth nesting(mSourceDepth);
@@ -667,61 +536,13 @@ bool ParamMappingMgr::SetBaseValueChanged(std::uint32_t id, float value, const s
                                   [](const DrivingRow& row) { return row.mRow->mAmount != MappingRow::kNoParam; });
 }
 
-void ParamMappingMgr::SetBaseValue(std::uint32_t id, float value)
-{
-    SetBaseValueChanged(id, value, {});
-}
-
-float ParamMappingMgr::GetOrAddBaseValue(std::uint32_t id, float fallback)
-{
-    return mBases.GetOrAdd(id, fallback);
-}
-
-void ParamMappingMgr::CopyBaseValues(std::vector<std::pair<std::uint32_t, float>>& out) const
-{
-    mBases.CopyTo(out);
-}
-
 float ParamMappingMgr::GetMappingContribution(const MacroMappings& source, const MappingRow& row,
                                               std::int32_t destination) const
 {
     if (row.mAmount == MappingRow::kNoParam || source.mSourceId == MappingRow::kNoParam)
         return 0.0f;
-    const float factor = 2.0f * ReadFloat(row.mAmount) - 1.0f;
-    return factor * EvaluateMappingCurve(ReadRowCurve(row, destination), LastSourceValue(source.mSourceId));
-}
-
-float ParamMappingMgr::LastSourceValue(std::uint32_t source) const
-{
-    // The value the source's rows were last evaluated at, on either side: what the engine
-    // plays from (a host's move reaches the processing side first).
-    if (const MappingSnapshot* snapshot = mLive.load())
-        if (const std::uint32_t index = SnapshotSourceIndex(*snapshot, source); index < snapshot->mSourceCount)
-            return SourceValue(*snapshot, index);
-    return ReadFloat(source);
-}
-
-std::vector<ParamMappingMgr::DrivingRow> ParamMappingMgr::RowsDriving(std::int32_t destination) const
-{
-    std::vector<DrivingRow> rows;
-    if (destination < 0)
-        return rows;
-    for (const MacroMappings* source : SourcesOfAllSlots())
-        for (const MappingRow& row : source->mRows)
-            if (GetSourceRowDestination(*source, row) == destination)
-                rows.push_back({source, &row});
-    return rows;
-}
-
-bool ParamMappingMgr::IsMappedDestination(std::uint32_t destination) const
-{
-    const MappingSnapshot* snapshot = mLive.load();
-    if (snapshot == nullptr)
-        return false;
-    for (const MappingSnapshot::Destination& to : snapshot->mDestinations)
-        if (to.mId == destination)
-            return true;
-    return false;
+    const float factor = 2.0f * mRecords.ReadFloat(row.mAmount) - 1.0f;
+    return factor * EvaluateMappingCurve(ReadRowCurve(row, destination), mPublished.LastSourceValue(source.mSourceId));
 }
 
 void ParamMappingMgr::PropagateLinkedSources(const std::vector<DrivingRow>& rows, float base)
@@ -731,11 +552,12 @@ void ParamMappingMgr::PropagateLinkedSources(const std::vector<DrivingRow>& rows
     {
         if (!row.mSource->IsDirectLink())
             continue;
-        if (ReadFloat(row.mSource->mSourceId) != held)
+        if (mRecords.ReadFloat(row.mSource->mSourceId) != held)
             WriteFloat(row.mSource->mSourceId, held);
         // A source that drives this control shows the same.
-        for (const std::uint32_t driver : GetSourcesMappedTo(static_cast<std::int32_t>(row.mSource->mSourceId)))
-            if (ReadFloat(driver) != held)
+        for (const std::uint32_t driver :
+             mRecords.GetSourcesMappedTo(static_cast<std::int32_t>(row.mSource->mSourceId)))
+            if (mRecords.ReadFloat(driver) != held)
                 WriteFloat(driver, held);
     }
 }
@@ -745,7 +567,7 @@ bool ParamMappingMgr::WriteRowState(const std::vector<DrivingRow>& rows, std::in
 {
     bool changed = false;
     const auto write = [this](std::uint32_t id, float value) {
-        if (id != MappingRow::kNoParam && ReadFloat(id) != value)
+        if (id != MappingRow::kNoParam && mRecords.ReadFloat(id) != value)
             WriteFloat(id, value);
     };
     for (const DrivingRow& row : rows)
@@ -756,9 +578,9 @@ bool ParamMappingMgr::WriteRowState(const std::vector<DrivingRow>& rows, std::in
         write(m.mBase, base);
         write(m.mCurrent, result);
         // The range moves with the base and keeps its width (a rounding of the width is no move).
-        if (m.mRangeStart != MappingRow::kNoParam && ReadFloat(m.mRangeStart) != base)
+        if (m.mRangeStart != MappingRow::kNoParam && mRecords.ReadFloat(m.mRangeStart) != base)
         {
-            const float width = ReadFloat(m.mRangeEnd) - ReadFloat(m.mRangeStart);
+            const float width = mRecords.ReadFloat(m.mRangeEnd) - mRecords.ReadFloat(m.mRangeStart);
             WriteFloat(m.mRangeStart, base);
             write(m.mRangeEnd, base + width);
             changed = true;
@@ -774,7 +596,7 @@ void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int3
     if (destination < 0)
         return;
     mMappingModified = true;
-    const std::vector<DrivingRow> rows = RowsDriving(destination);
+    const std::vector<DrivingRow> rows = mRecords.RowsDriving(destination);
     float sum = 0.0f;
     for (const DrivingRow& row : rows)
         sum += GetMappingContribution(*row.mSource, *row.mRow, destination);
@@ -801,7 +623,7 @@ void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int3
     }
     // A part's macro passes the value it took on to its own rows.
     if (SlotOfParamId(id) != 0)
-        if (const MacroMappings* macro = FindPartSource(id); macro != nullptr && !macro->IsDirectLink())
+        if (const MacroMappings* macro = mRecords.FindPartSource(id); macro != nullptr && !macro->IsDirectLink())
             SetMacroValue(id, result);
 }
 
@@ -815,7 +637,7 @@ void ParamMappingMgr::TakeDestinationValue(std::int32_t changeSource, std::int32
 {
     if (destination < 0)
         return;
-    const std::vector<DrivingRow> rows = RowsDriving(destination);
+    const std::vector<DrivingRow> rows = mRecords.RowsDriving(destination);
     if (rows.empty())
         return;
     mMappingModified = true;
@@ -824,7 +646,7 @@ void ParamMappingMgr::TakeDestinationValue(std::int32_t changeSource, std::int32
     // against what the rows give from now on.
     bool curveReset = false;
     if (changeSource >= parammappingmgr::kSourceEditor &&
-        parammappingmgr::StepCount(SlotDescriptors(SlotOfParamId(static_cast<std::uint32_t>(destination))),
+        parammappingmgr::StepCount(mRecords.SlotDescriptors(SlotOfParamId(static_cast<std::uint32_t>(destination))),
                                    static_cast<std::uint32_t>(destination)) > 0)
     {
         // The curves' parameters before and after: the edit's step gives them back.
@@ -842,10 +664,10 @@ void ParamMappingMgr::TakeDestinationValue(std::int32_t changeSource, std::int32
             {
                 const std::vector<std::uint32_t> ids = curveParams(*row.mRow);
                 for (const std::uint32_t id : ids)
-                    before.emplace_back(id, ReadFloat(id));
+                    before.emplace_back(id, mRecords.ReadFloat(id));
                 WriteRowCurve(*row.mRow, {{0.0f, 0.0f}, {0.0f, 0.0f}});
                 for (const std::uint32_t id : ids)
-                    after.emplace_back(id, ReadFloat(id));
+                    after.emplace_back(id, mRecords.ReadFloat(id));
                 curveReset = true;
             }
         JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
@@ -880,7 +702,7 @@ bool ParamMappingMgr::RestoreRowCurves(const std::vector<std::pair<std::uint32_t
     // Whichever order the step replays the destination's value in, it keeps its value, and its
     // base is taken against these curves (the base it has was taken against the others).
     TakeDestinationValue(parammappingmgr::kSourceProgram, destination,
-                         destination >= 0 ? ReadFloat(static_cast<std::uint32_t>(destination)) : 0.0f, false);
+                         destination >= 0 ? mRecords.ReadFloat(static_cast<std::uint32_t>(destination)) : 0.0f, false);
     RebuildSnapshot();
     return true;
 }
@@ -897,18 +719,18 @@ void ParamMappingMgr::OnParamValueChanged(std::uint32_t id, float value, std::in
     const bool undoBusy = undo != nullptr && undo->IsBusy();
     const bool byHand =
         changeSource < 1 || changeSource > 10 || changeSource == 3 || changeSource == 5 || changeSource == 10;
-    if ((byHand || undoBusy) && IsMappedDestination(id))
+    if ((byHand || undoBusy) && mPublished.IsMappedDestination(id))
         SetDestinationValue(changeSource, static_cast<std::int32_t>(id), value);
 }
 
 bool ParamMappingMgr::ApplyRowValueEdit(std::int32_t changeSource, std::uint32_t paramId, float value)
 {
-    for (const MacroMappings* source : SourcesOfAllSlots())
+    for (const MacroMappings* source : mRecords.SourcesOfAllSlots())
         for (const MappingRow& row : source->mRows)
         {
             if (paramId == MappingRow::kNoParam || (row.mBase != paramId && row.mCurrent != paramId))
                 continue;
-            const std::int32_t destination = GetSourceRowDestination(*source, row);
+            const std::int32_t destination = mRecords.GetSourceRowDestination(*source, row);
             if (destination < 0)
                 return true;
             if (row.mBase == paramId)
@@ -934,22 +756,22 @@ void ParamMappingMgr::ApplyLinkRules(std::int32_t changeSource, std::uint32_t de
     }
     const parammappingmgr::ScopedDepth nesting(mLinkRuleDepth);
     const std::uint32_t slot = std::min<std::uint32_t>(mActiveSlot, 2);
-    const std::int32_t instrument = slot == 0 ? mInstrument : mSlots[slot].mInstrument;
+    const std::int32_t instrument = slot == 0 ? mRecords.MainInstrument() : mRecords.Slots()[slot].mInstrument;
     if (instrument < 0 || std::size_t(instrument) >= mInstrumentData.size())
         return;
     for (const LinkRule& rule : mInstrumentData[std::size_t(instrument)].mLinks)
     {
-        if (FindParamInSlot(rule.mName, slot) != destination)
+        if (mRecords.FindParamInSlot(rule.mName, slot) != destination)
             continue;
         // Each action: its target takes its value, when it holds the value the action asks for;
         // an action that does not apply ends the rule.
         const auto act = [&](const std::string& target, float value, float condition) {
-            const std::uint32_t id = target.empty() ? MappingRow::kNoParam : FindParamInSlot(target, slot);
-            if (id == MappingRow::kNoParam || (condition != -1.0f && ReadFloat(id) != condition))
+            const std::uint32_t id = target.empty() ? MappingRow::kNoParam : mRecords.FindParamInSlot(target, slot);
+            if (id == MappingRow::kNoParam || (condition != -1.0f && mRecords.ReadFloat(id) != condition))
                 return false;
             // A target that holds the value already is left alone: written again, a hardware
             // control would apply the same rules once more, round a loop of rules for ever.
-            if (ReadFloat(id) != value)
+            if (mRecords.ReadFloat(id) != value)
                 mController->SetParamData(parammappingmgr::kSourceProgram, id, ParamValue(value));
             return true;
         };
@@ -987,77 +809,45 @@ void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float val
         // A curve bent in the editor, or by the edit history, applies at once; the manager's
         // own writes of a curve (a row mapped afresh, a preset's rows) leave the destinations be.
         if (source != parammappingmgr::kSourceMappingUpdate)
-            if (const MacroMappings* macro = FindCurveSource(id))
+            if (const MacroMappings* macro = mRecords.FindCurveSource(id))
                 ReapplySource(macro->mSourceId);
     }
 }
 
-const MacroMappings* ParamMappingMgr::FindMacroFamily(std::uint32_t slot, std::uint64_t index) const
+void ParamMappingMgr::OnEditedSlotChanged(float value, std::int32_t changeSource)
 {
-    if (slot >= 3 || index >= mSlots[slot].mMacros.size())
-        return nullptr;
-    return &mSlots[slot].mMacros[static_cast<std::size_t>(index)];
-}
-
-bool ParamMappingMgr::CopySelectedMacroFamily(MacroMappings& out) const
-{
-    const std::int32_t selected = GetSelectedMacro();
-    const MacroMappings* macro = selected < 0 ? nullptr : FindMacroFamily(0, std::uint64_t(selected));
-    if (macro == nullptr)
-        return false;
-    out = *macro;
-    return true;
-}
-
-bool ParamMappingMgr::CopySelectedSlotMacroFamily(MacroMappings& out) const
-{
-    const std::int32_t selected = GetSelectedMacro();
-    const MacroMappings* macro =
-        selected < 0 || mCurrentSlot > 2 ? nullptr : FindMacroFamily(mCurrentSlot, std::uint64_t(selected));
-    if (macro == nullptr)
-        return false;
-    out = *macro;
-    return true;
-}
-
-namespace
-{
-/** Whether a macro of `macros` below `count` has a row whose selector `holds`. */
-template <typename Holds>
-bool AnyMacroRow(const std::vector<MacroMappings>& macros, std::size_t count, Holds holds)
-{
-    for (std::size_t k = 0; k < std::min(count, macros.size()); ++k)
-        for (const MappingRow& row : macros[k].mRows)
-            if (holds(row))
-                return true;
-    return false;
-}
-} // namespace
-
-bool ParamMappingMgr::HasMappedMacroRow() const
-{
-    const std::size_t macros = parammappingmgr::StepCount(
-        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument)),
-        FindParam(parammappingmgr::kMacroEdited));
-    return mCurrentSlot <= 2 && AnyMacroRow(mSlots[mCurrentSlot].mMacros, macros,
-                                            [this](const MappingRow& row) { return GetRowDestination(row) != -1; });
-}
-
-bool ParamMappingMgr::HasSpecialMacroRow() const
-{
-    const std::size_t macros = parammappingmgr::StepCount(
-        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument)),
-        FindParam(parammappingmgr::kMacroEdited));
-    return mCurrentSlot <= 2 && AnyMacroRow(mSlots[mCurrentSlot].mMacros, macros,
-                                            [this](const MappingRow& row) { return GetRowDestination(row) < -1; });
-}
-
-bool ParamMappingMgr::AddHeldButtonEvent(std::uint32_t id)
-{
-    if (std::find(mHeldButtonEvents.begin(), mHeldButtonEvents.end(), id) != mHeldButtonEvents.end())
-        return true;
-    mHeldButtonEvents.push_back(id);
-    return false;
+    constexpr std::int32_t kSourcePresetAction = 4;
+    constexpr std::int32_t kSourceHardware = 5;
+    if (changeSource == kSourcePresetAction || mDisplayMode != 0)
+        return;
+    // The hardware's own tab button holds the split point of the main part while pressed.
+    if (changeSource == kSourceHardware)
+    {
+        SetSplitPointMode(value > 0.5f);
+        mSlotButtons.HoldMainTab(value > 0.5f);
+        return;
+    }
+    const auto slot = static_cast<std::uint32_t>(std::clamp(static_cast<int>(value * 3.0f), 0, 2));
+    if (slot == mCurrentSlot)
+        return;
+    mCurrentSlot = mActiveSlot = slot;
+    if (mPresetManager != nullptr)
+    {
+        // The part's rows as its parameters hold them (a preset being loaded rebuilds them itself).
+        if (!mPresetManager->IsLoading())
+            LoadCurrentSlot(parammappingmgr::kSourceProgram, false, false, false, mActiveSlot, 0, false);
+        mSlotButtons.NoteEditedSlotToBrowser(slot);
+    }
+    // The selectors, the header's macros and the panel show the part's macros.
+    for (const MacroMappings& macro : GetShownMacros())
+        mSelectors.RefreshMappingDisplay(macro.mSourceId);
+    if (mMacroContentPanel != nullptr)
+    {
+        mMacroContentPanel->UpdateMacroControls();
+        mMacroContentPanel->UpdateDestinationRows();
+    }
+    mAssignment.SetMappingFlagParam(false);
+    mController->RefreshHardwarePart();
 }
 
 std::vector<ParamMappingMgr::SlotRow> ParamMappingMgr::CollectCurrentSlotRows() const
@@ -1065,25 +855,28 @@ std::vector<ParamMappingMgr::SlotRow> ParamMappingMgr::CollectCurrentSlotRows() 
     std::vector<SlotRow> rows;
     const std::uint32_t slot = std::min<std::uint32_t>(mActiveSlot, 2);
     std::vector<const MacroMappings*> macros;
-    for (const MacroMappings& macro : mSlots[slot].mMacros)
+    for (const MacroMappings& macro : mRecords.Slots()[slot].mMacros)
         macros.push_back(&macro);
     std::sort(macros.begin(), macros.end(),
               [](const MacroMappings* a, const MacroMappings* b) { return a->mFamily < b->mFamily; });
     for (const MacroMappings* macro : macros)
         for (std::size_t i = 0; i < macro->mRows.size(); ++i)
-            rows.push_back({static_cast<std::int32_t>(macro->mSourceId), GetRowDestination(macro->mRows[i]), -1,
-                            static_cast<std::int32_t>(i)});
+            rows.push_back({static_cast<std::int32_t>(macro->mSourceId), mRecords.GetRowDestination(macro->mRows[i]),
+                            -1, static_cast<std::int32_t>(i)});
     // The hardware rows in their order: a row's place counts the rows of one source in a run.
-    std::vector<const MacroMappings*> controls = GetHardwareControls(slot);
+    std::vector<const MacroMappings*> controls = mRecords.GetHardwareControls(slot);
     std::sort(controls.begin(), controls.end(),
               [](const MacroMappings* a, const MacroMappings* b) { return a->mHardwareRow < b->mHardwareRow; });
     std::int32_t previous = -1;
     std::int32_t run = 0;
     const auto singleDestination = [this](std::int32_t id) {
-        const MacroMappings* source = id < 0                                  ? nullptr
-                                      : SlotOfParamId(std::uint32_t(id)) == 0 ? FindSource(std::uint32_t(id))
-                                                                              : FindPartSource(std::uint32_t(id));
-        return source != nullptr && source->mRows.size() == 1 ? GetSourceRowDestination(*source, source->mRows[0]) : -1;
+        const MacroMappings* source = id < 0 ? nullptr
+                                      : SlotOfParamId(std::uint32_t(id)) == 0
+                                          ? mRecords.FindSource(std::uint32_t(id))
+                                          : mRecords.FindPartSource(std::uint32_t(id));
+        return source != nullptr && source->mRows.size() == 1
+                   ? mRecords.GetSourceRowDestination(*source, source->mRows[0])
+                   : -1;
     };
     for (const MacroMappings* control : controls)
     {
@@ -1107,15 +900,15 @@ void ParamMappingMgr::RefreshMacroName(std::uint32_t nameParamId)
     }
     if (mDisplayMode != 0)
         return;
-    for (const MacroMappings& macro : mSlots[slot].mMacros)
+    for (const MacroMappings& macro : mRecords.Slots()[slot].mMacros)
     {
         if (macro.mNameId != nameParamId)
             continue;
         mMappingModified = true;
         // The macro's selectors, and those of the sources that drive it, show the name.
-        RefreshMappingDisplay(macro.mSourceId);
-        for (const std::uint32_t driver : GetSourcesMappedTo(static_cast<std::int32_t>(macro.mSourceId)))
-            RefreshMappingDisplay(driver);
+        mSelectors.RefreshMappingDisplay(macro.mSourceId);
+        for (const std::uint32_t driver : mRecords.GetSourcesMappedTo(static_cast<std::int32_t>(macro.mSourceId)))
+            mSelectors.RefreshMappingDisplay(driver);
         return;
     }
 }
@@ -1128,7 +921,7 @@ void ParamMappingMgr::SetDisplayMode(std::int32_t mode)
         if (row.mSource >= 0 && std::find(refreshed.begin(), refreshed.end(), row.mSource) == refreshed.end())
         {
             refreshed.push_back(row.mSource);
-            RefreshMappingDisplay(static_cast<std::uint32_t>(row.mSource));
+            mSelectors.RefreshMappingDisplay(static_cast<std::uint32_t>(row.mSource));
         }
     for (const MacroMappings& macro : GetShownMacros())
         if (macro.mNameId != MappingRow::kNoParam)
@@ -1142,46 +935,36 @@ std::int32_t ParamMappingMgr::GetHardwareMappedDestination(std::uint64_t macroIn
         return -1;
     const auto macro = static_cast<std::int32_t>(mMacros[std::size_t(macroIndex)].mSourceId);
     std::int32_t row = -1;
-    for (const MacroMappings* control : GetHardwareControls(0))
-        if (GetRowDestination(control->mRows[0]) == macro && (row == -1 || control->mHardwareRow < row))
+    for (const MacroMappings* control : mRecords.GetHardwareControls(0))
+        if (mRecords.GetRowDestination(control->mRows[0]) == macro && (row == -1 || control->mHardwareRow < row))
             row = control->mHardwareRow;
     if (row == -1)
         return -1;
     // The same row of the active slot leads to a source of one row, whose destination it is.
-    for (const MacroMappings* control : GetHardwareControls(mActiveSlot))
+    for (const MacroMappings* control : mRecords.GetHardwareControls(mActiveSlot))
     {
         if (control->mHardwareRow != row)
             continue;
-        const std::int32_t led = GetSourceRowDestination(*control, control->mRows[0]);
+        const std::int32_t led = mRecords.GetSourceRowDestination(*control, control->mRows[0]);
         if (led < 0)
             return -1;
         const auto id = std::uint32_t(led);
-        const MacroMappings* source = SlotOfParamId(id) == 0 ? FindSource(id) : FindPartSource(id);
+        const MacroMappings* source = SlotOfParamId(id) == 0 ? mRecords.FindSource(id) : mRecords.FindPartSource(id);
         // A plain parameter, or a macro, leads nowhere further.
         if (source == nullptr || source->mRows.size() != 1)
             return -1;
-        return GetSourceRowDestination(*source, source->mRows[0]);
+        return mRecords.GetSourceRowDestination(*source, source->mRows[0]);
     }
     return -1;
 }
 
-std::vector<const MacroMappings*> ParamMappingMgr::GetHardwareControls(std::uint32_t slot) const
-{
-    std::vector<const MacroMappings*> controls;
-    if (slot >= 3)
-        return controls;
-    for (const MacroMappings& source : mSlots[slot].mSingleRowSources)
-        if (source.mHardwareRow >= 0 && source.IsDirectLink())
-            controls.push_back(&source);
-    return controls;
-}
-
 std::string ParamMappingMgr::CurrentControllerName() const
 {
-    const std::uint32_t id = FindParam(parammappingmgr::kMidiController);
+    const std::uint32_t id = mRecords.FindParam(parammappingmgr::kMidiController);
     const ParameterDescriptors* set =
-        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
-                        : nullptr;
+        mRecords.MainInstrument() > 0
+            ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mRecords.MainInstrument()))
+            : nullptr;
     if (set == nullptr || id == MappingRow::kNoParam)
         return {};
     const ParameterDescriptor& d = set->GetDescriptor(SlotFreeParamId(id));
@@ -1189,7 +972,7 @@ std::string ParamMappingMgr::CurrentControllerName() const
         return {};
     // The name of step min(max(int(value x names), 0), names - 1).
     const std::size_t count = d.mItemList->mTexts.size();
-    const float scaled = std::trunc(ReadFloat(id) * static_cast<float>(count));
+    const float scaled = std::trunc(mRecords.ReadFloat(id) * static_cast<float>(count));
     return d.mItemList->mTexts[scaled <= 0.0f ? 0 : std::min(count - 1, static_cast<std::size_t>(scaled))];
 }
 
@@ -1208,7 +991,7 @@ void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
     const MappingFamilyDescriptor* family = FindLoadedFamily(parammappingmgr::kHardwareFamily);
     if (family == nullptr)
         return;
-    const std::uint32_t pageIndex = PageForSlot(family->mMappingType, SlotOfParamId(control.mSourceId));
+    const std::uint32_t pageIndex = mNames.PageForSlot(family->mMappingType, SlotOfParamId(control.mSourceId));
     if (pageIndex >= family->mPages.size())
     {
         CLog::LogParts("parameters", CLog::kError, "No mapping for param ", family->mName,
@@ -1230,7 +1013,7 @@ void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
         if (layout.mControllerName == controller)
             name = layout.mControl;
     const std::uint32_t slot = SlotOfParamId(control.mSourceId);
-    const std::uint32_t destination = FindParamInSlot(name, slot);
+    const std::uint32_t destination = mRecords.FindParamInSlot(name, slot);
     if (destination == MappingRow::kNoParam)
     {
         if (!name.empty())
@@ -1239,7 +1022,7 @@ void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
         return;
     }
     WriteSelector(control.mRows[0].mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
-    mMappingLayoutChanged.store(true);
+    mPublished.MarkLayoutChanged();
 }
 
 void ParamMappingMgr::RebuildMappedRow(const MacroMappings& source)
@@ -1248,25 +1031,25 @@ void ParamMappingMgr::RebuildMappedRow(const MacroMappings& source)
     if (family == nullptr)
         return;
     const std::uint32_t slot = SlotOfParamId(source.mSourceId);
-    const std::uint32_t page = PageForSlot(family->mMappingType, slot);
+    const std::uint32_t page = mNames.PageForSlot(family->mMappingType, slot);
     if (!family->mDefaultMapping || page >= family->mPages.size() ||
         std::size_t(source.mMappedRow) >= family->mPages[page].size())
     {
         // No default row: the row keeps what the preset stored.
-        if (const std::vector<ParamSelector*>* selectors = GetSelectors(source.mSourceId))
+        if (const std::vector<ParamSelector*>* selectors = mSelectors.GetSelectors(source.mSourceId))
             for (ParamSelector* selector : *selectors)
                 selector->SetText("-");
         return;
     }
     const ResolvedDestination resolved =
-        ResolveConditionalItem(family->mPages[page][std::size_t(source.mMappedRow)], slot);
+        mNames.ResolveConditionalItem(family->mPages[page][std::size_t(source.mMappedRow)], slot);
     if (resolved.mName.empty())
     {
         WriteSelector(source.mRows[0].mSelector, -1);
-        mMappingLayoutChanged.store(true);
+        mPublished.MarkLayoutChanged();
         return;
     }
-    const std::uint32_t destination = FindParamInSlot(resolved.mName, slot);
+    const std::uint32_t destination = mRecords.FindParamInSlot(resolved.mName, slot);
     if (destination == MappingRow::kNoParam)
     {
         CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", resolved.mName,
@@ -1274,34 +1057,7 @@ void ParamMappingMgr::RebuildMappedRow(const MacroMappings& source)
         return;
     }
     WriteSelector(source.mRows[0].mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
-    mMappingLayoutChanged.store(true);
-}
-
-const MacroMappings* ParamMappingMgr::FindSource(std::uint32_t sourceId) const
-{
-    if (const MacroMappings* macro = FindMacro(sourceId))
-        return macro;
-    for (const MacroMappings& single : mSingleRowSources)
-        if (single.mSourceId == sourceId)
-            return &single;
-    return nullptr;
-}
-
-std::vector<const MacroMappings*> ParamMappingMgr::SourcesInOrder() const
-{
-    std::vector<const MacroMappings*> sources;
-    for (const std::vector<MacroMappings>* list : {&mMacros, &mSingleRowSources})
-        for (const MacroMappings& source : *list)
-            sources.push_back(&source);
-    std::sort(sources.begin(), sources.end(),
-              [](const MacroMappings* a, const MacroMappings* b) { return a->mSourceId < b->mSourceId; });
-    return sources;
-}
-
-std::int32_t ParamMappingMgr::SourceRowDestination(std::int32_t source, std::size_t row) const
-{
-    const MacroMappings* entry = source < 0 ? nullptr : FindSource(std::uint32_t(source));
-    return entry != nullptr && row < entry->mRows.size() ? GetRowDestination(entry->mRows[row]) : -1;
+    mPublished.MarkLayoutChanged();
 }
 
 void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row,
@@ -1310,14 +1066,14 @@ void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before,
     JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
     if (undo == nullptr || undo->IsBusy() || before == after)
         return;
-    const ParameterDescriptors* set = SlotDescriptors(SlotOfParamId(source));
+    const ParameterDescriptors* set = mRecords.SlotDescriptors(SlotOfParamId(source));
     const std::string text =
         (set != nullptr ? set->GetDescriptor(SlotFreeParamId(source)).mDisplayName.str() : std::string()) + " : " +
-        GetParamDisplayName(before) + " --> " + GetParamDisplayName(after);
+        mNames.GetParamDisplayName(before) + " --> " + mNames.GetParamDisplayName(after);
     undo->SetNextTransactionName(text);
     const auto apply = [this](SourceRow at, std::int32_t destination) {
         SetMappedParameterModel(at.mSource, destination, at.mRow);
-        SelectAssignTarget(static_cast<std::int32_t>(at.mSource), true);
+        mAssignment.SelectAssignTarget(static_cast<std::int32_t>(at.mSource), true);
         ShowRowChange(at.mSource);
         return true;
     };
@@ -1340,49 +1096,9 @@ void ParamMappingMgr::RecordMappingEdit(std::uint32_t source, std::int32_t befor
 
 void ParamMappingMgr::ShowRowChange(std::uint32_t source)
 {
-    RefreshMappingDisplay(source);
+    mSelectors.RefreshMappingDisplay(source);
     if (mMacroContentPanel != nullptr)
         mMacroContentPanel->UpdateDestinationRows();
-}
-
-std::int32_t ParamMappingMgr::GetMacroNumber(std::uint32_t paramId) const
-{
-    for (std::size_t k = 0; k < mMacros.size(); ++k)
-        if (mMacros[k].mSourceId == paramId)
-            return static_cast<std::int32_t>(k) + 1;
-    return 0;
-}
-
-const MacroMappings* ParamMappingMgr::FindMacro(std::uint32_t sourceId) const
-{
-    const std::int32_t number = GetMacroNumber(sourceId);
-    return number > 0 ? &mMacros[std::size_t(number - 1)] : nullptr;
-}
-
-std::int32_t ParamMappingMgr::MappedRowDestination(const MacroMappings& macro, std::size_t position) const
-{
-    for (const MappingRow& row : macro.mRows)
-    {
-        const std::int32_t mapped = GetSourceRowDestination(macro, row);
-        if (mapped < 0)
-            continue;
-        if (position == 0)
-            return mapped;
-        --position;
-    }
-    return -1;
-}
-
-void ParamMappingMgr::CollectSourceParamIds(std::unordered_set<std::uint32_t>& ids) const
-{
-    ids.clear();
-    for (const MacroMappings& macro : mMacros)
-        if (MappedRowDestination(macro, 0) >= 0)
-            ids.insert(macro.mSourceId);
-    for (std::uint32_t slot = 1; slot < 3; ++slot)
-        for (const MacroMappings& macro : mSlots[slot].mMacros)
-            if (MappedRowDestination(macro, 0) >= 0)
-                ids.insert(macro.mSourceId);
 }
 
 bool ParamMappingMgr::GetMappedDestinations(std::uint32_t source, std::uint32_t& destination,
@@ -1394,16 +1110,16 @@ bool ParamMappingMgr::GetMappedDestinations(std::uint32_t source, std::uint32_t&
     std::int32_t mapped = -1;
     if (slot == 0)
     {
-        if (const MacroMappings* macro = FindMacro(source))
-            mapped = MappedRowDestination(*macro, position);
+        if (const MacroMappings* macro = mRecords.FindMacro(source))
+            mapped = mRecords.MappedRowDestination(*macro, position);
     }
     else if (slot < 3)
     {
-        const std::vector<MacroMappings>& macros = mSlots[slot].mMacros;
+        const std::vector<MacroMappings>& macros = mRecords.Slots()[slot].mMacros;
         const auto found = std::find_if(macros.begin(), macros.end(),
                                         [&](const MacroMappings& macro) { return macro.mSourceId == source; });
         if (found != macros.end())
-            mapped = MappedRowDestination(*found, position);
+            mapped = mRecords.MappedRowDestination(*found, position);
     }
     if (mapped < 0)
         return false;
@@ -1411,55 +1127,21 @@ bool ParamMappingMgr::GetMappedDestinations(std::uint32_t source, std::uint32_t&
     return true;
 }
 
-const MacroMappings* ParamMappingMgr::GetSelectedMacroMappings() const
-{
-    const std::int32_t selected = GetSelectedMacro();
-    return selected >= 0 && std::size_t(selected) < mMacros.size() ? &mMacros[std::size_t(selected)] : nullptr;
-}
-
 const std::vector<MacroMappings>& ParamMappingMgr::GetShownMacros() const
 {
-    return mSlots[std::min<std::uint32_t>(mCurrentSlot, 2)].mMacros;
-}
-
-const MacroMappings* ParamMappingMgr::GetShownSelectedMacro() const
-{
-    const std::int32_t selected = GetSelectedMacro();
-    const std::vector<MacroMappings>& shown = GetShownMacros();
-    return selected >= 0 && std::size_t(selected) < shown.size() ? &shown[std::size_t(selected)] : nullptr;
+    return mRecords.Slots()[std::min<std::uint32_t>(mCurrentSlot, 2)].mMacros;
 }
 
 const MacroMappings* ParamMappingMgr::ShownMacroOf(std::uint32_t mainSource) const
 {
-    const std::int32_t number = mainSource == MappingRow::kNoParam ? 0 : GetMacroNumber(mainSource);
+    const std::int32_t number = mainSource == MappingRow::kNoParam ? 0 : mRecords.GetMacroNumber(mainSource);
     const std::vector<MacroMappings>& shown = GetShownMacros();
     return number > 0 && std::size_t(number) <= shown.size() ? &shown[std::size_t(number - 1)] : nullptr;
 }
 
-const MacroMappings* ParamMappingMgr::FindAnyMacro(std::uint32_t sourceId) const
-{
-    const std::uint32_t slot = SlotOfParamId(sourceId);
-    if (slot == 0)
-        return FindMacro(sourceId);
-    const MacroMappings* part = FindPartSource(sourceId);
-    return part != nullptr && part->mRows.size() > 1 ? part : nullptr;
-}
-
-const ParameterDescriptors* ParamMappingMgr::SlotDescriptors(std::uint32_t slot) const
-{
-    const std::int32_t instrument = slot == 0 ? mInstrument : GetSlotInstrument(slot);
-    return instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
-                          : nullptr;
-}
-
-std::string ParamMappingMgr::GetParamDisplayName(std::int32_t paramId) const
-{
-    return GetParamDisplayName(paramId, false);
-}
-
 std::string ParamMappingMgr::GetRowLabel(std::int32_t destination) const
 {
-    std::string name = GetParamDisplayName(destination);
+    std::string name = mNames.GetParamDisplayName(destination);
     if (name.empty() || mPresetManager == nullptr || SlotOfParamId(std::uint32_t(destination)) == 0)
         return name;
     // A part's parameter carries its part's number while both parts of a multi preset play.
@@ -1470,81 +1152,33 @@ std::string ParamMappingMgr::GetRowLabel(std::int32_t destination) const
     return twoParts ? "P" + std::to_string(SlotOfParamId(std::uint32_t(destination))) + " " + name : name;
 }
 
-std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(const std::string& source,
-                                                                              bool showPrefix) const
-{
-    std::vector<SelectableDestination> entries;
-    // The selector edits the shown slot's macro of its number, which drives that slot's
-    // parameters; a source of one row drives the main part's.
-    const MacroMappings* macro = ShownMacroOf(FindParam(source));
-    if (macro == nullptr)
-        macro = FindSource(FindParam(source));
-    if (macro == nullptr)
-        return entries;
-    const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
-    const MappingFamilyDescriptor* family = FindSourceFamily(macro->mFamily, macro->mRows.size() == 1);
-    if (family == nullptr)
-        return entries;
-    // The family's page for the slot: its own, its instrument's or the slot's; then the
-    // parameters the family's loaded rows drive that the page does not name.
-    const std::uint32_t page = PageForSlot(family->mMappingType, slot);
-    if (page >= family->mPages.size())
-        return entries;
-    std::vector<DestinationDescription> offered = family->mPages[page];
-    const std::map<std::string, std::set<std::string>>& names = mSlots[std::min<std::uint32_t>(slot, 2)].mFamilyNames;
-    if (const auto unlisted = names.find(family->mName); unlisted != names.end())
-        for (const std::string& name : unlisted->second)
-        {
-            DestinationDescription d;
-            d.mName = name;
-            d.mSelectable = true;
-            offered.push_back(std::move(d));
-        }
-    for (const DestinationDescription& destination : offered)
-    {
-        const std::uint32_t id = destination.mSelectable && destination.mName != "-"
-                                     ? FindParamInSlot(destination.mName, slot)
-                                     : MappingRow::kNoParam;
-        if (id == MappingRow::kNoParam || GetMacroNumber(id) > 0)
-            continue;
-        // The description's own name for it, else the parameter's display name.
-        std::string text = destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id), showPrefix)
-                                                            : destination.mDisplayName;
-        if (text.empty())
-            continue;
-        if (showPrefix)
-            text = family->mSlotPrefixes[slot] + text;
-        entries.push_back({std::int32_t(slot), destination.mName, std::move(text)});
-    }
-    return entries;
-}
-
 bool ParamMappingMgr::SetMappedParameterByName(const std::string& source, const std::string& destination,
                                                std::int32_t row, std::int32_t indirection)
 {
-    const MacroMappings* macro = ShownMacroOf(FindParam(source));
+    const MacroMappings* macro = ShownMacroOf(mRecords.FindParam(source));
     if (macro == nullptr || row < 0 || std::size_t(row) >= macro->mRows.size())
         return false;
     bool offered = false;
-    for (const SelectableDestination& entry : GetSelectableDestinations(source, false))
+    for (const SelectableDestination& entry : mSelectors.GetSelectableDestinations(source, false))
         offered = offered || entry.mName == destination;
     const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
-    std::uint32_t id = offered ? FindParamInSlot(destination, slot) : MappingRow::kNoParam;
+    std::uint32_t id = offered ? mRecords.FindParamInSlot(destination, slot) : MappingRow::kNoParam;
     // A source named stands, `indirection` times over, for what its first mapped row drives.
     if (id == MappingRow::kNoParam && indirection > 0)
     {
-        std::uint32_t named = FindParamInSlot(destination, slot);
+        std::uint32_t named = mRecords.FindParamInSlot(destination, slot);
         bool followed = false;
         for (; named != MappingRow::kNoParam && indirection > 0; --indirection)
         {
-            const MacroMappings* through = slot == 0 ? FindSource(named) : FindPartSource(named);
+            const MacroMappings* through = slot == 0 ? mRecords.FindSource(named) : mRecords.FindPartSource(named);
             if (through == nullptr)
                 break;
-            const std::int32_t next = MappedRowDestination(*through, 0);
+            const std::int32_t next = mRecords.MappedRowDestination(*through, 0);
             named = next < 0 ? MappingRow::kNoParam : static_cast<std::uint32_t>(next);
             followed = true;
         }
-        if (followed && named != MappingRow::kNoParam && CanBeDestination(named) && SlotOfParamId(named) == slot)
+        if (followed && named != MappingRow::kNoParam && mAssignment.CanBeDestination(named) &&
+            SlotOfParamId(named) == slot)
             id = named;
     }
     SetMappingAndNotify(macro->mSourceId, id == MappingRow::kNoParam ? -1 : std::int32_t(id), row);
@@ -1553,72 +1187,13 @@ bool ParamMappingMgr::SetMappedParameterByName(const std::string& source, const 
 
 void ParamMappingMgr::SetMappingAndNotify(std::uint32_t source, std::int32_t destination, std::int32_t row)
 {
-    const MacroMappings* macro = FindAnyMacro(source);
+    const MacroMappings* macro = mRecords.FindAnyMacro(source);
     if (macro == nullptr || row < 0 || std::size_t(row) >= macro->mRows.size())
         return;
-    const std::int32_t before = GetSourceRowDestination(*macro, macro->mRows[std::size_t(row)]);
+    const std::int32_t before = mRecords.GetSourceRowDestination(*macro, macro->mRows[std::size_t(row)]);
     SetMappedParameterModel(source, destination, row);
     RecordMappingEdit(source, before, destination, row);
     ShowRowChange(source);
 }
 
-std::uint32_t ParamMappingMgr::FindSelectorSource(const std::string& name) const
-{
-    const std::uint32_t id = FindParam(name);
-    if (id == MappingRow::kNoParam)
-        CLog::LogParts("parameters", CLog::kError,
-                       "ParamMappingMgr::RecordParamSelector : No ParamId found for parameter: ", name);
-    return id;
-}
-
-void ParamMappingMgr::RecordParamSelector(ParamSelector* selector, const std::string& name)
-{
-    // Only the sources the manager lists keep selectors.
-    if (const std::uint32_t id = FindSelectorSource(name); id != MappingRow::kNoParam && FindMacro(id) != nullptr)
-        mSelectors[id].push_back(selector);
-}
-
-void ParamMappingMgr::ForgetParamSelector(ParamSelector* selector, const std::string& name)
-{
-    const auto found = mSelectors.find(FindSelectorSource(name));
-    if (found != mSelectors.end())
-        found->second.erase(std::remove(found->second.begin(), found->second.end(), selector), found->second.end());
-}
-
-const std::vector<ParamSelector*>* ParamMappingMgr::GetSelectors(std::uint32_t sourceId) const
-{
-    const auto found = mSelectors.find(sourceId);
-    return found != mSelectors.end() ? &found->second : nullptr;
-}
-
-void ParamMappingMgr::RefreshMappingDisplay(std::uint32_t sourceId)
-{
-    // The selectors, bound to the main part's macros, show the shown slot's macro of their
-    // number: another slot's macro changes nothing they show.
-    const MacroMappings* macro = FindAnyMacro(sourceId);
-    if (macro == nullptr || SlotOfParamId(sourceId) != std::min<std::uint32_t>(mCurrentSlot, 2))
-        return;
-    const std::vector<MacroMappings>& shown = GetShownMacros();
-    const auto number = static_cast<std::size_t>(macro - shown.data());
-    const std::vector<ParamSelector*>* selectors =
-        number < mMacros.size() ? GetSelectors(mMacros[number].mSourceId) : nullptr;
-    if (selectors == nullptr)
-        return;
-    bool anyMapped = false;
-    for (const MappingRow& row : macro->mRows)
-        anyMapped = anyMapped || GetRowDestination(row) != -1;
-    for (ParamSelector* selector : *selectors)
-    {
-        const std::int32_t index = selector->GetMappingIndex();
-        if (index >= 0 && std::size_t(index) < macro->mRows.size())
-        {
-            const std::string text =
-                GetParamDisplayName(GetSourceRowDestination(*macro, macro->mRows[std::size_t(index)]));
-            selector->SetText(text);
-            selector->SetHasDestination(!text.empty());
-            selector->EmitSignal(ParamSelector::kSetParamDefined, text.empty() ? 0 : 1);
-        }
-        selector->EmitSignal(ParamSelector::kSetAssociatedMacroDefined, anyMapped ? 1 : 0);
-    }
-}
 } // namespace Quilvane::WrapperLib

@@ -1,22 +1,25 @@
 #pragma once
-// The controller's macro mappings: which destinations each macro drives, the
-// rows' amounts and ranges, the default rows of the installed description,
-// and what the processing thread evaluates when a macro moves.
+// The controller's macro mappings: the edits of the rows (which destinations each
+// macro drives, the rows' amounts, ranges and curves, the default rows of the
+// installed description, a preset's rows). It builds and wires the parts that own
+// the rest: the slots' records (MappingRecords), the parameters' names
+// (MappingNames), the editor's selectors (MappingSelectors), the assignment
+// (MappingAssignment), the hardware part buttons (MappingSlotButtons) and the rows
+// the processing thread evaluates (PublishedMappings).
 //
-// Threads: everything runs on the message thread except CollectMappedValues,
-// CollectReappliedMappedValues, TakeMappingResetFlag, AreMappingsActive and
-// GetMappingDestination, which the process-data manager calls during the host's
-// process call. Those read an
-// immutable snapshot that the message thread builds after each change of the
-// rows and publishes with one atomic pointer exchange; they neither lock nor
-// allocate nor log.
+// Threads: everything runs on the message thread but what the process-data
+// manager calls of the published rows during the host's process call.
 
 #include "Macros/IMappingParams.h"
 #include "Macros/MappingBaseValues.h"
 #include "Macros/MappingDescription.h"
 #include "Macros/MappingSnapshot.h"
-#include "Macros/MappingSourceValues.h"
-#include "Macros/ReappliedSources.h"
+#include "Macros/MappingAssignment.h"
+#include "Macros/MappingNames.h"
+#include "Macros/MappingRecords.h"
+#include "Macros/MappingSelectors.h"
+#include "Macros/MappingSlotButtons.h"
+#include "Macros/PublishedMappings.h"
 #include "Macros/ParamMappingInstrumentData.h"
 
 #include <algorithm>
@@ -57,57 +60,6 @@ struct SlotData;
 bool LogMacroParameterFaults(const ParameterDescriptors& set, std::int32_t instrument, std::size_t expectedMacros,
                              const std::vector<MappingFamilyDescriptor>& families);
 
-/** A destination a selector's popup offers: its part slot, its parameter name and its text. */
-struct SelectableDestination
-{
-    std::int32_t mSlot = 0;
-    std::string mName;
-    std::string mText;
-};
-
-/** The parameters of one mapping row (kNoParam where the product has none). */
-struct MappingRow
-{
-    static constexpr std::uint32_t kNoParam = 0xFFFFFFFFu;
-    std::uint32_t mSelector = kNoParam;
-    std::uint32_t mAmount = kNoParam;
-    std::uint32_t mBase = kNoParam;
-    std::uint32_t mCurrent = kNoParam;
-    std::uint32_t mRangeStart = kNoParam;
-    std::uint32_t mRangeEnd = kNoParam;
-    /** The curve: its step count (the number of active segments) and its points' x and y. */
-    std::uint32_t mCurveSteps = kNoParam;
-    std::vector<std::uint32_t> mCurveX;
-    std::vector<std::uint32_t> mCurveY;
-};
-
-/** A macro of a slot: its parameter, its name parameter and its rows. */
-struct MacroMappings
-{
-    std::uint32_t mSourceId = MappingRow::kNoParam;
-    std::uint32_t mNameId = MappingRow::kNoParam;
-    std::string mFamily;
-    std::vector<MappingRow> mRows;
-    /** For a hardware control, the row of the hardware family it drives; -1 otherwise. */
-    std::int32_t mHardwareRow = -1;
-    /** For a source of the family of plain mapped rows ("__Mapped__" + k), its row k; -1 otherwise. */
-    std::int32_t mMappedRow = -1;
-    /** A source of one row without an amount: its destination takes the source's value. */
-    bool IsDirectLink() const { return mRows.size() == 1 && mRows[0].mAmount == MappingRow::kNoParam; }
-};
-
-/** The sources of one part slot: its instrument, its macros and its sources of one row,
-    their ids in the slot. */
-struct SlotMappings
-{
-    std::int32_t mInstrument = -1;
-    std::vector<MacroMappings> mMacros;
-    std::vector<MacroMappings> mSingleRowSources;
-    /** For each family, the parameters its loaded rows drive that its description's page does
-        not name: its selectors offer them after the page's. */
-    std::map<std::string, std::set<std::string>> mFamilyNames;
-};
-
 /** The parameters of one mapping row as a query gives them: the source, its value (-1: read
     it when needed) and the row (its selector, amount, range, current value and curve). The
     row belongs to the manager's record and holds while the slot's sources stay. */
@@ -134,20 +86,13 @@ struct MappingCollection
     }
 };
 
-/** What a destination of the description stands for now: the parameter and its range. */
-struct ResolvedDestination
-{
-    std::string mName;
-    MappingRange mRange;
-};
-
 /** The macro and hardware parameter mappings of a controller. */
-class ParamMappingMgr
+class ParamMappingMgr : private IEditedSlotHost, private IAssignmentHost, private ISelectorsHost
 {
 public:
     ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::MidiConfigManager* midiConfig,
                     InstrumentParamDescProxy* descriptors);
-    ~ParamMappingMgr();
+    ~ParamMappingMgr() override;
     ParamMappingMgr(const ParamMappingMgr&) = delete;
     ParamMappingMgr& operator=(const ParamMappingMgr&) = delete;
 
@@ -178,23 +123,8 @@ public:
         slot whose macros carry nothing gets the description's default rows. Does nothing
         before `Init` and while the host's state is restored. */
     void ApplyPresetMappings(std::uint32_t part, std::function<void()> afterSlot = {});
-    /** What a slot's load rebuilds from the description. */
-    struct SlotReloadFlags
-    {
-        bool mLoadMappings = false;
-        bool mLoadMacros = false;
-        bool mLoadOddHardwareRows = false;
-    };
-    /** Which kinds of content the preset holds for `slot` after a load of `loadedPart` (0: the
-        whole preset), so which the slot's load rebuilds; ORs the slot's macro content into
-        `anyMacroContent`. `hardwareMappingChanged` is the slot's "HardwareMappingChanged". */
-    static SlotReloadFlags ComputeSlotReloadFlags(const JuceQuilvaneLib::PresetData& preset, std::uint32_t loadedPart,
-                                                  std::uint32_t slot, float hardwareMappingChanged,
-                                                  bool& anyMacroContent);
-    /** The names of the values ComputeSlotReloadFlags reads of the slots, in the slots' order. */
-    static std::vector<std::string> SlotReloadNames(const std::vector<std::uint32_t>& slots);
     /** The part slot shown and edited (0 the main part). */
-    std::uint32_t GetCurrentSlot() const { return mCurrentSlot; }
+    std::uint32_t GetCurrentSlot() const override { return mCurrentSlot; }
     /** Whether a mapping or a mapped value changed since the preset was loaded. */
     bool IsMappingModified() const { return mMappingModified; }
     /** Forgets a slot's mappings (its instrument leaves): a part's sources go, and every
@@ -202,21 +132,13 @@ public:
         their rows. With `unmapMainMacros`, the main part's macros also let go of every
         destination they drive, wherever it lies, and each keeps the value they gave it. */
     void ClearSlot(std::uint32_t slot, bool unmapMainMacros = false);
-    /** The sources of a slot's live record (slot 0's are GetMacros and the hardware
-        controls); null beyond the slots. */
-    const SlotMappings* GetSlotMappings(std::uint32_t slot) const { return slot < 3 ? &mSlots[slot] : nullptr; }
-    /** The destination a row of `source` drives: a part's selectors hold ids within the
-        part's slot. -1 for none. */
-    std::int32_t GetSourceRowDestination(const MacroMappings& source, const MappingRow& row) const;
 
-    /** The macros of slot 0, in macro order. */
-    const std::vector<MacroMappings>& GetMacros() const { return mMacros; }
     /** Row `row` of macro `source` drives `destination` (-1: nothing). A macro's row starts
         from the neutral mapping (amount 1, base 0, range 0 to 1, the straight curve) and is
         then fitted so that the destination keeps its value; a row that loses its destination
         goes back to the neutral mapping. A part's source drives only its own part's
         parameters (another is refused, logged). */
-    void SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row);
+    void SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row) override;
     /** Puts a row's parameters back to the neutral mapping: amount 1, base 0, current 0, range
         0 to 1 and the one segment from (0, 0) to (1, 1). Nothing for a row without an amount. */
     void ResetMappingRow(const MappingRow& row);
@@ -231,8 +153,6 @@ public:
     /** Makes a row's curve pass through (x, y): a point on an active segment changes nothing
         (false); else point 1 becomes (x, y), the one segment split in two first. */
     bool InsertEnvelopePoint(const MappingRow& row, float x, float y);
-    /** The destination a row's selector holds; -1 for none. */
-    std::int32_t GetRowDestination(const MappingRow& row) const;
     /** A macro moved on the message thread: each destination takes its base plus the rows'
         contributions (ApplyDestinationValue with the program's own change source: not sent to
         the engine, which the processing side feeds); a part's macro it moves passes its value
@@ -251,12 +171,6 @@ public:
     // ---- Base values: each mapped destination's own position, without the contributions of
     // the rows that drive it. A row's base and range start hold its destination's base; the
     // processing side reads the bases in the snapshot.
-    /** Overwrites the base of `id`, or appends it. */
-    void SetBaseValue(std::uint32_t id, float value);
-    /** The base of `id`; `fallback`, appended, when it has none. */
-    float GetOrAddBaseValue(std::uint32_t id, float fallback);
-    /** Appends every (id, base) pair to `out`, in first-use order. */
-    void CopyBaseValues(std::vector<std::pair<std::uint32_t, float>>& out) const;
     /** What a row of `source` adds to `destination` at the source's current value: its curve
         of the value times its factor (2 x amount - 1); 0 for a row without an amount. */
     float GetMappingContribution(const MacroMappings& source, const MappingRow& row, std::int32_t destination) const;
@@ -275,7 +189,7 @@ public:
         editor's writes (0, 3, 5, 10 and above). Nothing for a parameter no row drives. A
         stepped destination the editor sets (11 and above) first drops the curves of the
         parts' macro rows on it, as a change of the edit's own step. */
-    void SetDestinationValue(std::int32_t changeSource, std::int32_t destination, float value);
+    void SetDestinationValue(std::int32_t changeSource, std::int32_t destination, float value) override;
     /** A parameter of any slot took `value`, written with `changeSource`: a write of the host,
         the engine, the MIDI or the editor (0, 3, 5, 10 and above), or any while the edit
         history replays, is the destination's new value (SetDestinationValue); the program's
@@ -300,9 +214,6 @@ public:
         layout. Not for a name a state or a preset restores, nor while the editor's view is
         rebuilt. */
     void OnHardwareControllerChanged(std::int32_t changeSource);
-    /** The hardware controls of a slot's live record (slot 0's by default), in the order of
-        the parameters; a part's share their current value and range with slot 0's. */
-    std::vector<const MacroMappings*> GetHardwareControls(std::uint32_t slot = 0) const;
     /** A row's range start or end changed (written with `changeSource`): its amount follows;
         a new range start is the destination's base, and the destination takes what the rows
         give at once; a two-state destination's row keeps the range 0 to 1. A point or the step
@@ -319,30 +230,23 @@ public:
     bool RepairRowRanges();
     /** Publishes the current rows to the processing side. */
     void RebuildSnapshot();
-    /** Publishes these rows (in order; beyond the capacities left out with one notice). */
-    void PublishRows(const std::vector<MappingEntry>& entries);
+    /** The slots' records and the queries on them. */
+    const MappingRecords& Records() const { return mRecords; }
+    /** The mapped destinations' bases. */
+    MappingBaseValues& Bases() { return mBases; }
+    /** The mapped parameters' names and the description's lookups they rest on. */
+    const MappingNames& Names() const { return mNames; }
+    /** The parameter selectors of the open editor. */
+    MappingSelectors& Selectors() { return mSelectors; }
+    /** The rows as the processing side reads them. */
+    PublishedMappings& Published() { return mPublished; }
+    const PublishedMappings& Published() const { return mPublished; }
+    /** The hardware part buttons and the edited part's tab. */
+    MappingSlotButtons& SlotButtons() { return mSlotButtons; }
+    /** The assignment of destinations to macros. */
+    MappingAssignment& Assignment() { return mAssignment; }
+    const MappingAssignment& Assignment() const { return mAssignment; }
 
-    // ---- Processing thread
-    bool TakeMappingResetFlag() { return mMappingLayoutChanged.exchange(false); }
-    bool AreMappingsActive() const { return mLive.load() != nullptr; }
-    /** Appends the (destination, value) pairs that a move of a macro gives; never grows `out`
-        beyond its capacity. */
-    void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
-                             std::vector<std::pair<std::uint32_t, float>>& out);
-    /** Appends the pairs that land in `slot` of the sources whose rows' curves were bent since
-        that slot's last call, each source at its last value, `room` pairs at most and never
-        beyond the capacity of `out`. A source that does not fit stays marked for the slot's
-        next call (then true), and so does one whose rows were published anew meanwhile. */
-    bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
-                                      std::vector<std::pair<std::uint32_t, float>>& out);
-    /** The destination a source of one row without an amount (a hardware control) drives,
-        and the sum of the contributions of the other rows on that destination; false for any
-        other parameter. `value` is the source's new value, which contributes nothing itself. */
-    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination, float& contributions);
-
-    /** The two destination queries of the macro assignment. */
-    bool HasDestinationValue() const { return mHasDestinationValue; }
-    bool HasDestinationBelow() const { return mHasDestinationBelow; }
     /** Turns the stored selectors of the active slot (of `slot` while a macro filter is
         given; a part's selectors hold ids within its slot) back into its live rows: stored
         ids out of range are emptied (logged), the
@@ -367,20 +271,6 @@ public:
     std::int32_t GetHardwareMappedDestination(std::uint64_t macroIndex) const;
     /** The slot whose rows a load reads (0 the main part). */
     std::uint32_t GetActiveSlot() const { return mActiveSlot; }
-    /** Macro `index` (0-based) of a slot's live record; null beyond its macros or the slots. */
-    const MacroMappings* FindMacroFamily(std::uint32_t slot, std::uint64_t index) const;
-    /** Copies the main part's macro "Macro Edited" selects; false without one. */
-    bool CopySelectedMacroFamily(MacroMappings& out) const;
-    /** Copies the shown slot's macro "Macro Edited" selects; false without one. */
-    bool CopySelectedSlotMacroFamily(MacroMappings& out) const;
-    /** Whether a macro of the shown slot (among those "Macro Edited" lists) has a row whose
-        selector holds a destination, respectively a value below -1. */
-    bool HasMappedMacroRow() const;
-    bool HasSpecialMacroRow() const;
-    /** Records an event of a held hardware slot button; true when it was recorded already. */
-    bool AddHeldButtonEvent(std::uint32_t id);
-    /** Forgets the held buttons' events (a hardware slot button was released). */
-    void ClearHeldButtonEvents() { mHeldButtonEvents.clear(); }
     /** One row of the active slot: its source, what its selector holds (a hardware row: its
         source's destination and that destination's own), and its row (a hardware row: its
         place in its run of rows of one source). */
@@ -396,93 +286,20 @@ public:
     /** A macro's name parameter changed: the selectors of the macro and of the rows that drive
         it show the name (not while the editor's view is rebuilt). */
     void RefreshMacroName(std::uint32_t nameParamId);
-    // ---- Assignment: the musician presses the add-destination button ("MapAssignModeOn"
-    // on) and clicks a control; that control's parameter fills the edited macro's next row.
-    /** Switches "MapAssignModeOn" (the program's own write). */
-    void SetMappingFlagParam(bool on);
-    bool IsAssignModeOn() const;
-    /** "CurrentMapAssignTargetParamId": the destination the editor shows as the target. */
-    void PublishAssignTarget(std::int32_t paramId);
-    /** "MapAssignModeOn" switched: on, no destination is the target yet; the macros'
-        selectors show the mode while it is on, then whether they have a destination; the
-        open panel stands aside while it is on. */
-    void OnAssignModeSwitched(bool on);
-    /** MIDI learn switched: learning leaves the assignment; the panel's macro controls follow. */
-    void OnMidiLearnSwitched(bool on);
-    /** "MacroAssignedParamIdChanged": the destination id and whether the edited macro drives
-        it (-1: no destination is marked any more); nothing without the parameter. */
-    void PublishMappedDestination(std::int32_t paramId, bool mapped);
-    /** The target "CurrentMapAssignTargetParamId" holds; -1 for none or without the parameter. */
-    std::int32_t GetPublishedAssignTarget() const;
-    /** "Macro Edited": the macro the assignment fills (0-based; clamped). */
-    void SelectMacro(std::int32_t macroIndex);
-    /** The macro "Macro Edited" selects; -1 when the parameter is missing. */
-    std::int32_t GetSelectedMacro() const;
-    /** A parameter the assignment may map: a host parameter that is no macro, of the main
-        part or of a part that holds an instrument. */
-    bool CanBeDestination(std::uint32_t paramId) const;
-    /** Maps `destination` on the row after the last mapped one of the macro "Macro Edited"
-        selects in the part shown, as one undo step, publishes it as the target and leaves the
-        assignment mode. A destination the macro already drives is only published; a part's
-        macro takes its own part's parameters only (another is refused, logged); false when
-        nothing was mapped. */
-    bool AssignToSelectedMacro(std::int32_t destination);
-    /** The source the assignment fills (-1: none, the edited macro's next row): a
-        parameter with a single row, which it names or leads to. With `publish` the
-        destination of a single-row target becomes "CurrentMapAssignTargetParamId" (-1.0
-        without one). Returns the new target. */
-    std::int32_t SelectAssignTarget(std::int32_t paramId, bool publish);
-    std::int32_t GetAssignTarget() const { return mAssignTarget; }
-    /** Maps `destination` on the first row of the target and publishes it; the
-        destination keeps its value. */
-    void AssignToTarget(std::int32_t destination);
-    /** A row's chooser starts the assignment for its source: the mode on, the target
-        selected and published. A source whose first row drives a plain parameter becomes
-        the target itself (its destination published); one that drives a macro leaves no
-        target. Returns the destination published, -1 for none. */
-    std::int32_t StartAssignment(std::uint32_t source);
-    /** Whether a source's first row drives a macro. */
-    bool MapsToMacro(std::int32_t source) const;
-    /** Whether a source may become the assignment's target: its first row drives a plain
-        parameter or nothing. */
-    bool CanBecomeAssignTarget(std::int32_t source) const;
-    /** The sources whose rows drive `destination`, once per row, in the table's order. */
-    std::vector<std::uint32_t> GetSourcesMappedTo(std::int32_t destination) const;
     // ---- The editor's widgets: the parameter selectors and the macro panel.
-    /** The id of a parameter name of slot 0; kNoParam when the instrument lacks it. */
-    std::uint32_t FindParamId(const std::string& name) const { return FindParam(name); }
-    /** The macro a parameter is, counted from 1; 0 for any other parameter. */
-    std::int32_t GetMacroNumber(std::uint32_t paramId) const;
-    /** The macro of a source id, null for any other parameter. */
-    const MacroMappings* FindMacro(std::uint32_t sourceId) const;
-    /** The macro "Macro Edited" selects, null without one. */
-    const MacroMappings* GetSelectedMacroMappings() const;
     /** The macros of the part slot shown and edited (GetCurrentSlot): the main part's, or a
         part's (empty while the part holds no instrument). The panel and the selectors show
         them. */
-    const std::vector<MacroMappings>& GetShownMacros() const;
-    /** The macro "Macro Edited" selects among the shown slot's; null when it has none. */
-    const MacroMappings* GetShownSelectedMacro() const;
+    const std::vector<MacroMappings>& GetShownMacros() const override;
     /** The text a panel row shows for its destination: the display name, after "P1 " or
         "P2 " for a part's parameter while a multi preset of two parts is loaded. */
     std::string GetRowLabel(std::int32_t destination) const;
-    /** The destinations the source's family offers that the instrument has, in the
-        description's order; the part slot's prefix before the text with `showPrefix`. */
-    std::vector<SelectableDestination> GetSelectableDestinations(const std::string& source, bool showPrefix) const;
-    /** A destination's display name; empty for -1 or an unknown id. */
-    std::string GetParamDisplayName(std::int32_t paramId) const;
     /** Maps a row by names (a name the source may not drive clears the row) as one undo
         step; false when the source or the row does not exist or the name is unknown. */
     bool SetMappedParameterByName(const std::string& source, const std::string& destination, std::int32_t row,
                                   std::int32_t indirection);
     /** Changes a row's destination as one undo step and refreshes the selectors and the panel. */
     void SetMappingAndNotify(std::uint32_t source, std::int32_t destination, std::int32_t row);
-    /** The selectors bound to a source, registered while they live. */
-    void RecordParamSelector(ParamSelector* selector, const std::string& name);
-    void ForgetParamSelector(ParamSelector* selector, const std::string& name);
-    const std::vector<ParamSelector*>* GetSelectors(std::uint32_t sourceId) const;
-    /** The selectors of a source show their rows' destinations again. */
-    void RefreshMappingDisplay(std::uint32_t sourceId);
     /** The macro panel of the open editor (it registers and unregisters itself). */
     MacroContentPanel* mMacroContentPanel = nullptr;
 
@@ -492,32 +309,7 @@ public:
         another type. */
     std::uint32_t GetCurrentMappingPage(std::uint32_t mappingType) const;
     /** Switches "SplitPointMode" (the program's own write). */
-    void SetSplitPointMode(bool on);
-    /** The link rules, names, display names and bipolar destinations of a catalog index; an
-        empty record beyond the catalog. */
-    const ParamMappingInstrumentData& GetInstrumentData(std::int32_t instrument) const;
-    /** The catalog index of the instrument a slot holds (the main part's for slot 0); -1 for none. */
-    std::int32_t SlotInstrumentIndex(std::uint32_t slot) const;
-    /** What a destination stands for in `slot` now: the target of its first rule that holds
-        (or the else parameter of the first that fails and has one), with the rule's range; its
-        own name and range when none applies. A tested parameter the slot lacks is logged and
-        ends the walk with what was resolved. */
-    ResolvedDestination ResolveConditionalItem(const DestinationDescription& destination, std::uint32_t slot) const;
-    /** A parameter's display name: the descriptor's, or the instrument's conditional display
-        name, or the text of its name parameter; a hardware control's is its destination's
-        (the family's prefix of the destination's slot added to `prefix`), a macro's its name.
-        `prefix` is only added to. */
-    void BuildParamDisplayName(std::uint32_t paramId, std::string& name, std::string& prefix) const;
-    /** BuildParamDisplayName's name, after the prefix with `withPrefix`; empty for -1 and for
-        an empty name. */
-    std::string GetParamDisplayName(std::int32_t paramId, bool withPrefix) const;
-    /** The text without its trailing decimal digits; an empty text or one of digits only as it is. */
-    static std::string TrimTrailingDigits(const std::string& text);
-    /** Writes a parameter's mapping, for debugging: its name and whether it is mappable, then
-        its single destination, that one's row count and whether it is mappable, and that
-        one's own destination. */
-    void DumpParamMapping(std::uint32_t paramId, std::ostream& out) const;
-    void DumpParamMapping(std::uint32_t paramId) const;
+    void SetSplitPointMode(bool on) override;
     /** Where a row lives: its family and its place there. */
     struct RowPlace
     {
@@ -533,55 +325,13 @@ public:
         page per part counts only for a main-part source and while the part it is for (its
         "mapped_slot", else the part whose rows are walked) is shown. */
     void CollectMappingsForParam(std::uint32_t destination, MappingCollection& out) const;
-    /** After a slot's load, the selectors of each row of its sources show neither steps nor a
-        bipolar range; a row of a source the MIDI configuration assigns that drives a source of
-        one row shows what that one drives: bipolar when the instrument's description names it
-        so, two steps when it has two value names, and its selectors take clicks. */
-    void RefreshSelectorIndicators(std::uint32_t slot);
 
-    /** Empties `ids`, then adds the source of every mapped row: each macro that drives
-        at least one destination, of the main slot, then of parts 1 and 2 (their ids in
-        their slot). */
-    void CollectSourceParamIds(std::unordered_set<std::uint32_t>& ids) const;
     /** The destination of the `position`-th mapped row (0 first, in row order) of the
         macro `source` (of the main slot or, by its slot's id, of a part); false when it has
         no such row, `source` is no macro, or the edited slot is beyond the parts. */
     bool GetMappedDestinations(std::uint32_t source, std::uint32_t& destination, std::size_t position) const;
 
-    /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
-    std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mSlots[slot].mInstrument : -1; }
-
-    bool mHasDestinationValue = false;
-    bool mHasDestinationBelow = false;
-
     bool IsAttached() const { return mPresetManager != nullptr; }
-    /** A hardware control asks to show part slot `slotIndex` (from `fromSlot`): the preset
-        browser decides; when it changes the slot, "MapControllerTab" follows (slot / 2).
-        Without a preset browser controller nothing changes and the error is logged. */
-    void ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex);
-    /** Reports, when the preset manager has no browser controller, that the browser could
-        not be told which part is shown. */
-    void NoteEditedSlotToBrowser(std::uint32_t slot) const;
-    /** True while the preset browser answers a hardware slot selection. */
-    bool IsHwSlotSelectBusy() const { return mHwSlotSelectBusy; }
-    /** A parameter took `value` (written with `changeSource`): the edited part's tab
-        ("MapControllerTab") shows another part (its value x 3: the main part, part 1 or part
-        2), whose rows the selectors and the panel then show, and leaves the assignment; from
-        the hardware (5) it holds the split-point mode instead. A hardware part button
-        ("ControllerTabSelect1" and the two after it) holds the split-point mode while pressed;
-        its release asks the preset browser to show its part, unless both part buttons were
-        held together or the hold edited the parts; the tab's value is then sent again. True
-        when `id` is one of these parameters. */
-    bool OnSlotParamChanged(std::uint32_t id, float value, std::int32_t changeSource);
-    /** Whether a part slot's hardware button is held (0 the main part's tab). */
-    bool IsSlotButtonHeld(std::uint32_t slot) const { return slot < 3 && mSlotButtonHeld[slot]; }
-    /** Whether the buttons of parts 1 and 2 were pressed together and not all let go yet. */
-    bool AreBothSlotButtonsHeld() const { return mBothSlotButtonsHeld; }
-    /** An edit was applied to the parts whose buttons are held: letting them go selects no part. */
-    void SetSlotButtonComboUsed(bool used) { mSlotButtonComboUsed = used; }
-    bool IsSlotButtonComboUsed() const { return mSlotButtonComboUsed; }
-    /** The hardware slot buttons' events recorded while a button is held. */
-    const std::vector<std::uint32_t>& GetHeldButtonEvents() const { return mHeldButtonEvents; }
     /** The mapped parameters' display mode: 1 while the editor's GUI is built, else 0. */
     void SetDisplayMode(std::int32_t mode);
     std::int32_t GetDisplayMode() const { return mDisplayMode; }
@@ -619,32 +369,15 @@ public:
     std::vector<std::uint32_t> mIdsWithTargets;
 
 private:
-    /** The page of a family of `mappingType` for `slot` (GetCurrentMappingPage's for that slot). */
-    std::uint32_t PageForSlot(std::uint32_t mappingType, std::uint32_t slot) const;
+    MacroContentPanel* MacroPanel() const override { return mMacroContentPanel; }
     /** Finds the macros of slot 0, the sources with one row, and their rows in the
         instrument's parameters. */
     void CollectMacroParameters();
     /** LogMacroParameterFaults for an instrument's parameters against the description. */
     void LogInstrumentMappingFaults(std::int32_t instrument) const;
-    /** A source of part slot 1 or 2; null for any other parameter. */
-    const MacroMappings* FindPartSource(std::uint32_t sourceId) const;
-    /** Every source of every slot, slot by slot in the order of the parameters. */
-    std::vector<const MacroMappings*> SourcesOfAllSlots() const;
-    /** The destination of a macro's `position`-th mapped row; -1 without one. */
-    std::int32_t MappedRowDestination(const MacroMappings& macro, std::size_t position) const;
     /** The shown slot's macro with the number of the main part's macro `mainSource`; null for
         another parameter. */
-    const MacroMappings* ShownMacroOf(std::uint32_t mainSource) const;
-    /** A macro of any slot; null for another parameter. */
-    const MacroMappings* FindAnyMacro(std::uint32_t sourceId) const;
-    /** The descriptors of the instrument a slot holds; null without one. */
-    const ParameterDescriptors* SlotDescriptors(std::uint32_t slot) const;
-    /** A macro or a single-row source of slot 0; null for any other parameter. */
-    const MacroMappings* FindSource(std::uint32_t sourceId) const;
-    /** Every source of slot 0 in the order of the parameters. */
-    std::vector<const MacroMappings*> SourcesInOrder() const;
-    /** The destination of a source's row; -1 for none or a row it lacks. */
-    std::int32_t SourceRowDestination(std::int32_t source, std::size_t row) const;
+    const MacroMappings* ShownMacroOf(std::uint32_t mainSource) const override;
     /** The name the "MIDI Controller" list shows for its value; empty without names. */
     std::string CurrentControllerName() const;
     /** Gives a hardware control's row the destination the description names for its row,
@@ -653,9 +386,6 @@ private:
     void RebuildHardwareRow(const MacroMappings& control);
     /** The description's family of that name; null, with a notice of the load, for none. */
     const MappingFamilyDescriptor* FindLoadedFamily(const std::string& name) const;
-    /** The first family of the description named as a source's family, or (with
-        `orWithoutNumber`) as that name without its trailing row number; null for none. */
-    const MappingFamilyDescriptor* FindSourceFamily(const std::string& family, bool orWithoutNumber) const;
     /** A plain mapped row a load kept as stored drives a parameter its family's page does not
         name: the family's selectors offer that parameter too. */
     void RememberUnlistedDestination(std::uint32_t slot, const MacroMappings& source);
@@ -699,9 +429,6 @@ private:
     /** Rewrites a stored selector of a slot-0 macro row as a load finds it (see LoadCurrentSlot). */
     void ConvertStoredRow(const std::string& family, std::size_t index, const MappingRow& row,
                           const StoredRowConversions& conversions);
-    std::uint32_t FindParam(const std::string& name) const;
-    /** A parameter of a slot's instrument by name, its id in the slot; kNoParam without one. */
-    std::uint32_t FindParamInSlot(const std::string& name, std::uint32_t slot) const;
     /** A row of a source: the place a redo maps again. */
     struct SourceRow
     {
@@ -728,26 +455,14 @@ private:
         its destination from as a step of its own, whose redo is the taking row's mapping again
         (after an undo of that step alone gave the destination back to the emptied row, mapping
         -1 onto it again would leave the destination to no row). */
-    void RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
+    void RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row) override;
     /** Fits row `row` of `macro` (see FitMacroRow), then publishes the rows and tells the
         host of the macro's new value when the fit moved it. */
     void FitRowAndPublish(const MacroMappings& macro, std::size_t row);
     /** Fits row `row` of `macro` (see FitMacroRow). */
     void FitRow(const MacroMappings& macro, std::size_t row);
     /** A destination takes its base plus the contributions of the rows of the live rows on it. */
-    /** A macro row and the source it belongs to. */
-    struct DrivingRow
-    {
-        const MacroMappings* mSource;
-        const MappingRow* mRow;
-    };
-    /** Every row of the three slots whose selector holds `destination`, in slot and source order. */
-    std::vector<DrivingRow> RowsDriving(std::int32_t destination) const;
-    /** A source's last value as its rows were evaluated (on either side); its parameter's for a
-        source without rows. */
-    float LastSourceValue(std::uint32_t source) const;
-    /** Whether the live snapshot has rows on `destination`. */
-    bool IsMappedDestination(std::uint32_t destination) const;
+    using DrivingRow = MappingRecords::DrivingRow;
     /** The hardware controls (rows without an amount) on `destination` follow its base (held in
         0 to 1), with every source that drives them. */
     void PropagateLinkedSources(const std::vector<DrivingRow>& rows, float base);
@@ -765,73 +480,19 @@ private:
     /** SetBaseValue; true when the base of a destination with macro rows on it changed, so
         that the rows are to be published (the processing side reads the bases there). */
     bool SetBaseValueChanged(std::uint32_t id, float value, const std::vector<DrivingRow>& rows);
-    /** A selector's source id; kNoParam, logged, for a name the instrument lacks. */
-    std::uint32_t FindSelectorSource(const std::string& name) const;
     /** The panel and the selectors show a row change. */
-    void ShowRowChange(std::uint32_t source);
+    void ShowRowChange(std::uint32_t source) override;
     void WriteFloat(std::uint32_t id, float value);
     /** Writes a row's curve: the points given (the later ones left as they are), their
         segments active. */
     void WriteRowCurve(const MappingRow& row, const std::vector<std::pair<float, float>>& points);
     void WriteSelector(std::uint32_t id, std::int32_t destination);
-    float ReadFloat(std::uint32_t id) const;
 
-    /** The processing thread's view: the live snapshot and the one it reads now. */
-    const MappingSnapshot* AcquireSnapshot();
-    void ReleaseSnapshot() { mReading.store(nullptr); }
-    void Publish(std::unique_ptr<MappingSnapshot> next);
-    /** The pairs a snapshot gives for a move of `paramId` (either thread). */
-    void Evaluate(const MappingSnapshot& snapshot, std::uint32_t paramId, float value,
-                  std::vector<std::pair<std::uint32_t, float>>& out);
-    /** The pairs of the snapshot's source `source` at `value`, and of the parts' macros it
-        moves, whose destinations lie in `onlySlot` (every slot with kAnySlot); false when the
-        capacity of `out` cut them short. */
-    static constexpr std::uint32_t kAnySlot = 0xFFFFFFFFu;
-    bool EvaluateSource(const MappingSnapshot& snapshot, std::uint32_t source, float value,
-                        std::vector<std::pair<std::uint32_t, float>>& out, std::uint32_t onlySlot);
-    /** The macros a move passes through, the one moved first. */
-    struct ChainPath
-    {
-        std::array<std::uint32_t, MappingSnapshot::kMaxChainDepth> mSources{};
-        std::size_t mDepth = 0;
-        /** The destinations a move may still reach, those it passes on through included: a
-            move through parts' macros gives no more than a source's own rows may. */
-        std::size_t mLinksLeft = MappingSnapshot::kMaxDestinationsPerSource;
-        bool Holds(std::uint32_t source) const
-        {
-            return std::find(mSources.begin(), mSources.begin() + static_cast<std::ptrdiff_t>(mDepth), source) !=
-                   mSources.begin() + static_cast<std::ptrdiff_t>(mDepth);
-        }
-    };
-    /** Walks what a move of the snapshot's source `source` to `value` gives: `visit(to, base,
-        result)` for each destination in `onlySlot` (every slot with kAnySlot), and a part's
-        macro reached passes its result on to its own rows; false when `visit` refused one. The
-        one evaluation of both threads: nothing here allocates, locks or logs. */
-    template <typename Visit>
-    bool WalkSource(const MappingSnapshot& snapshot, std::uint32_t source, float value, std::uint32_t onlySlot,
-                    ChainPath& path, Visit& visit);
-    /** The index of a source in a snapshot; its source count when it has no rows there. */
-    static std::uint32_t SnapshotSourceIndex(const MappingSnapshot& snapshot, std::uint32_t paramId);
-    /** A source's place among the sources of its slot (slot x 24 + its position in the slot's
-        record), which no publication of rows moves; kMaxSources for no source. */
-    std::size_t SourceKey(std::uint32_t sourceId) const;
-    /** The sum of the contributions of a destination's rows at their sources' last values. */
-    float RowContributions(const MappingSnapshot& snapshot, const MappingSnapshot::Destination& to) const;
-    /** Gives each source of a snapshot about to be published its entry of last values and
-        stores its current value there. */
-    void AssignSourceValues(MappingSnapshot& next);
-    /** A snapshot source's last value (MappingSourceValues::Read). */
-    float SourceValue(const MappingSnapshot& snapshot, std::uint32_t source) const;
     /** Whether a row of `source` found among `slot`'s rows counts for the part shown
         (CollectMappingsForParam). */
     bool IsCollectedForShownSlot(const MacroMappings& source, std::uint32_t slot) const;
     /** "MapControllerTab" took `value`. */
-    void OnEditedSlotChanged(float value, std::int32_t changeSource);
-    /** The hardware button of part slot `slot` took `value`; false for a release without its
-        press, which asks for nothing. */
-    bool OnSlotButtonChanged(std::uint32_t slot, float value);
-    /** The source whose row's curve (step count or a point) the parameter is; null for none. */
-    const MacroMappings* FindCurveSource(std::uint32_t paramId) const;
+    void OnEditedSlotChanged(float value, std::int32_t changeSource) override;
     /** A row's curve was bent: the source's destinations take what it gives now, here and, at the
         next block, on the processing side. */
     void ReapplySource(std::uint32_t source);
@@ -848,49 +509,34 @@ private:
     static constexpr std::int32_t kMaxSourceDepth = 8;
     /** The control whose move began the chain of controls running now. */
     std::uint32_t mChainControl = 0;
-    bool mHwSlotSelectBusy = false;
-    std::int32_t mInstrument = -1;
     MappingDescription mDescription;
     /** The instrument records of the description, one per catalog index. */
     const std::array<ParamMappingInstrumentData, kMappingInstrumentCount>& mInstrumentData =
         mDescription.mInstrumentData;
     std::vector<std::string> mControllerNames;
-    /** The live and the spare records of the three slots. Slot 0's sources are the main
-        part's macros and its sources of a single row (hardware controls and the slots they
-        map to); the processing side evaluates the rows of all three. */
-    std::array<SlotMappings, 3> mSlots;
-    std::array<SlotMappings, 3> mSpareSlots;
-    std::vector<MacroMappings>& mMacros = mSlots[0].mMacros;
-    std::vector<MacroMappings>& mSingleRowSources = mSlots[0].mSingleRowSources;
-    std::int32_t mAssignTarget = -1;
+    /** The records of the three slots; slot 0's macros and sources of one row. */
+    MappingRecords mRecords{mController};
+    const std::vector<MacroMappings>& mMacros = mRecords.Slots()[0].mMacros;
+    const std::vector<MacroMappings>& mSingleRowSources = mRecords.Slots()[0].mSingleRowSources;
     std::int32_t mApplyCount = 0;
     std::int32_t mDisplayMode = 0;
     std::uint32_t mCurrentSlot = 0;
     std::uint32_t mActiveSlot = 0;
     bool mMappingModified = false;
 
-    std::atomic<const MappingSnapshot*> mLive{nullptr};
-    std::atomic<const MappingSnapshot*> mReading{nullptr};
-    std::vector<std::unique_ptr<const MappingSnapshot>> mPublished;
-    /** The sources' last values, written by either thread, at each source's value key. */
-    MappingSourceValues mLastValues;
-    std::atomic<bool> mMappingLayoutChanged{false};
-    /** The sources the processing side applies again, one table for each part slot's pass. */
-    ReappliedSources mReapplied;
-    bool mCapNoticeLogged = false;
-    /** Whether the live rows' loop or too long chain of macros has been told of. */
-    bool mChainNoticeLogged = false;
     /** The bases of the mapped destinations. */
     MappingBaseValues mBases;
-    /** The hardware slot buttons' events while a button is held (AddHeldButtonEvent). */
-    std::vector<std::uint32_t> mHeldButtonEvents;
-    /** The hardware buttons of the three part slots held now, and whether parts 1 and 2 were
-        held together or the hold edited the parts (their release then selects no part). */
-    std::array<bool, 3> mSlotButtonHeld{};
-    bool mBothSlotButtonsHeld = false;
-    bool mSlotButtonComboUsed = false;
+    /** The mapped parameters' names. */
+    MappingNames mNames{mRecords, mDescription, mController};
+    /** The parameter selectors of the open editor. */
+    MappingSelectors mSelectors{*this, mRecords, mNames, mMidiConfig};
+    /** The rows as the processing side reads them. */
+    PublishedMappings mPublished{mRecords, mBases};
+    /** The assignment of destinations to macros. */
+    MappingAssignment mAssignment{*this, mRecords, mSelectors, mController};
+    /** The hardware part buttons and the edited part's tab. */
+    MappingSlotButtons mSlotButtons{*this, mRecords, mAssignment, mController};
     /** The rows the last mapping of a macro row emptied (FreeMacroDestination). */
     std::vector<FreedRow> mFreedByLastMapping;
-    std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;
 };
 } // namespace Quilvane::WrapperLib

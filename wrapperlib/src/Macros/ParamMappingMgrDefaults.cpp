@@ -255,8 +255,9 @@ void ParamMappingMgr::LogInstrumentMappingFaults(std::int32_t instrument) const
         return;
     // The macros "Macro Edited" lists are the main part's.
     const ParameterDescriptors* main =
-        mInstrument > 0 ? array->FindDescriptorSet(static_cast<std::uint32_t>(mInstrument)) : nullptr;
-    const std::uint32_t edited = FindParam(parammappingmgr::kMacroEdited);
+        mRecords.MainInstrument() > 0 ? array->FindDescriptorSet(static_cast<std::uint32_t>(mRecords.MainInstrument()))
+                                      : nullptr;
+    const std::uint32_t edited = mRecords.FindParam(parammappingmgr::kMacroEdited);
     const std::size_t expected =
         main != nullptr && edited != MappingRow::kNoParam ? main->GetDescriptor(edited).GetItemCount() : 0;
     LogMacroParameterFaults(*set, instrument, expected, mDescription.mFamilies);
@@ -264,9 +265,7 @@ void ParamMappingMgr::LogInstrumentMappingFaults(std::int32_t instrument) const
 
 void ParamMappingMgr::CollectMacroParameters()
 {
-    const std::int32_t instrument = mSlots[0].mInstrument;
-    mSlots[0] = parammappingmgr::CollectSlotMappings(mInstrument, 0);
-    mSlots[0].mInstrument = instrument;
+    mRecords.CollectMainSlot();
 }
 
 void ParamMappingMgr::CheckSharedDestination(std::uint32_t slot, std::size_t x, std::size_t i, std::int32_t destination,
@@ -274,13 +273,14 @@ void ParamMappingMgr::CheckSharedDestination(std::uint32_t slot, std::size_t x, 
 {
     std::vector<FreedRow> shared;
     for (std::uint32_t s = 0; s < 3; ++s)
-        for (std::size_t k = 0; k < mSlots[s].mMacros.size(); ++k)
+        for (std::size_t k = 0; k < mRecords.Slots()[s].mMacros.size(); ++k)
         {
             if (s == slot && k > x && laterMacrosRewritten)
                 continue;
-            const MacroMappings& other = mSlots[s].mMacros[k];
+            const MacroMappings& other = mRecords.Slots()[s].mMacros[k];
             for (std::size_t j = 0; j < other.mRows.size(); ++j)
-                if (!(s == slot && k == x && j >= i) && GetSourceRowDestination(other, other.mRows[j]) == destination)
+                if (!(s == slot && k == x && j >= i) &&
+                    mRecords.GetSourceRowDestination(other, other.mRows[j]) == destination)
                     shared.push_back({other.mSourceId, std::int32_t(j), destination});
         }
     for (const FreedRow& row : shared)
@@ -293,13 +293,13 @@ void ParamMappingMgr::CheckSharedDestination(std::uint32_t slot, std::size_t x, 
 
 void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool laterMacrosRewritten)
 {
-    if (slot >= 3 || x >= mSlots[slot].mMacros.size())
+    if (slot >= 3 || x >= mRecords.Slots()[slot].mMacros.size())
         return;
-    const MacroMappings& macro = mSlots[slot].mMacros[x];
+    const MacroMappings& macro = mRecords.Slots()[slot].mMacros[x];
     // The destinations are the slot's own parameters; a part's selectors hold them within the slot.
     static const DefaultMacro kNoDefaults;
     // The default macros of the instrument the slot holds.
-    const std::int32_t instrument = SlotInstrumentIndex(slot);
+    const std::int32_t instrument = mRecords.SlotInstrumentIndex(slot);
     static const std::vector<DefaultMacro> kNoMacros;
     const std::vector<DefaultMacro>& macros = instrument >= 0 && std::size_t(instrument) < kMappingInstrumentCount
                                                   ? mDescription.mDefaultMacros[std::size_t(instrument)]
@@ -312,7 +312,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
         std::string name = defaults.mName;
         const std::uint32_t shown = defaults.mDisplayParamName.empty()
                                         ? MappingRow::kNoParam
-                                        : FindParamInSlot(defaults.mDisplayParamName, slot);
+                                        : mRecords.FindParamInSlot(defaults.mDisplayParamName, slot);
         const std::uint8_t* bytes = nullptr;
         std::uint32_t size = 0;
         if (shown != MappingRow::kNoParam && mController->GetParamBytes(shown, bytes, size) && bytes != nullptr)
@@ -328,11 +328,11 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
         std::uint32_t destination = MappingRow::kNoParam;
         // What the description's destination stands for now, under its rules.
         const ResolvedDestination resolved = i < defaults.mDestinations.size()
-                                                 ? ResolveConditionalItem(defaults.mDestinations[i], slot)
+                                                 ? mNames.ResolveConditionalItem(defaults.mDestinations[i], slot)
                                                  : ResolvedDestination();
         if (!resolved.mName.empty())
         {
-            destination = FindParamInSlot(resolved.mName, slot);
+            destination = mRecords.FindParamInSlot(resolved.mName, slot);
             if (destination == MappingRow::kNoParam)
                 CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", resolved.mName,
                                "' in slot ", slot);
@@ -345,7 +345,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
         CheckSharedDestination(slot, x, i, static_cast<std::int32_t>(destination), laterMacrosRewritten);
         WriteSelector(row.mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
         const MappingRange& range = resolved.mRange;
-        const float current = ReadFloat(destination);
+        const float current = mRecords.ReadFloat(destination);
         WriteFloat(row.mCurrent, current);
         // The row's curve: from (0, env_ymin) to (1, env_ymax) through (env_xmid, env_ymid), or
         // through the steps' values at even spacing, the last value held to the end.
@@ -379,7 +379,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
         WriteFloat(row.mRangeStart, start);
         WriteFloat(row.mRangeEnd, end);
         WriteFloat(row.mBase, start);
-        SetBaseValue(destination, start);
+        mBases.Set(destination, start);
         // Fitted to the destination's value: the macro moves to it (the first row mapped), or the
         // row's curve passes the macro's place (a later one). The publication of the rows stores
         // the macro's value where the processing side reads it.

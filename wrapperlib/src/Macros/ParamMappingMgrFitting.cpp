@@ -77,8 +77,8 @@ bool ParamMappingMgr::InsertEnvelopePoint(const MappingRow& row, float x, float 
 void ParamMappingMgr::FitMacroRow(std::int32_t macroIndex, std::int32_t row)
 {
     if (macroIndex == -1)
-        macroIndex = GetSelectedMacro();
-    const std::vector<MacroMappings>& macros = mSlots[std::min<std::uint32_t>(mActiveSlot, 2)].mMacros;
+        macroIndex = mAssignment.GetSelectedMacro();
+    const std::vector<MacroMappings>& macros = mRecords.Slots()[std::min<std::uint32_t>(mActiveSlot, 2)].mMacros;
     if (row < 0 || macroIndex < 0 || std::size_t(macroIndex) >= macros.size() ||
         std::size_t(row) >= macros[std::size_t(macroIndex)].mRows.size())
         return;
@@ -87,20 +87,20 @@ void ParamMappingMgr::FitMacroRow(std::int32_t macroIndex, std::int32_t row)
 
 void ParamMappingMgr::FitRowAndPublish(const MacroMappings& macro, std::size_t row)
 {
-    const float before = ReadFloat(macro.mSourceId);
+    const float before = mRecords.ReadFloat(macro.mSourceId);
     FitRow(macro, row);
     RebuildSnapshot();
     // The macro is a host parameter: the fit's move, written as the mappings' own update,
     // reaches the host and through it the processing side like any other edit, once the
     // rows are published so that the processing side evaluates them at the new value.
-    if (mController != nullptr && ReadFloat(macro.mSourceId) != before)
+    if (mController != nullptr && mRecords.ReadFloat(macro.mSourceId) != before)
         mController->SendHostEdit(macro.mSourceId);
 }
 
 void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)
 {
     const MappingRow& fitted = macro.mRows[row];
-    const std::int32_t destination = GetSourceRowDestination(macro, fitted);
+    const std::int32_t destination = mRecords.GetSourceRowDestination(macro, fitted);
     if (destination < 0)
         return;
     // The rows that drive something, with their curves and destinations' values.
@@ -114,10 +114,10 @@ void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)
     bool everyTwoState = true;
     for (std::size_t j = 0; j < macro.mRows.size(); ++j)
     {
-        const std::int32_t d = GetSourceRowDestination(macro, macro.mRows[j]);
+        const std::int32_t d = mRecords.GetSourceRowDestination(macro, macro.mRows[j]);
         if (d < 0)
             continue;
-        mapped.push_back({j, ReadRowCurve(macro.mRows[j], d), ReadFloat(static_cast<std::uint32_t>(d))});
+        mapped.push_back({j, ReadRowCurve(macro.mRows[j], d), mRecords.ReadFloat(static_cast<std::uint32_t>(d))});
         everyTwoState = everyTwoState && mapped.back().mCurve.mTwoState;
     }
     const bool noCurrentValues = std::all_of(macro.mRows.begin(), macro.mRows.end(),
@@ -160,10 +160,10 @@ void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)
                 WriteFloat(macro.mRows[m.mRow].mCurveY[m.mCurve.mActive], m.mValue);
         return;
     }
-    const float start = ReadFloat(fitted.mRangeStart);
-    const float end = ReadFloat(fitted.mRangeEnd);
+    const float start = mRecords.ReadFloat(fitted.mRangeStart);
+    const float end = mRecords.ReadFloat(fitted.mRangeEnd);
     WriteFloat(fitted.mAmount, (end - start) * 0.5f + 0.5f);
-    const float p = end == start ? 1.0f : (ReadFloat(fitted.mCurrent) - start) / (end - start);
+    const float p = end == start ? 1.0f : (mRecords.ReadFloat(fitted.mCurrent) - start) / (end - start);
     std::size_t mappedCount = 0;
     for (const Mapped& m : mapped)
         if (m.mRow < MappingSnapshot::kMaxRowsPerDestination)
@@ -172,7 +172,7 @@ void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)
     {
         // The macro stays where it is; the row's curve passes through its value at p.
         const MappingCurve curve = ReadRowCurve(fitted, destination);
-        const float m = ReadFloat(macro.mSourceId);
+        const float m = mRecords.ReadFloat(macro.mSourceId);
         const std::size_t n = std::min(fitted.mCurveX.size(), fitted.mCurveY.size());
         if (m == 1.0f && n >= 2)
         {
@@ -208,6 +208,6 @@ void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)
     }
     // The destination takes what the rows give now from the row's range start.
     RebuildSnapshot();
-    ApplyDestinationValue(parammappingmgr::kSourceProgram, destination, ReadFloat(fitted.mRangeStart));
+    ApplyDestinationValue(parammappingmgr::kSourceProgram, destination, mRecords.ReadFloat(fitted.mRangeStart));
 }
 } // namespace Quilvane::WrapperLib

@@ -4,6 +4,7 @@
 // and the loaded rows applied.
 
 #include "Macros/ParamMappingMgr.h"
+#include "Macros/SlotReloadFlags.h"
 #include "Macros/ParamMappingMgrDetail.h"
 
 #include "CLog.h"
@@ -73,7 +74,7 @@ std::string HardwareRowName(const std::string& prefix, std::size_t row)
 }
 } // namespace
 
-std::vector<std::string> ParamMappingMgr::SlotReloadNames(const std::vector<std::uint32_t>& slots)
+std::vector<std::string> SlotReloadNames(const std::vector<std::uint32_t>& slots)
 {
     std::vector<std::string> names;
     names.reserve(slots.size() * (kPresetMacros * (kPresetMacroRows + 1) + kPresetHardwareRows));
@@ -92,10 +93,8 @@ std::vector<std::string> ParamMappingMgr::SlotReloadNames(const std::vector<std:
     return names;
 }
 
-ParamMappingMgr::SlotReloadFlags ParamMappingMgr::ComputeSlotReloadFlags(const JuceQuilvaneLib::PresetData& preset,
-                                                                         std::uint32_t loadedPart, std::uint32_t slot,
-                                                                         float hardwareMappingChanged,
-                                                                         bool& anyMacroContent)
+SlotReloadFlags ComputeSlotReloadFlags(const JuceQuilvaneLib::PresetData& preset, std::uint32_t loadedPart,
+                                       std::uint32_t slot, float hardwareMappingChanged, bool& anyMacroContent)
 {
     const JuceQuilvaneLib::PresetDataId& id = preset.id;
     const std::string prefix = SlotPrefix(slot);
@@ -162,7 +161,7 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
             else
             {
                 const bool multi = id.mode != 0 && partInstrument(0) != 0 && partInstrument(1) != 0;
-                const auto inUse = [this](std::uint32_t slot) { return GetSlotInstrument(slot) > 0; };
+                const auto inUse = [this](std::uint32_t slot) { return mRecords.GetSlotInstrument(slot) > 0; };
                 if (part == 0 && !multi)
                 {
                     mCurrentSlot = partInstrument(0) != 0 ? 1 : 2;
@@ -183,13 +182,13 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
             JuceQuilvaneLib::PresetData read = mPresetManager->ReadCurrentPresetValues(SlotReloadNames(slots));
             preset.values = std::move(read.values);
             preset.textValues = std::move(read.textValues);
-            const std::uint32_t changedId = FindParam("HardwareMappingChanged");
+            const std::uint32_t changedId = mRecords.FindParam("HardwareMappingChanged");
             bool anyMacroContent = false;
             for (const std::uint32_t slot : slots)
             {
                 mActiveSlot = slot;
                 const float changed =
-                    changedId == MappingRow::kNoParam ? 0.0f : ReadFloat(ParamIdInSlot(changedId, slot));
+                    changedId == MappingRow::kNoParam ? 0.0f : mRecords.ReadFloat(ParamIdInSlot(changedId, slot));
                 const SlotReloadFlags flags = ComputeSlotReloadFlags(preset, part, slot, changed, anyMacroContent);
                 LoadCurrentSlot(4, flags.mLoadMappings, flags.mLoadMacros, flags.mLoadOddHardwareRows, slot, 0, false);
                 if (afterSlot)
@@ -197,11 +196,11 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
             }
             if (part > 0 && !partEmpty)
                 GenerateMacro(part, 0, false);
-            const std::uint32_t tab = FindParam("MapControllerTab");
+            const std::uint32_t tab = mRecords.FindParam("MapControllerTab");
             bool changed = false;
             if (tab != MappingRow::kNoParam && id.fromState)
             {
-                const auto shown = static_cast<std::uint32_t>(std::clamp(int(ReadFloat(tab) * 3.0f), 0, 2));
+                const auto shown = static_cast<std::uint32_t>(std::clamp(int(mRecords.ReadFloat(tab) * 3.0f), 0, 2));
                 changed = shown != mCurrentSlot;
                 mCurrentSlot = shown;
             }
@@ -210,15 +209,15 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
                 LoadCurrentSlot(4, false, false, false, mActiveSlot, 0, false);
             else if (!partEmpty)
                 mActiveSlot = mCurrentSlot = slots.back();
-            if (tab != MappingRow::kNoParam && !mHwSlotSelectBusy)
+            if (tab != MappingRow::kNoParam && !mSlotButtons.IsHwSlotSelectBusy())
             {
                 WriteFloat(tab, static_cast<float>(mCurrentSlot) * 0.33333334f);
-                NoteEditedSlotToBrowser(mCurrentSlot);
+                mSlotButtons.NoteEditedSlotToBrowser(mCurrentSlot);
             }
             mMappingModified = anyMacroContent;
             // The selectors show the macros of the slot shown now.
             for (const MacroMappings& macro : GetShownMacros())
-                RefreshMappingDisplay(macro.mSourceId);
+                mSelectors.RefreshMappingDisplay(macro.mSourceId);
             if (mMacroContentPanel != nullptr)
                 mMacroContentPanel->UpdateMacroControls();
         },
@@ -250,7 +249,7 @@ ParamMappingMgr::StoredRowConversions ParamMappingMgr::ConversionsOfCurrentPrese
 void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t index, const MappingRow& row,
                                        const StoredRowConversions& conversions)
 {
-    const std::int32_t stored = GetRowDestination(row);
+    const std::int32_t stored = mRecords.GetRowDestination(row);
     if (stored == -1)
         return;
     auto destination = static_cast<std::uint32_t>(stored);
@@ -260,7 +259,7 @@ void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t in
         CLog::LogParts("common", CLog::kError, "Incorrect mapped id ", destination + mActiveSlot * kSlotIdStride,
                        " on slot ", mActiveSlot, " mapping_family ", family, " idx ", index);
         WriteSelector(row.mSelector, -1);
-        mMappingLayoutChanged.store(true);
+        mPublished.MarkLayoutChanged();
         return;
     }
     // Multi presets before 5.2.0 counted a slot as 60000 ids.
@@ -287,7 +286,7 @@ void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t in
     if (destination == static_cast<std::uint32_t>(stored))
         return;
     WriteSelector(row.mSelector, static_cast<std::int32_t>(destination));
-    mMappingLayoutChanged.store(true);
+    mPublished.MarkLayoutChanged();
 }
 
 bool ParamMappingMgr::GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single)
@@ -309,17 +308,17 @@ bool ParamMappingMgr::GenerateMacro(std::int32_t loadedPart, std::uint64_t index
     }
     for (std::uint64_t k = single ? index : 0; k < (single ? index + 1 : count); ++k)
     {
-        SelectMacro(static_cast<std::int32_t>(k));
+        mAssignment.SelectMacro(static_cast<std::int32_t>(k));
         const std::string name = JuceQuilvaneLib::DefaultMacroName(static_cast<std::size_t>(k));
         const MacroMappings& macro = mMacros[static_cast<std::size_t>(k)];
         const bool empty = std::all_of(macro.mRows.begin(), macro.mRows.end(),
-                                       [this](const MappingRow& row) { return GetRowDestination(row) == -1; });
+                                       [this](const MappingRow& row) { return mRecords.GetRowDestination(row) == -1; });
         // Each part's step gives the macro what that part's hardware row of the macro leads to.
         const auto takePart = [&](std::uint32_t part) {
             mActiveSlot = part;
             const std::int32_t destination = GetHardwareMappedDestination(k);
             mActiveSlot = 0;
-            AssignToSelectedMacro(destination);
+            mAssignment.AssignToSelectedMacro(destination);
         };
         if (empty || loadedPart == 1)
         {
@@ -345,7 +344,7 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
     if (mActiveSlot < 3)
     {
         const std::uint32_t loaded = mActiveSlot;
-        const std::vector<MacroMappings>& macros = mSlots[loaded].mMacros;
+        const std::vector<MacroMappings>& macros = mRecords.Slots()[loaded].mMacros;
         const StoredRowConversions conversions = ConversionsOfCurrentPreset(loaded == 0 ? slot : loaded);
         if (hasFilter && macroFilter >= macros.size())
             CLog::LogParts("parameters", CLog::kError, "LoadCurrentSlot: macro index ", macroFilter, " out of range (",
@@ -359,7 +358,7 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
                 WriteDefaultMacro(loaded, k, loadMacros);
         // The hardware rows of the slot: a row the load rebuilds takes its described
         // destination, any other keeps the one the preset stored.
-        const std::vector<const MacroMappings*> controls = GetHardwareControls(loaded);
+        const std::vector<const MacroMappings*> controls = mRecords.GetHardwareControls(loaded);
         for (const MacroMappings* control : controls)
         {
             ConvertStoredRow(parammappingmgr::kHardwareFamily, std::size_t(control->mHardwareRow), control->mRows[0],
@@ -371,8 +370,8 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
         // The plain mapped rows, as the hardware rows; what the selectors offered for the rows
         // loaded before goes with them.
         if (!hasFilter)
-            mSlots[loaded].mFamilyNames.clear();
-        for (const MacroMappings& source : mSlots[loaded].mSingleRowSources)
+            mRecords.ForgetFamilyNames(loaded);
+        for (const MacroMappings& source : mRecords.Slots()[loaded].mSingleRowSources)
         {
             if (source.mMappedRow < 0)
                 continue;
@@ -388,28 +387,30 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
         // values just applied hold it; after a preset's load a row kept with a plain amount
         // (0.5 none, 1.0 full) spans its range.
         for (std::uint32_t s = 0; s < 3; ++s)
-            for (const MacroMappings& macro : mSlots[s].mMacros)
+            for (const MacroMappings& macro : mRecords.Slots()[s].mMacros)
                 for (const MappingRow& row : macro.mRows)
                 {
-                    if (const std::int32_t destination = GetSourceRowDestination(macro, row);
+                    if (const std::int32_t destination = mRecords.GetSourceRowDestination(macro, row);
                         destination >= 0 && row.mRangeStart != MappingRow::kNoParam)
-                        SetBaseValue(static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart));
-                    if (changeSource != 4 || GetRowDestination(row) == -1 || row.mAmount == MappingRow::kNoParam)
+                        mBases.Set(static_cast<std::uint32_t>(destination), mRecords.ReadFloat(row.mRangeStart));
+                    if (changeSource != 4 || mRecords.GetRowDestination(row) == -1 ||
+                        row.mAmount == MappingRow::kNoParam)
                         continue;
-                    if (const float amount = ReadFloat(row.mAmount); amount == 0.5f || amount == 1.0f)
+                    if (const float amount = mRecords.ReadFloat(row.mAmount); amount == 0.5f || amount == 1.0f)
                         WriteFloat(row.mAmount,
-                                   ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
+                                   ((mRecords.ReadFloat(row.mRangeEnd) + 1.0f) - mRecords.ReadFloat(row.mRangeStart)) *
+                                       0.5f);
                 }
         RebuildSnapshot();
         ApplyLoadedRows(loaded);
         // A hardware control starts where its destination is.
         for (const MacroMappings* control : controls)
-            if (const std::int32_t destination = GetSourceRowDestination(*control, control->mRows[0]);
+            if (const std::int32_t destination = mRecords.GetSourceRowDestination(*control, control->mRows[0]);
                 destination != -1)
-                WriteFloat(control->mSourceId, ReadFloat(static_cast<std::uint32_t>(destination)));
+                WriteFloat(control->mSourceId, mRecords.ReadFloat(static_cast<std::uint32_t>(destination)));
         if (loaded == 0 && mMacroContentPanel != nullptr)
             mMacroContentPanel->UpdateDestinationRows();
-        RefreshSelectorIndicators(loaded);
+        mSelectors.RefreshSelectorIndicators(loaded);
     }
     mActiveSlot = hasFilter ? active : mActiveSlot;
 }
@@ -418,7 +419,7 @@ bool ParamMappingMgr::IsMissingParameter(std::int32_t id) const
 {
     // A slot without an instrument yet (a part a multi preset still loads) is not judged.
     const std::uint32_t slot = SlotOfParamId(std::uint32_t(id));
-    const ParameterDescriptors* set = slot < 3 ? SlotDescriptors(slot) : nullptr;
+    const ParameterDescriptors* set = slot < 3 ? mRecords.SlotDescriptors(slot) : nullptr;
     if (set == nullptr)
         return false;
     const std::uint32_t index = SlotFreeParamId(std::uint32_t(id));
@@ -429,7 +430,7 @@ bool ParamMappingMgr::IsMissingParameter(std::int32_t id) const
 bool ParamMappingMgr::IsNeutralRow(const MappingRow& row) const
 {
     const auto holds = [&](std::uint32_t id, float value) {
-        return id == MappingRow::kNoParam || ReadFloat(id) == value;
+        return id == MappingRow::kNoParam || mRecords.ReadFloat(id) == value;
     };
     const MappingCurve curve = ReadRowCurve(row, -1);
     return holds(row.mAmount, 1.0f) && holds(row.mBase, 0.0f) && holds(row.mCurrent, 0.0f) &&
@@ -443,9 +444,9 @@ void ParamMappingMgr::KeepDestinationValue(std::int32_t destination, float value
 {
     // The rows keep the ranges the load gave them (their range start is the destination's
     // base); each row's current value is the destination's.
-    for (const MacroMappings* source : SourcesOfAllSlots())
+    for (const MacroMappings* source : mRecords.SourcesOfAllSlots())
         for (const MappingRow& row : source->mRows)
-            if (row.mAmount != MappingRow::kNoParam && GetSourceRowDestination(*source, row) == destination)
+            if (row.mAmount != MappingRow::kNoParam && mRecords.GetSourceRowDestination(*source, row) == destination)
                 WriteFloat(row.mCurrent, value);
 }
 
@@ -461,18 +462,18 @@ void ParamMappingMgr::ApplyLoadedRows(std::uint32_t slot)
         std::int32_t mDestination;
     };
     std::vector<const MacroMappings*> families;
-    for (const MacroMappings& macro : mSlots[slot].mMacros)
+    for (const MacroMappings& macro : mRecords.Slots()[slot].mMacros)
         families.push_back(&macro);
     std::sort(families.begin(), families.end(),
               [](const MacroMappings* a, const MacroMappings* b) { return a->mFamily < b->mFamily; });
-    std::vector<const MacroMappings*> controls = GetHardwareControls(slot);
+    std::vector<const MacroMappings*> controls = mRecords.GetHardwareControls(slot);
     std::sort(controls.begin(), controls.end(),
               [](const MacroMappings* a, const MacroMappings* b) { return a->mHardwareRow < b->mHardwareRow; });
     families.insert(families.end(), controls.begin(), controls.end());
     std::vector<Walked> walked;
     for (const MacroMappings* source : families)
         for (const MappingRow& row : source->mRows)
-            walked.push_back({source, &row, GetSourceRowDestination(*source, row)});
+            walked.push_back({source, &row, mRecords.GetSourceRowDestination(*source, row)});
 
     std::unordered_set<std::int32_t> applied;
     bool changed = false;
@@ -491,19 +492,19 @@ void ParamMappingMgr::ApplyLoadedRows(std::uint32_t slot)
             WriteSelector(row.mSelector, -1);
             // Emptied, it holds the neutral mapping as every empty row does.
             ResetMappingRow(row);
-            mMappingLayoutChanged.store(true);
+            mPublished.MarkLayoutChanged();
             changed = true;
         }
         else if (w.mDestination != -1 && applied.insert(w.mDestination).second)
         {
             // The destination's value, once for the first row that names it. A row whose range
             // left 0 to 1 leaves it as it stands, for the repair of such rows.
-            const float value = ReadFloat(std::uint32_t(w.mDestination));
+            const float value = mRecords.ReadFloat(std::uint32_t(w.mDestination));
             const bool ranged = row.mRangeStart != MappingRow::kNoParam && row.mRangeEnd != MappingRow::kNoParam;
             const auto inUnitRange = [](float v) { return v >= 0.0f && v <= 1.0f; };
-            const bool rangeLeftUnit =
-                ranged && !(inUnitRange(ReadFloat(row.mRangeStart)) && inUnitRange(ReadFloat(row.mRangeEnd)));
-            if (ranged || FindAnyMacro(std::uint32_t(w.mDestination)) == nullptr)
+            const bool rangeLeftUnit = ranged && !(inUnitRange(mRecords.ReadFloat(row.mRangeStart)) &&
+                                                   inUnitRange(mRecords.ReadFloat(row.mRangeEnd)));
+            if (ranged || mRecords.FindAnyMacro(std::uint32_t(w.mDestination)) == nullptr)
             {
                 if (!rangeLeftUnit)
                     KeepDestinationValue(w.mDestination, value);
@@ -511,7 +512,7 @@ void ParamMappingMgr::ApplyLoadedRows(std::uint32_t slot)
             else
                 SetMacroValue(std::uint32_t(w.mDestination), value);
         }
-        RefreshMappingDisplay(w.mSource->mSourceId);
+        mSelectors.RefreshMappingDisplay(w.mSource->mSourceId);
     }
     if (changed)
         RebuildSnapshot();

@@ -68,12 +68,12 @@ ParamSelector::ParamSelector(const std::string& name, ParamMappingMgr& mappings,
                      if (alive.lock())
                          Reset();
                  }));
-    mMappings.RecordParamSelector(this, mParamName);
+    mMappings.Selectors().RecordParamSelector(this, mParamName);
 }
 
 ParamSelector::~ParamSelector()
 {
-    mMappings.ForgetParamSelector(this, mParamName);
+    mMappings.Selectors().ForgetParamSelector(this, mParamName);
 }
 
 void ParamSelector::Reset()
@@ -88,28 +88,28 @@ bool ParamSelector::HandleMacroPress(const juce::MouseEvent& event)
 {
     if (mAttributes.mMappingIndex >= 0)
         return false;
-    const std::uint32_t id = mMappings.FindParamId(mParamName);
-    const std::int32_t number = id != MappingRow::kNoParam ? mMappings.GetMacroNumber(id) : 0;
+    const std::uint32_t id = mMappings.Records().FindParam(mParamName);
+    const std::int32_t number = id != MappingRow::kNoParam ? mMappings.Records().GetMacroNumber(id) : 0;
     if (number <= 0)
         return false;
-    mMappings.SetMappingFlagParam(false);
+    mMappings.Assignment().SetMappingFlagParam(false);
     if (MacroContentPanel* panel = mMappings.mMacroContentPanel)
     {
         panel->EmitOpenEditViewPanel(0);
         panel->EmitOpenMacroPanel();
     }
-    mMappings.SelectMacro(number - 1);
+    mMappings.Assignment().SelectMacro(number - 1);
     SmartComponent::mouseDown(event);
     return true;
 }
 
 bool ParamSelector::LeaveAssignMode()
 {
-    if (!mMappings.IsAssignModeOn())
+    if (!mMappings.Assignment().IsAssignModeOn())
         return false;
     if (MacroContentPanel* panel = mMappings.mMacroContentPanel)
         panel->EmitCloseMacroPanel();
-    mMappings.SetMappingFlagParam(false);
+    mMappings.Assignment().SetMappingFlagParam(false);
     return false;
 }
 
@@ -133,7 +133,7 @@ void ParamSelector::mouseDown(const juce::MouseEvent& event)
 void ParamSelector::ShowPopup()
 {
     const std::vector<SelectableDestination> entries =
-        mMappings.GetSelectableDestinations(mParamName, mAttributes.mShowPrefix);
+        mMappings.Selectors().GetSelectableDestinations(mParamName, mAttributes.mShowPrefix);
     if (entries.empty())
         return;
     const std::string current = GetText();
@@ -211,16 +211,16 @@ void ParamSelector::Assign()
     }
     if (MacroContentPanel* panel = mMappings.mMacroContentPanel)
         panel->EmitOpenEditViewPanel(0);
-    mMappings.PublishMappedDestination(-1, false);
-    const std::uint32_t id = mMappings.FindParamId(mParamName);
+    mMappings.Assignment().PublishMappedDestination(-1, false);
+    const std::uint32_t id = mMappings.Records().FindParam(mParamName);
     if (id == MappingRow::kNoParam)
         return;
     // The next control clicked becomes a destination of this selector's macro: the macro
     // the panel edits, in the row after its last mapped one.
-    if (const std::int32_t number = mMappings.GetMacroNumber(id);
-        number > 0 && mMappings.GetSelectedMacro() != number - 1)
-        mMappings.SelectMacro(number - 1);
-    mMappings.StartAssignment(id);
+    if (const std::int32_t number = mMappings.Records().GetMacroNumber(id);
+        number > 0 && mMappings.Assignment().GetSelectedMacro() != number - 1)
+        mMappings.Assignment().SelectMacro(number - 1);
+    mMappings.Assignment().StartAssignment(id);
 }
 
 void ParamSelector::UpdateAfterChildrenLoading()

@@ -35,7 +35,7 @@ void OutputHWManager::EnterBrowseState(std::int32_t id)
 
 void OutputHWManager::RedisplayShownPreset()
 {
-    CopyPresetModified();
+    mLights.CopyPresetModified();
     ShowPreset(mShownPreset, false, false);
 }
 
@@ -55,7 +55,7 @@ void OutputHWManager::SetFilterCategory(std::int32_t category)
 {
     if (mServices.clearFilters)
         mServices.clearFilters(category == 1);
-    mFilterCategory = category;
+    mBrowserRequests.RememberFilterCategory(category);
     const auto select = [this](std::int32_t kind) {
         if (mServices.selectFilterCategory)
             mServices.selectFilterCategory(kind);
@@ -109,8 +109,8 @@ void OutputHWManager::SetFiltersPageActive(bool active)
     if (mServices.leaveFilterView)
         mServices.leaveFilterView();
     if (IsTvxe3())
-        EnterBrowseState(TargetPart() != 0 ? kAddingOrReplacingPartState : kBrowsingPresetsState);
-    SysexLeaveFiltersPage(TargetPart() != 0);
+        EnterBrowseState(GetTargetPart() != 0 ? kAddingOrReplacingPartState : kBrowsingPresetsState);
+    mScreenModel.SysexLeaveFiltersPage(GetTargetPart() != 0);
 }
 
 void OutputHWManager::SetLikedFilter(bool on)
@@ -123,7 +123,7 @@ void OutputHWManager::LikeHighlightedPreset()
 {
     if (!mShownIsNotLoaded)
     {
-        const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
+        const std::optional<JuceQuilvaneLib::PresetData> loaded = GetLoadedPreset();
         if (loaded && mServices.setLoadedPresetLiked)
             mServices.setLoadedPresetLiked(!loaded->id.isFavorite);
         return;
@@ -154,7 +154,7 @@ bool OutputHWManager::ValidateBrowseItem()
         return true;
     }
     if (essential)
-        EnterBrowseState(TargetPart() != 0 ? kAddingOrReplacingPartState : kBrowsingPresetsState);
+        EnterBrowseState(GetTargetPart() != 0 ? kAddingOrReplacingPartState : kBrowsingPresetsState);
     return false;
 }
 
@@ -169,7 +169,7 @@ void OutputHWManager::OnBrowserSelectionChanged(std::int32_t reason)
     }
     if (!IsTvxe3())
         return;
-    if (GetBrowseStateId() == kBrowsingFiltersState && TargetPart() != 0)
+    if (GetBrowseStateId() == kBrowsingFiltersState && GetTargetPart() != 0)
         EnterBrowseState(kAddingOrReplacingPartState);
     else
         EnterBrowseState(kBrowsingPresetsState);
@@ -180,24 +180,6 @@ void OutputHWManager::ResetPartSelection()
     if (mServices.selectSlot)
         mServices.selectSlot(0);
     UpdatePartLEDState();
-}
-
-void OutputHWManager::ApplyHardwareParamChange(bool highlighted)
-{
-    if (!IsTalvexMk3())
-        return;
-    BaseParameter* led = FindLed("HardwareSaveLEDControl");
-    if (led == nullptr)
-        return;
-    float value = 0.0f;
-    if (mServices.canSaveInPlace && mServices.canSaveInPlace())
-    {
-        const bool marked = (mServices.presetModified && mServices.presetModified()) ||
-                            (mServices.secondSaveFlag && mServices.secondSaveFlag());
-        if (marked && mPresetModified)
-            value = highlighted ? 1.0f : 0.5f;
-    }
-    led->UpdateValue(ParamValue(value), 2, BaseParameter::kNotifyIfChanged);
 }
 
 // ---- What the preset browser asks of the hardware

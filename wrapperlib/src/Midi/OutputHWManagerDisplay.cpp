@@ -122,8 +122,8 @@ void OutputHWManager::OnTimer(int id)
     switch (id)
     {
     case kReturnTimer:
-        if (mSysexBrowser != nullptr)
-            DisplaySysexTree();
+        if (mScreenModel.GetSysexBrowser() != nullptr)
+            mScreenModel.DisplaySysexTree();
         else if (IsTvxe3())
             for (const std::string& message : mScreen.GetScreenMessages())
             {
@@ -141,7 +141,7 @@ void OutputHWManager::OnTimer(int id)
         RefreshParameter(id);
         break;
     case kLikedTimer:
-        CopyPresetModified();
+        mLights.CopyPresetModified();
         ShowPreset(mShownPreset, true, false);
         break;
     case kLoadLaterTimer:
@@ -231,7 +231,7 @@ void OutputHWManager::DisplayParameterChange(std::uint32_t paramId, std::int32_t
 
 void OutputHWManager::BuildParameterDisplay(float value)
 {
-    if (mSysexBrowser != nullptr)
+    if (mScreenModel.GetSysexBrowser() != nullptr)
     {
         mRequestValid = true;
         mRequestValue = Value127(value);
@@ -244,13 +244,13 @@ void OutputHWManager::SendParameterPayload()
 {
     if (IsSilentControl(mControlNumber))
         return;
-    if (mSysexBrowser == nullptr)
+    if (mScreenModel.GetSysexBrowser() == nullptr)
     {
         SendDisplayText(mParameterPayload, false);
         return;
     }
     if (mRequestValid)
-        OfferSysexParameterRequest();
+        mScreenModel.OfferSysexParameterRequest(!mMode4Assignment, mParamName, mValueText, mRequestValue);
 }
 
 void OutputHWManager::RefreshParameter(int type)
@@ -311,14 +311,14 @@ std::string OutputHWManager::BuildKeyedParameterPayload(float value) const
 
 // ---- Preset display
 
-std::optional<PresetData> OutputHWManager::LoadedPreset() const
+std::optional<PresetData> OutputHWManager::GetLoadedPreset() const
 {
     return mServices.loadedPreset ? mServices.loadedPreset() : std::nullopt;
 }
 
 void OutputHWManager::ShowLoadedPreset(bool resetBrowseState)
 {
-    if (const std::optional<PresetData> loaded = LoadedPreset())
+    if (const std::optional<PresetData> loaded = GetLoadedPreset())
         ShowPreset(*loaded, resetBrowseState, true);
 }
 
@@ -331,7 +331,7 @@ void OutputHWManager::OnPresetLoaded(const PresetData& record, std::int32_t firs
 
 bool OutputHWManager::UpdateShownIsNotLoaded(const PresetData& loaded)
 {
-    const std::int32_t target = TargetPart();
+    const std::int32_t target = GetTargetPart();
     const PresetData& shown = mShownPreset;
     bool differs = false;
     if (target > 0 && loaded.parts.size() >= static_cast<std::size_t>(target))
@@ -359,7 +359,7 @@ bool OutputHWManager::UpdateShownIsNotLoaded(const PresetData& loaded)
 
 void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState, bool isLoaded)
 {
-    if (mSysexBrowser != nullptr && !SysexAcceptsPresetUpdate())
+    if (mScreenModel.GetSysexBrowser() != nullptr && !mScreenModel.SysexAcceptsPresetUpdate())
         return;
     // The screens read the shown preset's identity only; its values (a whole instrument's, for
     // a loaded preset) stay with the record they came with.
@@ -371,14 +371,15 @@ void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState
         mShownPreset.values.clear();
         mShownPreset.textValues.clear();
     }
-    const std::optional<PresetData> loaded = LoadedPreset();
+    const std::optional<PresetData> loaded = GetLoadedPreset();
     if (isLoaded)
         mShownIsNotLoaded = false;
     else if (loaded)
         mShownIsNotLoaded = UpdateShownIsNotLoaded(*loaded);
-    if (mSysexBrowser != nullptr)
+    if (mScreenModel.GetSysexBrowser() != nullptr)
     {
-        ShowPresetOnSysexTree(mShownIsNotLoaded || !loaded ? mShownPreset.id : loaded->id, resetBrowseState);
+        mScreenModel.ShowPresetOnSysexTree(mShownIsNotLoaded || !loaded ? mShownPreset.id : loaded->id,
+                                           resetBrowseState);
         return;
     }
     if (IsTvxe3())
@@ -393,13 +394,13 @@ void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState
 
 std::string OutputHWManager::GetPresetDisplayName(const PresetData& preset) const
 {
-    const std::int32_t target = TargetPart();
+    const std::int32_t target = GetTargetPart();
     std::string name;
     if (target == 0)
         name = preset.id.name;
     else
     {
-        const std::optional<PresetData> loaded = LoadedPreset();
+        const std::optional<PresetData> loaded = GetLoadedPreset();
         if (mShownIsNotLoaded)
             name = loaded && preset.id.name == loaded->id.name ? std::string() : preset.id.name;
         else if (loaded && loaded->parts.size() >= static_cast<std::size_t>(target))
@@ -447,7 +448,7 @@ void OutputHWManager::ShowPresetOnOthers(const std::optional<PresetData>& loaded
                         true);
         return;
     }
-    const std::int32_t target = TargetPart();
+    const std::int32_t target = GetTargetPart();
     const std::string instrument = InstrumentText(shown, target);
     const bool asLoaded = !mShownIsNotLoaded || (loaded && shown.id.name == loaded->id.name);
     const std::string name = (asLoaded ? "*" : " ") + GetPresetDisplayName(shown);
@@ -473,7 +474,7 @@ void OutputHWManager::ShowPresetOnTvxe3(const std::optional<PresetData>& loaded)
             StartTimer(kButtonLEDsTimer, 100);
         }
     }
-    const std::int32_t target = TargetPart();
+    const std::int32_t target = GetTargetPart();
     const std::string iconLine = target == 0 ? BuildIconLine(0, "") : BuildIconLine(42, mAddPartText);
     KeyedFields fields = {{1, GetPresetDisplayName(shown)}};
     if (target == 0 && GetBrowseStateId() == kControllingPartState)
@@ -528,7 +529,7 @@ void OutputHWManager::OnBrowseTurn(std::int32_t step, float value)
 
 void OutputHWManager::OnEncoderPress(bool pressed)
 {
-    if (OfferSysexKind(kSysexEncoderClick, pressed))
+    if (mScreenModel.OfferSysexKind(SysexScreenModel::kSysexEncoderClick, pressed))
         return;
     OnBrowsePress(pressed);
 }
@@ -543,7 +544,7 @@ void OutputHWManager::OnBrowsePress(bool pressed)
 
 void OutputHWManager::OnScreenButton(std::uint32_t index, bool pressed)
 {
-    if (OfferSysexScreenButton(index, pressed))
+    if (mScreenModel.OfferSysexScreenButton(index, pressed))
         return;
     Tvxe3Browser::State* state = CurrentBrowseState();
     if (state == nullptr)
@@ -552,14 +553,14 @@ void OutputHWManager::OnScreenButton(std::uint32_t index, bool pressed)
     if (index > 3)
         return;
     const ScreenButton& button = mScreenButtons[index];
-    SetHardwareScreenButtonLEDState(index,
-                                    pressed && button.ledState != 0 ? 2u : static_cast<std::uint32_t>(button.ledState));
+    mLights.SetHardwareScreenButtonLEDState(
+        index, pressed && button.ledState != 0 ? 2u : static_cast<std::uint32_t>(button.ledState));
 }
 
 void OutputHWManager::SendScreenButtonLEDs()
 {
     for (std::uint32_t index = 0; index < mScreenButtons.size(); ++index)
-        SetHardwareScreenButtonLEDState(index, static_cast<std::uint32_t>(mScreenButtons[index].ledState));
+        mLights.SetHardwareScreenButtonLEDState(index, static_cast<std::uint32_t>(mScreenButtons[index].ledState));
 }
 
 // ---- Soft connection and the bound values
@@ -567,7 +568,7 @@ void OutputHWManager::SendScreenButtonLEDs()
 void OutputHWManager::OnSoftConnect()
 {
     CLog::LogParts("controllers", CLog::kDebug, "Received soft connect event");
-    OfferSysexKind(kSysexSoftConnect, false);
+    mScreenModel.OfferSysexKind(SysexScreenModel::kSysexSoftConnect, false);
     SendSoftConnect(true);
 }
 

@@ -136,7 +136,7 @@ protected:
 /** Selects a part slot from the hardware while the controller maps parts to slots. */
 void SelectSlotInSlotMode(OutputHWManager& manager, std::int32_t slot)
 {
-    manager.SelectSlotFromHardware(slot);
+    manager.BrowserRequests().SelectSlotFromHardware(slot);
 }
 
 class AddingOrReplacingPartState : public BrowseState
@@ -172,15 +172,16 @@ public:
     void OnEnter(State* previous) override
     {
         (void)previous;
-        mContext.GetManager().ShowPartRangesCurrent();
+        mContext.GetManager().PartPages().ShowPartRangesCurrent();
     }
     bool OnEncoderPress(bool pressed) override
     {
         OutputHWManager& manager = mContext.GetManager();
         if (pressed)
         {
-            manager.SetPartEdit(manager.GetPartEditItem(), !manager.IsPartRangeMode());
-            manager.ShowPartRangesCurrent();
+            manager.PartPages().SetPartEdit(manager.PartPages().GetPartEditItem(),
+                                            !manager.PartPages().IsPartRangeMode());
+            manager.PartPages().ShowPartRangesCurrent();
         }
         return true;
     }
@@ -188,21 +189,21 @@ public:
     {
         (void)value;
         OutputHWManager& manager = mContext.GetManager();
-        if (manager.IsPartRangeMode())
+        if (manager.PartPages().IsPartRangeMode())
         {
             if (manager.GetServices().partNoteStep)
-                manager.GetServices().partNoteStep(manager.GetPartEditItem(), step);
+                manager.GetServices().partNoteStep(manager.PartPages().GetPartEditItem(), step);
         }
         else
         {
-            std::int32_t item = manager.GetPartEditItem() + step;
+            std::int32_t item = manager.PartPages().GetPartEditItem() + step;
             if (item == 4)
                 item = 0;
             else if (item < 0)
                 item = 3;
-            manager.SetPartEdit(item, false);
+            manager.PartPages().SetPartEdit(item, false);
         }
-        manager.ShowPartRangesCurrent();
+        manager.PartPages().ShowPartRangesCurrent();
         return true;
     }
     bool OnScreenButton(std::int32_t index, bool pressed) override
@@ -255,7 +256,7 @@ public:
         {
             if (services.partOctaveStep)
                 services.partOctaveStep(mPart, step);
-            manager.ShowPartOctave(mPart);
+            manager.PartPages().ShowPartOctave(mPart);
         }
         return true;
     }
@@ -292,9 +293,9 @@ private:
     void ShowPage()
     {
         if (mPage == 0)
-            mContext.GetManager().ShowPartOctave(mPart);
+            mContext.GetManager().PartPages().ShowPartOctave(mPart);
         else
-            mContext.GetManager().ShowPartChannel(mPart);
+            mContext.GetManager().PartPages().ShowPartChannel(mPart);
     }
     std::int32_t mPart;
     std::int32_t mPage = 0;
@@ -308,7 +309,7 @@ public:
     void OnEnter(State* previous) override
     {
         (void)previous;
-        mContext.GetManager().ShowRemovePart2();
+        mContext.GetManager().PartPages().ShowRemovePart2();
     }
     bool OnEncoderPress(bool pressed) override { return (void)pressed, true; }
     bool OnEncoderTurn(std::int32_t step, float value) override { return (void)step, (void)value, true; }
@@ -416,7 +417,7 @@ void Context::WriteButton(std::uint32_t index, const std::string& label, std::ui
     button.icon = icon;
     button.selected = selected;
     if (mStarted && (!whenChanged || full || button.ledState != led))
-        mManager.SetHardwareScreenButtonLEDState(index, static_cast<std::uint32_t>(led));
+        mManager.Lights().SetHardwareScreenButtonLEDState(index, static_cast<std::uint32_t>(led));
     button.ledState = led;
 }
 

@@ -75,7 +75,7 @@ void RemoteController::GetMacroSourceNames(std::vector<std::string>& names) cons
 {
     std::unordered_set<std::uint32_t> ids;
     ids.max_load_factor(1.0f);
-    mFace->GetParamMappingMgr().CollectSourceParamIds(ids);
+    mFace->GetParamMappingMgr().Records().CollectSourceParamIds(ids);
     names.clear();
     names.reserve(ids.size());
     for (const std::uint32_t id : ids)

@@ -655,7 +655,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.selectSlot = [owner](std::int32_t slot) {
         if (ParamMappingMgr* mapper = owner->FindParamMappingMgr())
-            mapper->ProcessHwEventSelectSlot(slot, slot);
+            mapper->SlotButtons().ProcessHwEventSelectSlot(slot, slot);
     };
     services.removePart = [browser](std::int32_t part) {
         if (auto* found = browser("part removal"))
@@ -677,7 +677,7 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 void BaseController::ReleaseHardwareManagers()
 {
     if (mOutputHWManager != nullptr)
-        RemoveUndoListener(mOutputHWManager.get());
+        RemoveUndoListener(&mOutputHWManager->Lights());
     ConnectBrowserToHardware(*this, nullptr);
     mOutputHWManager.reset();
     mOutputMidiManager.reset();
@@ -753,7 +753,7 @@ void BaseController::CreateOutputHWManager()
 {
     // The hardware shows undo and redo availability: exactly one manager listens to the history.
     if (mOutputHWManager != nullptr)
-        RemoveUndoListener(mOutputHWManager.get());
+        RemoveUndoListener(&mOutputHWManager->Lights());
     OutputHWManager::Services services;
     services.writeDisplay = [this](const std::string& payload) { return SetHardwareDisplayText(payload); };
     services.currentControllerName = [this] { return GetCurrentMidiControllerName(); };
@@ -868,8 +868,8 @@ void BaseController::CreateOutputHWManager()
     ConnectBrowserToHardware(*this, manager.get());
     mOutputHWManager = std::move(manager);
     mOutputHWManager->Init();
-    mOutputHWManager->UpdateUndoRedoLEDs();
-    AddUndoListener(mOutputHWManager.get());
+    mOutputHWManager->Lights().UpdateUndoRedoLEDs();
+    AddUndoListener(&mOutputHWManager->Lights());
 }
 
 std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,

@@ -361,7 +361,7 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
         else if (control == kShiftControl)
             HoldHardwareShift(raw);
         else if (control == kBackControl)
-            mOutputHWManager->OfferSysexKind(HardwareEvent::kBackButton, raw > 0.5f);
+            mOutputHWManager->ScreenModel().OfferSysexKind(HardwareEvent::kBackButton, raw > 0.5f);
         else if (control == kBrowsePushControl)
             mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(changedId, raw) >= 0.5f);
         else if (const std::int32_t steps = DecodeRelativeEncoder(changedId, raw); steps != 0)

@@ -463,7 +463,8 @@ std::int32_t BaseController::ShiftPartMidiChannel(std::int32_t part, std::int32_
         return kNotShifted;
     const std::vector<std::string>& names = parameter->GetItems();
     if (mOutputHWManager != nullptr)
-        mOutputHWManager->ShowPartChannelText(part, index < names.size() ? names[index] : std::to_string(index));
+        mOutputHWManager->PartPages().ShowPartChannelText(part,
+                                                          index < names.size() ? names[index] : std::to_string(index));
     return 0;
 }
 
@@ -473,11 +474,11 @@ void BaseController::ShiftPartRangeBound(std::int32_t delta)
         return;
     MarkHardwareModified();
     static const char* const kBounds[] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
-    const std::int32_t bound = mOutputHWManager->GetPartEditItem();
+    const std::int32_t bound = mOutputHWManager->PartPages().GetPartEditItem();
     if (bound < 0 || bound > 3)
         return;
     if (StepReservedList(kBounds[bound], delta).first != nullptr)
-        mOutputHWManager->ShowPartRangesCurrent();
+        mOutputHWManager->PartPages().ShowPartRangesCurrent();
 }
 
 std::pair<BaseParameter*, std::size_t> BaseController::StepReservedList(const std::string& name, std::int32_t delta)

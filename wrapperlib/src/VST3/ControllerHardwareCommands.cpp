@@ -170,7 +170,7 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
     {
         const bool pressed = value.GetFloat() > 0.5f;
         if (mOutputHWManager != nullptr)
-            mOutputHWManager->UpdateUndoRedoLED(undo, pressed);
+            mOutputHWManager->Lights().UpdateUndoRedoLED(undo, pressed);
         if (source != kSourceMidiController || pressed)
             return HardwareRule::kStop;
         if (JuceQuilvaneLib::IUndoSystem* history = GetUndoSystem())
@@ -234,10 +234,10 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
 void BaseController::ShiftLinkedParts(std::int32_t delta, bool transpose)
 {
     const bool twoPartMode = GetCurrentMidiControllerName() == "Talvex mk3" && mOutputHWManager != nullptr &&
-                             mOutputHWManager->IsTwoPartMode();
+                             mOutputHWManager->Lights().IsTwoPartMode();
     for (std::int32_t part = 1; part <= 2; ++part)
         if (mSlot[static_cast<std::size_t>(part)].mTransferMode ||
-            (twoPartMode && mOutputHWManager->GetShortcutsPart() == part - 1))
+            (twoPartMode && mOutputHWManager->Lights().GetShortcutsPart() == part - 1))
             ShiftPartTransposeOrOctave(part, delta, transpose);
 }
 
@@ -256,7 +256,7 @@ void BaseController::ShiftPartTransposeOrOctave(std::int32_t part, std::int32_t 
     const std::string text =
         names.empty() ? std::string() : names[ReservedStepIndex(names.size(), parameter->GetValue().GetFloat())];
     if (mOutputHWManager != nullptr)
-        mOutputHWManager->ShowTransposeOctave(part, text, transpose, delta);
+        mOutputHWManager->PartPages().ShowTransposeOctave(part, text, transpose, delta);
     AnnounceForAccessibility(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " +
                              text);
 }
@@ -337,7 +337,7 @@ void BaseController::CycleControlledPart()
         SetParamData(kSourceController, *tab, ParamValue(static_cast<float>(next) / 3.0f));
     }
     else if (mParamMappingMgr != nullptr)
-        mParamMappingMgr->ProcessHwEventSelectSlot(current, next);
+        mParamMappingMgr->SlotButtons().ProcessHwEventSelectSlot(current, next);
     mControlledTab = next;
 }
 } // namespace Quilvane::WrapperLib

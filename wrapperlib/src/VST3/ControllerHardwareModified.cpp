@@ -15,16 +15,16 @@ void BaseController::RefreshHardwareModifiedState()
 {
     if (mOutputHWManager == nullptr)
         return;
-    mOutputHWManager->SetPresetModified(mPresetManager != nullptr && mPresetManager->mModified);
-    mOutputHWManager->ApplyHardwareParamChange(false);
+    mOutputHWManager->Lights().SetPresetModified(mPresetManager != nullptr && mPresetManager->mModified);
+    mOutputHWManager->Lights().ApplyHardwareParamChange(false);
 }
 
 void BaseController::MarkHardwareModified()
 {
-    if (mOutputHWManager == nullptr || mOutputHWManager->IsPresetModified())
+    if (mOutputHWManager == nullptr || mOutputHWManager->Lights().IsPresetModified())
         return;
-    mOutputHWManager->SetPresetModified(true);
-    mOutputHWManager->ApplyHardwareParamChange(false);
+    mOutputHWManager->Lights().SetPresetModified(true);
+    mOutputHWManager->Lights().ApplyHardwareParamChange(false);
 }
 
 bool BaseController::SetHardwareDisplayText(const std::string& text)

@@ -167,7 +167,7 @@ void BaseController::SetSelectedMidiController(const std::string& name)
     mLifecycle->Facts().mChosenControllerName = name;
     JuceQuilvaneLib::PresetBrowserController* browser =
         mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
-    if (mOutputHWManager != nullptr && mOutputHWManager->BuildSysexBrowser(name, false))
+    if (mOutputHWManager != nullptr && mOutputHWManager->ScreenModel().BuildSysexBrowser(name, false))
         mOutputHWManager->RefreshDisplay(true);
     if (browser != nullptr)
         browser->SetControllerName(name);
@@ -180,7 +180,7 @@ void BaseController::RebuildHardwareScreens()
     // A rebuild comes from the editor: what the device's screens throw ends here, logged.
     try
     {
-        if (mOutputHWManager->BuildSysexBrowser("", true))
+        if (mOutputHWManager->ScreenModel().BuildSysexBrowser("", true))
             mOutputHWManager->RefreshDisplay(true);
     }
     catch (const std::exception& error)
@@ -265,7 +265,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
             mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
         const bool pressed = ReservedFloat(value) > 0.5f && browser != nullptr && browser->CanSaveCurrentPreset();
         if (mOutputHWManager != nullptr)
-            mOutputHWManager->ApplyHardwareParamChange(pressed);
+            mOutputHWManager->Lights().ApplyHardwareParamChange(pressed);
         if (source == kSourceMidiController && pressed)
             browser->RequestSaveFromToolbar(false);
         return true;

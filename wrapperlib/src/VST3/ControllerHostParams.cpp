@@ -440,7 +440,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr();
             mapper != nullptr && mFace.GetGeneralParamId(kGeneralMacroEdited, 0) == std::optional<std::uint32_t>(id))
         {
-            mapper->PublishAssignTarget(-1);
+            mapper->Assignment().PublishAssignTarget(-1);
             if (mapper->mMacroContentPanel != nullptr)
                 mapper->mMacroContentPanel->UpdateDestinationRows();
         }
@@ -454,7 +454,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     // The edited part's tab and the hardware part buttons.
     if (applied.IsFloat())
         if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
-            mapper->OnSlotParamChanged(id, number, source);
+            mapper->SlotButtons().OnSlotParamChanged(id, number, source);
 
     // Macro roles.
     const std::uint64_t roles = descriptor.mMappingFlags;

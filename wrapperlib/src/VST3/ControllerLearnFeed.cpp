@@ -69,7 +69,7 @@ void ControllerLearnFeed::OnLearnModeChanged()
     mMidi.GetState().mLearnOn = on;
     mRecords.SetMidiLearnModeOn(on);
     if (mMappings != nullptr)
-        mMappings->OnMidiLearnSwitched(on);
+        mMappings->Assignment().OnMidiLearnSwitched(on);
 }
 
 void ControllerLearnFeed::OnSelectionChanged()
@@ -85,7 +85,7 @@ void ControllerLearnFeed::OnMapModeChanged()
         mMidi.SetMidiLearn(false);
     mRecords.SetMapAssignModeOn(on);
     if (mMappings != nullptr)
-        mMappings->OnAssignModeSwitched(on);
+        mMappings->Assignment().OnAssignModeSwitched(on);
 }
 
 void ControllerLearnFeed::OnMapTargetChanged()

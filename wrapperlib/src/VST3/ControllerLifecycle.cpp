@@ -672,7 +672,7 @@ void ControllerLifecycle::InitMidiConfiguration()
                 devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
             mFacts.mChosenControllerName = name;
             // A controller with screens gets its screen model (a failed build is logged there).
-            mFaces.mParams.GetOutputHWManager()->BuildSysexBrowser(name, false);
+            mFaces.mParams.GetOutputHWManager()->ScreenModel().BuildSysexBrowser(name, false);
             BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, mFaces.mMidi.GetSlotContext(0));
             if (parameter != nullptr)
             {

@@ -924,19 +924,19 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
     // While the macro assignment is on, the selected control fills the edited macro's next
     // row, or the single row of the assignment's target.
     if (ParamMappingMgr* mappings = mRecords.mParamMappingMgr.get();
-        paramId >= 0 && hasAssignMode && mappings != nullptr && mappings->CanBeDestination(id))
+        paramId >= 0 && hasAssignMode && mappings != nullptr && mappings->Assignment().CanBeDestination(id))
     {
         const std::optional<float> mode = GetParamFloatInContext(assignMode, mHost.GetSlotContext(0));
-        const std::int32_t target = mappings->GetAssignTarget();
+        const std::int32_t target = mappings->Assignment().GetAssignTarget();
         if (mode && *mode >= 0.5f)
         {
             if (target == -1 || DescriptorOf(static_cast<std::uint32_t>(target)).mMappingCount > 1 ||
-                mappings->MapsToMacro(target))
-                mappings->AssignToSelectedMacro(paramId);
+                mappings->Assignment().MapsToMacro(target))
+                mappings->Assignment().AssignToSelectedMacro(paramId);
             else
             {
-                mappings->AssignToTarget(paramId);
-                mappings->SetMappingFlagParam(false);
+                mappings->Assignment().AssignToTarget(paramId);
+                mappings->Assignment().SetMappingFlagParam(false);
             }
         }
     }

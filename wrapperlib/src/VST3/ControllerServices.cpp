@@ -97,12 +97,12 @@ void BaseController::ResetMidiControllerParam()
 
 bool BaseController::HasMacroDestinationValue() const
 {
-    return mParamMappingMgr != nullptr && mParamMappingMgr->HasDestinationValue();
+    return mParamMappingMgr != nullptr && mParamMappingMgr->Assignment().HasDestinationValue();
 }
 
 bool BaseController::HasMacroDestinationBelow() const
 {
-    return mParamMappingMgr != nullptr && mParamMappingMgr->HasDestinationBelow();
+    return mParamMappingMgr != nullptr && mParamMappingMgr->Assignment().HasDestinationBelow();
 }
 
 bool BaseController::GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single)
@@ -120,32 +120,32 @@ bool BaseController::GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes,
 
 bool BaseController::TakeMappingResetFlag()
 {
-    return mParamMappingMgr != nullptr && mParamMappingMgr->TakeMappingResetFlag();
+    return mParamMappingMgr != nullptr && mParamMappingMgr->Published().TakeMappingResetFlag();
 }
 
 bool BaseController::AreMappingsActive() const
 {
-    return mParamMappingMgr != nullptr && mParamMappingMgr->AreMappingsActive();
+    return mParamMappingMgr != nullptr && mParamMappingMgr->Published().AreMappingsActive();
 }
 
 void BaseController::CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
                                          std::vector<std::pair<std::uint32_t, float>>& out)
 {
     if (mParamMappingMgr != nullptr)
-        mParamMappingMgr->CollectMappedValues(slot, paramId, value, out);
+        mParamMappingMgr->Published().CollectMappedValues(slot, paramId, value, out);
 }
 
 bool BaseController::CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
                                                   std::vector<std::pair<std::uint32_t, float>>& out)
 {
-    return mParamMappingMgr != nullptr && mParamMappingMgr->CollectReappliedMappedValues(slot, room, out);
+    return mParamMappingMgr != nullptr && mParamMappingMgr->Published().CollectReappliedMappedValues(slot, room, out);
 }
 
 bool BaseController::GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                            float& contributions)
 {
     return mParamMappingMgr != nullptr &&
-           mParamMappingMgr->GetMappingDestination(paramId, value, destination, contributions);
+           mParamMappingMgr->Published().GetMappingDestination(paramId, value, destination, contributions);
 }
 
 void BaseController::LoadCurrentSlotMappings(std::int32_t slot, std::uint64_t macroFilter, bool hasMacroFilter)

@@ -187,7 +187,7 @@ bool DadarGuiParamController::HandlePress(bool popupMenuClick)
     if (!popupMenuClick)
     {
         ParamMappingMgr& mappings = mController.GetParamMappingMgr();
-        if (mappings.IsAssignModeOn() && mappings.CanBeDestination(mParamId))
+        if (mappings.Assignment().IsAssignModeOn() && mappings.Assignment().CanBeDestination(mParamId))
         {
             mController.SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), false, false);
             return true;

@@ -40,7 +40,7 @@ OutputHWManager::OutputHWManager(IControllerFace* controller, Services services)
 {
     for (int id = 0; id < kTimerCount; ++id)
         mTimers[id] = MakeTimer(mServices, [this, id] { OnTimer(id); });
-    if (const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset())
+    if (const std::optional<JuceQuilvaneLib::PresetData> loaded = GetLoadedPreset())
         mShownPreset = *loaded;
     // The first state stores its buttons; the lights follow from the next transition on.
     mBrowseContext = std::make_unique<Tvxe3Browser::Context>(*this, mScreenButtons);
@@ -54,7 +54,7 @@ std::string OutputHWManager::CurrentControllerName() const
 
 void OutputHWManager::ShowSplitPoint(std::uint8_t note, bool on)
 {
-    if (OfferSysexSplitPoint(note, on))
+    if (mScreenModel.OfferSysexSplitPoint(note, on))
         return;
     const std::string noteText = !on ? std::string("Off") : NoteName(note);
     if (IsTvxe3())
@@ -114,86 +114,9 @@ void OutputHWManager::Init()
 {
 }
 
-void OutputHWManager::UpdateUndoRedoLEDs()
-{
-    // Told from inside the history's own changes: a failing LED parameter must not escape into it.
-    try
-    {
-        UpdateUndoRedoLED(false, false);
-        UpdateUndoRedoLED(true, false);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts("midi", CLog::kError, "[HW] Undo indicators: ", error.what());
-    }
-}
-
-void OutputHWManager::UpdateUndoRedoLED(bool undoSide, bool pressed)
-{
-    if (mController == nullptr || mController->GetUndoSystem() == nullptr)
-        return;
-    const JuceQuilvaneLib::IUndoSystem& undo = *mController->GetUndoSystem();
-    const bool available = undoSide ? undo.CanUndo() : undo.CanRedo();
-    const std::int32_t state = !available ? 0 : (pressed ? 2 : 1);
-    std::int32_t& cached = undoSide ? mUndoLEDState : mRedoLEDState;
-    if (state == cached)
-        return;
-    BaseParameter* led = FindLed(undoSide ? "HardwareUndoLEDControl" : "HardwareRedoLEDControl");
-    if (led == nullptr)
-        return;
-    cached = state;
-    const std::size_t names = led->GetItemCount();
-    const float value = names == 0   ? (state > 0 ? 1.0f : 0.0f)
-                        : names == 1 ? 0.0f
-                                     : static_cast<float>(state) / static_cast<float>(names - 1);
-    led->UpdateValue(ParamValue(value), 2, BaseParameter::kNotifyIfChanged);
-}
-
-void OutputHWManager::SetHardwareScreenButtonLEDState(std::uint32_t index, std::uint32_t state)
-{
-    if (index > 3)
-        return;
-    const std::string name = "HardwareDisplayLEDControl" + std::to_string(index + 1);
-    BaseParameter* led = FindLed(name.c_str());
-    if (led == nullptr)
-        return;
-    if (led->GetItemCount() != 4)
-    {
-        CLog::LogParts("midi", CLog::kError,
-                       "OutputHWManager hardware screen button LED States don't match with parameter values items nb "
-                       "for ",
-                       led->GetName());
-        return;
-    }
-    led->UpdateValue(ParamValue(static_cast<float>(state) * 0.25f), 2, BaseParameter::kNotifyIfChanged);
-}
-
-void OutputHWManager::SetSplitPointMode(bool on)
-{
-    ShowLed("SplitPointMode", on);
-}
-
-BaseParameter* OutputHWManager::FindLed(const char* name)
-{
-    if (mServices.reservedParameter)
-        return mServices.reservedParameter(name);
-    if (mController == nullptr)
-        return nullptr;
-    for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
-        if (std::string(kReservedTableA[kind].mName) == name)
-            return mController->FindGeneralInterface(static_cast<std::int32_t>(kind), 0);
-    return nullptr;
-}
-
-void OutputHWManager::ShowLed(const char* name, bool on)
-{
-    if (BaseParameter* led = FindLed(name))
-        led->UpdateValue(ParamValue(on ? 1.0f : 0.0f), 2, BaseParameter::kNotifyIfChanged);
-}
-
 void OutputHWManager::RefreshDisplay(bool full)
 {
-    RequireBrowserController();
+    mBrowserRequests.RequireBrowserController();
     // While shift is held the display belongs to the filter being browsed (when there is one).
     if (mServices.browserShift && mServices.browserShift())
     {
@@ -204,9 +127,9 @@ void OutputHWManager::RefreshDisplay(bool full)
             ShowFilterInfo(item);
         return;
     }
-    if (mSysexBrowser != nullptr)
-        mSysexBrowser->RefreshScreens(full);
-    ShowLoadedPreset(TargetPart() == 0);
+    if (mScreenModel.GetSysexBrowser() != nullptr)
+        mScreenModel.GetSysexBrowser()->RefreshScreens(full);
+    ShowLoadedPreset(GetTargetPart() == 0);
 }
 
 void OutputHWManager::SendSoftConnect(bool active)
@@ -219,5 +142,17 @@ void OutputHWManager::SendSoftConnect(bool active)
     const std::string host = mServices.hostName ? mServices.hostName() : std::string();
     if (!active && host != "Standalone Quilvane" && mServices.disconnectSilentPort)
         mServices.disconnectSilentPort();
+}
+
+void OutputHWManager::OnEncoderTurn(std::int32_t steps, float value)
+{
+    HardwareEvent turn;
+    turn.kind = HardwareEvent::kEncoderTurn;
+    turn.steps = steps;
+    turn.value = value;
+    if (mScreenModel.OfferSysexEvent(turn))
+        return;
+    // Not consumed by a screen: the essential edition's state, then the controller's preset browsing.
+    OnBrowseTurn(steps, value);
 }
 } // namespace Quilvane::WrapperLib

@@ -446,7 +446,7 @@ TEST(HardwareDisplayTest, ThePartRangesPageShowsTheSplitOrEachRangeEnd)
         const char* names[4] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
         for (int index = 0; index < 4; ++index)
             hardware.reserved.Add(names[index], Note(row.notes[index]));
-        hardware.manager->ShowPartRanges(row.item, row.rangeMode);
+        hardware.manager->PartPages().ShowPartRanges(row.item, row.rangeMode);
         const std::array<std::string, 3>& screen = hardware.manager->GetScreen().GetScreenMessages();
         const std::string main = "\x1D\x01"s + char(row.notes[0]) + "\0\x02"s + char(row.notes[1]) + "\0\x03"s +
                                  char(row.notes[2]) + "\0\x04"s + char(row.notes[3]) + "\0\x05"s + char(row.item) +
@@ -457,7 +457,7 @@ TEST(HardwareDisplayTest, ThePartRangesPageShowsTheSplitOrEachRangeEnd)
     // A missing range parameter leaves the page without its main payload.
     PartHardware missing("Talvex Essential mk3");
     missing.reserved.Add("Slot1_LowNote", 0.0f);
-    missing.manager->ShowPartRanges(0, false);
+    missing.manager->PartPages().ShowPartRanges(0, false);
     EXPECT_EQ(missing.manager->GetScreen().GetScreenMessages()[0], "");
 }
 
@@ -468,29 +468,29 @@ TEST(HardwareDisplayTest, PartOctaveAndChannelPagesReadTheirPartsParameters)
     hardware.reserved.Add("Slot2_MidiChannel", 2.0f / 16.0f, {"Omni", "1", "2", "3"});
     OutputHWManager& manager = *hardware.manager;
     const auto main = [&] { return manager.GetScreen().GetScreenMessages()[0]; };
-    manager.ShowPartOctave(1);
+    manager.PartPages().ShowPartOctave(1);
     EXPECT_EQ(main(), "\x1E\x01Octave\0\x02"
                       "2\0"s);
     EXPECT_EQ(manager.GetScreen().GetScreenMessages()[2], BuildIconLine(0, "Editing part 1"));
-    manager.ShowPartOctave(3);
+    manager.PartPages().ShowPartOctave(3);
     EXPECT_EQ(main(), "\x1E\x01Octave\0\x02"
                       "0\0"s);
-    manager.ShowPartChannel(2);
+    manager.PartPages().ShowPartChannel(2);
     EXPECT_EQ(main(), "\x1E\x01Midi Ch.\0\x02"
                       "2\0"s);
     hardware.reserved.Find("Slot2_MidiChannel")->UpdateValue(ParamValue(0.5f), 2, 1);
-    manager.ShowPartChannel(2); // beyond the value names: the number
+    manager.PartPages().ShowPartChannel(2); // beyond the value names: the number
     EXPECT_EQ(main(), "\x1E\x01Midi Ch.\0\x02"
                       "8\0"s);
-    manager.ShowRemovePart2();
+    manager.PartPages().ShowRemovePart2();
     EXPECT_EQ(main(), "\x1A\x01Remove Part 2 ?\0\x03\x0A\0"s);
     EXPECT_EQ(manager.GetScreen().GetScreenMessages()[2], "");
 
     // Other controllers have no part pages; the transpose page is plain text.
     PartHardware generic("Talvex mk3");
-    generic.manager->ShowPartOctave(1);
-    generic.manager->ShowTransposeOctave(2, "+3", true, 3);
-    generic.manager->ShowTransposeOctave(1, "-1", false, -1);
+    generic.manager->PartPages().ShowPartOctave(1);
+    generic.manager->PartPages().ShowTransposeOctave(2, "+3", true, 3);
+    generic.manager->PartPages().ShowTransposeOctave(1, "-1", false, -1);
     EXPECT_EQ(generic.written, (std::vector<std::string>{"Part 2 Transp:\n+3", "Part 1 Oct:\n-1"}));
 }
 
@@ -546,7 +546,7 @@ TEST(HardwareDisplayTest, ShortcutLightsColourTheSideAwayFromZero)
         for (const char* led :
              {"HWOctaveMinusLEDColor", "HWOctavePlusLEDColor", "HWTransposeMinusLEDColor", "HWTransposePlusLEDColor"})
             hardware.reserved.Add(led, 0.9f, colours);
-        hardware.manager->SetControlPartShortcuts(row.part, true);
+        hardware.manager->Lights().SetControlPartShortcuts(row.part, true);
         EXPECT_FLOAT_EQ(hardware.reserved.Value("ControlPartShortcuts"), 1.0f);
         EXPECT_FLOAT_EQ(hardware.reserved.Value("HWOctaveMinusLEDColor"), row.minus) << row.octave;
         EXPECT_FLOAT_EQ(hardware.reserved.Value("HWOctavePlusLEDColor"), row.plus) << row.octave;
@@ -819,7 +819,7 @@ TEST(HardwareDisplayTest, AFilterCategoryClearsTheFiltersAndSelectsItsKind)
         BrowseHardware hardware("Generic MIDI Controller");
         hardware.manager->SetFilterCategory(row.category);
         EXPECT_EQ(hardware.calls, row.calls) << row.category;
-        EXPECT_EQ(hardware.manager->GetFilterCategory(), row.category);
+        EXPECT_EQ(hardware.manager->BrowserRequests().GetFilterCategory(), row.category);
     }
 }
 
@@ -963,8 +963,8 @@ TEST(HardwareDisplayTest, TheSaveLightOfTheTalvexMk3ShowsAPresetToSaveInPlace)
         hardware.reserved.Add("HardwareSaveLEDControl", 0.25f);
         hardware.saveable = row.saveable;
         hardware.modified = row.modified;
-        hardware.manager->SetPresetModified(row.modified);
-        hardware.manager->ApplyHardwareParamChange(row.highlighted);
+        hardware.manager->Lights().SetPresetModified(row.modified);
+        hardware.manager->Lights().ApplyHardwareParamChange(row.highlighted);
         EXPECT_FLOAT_EQ(hardware.reserved.Value("HardwareSaveLEDControl"), row.light) << row.model;
     }
 }
@@ -1123,18 +1123,18 @@ TEST(HardwareDisplayTest, TheEssentialEditionEditsThePartsOfAPreset)
 {
     EssentialHardware hardware;
     OutputHWManager& manager = *hardware.manager;
-    manager.ShowPartRanges(0, false);
+    manager.PartPages().ShowPartRanges(0, false);
     EXPECT_EQ(manager.GetBrowseStateId(), 4);
     EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{2, 39, 39, 10}));
     // Split mode: the item wraps both ways.
     manager.OnEncoderTurn(-1, 0.0f);
-    EXPECT_EQ(manager.GetPartEditItem(), 3);
+    EXPECT_EQ(manager.PartPages().GetPartEditItem(), 3);
     manager.OnEncoderTurn(1, 0.0f);
-    EXPECT_EQ(manager.GetPartEditItem(), 0);
+    EXPECT_EQ(manager.PartPages().GetPartEditItem(), 0);
     // A press switches to range mode, where the encoder moves the item's note.
     manager.OnEncoderPress(true);
     manager.OnEncoderPress(false);
-    EXPECT_TRUE(manager.IsPartRangeMode());
+    EXPECT_TRUE(manager.PartPages().IsPartRangeMode());
     hardware.calls.clear();
     manager.OnEncoderTurn(1, 0.0f);
     EXPECT_EQ(hardware.calls, Calls{"note 0 1"});

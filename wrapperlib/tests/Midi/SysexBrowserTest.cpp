@@ -134,35 +134,35 @@ Quilvane::JuceQuilvaneLib::PresetData PresetNamed(const std::string& name, std::
 TEST_F(SysexBrowserTest, DescriptionsAreBuiltKeptRebuiltAndDropped)
 {
     Describe("Talvex mk3", kBrowserDescription);
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    MidiControllerBrowser* first = mManager->GetSysexBrowser();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser* first = mManager->ScreenModel().GetSysexBrowser();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetName(), "browser");
-    EXPECT_EQ(mManager->GetSysexRoot()->GetName(), "Talvex mk3");
-    EXPECT_EQ(first->GetParent(), mManager->GetSysexRoot());
+    EXPECT_EQ(mManager->ScreenModel().GetSysexRoot()->GetName(), "Talvex mk3");
+    EXPECT_EQ(first->GetParent(), mManager->ScreenModel().GetSysexRoot());
     // The same name again: nothing is done; forced (even with an empty name): the current one is rebuilt.
-    EXPECT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    EXPECT_EQ(mManager->GetSysexBrowser(), first);
+    EXPECT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    EXPECT_EQ(mManager->ScreenModel().GetSysexBrowser(), first);
     if (mLog.Active())
     {
         EXPECT_EQ(mLog.LinesWith("[OutputHWManager] inBrowser ").size(), 1u);
     }
-    EXPECT_TRUE(mManager->BuildSysexBrowser("", true));
-    ASSERT_NE(mManager->GetSysexBrowser(), nullptr);
-    EXPECT_EQ(mManager->GetSysexRoot()->GetName(), "Talvex mk3");
+    EXPECT_TRUE(mManager->ScreenModel().BuildSysexBrowser("", true));
+    ASSERT_NE(mManager->ScreenModel().GetSysexBrowser(), nullptr);
+    EXPECT_EQ(mManager->ScreenModel().GetSysexRoot()->GetName(), "Talvex mk3");
     if (mLog.Active())
     {
         EXPECT_EQ(mLog.LinesWith("[OutputHWManager] inBrowser ").size(), 2u);
     }
 
     // A controller without description: no model, and that is no failure.
-    EXPECT_TRUE(mManager->BuildSysexBrowser("Generic MIDI Controller", false));
-    EXPECT_EQ(mManager->GetSysexRoot(), nullptr);
-    EXPECT_EQ(mManager->GetSysexBrowser(), nullptr);
+    EXPECT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Generic MIDI Controller", false));
+    EXPECT_EQ(mManager->ScreenModel().GetSysexRoot(), nullptr);
+    EXPECT_EQ(mManager->ScreenModel().GetSysexBrowser(), nullptr);
     // A name with a path separator never leaves the browser folder.
     std::ofstream(mResources + "/controllers/outside-generated.xml") << kBrowserDescription;
-    EXPECT_TRUE(mManager->BuildSysexBrowser("../outside", false));
-    EXPECT_EQ(mManager->GetSysexRoot(), nullptr);
+    EXPECT_TRUE(mManager->ScreenModel().BuildSysexBrowser("../outside", false));
+    EXPECT_EQ(mManager->ScreenModel().GetSysexRoot(), nullptr);
 }
 
 TEST_F(SysexBrowserTest, AFailedBuildLeavesNoHalfTree)
@@ -171,15 +171,15 @@ TEST_F(SysexBrowserTest, AFailedBuildLeavesNoHalfTree)
     Describe("No Browser", "<rootnode><syxcomponents><syxcomponent title=\"a\"/></syxcomponents></rootnode>");
     Describe("Broken", "<rootnode><syxcomponents><tvx3_browser title=\"browser\"><bogus title=\"b\"/>"
                        "</tvx3_browser></syxcomponents></rootnode>");
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    EXPECT_FALSE(mManager->BuildSysexBrowser("Broken", false));
-    EXPECT_EQ(mManager->GetSysexRoot(), nullptr);
-    EXPECT_EQ(mManager->GetSysexBrowser(), nullptr);
-    EXPECT_FALSE(mManager->BuildSysexBrowser("No Browser", false));
-    EXPECT_EQ(mManager->GetSysexRoot(), nullptr);
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    EXPECT_FALSE(mManager->ScreenModel().BuildSysexBrowser("Broken", false));
+    EXPECT_EQ(mManager->ScreenModel().GetSysexRoot(), nullptr);
+    EXPECT_EQ(mManager->ScreenModel().GetSysexBrowser(), nullptr);
+    EXPECT_FALSE(mManager->ScreenModel().BuildSysexBrowser("No Browser", false));
+    EXPECT_EQ(mManager->ScreenModel().GetSysexRoot(), nullptr);
     // The manager keeps working: the right description builds again.
-    EXPECT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    EXPECT_NE(mManager->GetSysexBrowser(), nullptr);
+    EXPECT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    EXPECT_NE(mManager->ScreenModel().GetSysexBrowser(), nullptr);
     if (!mLog.Active())
         return;
     EXPECT_EQ(mLog.LinesWith("[SYXML] Cannot create component with tag bogus: tag not recognized").size(), 1u);
@@ -189,8 +189,8 @@ TEST_F(SysexBrowserTest, AFailedBuildLeavesNoHalfTree)
 TEST_F(SysexBrowserTest, TheGlobalColourFollowsTheStatesAndTheBackButtonWalksTheHistory)
 {
     Describe("Talvex mk3", kBrowserDescription);
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->ScreenModel().GetSysexBrowser();
     mWritten.clear();
     UI::SignalOf<void(int)> change;
     UI::SignalOf<void()> back;
@@ -234,8 +234,8 @@ TEST_F(SysexBrowserTest, TheGlobalColourFollowsTheStatesAndTheBackButtonWalksThe
 TEST_F(SysexBrowserTest, TheRemovePartStateSwallowsTheEncoderAndSoftConnectRefreshesTheButtons)
 {
     Describe("Talvex mk3", kBrowserDescription);
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->ScreenModel().GetSysexBrowser();
     browser.EnterRemovePartState();
     HardwareEvent turn;
     turn.kind = HardwareEvent::kEncoderTurn;
@@ -257,8 +257,8 @@ TEST_F(SysexBrowserTest, TheRemovePartStateSwallowsTheEncoderAndSoftConnectRefre
 TEST_F(SysexBrowserTest, ThePresetStateReachesTheScreensAndBackAtTheRootShowsTheLoadedPresetAgain)
 {
     Describe("Talvex mk3", kBrowserDescription);
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->ScreenModel().GetSysexBrowser();
     PresetStateProbe probe(browser);
     mLoaded = PresetNamed("Duo", 3, 7);
     mLoaded->id.isFavorite = true;
@@ -297,8 +297,8 @@ TEST_F(SysexBrowserTest, ThePresetStateReachesTheScreensAndBackAtTheRootShowsThe
 TEST_F(SysexBrowserTest, TheControlledSlotColoursTheRootAndTheKeyboardSettingsFollowTheParts)
 {
     Describe("Talvex mk3", kBrowserDescription);
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    auto& browser = static_cast<Tvx3Browser&>(*mManager->GetSysexBrowser());
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    auto& browser = static_cast<Tvx3Browser&>(*mManager->ScreenModel().GetSysexBrowser());
     PresetStateProbe probe(browser);
     mLoaded = PresetNamed("Duo", 3, 7);
     mManager->ShowLoadedPreset(false);
@@ -343,13 +343,13 @@ TEST_F(SysexBrowserTest, TheControlledSlotColoursTheRootAndTheKeyboardSettingsFo
 TEST_F(SysexBrowserTest, EncoderEventsTheModelLeavesGoToThePresetBrowsing)
 {
     Describe("Talvex mk3", kBrowserDescription);
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
     mManager->OnEncoderTurn(2, 0.0f);
     mManager->OnEncoderPress(false);
     EXPECT_EQ(mSteps, std::vector<std::int32_t>{2});
     EXPECT_EQ(mPresses, std::vector<bool>{false});
     // The remove-part state swallows both.
-    mManager->GetSysexBrowser()->EnterRemovePartState();
+    mManager->ScreenModel().GetSysexBrowser()->EnterRemovePartState();
     mManager->OnEncoderTurn(-1, 0.0f);
     mManager->OnEncoderPress(true);
     EXPECT_EQ(mSteps.size(), 1u);
@@ -383,7 +383,7 @@ TEST_F(SysexBrowserTest, TheAuthoredTalvexMk3ShowsTheLoadedPresetOnTheDeviceThro
     mForward = [&output](const std::string& bytes) {
         output.ParamChanged(44, ParamValue(bytes.data(), bytes.size()), 1);
     };
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
     loopback.mSent.clear();
 
     mLoaded = PresetNamed("Warm Keys", 12, 0);
@@ -426,8 +426,8 @@ TEST_F(SysexBrowserTest, TheBrowseScreenShowsTheShownPresetBetweenItsPartsIcons)
       <tvx3_browse_presets title="browse"/>
       <tvx3_browse_presets title="slot" is-hotswap-slot="1" hide="1"/>
     </tvx3_browser></syxcomponents></rootnode>)");
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->ScreenModel().GetSysexBrowser();
     auto& slot = *browser.GetChildren().back();
     mLoaded = PresetNamed("Duo", 3, 7);
     mLoaded->id.subtype = "Pad\nwide";
@@ -475,18 +475,18 @@ public:
 TEST_F(SysexBrowserTest, AnEventWhoseActionThrowsEndsAtTheManager)
 {
     Describe("Talvex mk3", kBrowserDescription);
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    mManager->GetSysexBrowser()->AddChild(std::make_unique<Failing>()).SetLoaded();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    mManager->ScreenModel().GetSysexBrowser()->AddChild(std::make_unique<Failing>()).SetLoaded();
     HardwareEvent press;
     press.kind = HardwareEvent::kScreenButton;
-    EXPECT_NO_THROW(EXPECT_TRUE(mManager->OfferSysexEvent(press)));
+    EXPECT_NO_THROW(EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(press)));
     if (mLog.Active())
     {
         EXPECT_EQ(mLog.LinesWith("The preset Browser Controller hasn't been created yet").size(), 1u);
     }
     // Without a model nothing is consumed.
-    EXPECT_TRUE(mManager->BuildSysexBrowser("Generic MIDI Controller", false));
-    EXPECT_FALSE(mManager->OfferSysexEvent(press));
+    EXPECT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Generic MIDI Controller", false));
+    EXPECT_FALSE(mManager->ScreenModel().OfferSysexEvent(press));
 }
 
 TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenButtons)
@@ -499,12 +499,12 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
                          testsupport::ShellQuote(resources + "/controllers/browser/Talvex mk3-generated.xml")));
     }
     Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
     if (mLog.Active())
     {
         EXPECT_TRUE(mLog.LinesWith("[SYXML]").empty());
     }
-    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    MidiControllerBrowser& browser = *mManager->ScreenModel().GetSysexBrowser();
     mWritten.clear();
     browser.Display(true);
     // No preset shown yet: the browse screen's lines are empty.
@@ -524,9 +524,9 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     press.kind = HardwareEvent::kScreenButton;
     press.index = 1;
     press.on = true;
-    EXPECT_TRUE(mManager->OfferSysexEvent(press));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(press));
     press.on = false;
-    EXPECT_TRUE(mManager->OfferSysexEvent(press));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(press));
     EXPECT_EQ(sent(playlists), 1);
     EXPECT_EQ(sent(browse), 0);
     EXPECT_EQ(sent(Text(Tvx3Format::ButtonTextMsg(1, 3, "PLAYLIST", "", std::nullopt, 0xFF00BCFA))), 1);
@@ -537,7 +537,7 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     split.kind = HardwareEvent::kSplitPoint;
     split.note = 61;
     split.on = true;
-    EXPECT_TRUE(mManager->OfferSysexEvent(split));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(split));
     EXPECT_EQ(mWritten, (std::vector<std::string>{Text(Tvx3Format::TwoLineMsg(24, {"SPLIT POINT C#3", 0xFFFF792F, true},
                                                                               {"ON", 0xFFFFFFFF, true}))}));
     // The back button at the root: the plug-in leaves the controller's mode.
@@ -545,15 +545,15 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     HardwareEvent back;
     back.kind = HardwareEvent::kBackButton;
     back.on = true;
-    EXPECT_TRUE(mManager->OfferSysexEvent(back));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(back));
     EXPECT_FALSE(mManager->IsSoftConnected());
 }
 
 TEST_F(SysexBrowserTest, TheProductsDescriptionShowsOnePageAState)
 {
     Quilvane::Resources::GetInstance()->SetResourcesFolder(ORVELLA_SOURCE_DIR "/orvella/resources");
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->ScreenModel().GetSysexBrowser();
     mLoaded = PresetNamed("Duo", 3, 7);
     mManager->ShowLoadedPreset(false);
     FireRefreshTimers(browser);
@@ -582,7 +582,7 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionShowsOnePageAState)
     HardwareEvent back;
     back.kind = HardwareEvent::kBackButton;
     back.on = true;
-    EXPECT_TRUE(mManager->OfferSysexEvent(back));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(back));
     EXPECT_EQ(browser.GetState(), 0u);
     // The removal page from the "more" menu's third row, confirmed by the encoder's release.
     FireRefreshTimers(browser);
@@ -599,30 +599,30 @@ TEST_F(SysexBrowserTest, PopupsAnswerTheirOwnEventOnce)
       <tvx3_popup title="transpose" event-type="transpose-event"/>
       <tvx3_popup title="plain" event-type="unknown" text-l1="A" text-l2="B"/>
     </tvx3_browser></syxcomponents></rootnode>)");
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
     mWritten.clear();
-    mManager->GetSysexBrowser()->Display(true); // popups draw only on request
+    mManager->ScreenModel().GetSysexBrowser()->Display(true); // popups draw only on request
     EXPECT_TRUE(mWritten.empty());
     HardwareEvent split;
     split.kind = HardwareEvent::kSplitPoint;
     split.note = 60;
     split.on = true;
-    EXPECT_TRUE(mManager->OfferSysexEvent(split));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(split));
     split.on = false;
-    EXPECT_TRUE(mManager->OfferSysexEvent(split));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(split));
     split.note = 130;
-    EXPECT_TRUE(mManager->OfferSysexEvent(split));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(split));
     HardwareEvent part;
     part.kind = HardwareEvent::kTranspose;
     part.index = 2;
     part.text = "-3 st";
     part.on = true;
     part.steps = -3;
-    EXPECT_TRUE(mManager->OfferSysexEvent(part));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(part));
     part.on = false;
     part.steps = 0;
     part.text = "0";
-    EXPECT_TRUE(mManager->OfferSysexEvent(part));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(part));
     const Tvx3Format::TextLine orange{"", 0xFFFF792F, true};
     auto line = [](const Tvx3Format::TextLine& look, const std::string& text) {
         Tvx3Format::TextLine copy = look;
@@ -639,7 +639,7 @@ TEST_F(SysexBrowserTest, PopupsAnswerTheirOwnEventOnce)
     // The popup of no known kind takes no event and draws its lines when asked.
     HardwareEvent turn;
     turn.kind = HardwareEvent::kEncoderTurn;
-    EXPECT_FALSE(mManager->OfferSysexEvent(turn));
+    EXPECT_FALSE(mManager->ScreenModel().OfferSysexEvent(turn));
 }
 
 TEST_F(SysexBrowserTest, AMovedParameterReachesTheParameterPopupAsARequest)
@@ -647,8 +647,8 @@ TEST_F(SysexBrowserTest, AMovedParameterReachesTheParameterPopupAsARequest)
     Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
       <tvx3_popup title="param" event-type="param-value"/>
     </tvx3_browser></syxcomponents></rootnode>)");
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    auto& popup = *mManager->GetSysexBrowser()->GetChildren().front();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    auto& popup = *mManager->ScreenModel().GetSysexBrowser()->GetChildren().front();
     UI::SignalOf<void(const std::string&)> colour;
     UI::Signals driver;
     driver.RegisterSignal("Colour", UI::e_void_string, &colour);
@@ -680,8 +680,8 @@ TEST_F(SysexBrowserTest, TheKeyboardSettingsNameThePartThenTheParameter)
     Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
       <tvx3_keyboard_settings title="keys" color-l1="#FF792F" color-l2="#2AFF86"/>
     </tvx3_browser></syxcomponents></rootnode>)");
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
-    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->ScreenModel().GetSysexBrowser();
     auto& keys = *browser.GetChildren().front();
     UI::SignalOf<void(int)> control;
     UI::SignalOf<void(int, int)> param;
@@ -746,24 +746,24 @@ TEST_F(SysexBrowserTest, TheManagersSplitTransposeAndButtonEventsGoToTheModel)
       <tvx3_popup title="transpose" event-type="transpose-event"/>
       <tvx3_button title="button" index="1" text="B"/>
     </tvx3_browser></syxcomponents></rootnode>)");
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
     mWritten.clear();
     mManager->ShowSplitPoint(60, true);
-    mManager->ShowTransposeOctave(1, "+1", false, 1);
+    mManager->PartPages().ShowTransposeOctave(1, "+1", false, 1);
     EXPECT_EQ(mWritten, (std::vector<std::string>{
                             Text(Tvx3Format::TwoLineMsg(24, {"SPLIT C3"}, {"ON"})),
                             Text(Tvx3Format::TwoLineIconMsg(27, {"Part 1 - Oct"}, {"+1", 0xFFFF792F, true}, 83))}));
     // A screen button reaches the model's button (its press turns it on).
     int toggles = 0;
     UI::SignalInfo info;
-    auto& button = *mManager->GetSysexBrowser()->GetChildren().back();
+    auto& button = *mManager->ScreenModel().GetSysexBrowser()->GetChildren().back();
     ASSERT_TRUE(button.GetSignal("ToggleOn", info));
     boost::any_cast<UI::SignalOf<void()>*>(info.mObject)->connect([&toggles] { ++toggles; });
     mManager->OnScreenButton(1, true);
     mManager->OnScreenButton(1, false);
     EXPECT_EQ(toggles, 1);
     // Without a model the plain texts come back.
-    EXPECT_TRUE(mManager->BuildSysexBrowser("Generic MIDI Controller", false));
+    EXPECT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Generic MIDI Controller", false));
     mWritten.clear();
     mManager->ShowSplitPoint(60, false);
     EXPECT_EQ(mWritten, std::vector<std::string>{"Split Point:\nOff"});
@@ -778,12 +778,12 @@ TEST_F(SysexBrowserTest, TheEditPresetScreenNamesTheSectionThenTheParameter)
       <connect signal="Control" src="browser" slot="SetActiveControl" dest="edit"/>
     </actions></rootnode>)");
     // The browser offers no "Control" signal: the description is refused and no model is left.
-    EXPECT_FALSE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    EXPECT_FALSE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", false));
     Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
       <tvx3_edit_preset title="edit" color-l1="#FF792F" color-l2="#2AFF86"/>
     </tvx3_browser></syxcomponents></rootnode>)");
-    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", true));
-    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    ASSERT_TRUE(mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", true));
+    MidiControllerBrowser& browser = *mManager->ScreenModel().GetSysexBrowser();
     UI::SignalOf<void(int)> control;
     UI::SignalOf<void(int, int)> param;
     UI::SignalOf<void(const std::string&, int, int)> value;
@@ -819,7 +819,7 @@ TEST_F(SysexBrowserTest, TheEditPresetScreenNamesTheSectionThenTheParameter)
     HardwareEvent back;
     back.kind = HardwareEvent::kBackButton;
     back.on = true;
-    EXPECT_TRUE(mManager->OfferSysexEvent(back));
+    EXPECT_TRUE(mManager->ScreenModel().OfferSysexEvent(back));
     EXPECT_EQ(browser.GetState(), 0u);
 }
 } // namespace SysexBrowserTest

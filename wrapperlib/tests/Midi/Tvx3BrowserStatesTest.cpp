@@ -135,8 +135,8 @@ TEST_F(Tvx3BrowserStatesTest, TheFilterSlotsChooseTheCategoriesAndTheFilterPageO
     mInt["ChangeState"](1);
     EXPECT_EQ(mCalls, (std::vector<std::string>{"panel", "clear", "banks"}));
     EXPECT_TRUE(mManager->IsFiltersPageActive());
-    EXPECT_EQ(mManager->GetFilterCategory(), 2);
-    EXPECT_FALSE(mManager->IsFilterRestorePending());
+    EXPECT_EQ(mManager->BrowserRequests().GetFilterCategory(), 2);
+    EXPECT_FALSE(mManager->BrowserRequests().IsFilterRestorePending());
     // Back to the root: the filter view ends and the first result is highlighted.
     mCalls.clear();
     mInt["ChangeState"](0);
@@ -162,8 +162,8 @@ TEST_F(Tvx3BrowserStatesTest, TheFilterSlotsChooseTheCategoriesAndTheFilterPageO
     mInt["SetLikedFilter"](0);
     EXPECT_EQ(mCalls, (std::vector<std::string>{"liked", "all"}));
     mHeard.clear();
-    mManager->EmitLikedMode(true);
-    mManager->EmitRefreshFilters();
+    mManager->ScreenModel().EmitLikedMode(true);
+    mManager->ScreenModel().EmitRefreshFilters();
     EXPECT_EQ(mHeard, (std::vector<std::string>{"LikedModeChanged 1", "refresh filters"}));
 }
 

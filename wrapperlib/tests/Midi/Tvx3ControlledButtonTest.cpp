@@ -73,9 +73,11 @@ protected:
         std::ofstream(mResources + "/controllers/browser/Talvex mk3-generated.xml")
             << "<rootnode><syxcomponents><tvx3_browser title=\"browser\">" << buttons
             << "</tvx3_browser></syxcomponents></rootnode>";
-        if (!mManager->BuildSysexBrowser("Talvex mk3", true) || mManager->GetSysexBrowser() == nullptr)
+        if (!mManager->ScreenModel().BuildSysexBrowser("Talvex mk3", true) ||
+            mManager->ScreenModel().GetSysexBrowser() == nullptr)
             return nullptr;
-        return dynamic_cast<Tvx3SysexButtonControlled*>(mManager->GetSysexBrowser()->GetChildren().front().get());
+        return dynamic_cast<Tvx3SysexButtonControlled*>(
+            mManager->ScreenModel().GetSysexBrowser()->GetChildren().front().get());
     }
     static HardwareEvent Event(std::int32_t kind, std::int32_t steps = 0, float value = 0.0f)
     {
@@ -198,7 +200,7 @@ TEST_F(Tvx3ControlledButtonTest, AStateButtonIsTheParametersOnOffState)
 TEST_F(Tvx3ControlledButtonTest, AnUnknownOrMissingParameterRefusesTheDescription)
 {
     EXPECT_EQ(Build(R"(<tvx3_buttoncontrolled title="x" index="1" param="Nothing"/>)"), nullptr);
-    EXPECT_EQ(mManager->GetSysexBrowser(), nullptr);
+    EXPECT_EQ(mManager->ScreenModel().GetSysexBrowser(), nullptr);
     EXPECT_EQ(Build(R"(<tvx3_buttoncontrolled title="y" index="1"/>)"), nullptr);
     if (mLog.Active())
     {

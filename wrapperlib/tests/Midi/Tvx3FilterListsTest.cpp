@@ -182,21 +182,21 @@ TEST_F(Tvx3FilterListsTest, TurnsAndPressesBrowseTheFiltersAndTheCategoryRemembe
     mManager->ShowFilterInfo(FilterInfo{"Pad", "Types", "", false});
     EXPECT_TRUE(filters.PropagateEvent(Event(HardwareEvent::kEncoderClick, true)));
     EXPECT_EQ(mPresses, std::vector<bool>{true});
-    ASSERT_NE(mManager->GetRememberedFilter(), nullptr);
-    EXPECT_EQ(mManager->GetRememberedFilter()->first, "Pad");
+    ASSERT_NE(mManager->BrowserRequests().GetRememberedFilter(), nullptr);
+    EXPECT_EQ(mManager->BrowserRequests().GetRememberedFilter()->first, "Pad");
     // Opening the page again: the browser's first item is replaced by the remembered row,
     // and the browser is moved to it.
     mManager->ShowFilterInfo(FilterInfo{"Bass", "Types", "", false});
     mSteps.clear();
-    mManager->SetFilterRestorePending(true);
+    mManager->BrowserRequests().SetFilterRestorePending(true);
     mManager->ShowFilterInfo(FilterInfo{"Bass", "Types", "", false});
-    EXPECT_FALSE(mManager->IsFilterRestorePending());
+    EXPECT_FALSE(mManager->BrowserRequests().IsFilterRestorePending());
     EXPECT_EQ(filters.GetModel().cursor, 2u);
     // The browser is told the value's index among its own values (the empty one counts there).
     EXPECT_EQ(mSteps, (std::vector<std::pair<std::int32_t, float>>{{3, 0.0f}}));
     // No category: nothing is remembered.
     mManager->SetFilterCategory(5);
-    EXPECT_EQ(mManager->GetRememberedFilter(), nullptr);
+    EXPECT_EQ(mManager->BrowserRequests().GetRememberedFilter(), nullptr);
     EXPECT_TRUE(filters.PropagateEvent(Event(HardwareEvent::kEncoderClick, false)));
     // Back validates the highlighted filter; at the top level it runs the query and goes on.
     EXPECT_TRUE(filters.PropagateEvent(Event(HardwareEvent::kBackButton, true)));

@@ -193,8 +193,8 @@ TEST_F(Tvx3ListViewTest, AChosenPlaylistIsTakenAndLoggedAsNotAvailable)
 
 TEST_F(Tvx3ListViewTest, WithoutAControllerThereAreNoPlaylists)
 {
-    EXPECT_TRUE(mManager->GetPlaylistNames().empty());
-    Tvx3PlaylistView& view = MakePlaylists(mManager->GetPlaylistNames());
+    EXPECT_TRUE(mManager->BrowserRequests().GetPlaylistNames().empty());
+    Tvx3PlaylistView& view = MakePlaylists(mManager->BrowserRequests().GetPlaylistNames());
     view.FullRefresh();
     EXPECT_EQ(mWritten, (std::vector<std::string>{"\x14\x00Playlists\x00\x02\x00\x00\x00"s}));
 }

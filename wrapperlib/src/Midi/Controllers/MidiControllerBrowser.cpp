@@ -17,7 +17,7 @@ MidiControllerBrowser::MidiControllerBrowser(std::string_view name, OutputHWMana
 {
     QUILVANE_LOG_AT(kSysexLogCategory, CLog::kInfo, __func__, "[OutputHWManager] inBrowser ",
                     static_cast<const void*>(this));
-    mManager.SetSysexBrowser(this);
+    mManager.ScreenModel().SetSysexBrowser(this);
     RegisterSignal("StateChanged", UI::e_void_int, &mStateChanged);
     RegisterSignal("LikeChanged", UI::e_void_int, &mLikeChanged);
     RegisterSignal("ShowSlotControls", UI::e_void_int, &mShowSlotControls);
@@ -51,7 +51,7 @@ MidiControllerBrowser::MidiControllerBrowser(std::string_view name, OutputHWMana
     RegisterSlot("LikeHighlightedPreset", UI::e_void_void,
                  UI::SlotFunction<void()>([this] { mManager.LikeHighlightedPreset(); }));
     RegisterSlot("SetControlledSlot", UI::e_void_int, UI::SlotFunction<void(int)>([this](int slot) {
-                     mManager.RefreshBrowser(slot);
+                     mManager.BrowserRequests().RefreshBrowser(slot);
                      UpdateControlledSlot(slot);
                  }));
     RegisterSlot("SetHotswappedSlot", UI::e_void_int,
@@ -67,7 +67,7 @@ MidiControllerBrowser::~MidiControllerBrowser() = default;
 
 void MidiControllerBrowser::SelectSlot(int slot)
 {
-    mManager.SelectSlotFromHardware(slot);
+    mManager.BrowserRequests().SelectSlotFromHardware(slot);
 }
 
 void MidiControllerBrowser::RemoveSlot(int slot)

@@ -7,7 +7,7 @@
 namespace Quilvane::WrapperLib
 {
 SysexScreen::SysexScreen(std::string_view name, const OutputHWManager& manager)
-    : SysexComponent(name), mBrowser(manager.GetSysexBrowser())
+    : SysexComponent(name), mBrowser(manager.ScreenModel().GetSysexBrowser())
 {
     if (mBrowser == nullptr)
         QUILVANE_THROW("[SYXML] Controller browser not initialized ");

@@ -38,11 +38,12 @@ Tvx3Browser::Tvx3Browser(std::string_view name, OutputHWManager& manager) : Midi
                      }
                      mFilterCategory = category;
                  }));
-    RegisterSlot("SplitShortcutPressed", UI::e_void_int,
-                 UI::SlotFunction<void(int)>([this](int value) { GetManager().SetSplitPointMode(value > 0); }));
+    RegisterSlot("SplitShortcutPressed", UI::e_void_int, UI::SlotFunction<void(int)>([this](int value) {
+                     GetManager().Lights().SetSplitPointMode(value > 0);
+                 }));
     RegisterSlot("PartShortcutPressed", UI::e_void_int_int,
                  UI::SlotFunction<void(int, int)>(
-                     [this](int part, int value) { GetManager().SetControlPartShortcuts(part, value > 0); }));
+                     [this](int part, int value) { GetManager().Lights().SetControlPartShortcuts(part, value > 0); }));
     RegisterSlot("EnterEditPresetState", UI::e_void_void, UI::SlotFunction<void()>([this] { SetState(5, false); }));
     RegisterSlot("EnterKeyboardSettingsState", UI::e_void_void,
                  UI::SlotFunction<void()>([this] { SetState(4, false); }));
@@ -100,7 +101,7 @@ void Tvx3Browser::RefreshScreens(bool force)
 
 void Tvx3Browser::SelectSlot(int slot)
 {
-    GetManager().SelectSlotFromHardware(slot);
+    GetManager().BrowserRequests().SelectSlotFromHardware(slot);
     if (slot > 0)
         SetState(2, false);
 }
@@ -116,7 +117,7 @@ void Tvx3Browser::LeaveState(std::uint64_t from, std::uint64_t to, bool fromUndo
         if (to != 2 && edited != 0)
             manager.ResetPartSelection();
         if (to == 0 && !fromUndo)
-            manager.HighlightFirstResult();
+            manager.BrowserRequests().HighlightFirstResult();
     }
     else if (from == 2 && to != 1)
     {
@@ -126,7 +127,7 @@ void Tvx3Browser::LeaveState(std::uint64_t from, std::uint64_t to, bool fromUndo
         // Backing out of the slot state restores the preset as it was before the part changed.
         if (fromUndo && to != 3 && !mRestorePresetPath.empty())
         {
-            manager.LoadPresetFile(mRestorePresetPath);
+            manager.BrowserRequests().LoadPresetFile(mRestorePresetPath);
             mRestorePresetPath.clear();
         }
     }
@@ -141,19 +142,19 @@ void Tvx3Browser::EnterState(std::uint64_t to)
     if (to == 0)
     {
         // Back at the root: the shown preset again, with the preset manager's modified mark.
-        manager.CopyPresetModified();
+        manager.Lights().CopyPresetModified();
         manager.ShowPreset(manager.GetShownPreset(), false, false);
     }
     else if (to == 1)
     {
         // The filter list screen restores the category's remembered selection meanwhile.
-        manager.SetFilterRestorePending(true);
+        manager.BrowserRequests().SetFilterRestorePending(true);
         manager.SetFiltersPageActive(true);
         manager.SetFilterCategory(static_cast<std::int32_t>(mFilterCategory));
-        manager.SetFilterRestorePending(false);
+        manager.BrowserRequests().SetFilterRestorePending(false);
     }
     else if (to == 2 && manager.GetTargetPart() != 0)
-        mRestorePresetPath = manager.SaveCurrentPresetFile();
+        mRestorePresetPath = manager.BrowserRequests().SaveCurrentPresetFile();
     mEnteringState = kStateCount;
     UpdateGlobalColor();
 }

@@ -65,7 +65,7 @@ void Tvx3BrowseFiltersScreen::UpdateScreenContent(bool display)
     model.hasIcons = false;
     model.defaultIcon = mMode == kSubtypes ? WideIcon(Tvx3Format::TypeIcon(mSelectedType)) : std::nullopt;
     // A rebuild that throws leaves the list empty and not shown until the next whole one.
-    const std::vector<std::string> values = mManager.GetFilterValues(mMode, mSelectedType);
+    const std::vector<std::string> values = mManager.BrowserRequests().GetFilterValues(mMode, mSelectedType);
     const bool hadItems = mHasItems;
     bool appended = false;
     for (const std::string& value : values)
@@ -129,7 +129,7 @@ void Tvx3BrowseFiltersScreen::SetFilteringModeFromString(const std::string& cate
     }
     else if (mMode == kTypes)
     {
-        if (mManager.GetFilterValueIndex(kTypes, category) < 0)
+        if (mManager.BrowserRequests().GetFilterValueIndex(kTypes, category) < 0)
         {
             QUILVANE_LOG_AT(kSysexLogCategory, CLog::kError, "SetFilteringModeFromString",
                             "Cannot set filtering mode to ", category, ": unknown type");
@@ -146,21 +146,22 @@ void Tvx3BrowseFiltersScreen::SetFilteringModeFromString(const std::string& cate
     mMode = mode;
     UpdateScreenContent(true);
     if (!subtypesToTypes)
-        mManager.SetFilterRestorePending(true);
+        mManager.BrowserRequests().SetFilterRestorePending(true);
 }
 
 void Tvx3BrowseFiltersScreen::OnFilterInfo(const FilterInfo& item)
 {
     SetFilteringModeFromString(item.second);
-    if (mManager.IsFilterRestorePending())
+    if (mManager.BrowserRequests().IsFilterRestorePending())
     {
-        mManager.SetFilterRestorePending(false);
-        const FilterInfo* remembered = mManager.GetRememberedFilter();
+        mManager.BrowserRequests().SetFilterRestorePending(false);
+        const FilterInfo* remembered = mManager.BrowserRequests().GetRememberedFilter();
         const std::string text = remembered != nullptr ? remembered->first : std::string();
         if (!text.empty() && text != item.first)
         {
             SetSelected(text);
-            mManager.BrowseFilter(mManager.GetFilterValueIndex(mMode, text), 0, 0.0f);
+            mManager.BrowserRequests().BrowseFilter(mManager.BrowserRequests().GetFilterValueIndex(mMode, text), 0,
+                                                    0.0f);
             return;
         }
     }
@@ -187,12 +188,12 @@ bool Tvx3BrowseFiltersScreen::HandleEvent(const HardwareEvent& event)
     {
     case HardwareEvent::kEncoderTurn:
         // The cursor follows through the filter item the browser shows next.
-        mManager.BrowseFilter(event.steps, 1, event.value);
+        mManager.BrowserRequests().BrowseFilter(event.steps, 1, event.value);
         return true;
     case HardwareEvent::kEncoderClick:
-        mManager.OnFilterPress(event.on);
+        mManager.BrowserRequests().OnFilterPress(event.on);
         if (mMode != kSubtypes && !model.items.empty() && !model.items[model.cursor].text.empty())
-            if (FilterInfo* remembered = mManager.GetRememberedFilter())
+            if (FilterInfo* remembered = mManager.BrowserRequests().GetRememberedFilter())
                 remembered->first = model.items[model.cursor].text;
         return true;
     case HardwareEvent::kBackButton:
@@ -206,7 +207,7 @@ bool Tvx3BrowseFiltersScreen::HandleEvent(const HardwareEvent& event)
         }
         if (mManager.ValidateBrowseItem())
             return true;
-        mManager.RunFilterQuery();
+        mManager.BrowserRequests().RunFilterQuery();
         return false;
     default:
         return Tvx3ListView<std::monostate>::HandleEvent(event);

@@ -38,7 +38,7 @@ void Tvx3BrowsePresetsScreen::RefreshName()
 {
     const JuceQuilvaneLib::PresetData& shown = mManager.GetShownPreset();
     std::string name = mManager.GetPresetDisplayName(shown);
-    if (!mManager.IsShownNotLoaded() && mManager.IsPresetModified())
+    if (!mManager.IsShownNotLoaded() && mManager.Lights().IsPresetModified())
         name += "*";
     mLine1.text = Tvx3Format::FirstLineOf(name);
 }

@@ -65,7 +65,8 @@ std::unique_ptr<SysexComponent> MakePlaylistView(SysexShared& shared, const rapi
 {
     if (shared.mManager == nullptr)
         return nullptr;
-    return std::make_unique<Tvx3PlaylistView>(title, *shared.mManager, shared.mManager->GetPlaylistNames());
+    return std::make_unique<Tvx3PlaylistView>(title, *shared.mManager,
+                                              shared.mManager->BrowserRequests().GetPlaylistNames());
 }
 
 /** A button bound to the parameter its "param" attribute names. */

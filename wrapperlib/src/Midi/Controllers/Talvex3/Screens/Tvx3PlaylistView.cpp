@@ -15,7 +15,7 @@ Tvx3PlaylistView::Tvx3PlaylistView(std::string_view name, OutputHWManager& manag
 bool Tvx3PlaylistView::SelectElement(std::size_t index)
 {
     (void)index;
-    mManager.SetActivePlaylist();
+    mManager.BrowserRequests().SetActivePlaylist();
     return true;
 }
 } // namespace Quilvane::WrapperLib

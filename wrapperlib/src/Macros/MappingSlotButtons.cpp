@@ -1,13 +1,13 @@
-// The mapping manager and the part slots the musician edits: the edited part's tab
-// ("MapControllerTab") and the hardware part buttons ("ControllerTabSelect1" and the
-// two after it), which pick the part shown, hold the split-point mode while pressed and
-// ask the preset browser to show a part.
+// The hardware part buttons and the edited part's tab: the split-point mode while a
+// button is held, the preset browser asked to show a part.
 
-#include "Macros/ParamMappingMgr.h"
+#include "Macros/MappingSlotButtons.h"
+
+#include "Macros/MappingRecords.h"
 
 #include "CLog.h"
-#include "Macros/MacroContentPanel.h"
 #include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include <algorithm>
 #include <exception>
@@ -17,15 +17,27 @@ namespace Quilvane::WrapperLib
 namespace mappinghardware
 {
 constexpr std::int32_t kSourceProgram = 2;
-constexpr std::int32_t kSourcePresetAction = 4;
-constexpr std::int32_t kSourceHardware = 5;
 constexpr const char* kTab = "MapControllerTab";
 constexpr const char* kFirstSlotButton = "ControllerTabSelect1";
 } // namespace mappinghardware
 
-void ParamMappingMgr::ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex)
+MappingSlotButtons::MappingSlotButtons(IEditedSlotHost& host, const MappingRecords& records,
+                                       const MappingAssignment& assignment, IMappingParams* params)
+    : mHost(host), mRecords(records), mAssignment(assignment), mParams(params)
 {
-    const std::uint32_t tab = FindParam(mappinghardware::kTab);
+}
+
+bool MappingSlotButtons::AddHeldButtonEvent(std::uint32_t id)
+{
+    if (std::find(mHeldButtonEvents.begin(), mHeldButtonEvents.end(), id) != mHeldButtonEvents.end())
+        return true;
+    mHeldButtonEvents.push_back(id);
+    return false;
+}
+
+void MappingSlotButtons::ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex)
+{
+    const std::uint32_t tab = mRecords.FindParam(mappinghardware::kTab);
     if (tab == MappingRow::kNoParam)
         return;
     // The tab parameter is not written back by a preset's mappings while the browser answers.
@@ -51,31 +63,31 @@ void ParamMappingMgr::ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32
     if (!changes)
         return;
     CLog::LogParts("gui", CLog::kInfo, "Process hw event to select slot - idx = ", slotIndex);
-    mController->SetParamData(mappinghardware::kSourceProgram, tab, ParamValue(static_cast<float>(slotIndex) * 0.5f));
+    mParams->SetParamData(mappinghardware::kSourceProgram, tab, ParamValue(static_cast<float>(slotIndex) * 0.5f));
 }
 
-bool ParamMappingMgr::OnSlotParamChanged(std::uint32_t id, float value, std::int32_t changeSource)
+bool MappingSlotButtons::OnSlotParamChanged(std::uint32_t id, float value, std::int32_t changeSource)
 {
-    if (changeSource == 6 || changeSource == 8 || mController == nullptr)
+    if (changeSource == 6 || changeSource == 8 || mParams == nullptr)
         return false;
-    const std::uint32_t tab = FindParam(mappinghardware::kTab);
+    const std::uint32_t tab = mRecords.FindParam(mappinghardware::kTab);
     if (tab == MappingRow::kNoParam)
         return false;
     if (id == tab)
     {
-        OnEditedSlotChanged(value, changeSource);
+        mHost.OnEditedSlotChanged(value, changeSource);
         return true;
     }
-    const std::uint32_t buttons = FindParam(mappinghardware::kFirstSlotButton);
+    const std::uint32_t buttons = mRecords.FindParam(mappinghardware::kFirstSlotButton);
     if (buttons == MappingRow::kNoParam || id < buttons || id - buttons > 2)
         return false;
     if (OnSlotButtonChanged(id - buttons, value))
         // The controls that show the edited part refresh.
-        mController->SetParamData(mappinghardware::kSourceProgram, tab, ParamValue(ReadFloat(tab)));
+        mParams->SetParamData(mappinghardware::kSourceProgram, tab, ParamValue(mRecords.ReadFloat(tab)));
     return true;
 }
 
-void ParamMappingMgr::NoteEditedSlotToBrowser(std::uint32_t slot) const
+void MappingSlotButtons::NoteEditedSlotToBrowser(std::uint32_t slot) const
 {
     // The browser takes note of the part shown (its hooks do nothing in this product); only
     // its absence is reported, never thrown into the caller.
@@ -83,43 +95,9 @@ void ParamMappingMgr::NoteEditedSlotToBrowser(std::uint32_t slot) const
         CLog::LogParts("gui", CLog::kError, "Edited part ", slot, ": ", JuceQuilvaneLib::kNoBrowserControllerText);
 }
 
-void ParamMappingMgr::OnEditedSlotChanged(float value, std::int32_t changeSource)
+bool MappingSlotButtons::OnSlotButtonChanged(std::uint32_t slot, float value)
 {
-    if (changeSource == mappinghardware::kSourcePresetAction || mDisplayMode != 0)
-        return;
-    // The hardware's own tab button holds the split point of the main part while pressed.
-    if (changeSource == mappinghardware::kSourceHardware)
-    {
-        SetSplitPointMode(value > 0.5f);
-        mSlotButtonHeld[0] = value > 0.5f;
-        return;
-    }
-    const auto slot = static_cast<std::uint32_t>(std::clamp(static_cast<int>(value * 3.0f), 0, 2));
-    if (slot == mCurrentSlot)
-        return;
-    mCurrentSlot = mActiveSlot = slot;
-    if (mPresetManager != nullptr)
-    {
-        // The part's rows as its parameters hold them (a preset being loaded rebuilds them itself).
-        if (!mPresetManager->IsLoading())
-            LoadCurrentSlot(mappinghardware::kSourceProgram, false, false, false, mActiveSlot, 0, false);
-        NoteEditedSlotToBrowser(slot);
-    }
-    // The selectors, the header's macros and the panel show the part's macros.
-    for (const MacroMappings& macro : GetShownMacros())
-        RefreshMappingDisplay(macro.mSourceId);
-    if (mMacroContentPanel != nullptr)
-    {
-        mMacroContentPanel->UpdateMacroControls();
-        mMacroContentPanel->UpdateDestinationRows();
-    }
-    SetMappingFlagParam(false);
-    mController->RefreshHardwarePart();
-}
-
-bool ParamMappingMgr::OnSlotButtonChanged(std::uint32_t slot, float value)
-{
-    if (IsAssignModeOn())
+    if (mAssignment.IsAssignModeOn())
     {
         CLog::LogParts("gui", CLog::kNotice, "Cannot process hw event to select slot : mapping in progress");
         return true;
@@ -130,7 +108,7 @@ bool ParamMappingMgr::OnSlotButtonChanged(std::uint32_t slot, float value)
     if (value == 1.0f)
     {
         mSlotButtonHeld[slot] = true;
-        SetSplitPointMode(true);
+        mHost.SetSplitPointMode(true);
         if (mSlotButtonHeld[1] && mSlotButtonHeld[2])
             mBothSlotButtonsHeld = true;
         return true;
@@ -141,7 +119,7 @@ bool ParamMappingMgr::OnSlotButtonChanged(std::uint32_t slot, float value)
     if (!mSlotButtonHeld[slot])
         return false;
     mSlotButtonHeld[slot] = false;
-    SetSplitPointMode(false);
+    mHost.SetSplitPointMode(false);
     ClearHeldButtonEvents();
     // The buttons of a combination, or one whose hold edited the parts, select no part when let go.
     if (mBothSlotButtonsHeld)
@@ -149,7 +127,7 @@ bool ParamMappingMgr::OnSlotButtonChanged(std::uint32_t slot, float value)
     else if (mSlotButtonComboUsed)
         mSlotButtonComboUsed = !noneHeld();
     else
-        ProcessHwEventSelectSlot(static_cast<std::int32_t>(mCurrentSlot), static_cast<std::int32_t>(slot));
+        ProcessHwEventSelectSlot(static_cast<std::int32_t>(mHost.GetCurrentSlot()), static_cast<std::int32_t>(slot));
     return true;
 }
 } // namespace Quilvane::WrapperLib
