@@ -1,7 +1,9 @@
 // Background tasks that work on demand: at rest they take no run and no
 // thread wakes for them; a signal (the audio thread's lock-free wake) or a
 // wake brings the next run at once, also one that comes while a run is under
-// way; while the step says it has more to do it runs once a period.
+// way; while the step says it has more to do it runs once a period. At the process's
+// exit, tasks nobody stopped first end the runs under way and those asked for, then run
+// no step while the static objects go.
 
 #include "../../basictools/tests/ThreadCounting.h"
 #include "WaitUntil.h"
@@ -12,6 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -119,4 +124,98 @@ TEST(BackgroundTask, ASignalDuringARunBringsAnotherRun)
     task.Signal();
     EXPECT_TRUE(WaitForTask([&] { return served.load() == 101; }));
     EXPECT_EQ(sent.load(), 200);
+}
+
+namespace
+{
+/** False once the static object the steps read has been destroyed. */
+std::atomic<bool> gStaticAlive{false};
+
+/** A static object that steps read, slow to destroy. */
+struct ReadByTheSteps
+{
+    ReadByTheSteps() { gStaticAlive = true; }
+    ~ReadByTheSteps()
+    {
+        gStaticAlive = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+};
+
+/** Ends the process with status 3 when the static object is gone. */
+void ExitIfTheStaticIsGone()
+{
+    if (!gStaticAlive)
+        std::_Exit(3);
+}
+} // namespace
+
+// Objects that hold tasks and are never destroyed (an instance its host never closed): at the
+// process's exit no step runs once the static objects made before the tasks started go.
+TEST(BackgroundTask, ATaskNobodyStoppedRunsNoStepWhileTheStaticsGoAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ReadByTheSteps object;
+            std::atomic<int> runs{0};
+            auto* task = new BackgroundTask(); // never stopped
+            task->Start(
+                [&runs] {
+                    ExitIfTheStaticIsGone();
+                    ++runs;
+                },
+                std::chrono::milliseconds(1));
+            if (!WaitForTask([&] { return runs.load() > 3; }))
+                std::_Exit(4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Every runner busy when the process exits, one task woken and one signalled (the audio
+// thread's wake) just before: both runs still come, whole, before the static objects go.
+TEST(BackgroundTask, RunsAskedForBeforeTheExitEndBeforeTheStaticsGo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ReadByTheSteps object;
+            static std::atomic<int> asked{0};
+            static std::atomic<int> ended{0};
+            auto owedRun = [] {
+                if (asked.load() == 0)
+                    return false; // the run at the start
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ExitIfTheStaticIsGone();
+                if (++ended == 2)
+                    std::fprintf(stderr, "both asked-for runs ended\n");
+                return false;
+            };
+            auto* woken = new BackgroundTask(); // never stopped
+            auto* signalled = new BackgroundTask();
+            woken->StartOnDemand(owedRun, std::chrono::hours(1));
+            signalled->StartOnDemand(owedRun, std::chrono::hours(1));
+            static std::atomic<int> busy{0};
+            // Their owners are never destroyed either.
+            auto* runners = new std::vector<std::unique_ptr<BackgroundTask>>();
+            for (int i = 0; i < BackgroundTask::kRunnerCount; ++i)
+            {
+                runners->push_back(std::make_unique<BackgroundTask>());
+                runners->back()->Start(
+                    [] {
+                        ++busy;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        ExitIfTheStaticIsGone();
+                    },
+                    std::chrono::hours(1));
+            }
+            if (!WaitForTask([] { return busy.load() == BackgroundTask::kRunnerCount; }))
+                std::_Exit(4);
+            asked = 1;
+            woken->Wake();
+            signalled->Signal();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "both asked-for runs ended");
 }

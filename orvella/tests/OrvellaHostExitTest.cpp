@@ -92,18 +92,28 @@ TEST(OrvellaHostExit, ClosingWhileTheMessageThreadDeliversValuesLeavesNothingRun
 {
     // The effect alone; beside a VST3 instance of the module, closed and its
     // factory released after the effect or before it; the module unloaded
-    // before the exit; and nothing closed at all before the exit.
-    const std::vector<std::string> cases = {"",         "--vst3 vst2-first",          "--vst3 vst3-first",
-                                            "--unload", "--vst3 vst3-first --unload", "--vst3 vst2-first --leave-open"};
+    // before the exit; and nothing closed at all before the exit, the effect
+    // alone or beside a VST3 instance, its engine's background work (the
+    // loaders, the modulation scheduler the notes woke) still running.
+    const std::vector<std::string> cases = {"",
+                                            "--vst3 vst2-first",
+                                            "--vst3 vst3-first",
+                                            "--unload",
+                                            "--vst3 vst3-first --unload",
+                                            "--vst3 vst2-first --leave-open",
+                                            "--leave-open"};
     const std::vector<Outcome> outcomes = RunMany("host-exit-close", [&](int run) {
         const std::string& options = cases[static_cast<std::size_t>(run) % cases.size()];
         return std::make_pair(options,
                               ShellQuote(kVst2Host) + " close " + ShellQuote(kModule) + " " + options + " 2>&1");
     });
     int faults = 0;
+    int leftOpen = 0;
     for (const Outcome& outcome : outcomes)
     {
         SCOPED_TRACE("run " + std::to_string(outcome.mRun) + " (close " + outcome.mCase + ")");
+        if (outcome.mCase.find("--leave-open") != std::string::npos)
+            ++leftOpen;
         const std::vector<testsupport::HostFields> closes = testsupport::HostRecords(outcome.mResult.out, "close");
         const bool clean = outcome.mResult.status == 0 && closes.size() == 1;
         if (!clean && ++faults <= 3)
@@ -115,7 +125,7 @@ TEST(OrvellaHostExit, ClosingWhileTheMessageThreadDeliversValuesLeavesNothingRun
         EXPECT_EQ(closes[0].at("still_busy"), "0");
         EXPECT_GE(std::stoi(closes[0].at("close_ms")), 0);
     }
-    EXPECT_EQ(faults, 0) << "of " << kRuns << " runs";
+    EXPECT_EQ(faults, 0) << "of " << kRuns << " runs, " << leftOpen << " of them leaving everything open";
 }
 
 TEST(OrvellaHostExit, QtractorsScannerListsTheVst2EntryAndExitsCleanlyEveryTime)

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <new>
 #include <thread>
@@ -206,11 +207,30 @@ public:
     void Start()
     {
         std::lock_guard<std::mutex> life(mLifecycle);
-        if (!mThread.joinable())
+        if (!mThread.joinable() && !mStoppedForExit)
         {
             mStop.store(false);
             mThread = std::thread([this] { Run(); });
+            // Exit handlers run in the reverse order of their registration, static objects'
+            // destructors among them: with players nobody destroyed (an instance never
+            // closed), the thread ends before the static objects made so far, which a fill
+            // may use, go.
+            std::atexit(&StopStreamerAtExit);
         }
+    }
+
+    /** At the process's exit: the thread ends (a fill under way first) and never starts again.
+        Its files close now, while the sound-file library that opened them (loaded by the
+        instrument's load, before the thread started) is still there. */
+    void StopForExit()
+    {
+        std::lock_guard<std::mutex> life(mLifecycle);
+        mStoppedForExit = true;
+        mStop.store(true);
+        if (mThread.joinable())
+            mThread.join();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFiles.clear();
     }
 
     void Unregister(StreamClient& client)
@@ -265,6 +285,8 @@ private:
         if (mThread.joinable())
             mThread.join();
     }
+
+    static void StopStreamerAtExit() { Instance().StopForExit(); }
 
     static constexpr size_t kQueueLength = 4096;
     static constexpr int64_t kFirstFillFrames = StreamRing::kFrames / 4;
@@ -457,6 +479,8 @@ private:
     }
 
     std::mutex mLifecycle;
+    /** Under mLifecycle: set by the process's exit, after which the thread never starts. */
+    bool mStoppedForExit = false;
     /** Held by every fill: the rings and clients below, the open files. */
     std::mutex mMutex;
     std::vector<StreamClient*> mClients;

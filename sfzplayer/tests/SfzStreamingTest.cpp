@@ -1,7 +1,7 @@
 // Samples streamed from disk: voices played from heads and rings against the
 // same notes played from whole samples, a reader slowed or stalled by the
-// streamer's test hooks, files that vanish while they play, and heads shared
-// between players.
+// streamer's test hooks, files that vanish while they play, heads shared
+// between players, and a player nobody destroyed when the process exits.
 
 #include <sfzplayer/SfzPlayer.h>
 
@@ -14,8 +14,10 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -538,3 +540,50 @@ TEST_F(SfzStreamingTest, PlayersLoadingOneLibraryShareItsHeads)
     EXPECT_LT(second, first / 10) << "KiB: first player " << first << ", second " << second;
 }
 } // namespace
+
+namespace
+{
+/** Whether the streaming thread runs (its start and end call the thread hook). */
+std::atomic<bool> gStreamerRunning{false};
+
+void NoteStreamerThread(int event, void*)
+{
+    gStreamerRunning = event == 0;
+}
+
+/** A static object made after the streamer but before its thread started: when the exit
+    destroys it, the thread has ended. */
+struct LooksAtTheStreamerAtExit
+{
+    ~LooksAtTheStreamerAtExit()
+    {
+        if (gStreamerRunning)
+            std::_Exit(3);
+    }
+};
+} // namespace
+
+// A streaming player nobody destroys (an instance its host never closed) plays when the process
+// exits: the streaming thread ends before the static objects made until it started go.
+TEST_F(SfzStreamingTest, APlayerNobodyDestroyedStreamsNoMoreWhileTheStaticsGoAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(playertest::WriteLibrary(folder, kVoices, 2.0, "ampeg_release=0.05"));
+    EXPECT_EXIT(
+        {
+            SetThreadHook(&NoteStreamerThread, nullptr);
+            SetPreloadFrames(kHeadOf32Voices);
+            Player* player = Create(kVoices, 4096, 32, &Collect, &messages); // never destroyed
+            SetDSPSettings(player, kBlock, 0, kRate);
+            static LooksAtTheStreamerAtExit looker;
+            if (!Load(player, (folder + "/Library.sfz").c_str()))
+                std::_Exit(4);
+            StartAll(player, kVoices);
+            Renders got;
+            RenderBlocks(player, kVoices, 40, false, got);
+            if (!gStreamerRunning)
+                std::_Exit(5);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

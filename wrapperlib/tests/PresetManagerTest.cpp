@@ -1,8 +1,8 @@
 // The wrapper's preset manager with its asynchronous loader, on a controller:
 // statuses of missing, too-new and unreadable presets, bursts of requests for
 // one slot, a stop in the middle of a load, the signature check of factory
-// presets, the preset of an identity read through the preset database, and
-// what the host hears of a load.
+// presets, the preset of an identity read through the preset database,
+// what the host hears of a load, and a loader nobody stopped at the process's exit.
 
 #include "PresetManagerTestSupport.h"
 
@@ -32,6 +32,7 @@
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <cstdlib>
 #include <functional>
@@ -288,6 +289,59 @@ TEST_F(PresetManagerCase, TerminateDuringALoadReturns)
         releaser.join();
     }
     EXPECT_EQ(mController->Edit().terminate(), kResultOk);
+}
+
+namespace
+{
+/** The loader an instance never closed leaves, and the message thread it waits for. */
+std::atomic<AsyncPresetLoader*> gLoaderLeftOpen{nullptr};
+std::atomic<controllertest::BusyMessageThread*> gHeldMessageThread{nullptr};
+
+/** A static object made before the loader: when the exit destroys it, the loader must be idle. */
+struct LooksAtTheLoaderAtExit
+{
+    ~LooksAtTheLoaderAtExit()
+    {
+        const AsyncPresetLoader* loader = gLoaderLeftOpen.load();
+        if (loader != nullptr && (loader->IsBusy() || loader->GetWaitingCount() != 0))
+            std::_Exit(3);
+        if (controllertest::BusyMessageThread* held = gHeldMessageThread.load())
+            held->Free();
+    }
+};
+} // namespace
+
+// A loader nobody stops (its instance never closed) has a load under way, waiting for the busy
+// message thread, and more waiting when the process exits: before the static objects made
+// until then go, nothing of it runs or waits any more.
+TEST_F(PresetManagerCase, ALoaderNobodyStoppedIsIdleBeforeTheStaticsGoAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 3; ++i)
+        paths.push_back(Write(Preset("Exit" + std::to_string(i), static_cast<float>(i) / 8.0f)));
+    EXPECT_EXIT(
+        {
+            static LooksAtTheLoaderAtExit looker;
+            // Another instance's loader, made after the static object, as the instances of a
+            // session are: the stop at exit takes every loader of the process.
+            (void)new AsyncPresetLoader(mManager);
+            gHeldMessageThread = new controllertest::BusyMessageThread();
+            AsyncPresetLoader* loader = &mManager->GetAsyncLoader(); // its manager never destroyed
+            gLoaderLeftOpen = loader;
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                mManager->RequestPresetLoad(Async(paths[i], static_cast<std::int32_t>(i % 2)));
+            // Asked here, not on the message thread, which is held.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!loader->IsBusy())
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                    std::_Exit(4);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PresetManagerCase, FactorySignaturesAreCheckedAndAChangedByteIsFlagged)

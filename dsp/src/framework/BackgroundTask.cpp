@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -26,6 +28,10 @@ struct BackgroundTask::Entry
     bool running = false;
     /** A run asked for without the lock (Signal), not yet seen by the relay. */
     std::atomic<bool> signalled{false};
+    /** Names the task among those the service ever had (an address may be reused). */
+    std::uint64_t serial = 0;
+    /** The runs that have ended. */
+    std::uint64_t runsEnded = 0;
 };
 
 namespace
@@ -60,6 +66,7 @@ public:
     void Add(BackgroundTask::Entry* entry)
     {
         const std::lock_guard<std::mutex> lock(mMutex);
+        entry->serial = ++mSerials;
         mTasks.push_back(entry);
         Announce(entry->due);
     }
@@ -90,7 +97,41 @@ public:
         return static_cast<int>(mTasks.size());
     }
 
-private:
+    /** Waits, until `end` at most, for the runs owed now to end: the one under way of each task
+        and the next one of each task due by now or asked for (woken, signalled). A run that
+        falls due later is not waited for, nor one asked for meanwhile. Whether they all ended
+        (or the threads had ended already). */
+    bool FinishRunsOwedNow(Clock::time_point end)
+    {
+        struct Owed
+        {
+            std::uint64_t serial;
+            std::uint64_t runsEnded;
+        };
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mStop)
+            return true;
+        const Clock::time_point now = Clock::now();
+        std::vector<Owed> owed;
+        for (const BackgroundTask::Entry* entry : mTasks)
+        {
+            const bool asked = entry->due <= now || entry->signalled.load();
+            const std::uint64_t runs = (entry->running ? 1 : 0) + (asked ? 1 : 0);
+            if (runs > 0)
+                owed.push_back({entry->serial, entry->runsEnded + runs});
+        }
+        return mDone.wait_until(lock, end, [this, &owed] {
+            return std::all_of(owed.begin(), owed.end(), [this](const Owed& task) {
+                // A task stopped meanwhile owes nothing more.
+                return std::none_of(mTasks.begin(), mTasks.end(), [&task](const BackgroundTask::Entry* entry) {
+                    return entry->serial == task.serial && entry->runsEnded < task.runsEnded;
+                });
+            });
+        });
+    }
+
+    /** The threads end (a run under way first) and none runs a step again; the tasks stay
+        listed, so that stopping them later only takes them out. Idempotent. */
     void Shutdown()
     {
         {
@@ -107,6 +148,7 @@ private:
             mRelay.join();
     }
 
+private:
     void WakeLocked(BackgroundTask::Entry* entry)
     {
         const bool running = entry->running;
@@ -197,6 +239,7 @@ private:
             }
             lock.lock();
             next->running = false;
+            ++next->runsEnded;
             // A wake during the run asked for another one at once.
             if (next->due != Clock::time_point::min())
                 next->due = again ? Clock::now() + next->period : Clock::time_point::max();
@@ -212,18 +255,52 @@ private:
     bool mTimerSet = false;
     Clock::time_point mTimerDue;
     std::vector<BackgroundTask::Entry*> mTasks;
+    std::uint64_t mSerials = 0;
     bool mStop = false;
     std::thread mThreads[BackgroundTask::kRunnerCount];
     sem_t mSignals;
     std::thread mRelay;
 };
 
-// The service lives from the first Start to the last Stop. The mutex needs no
-// destruction, so nothing here runs when the library is unloaded.
+// The service lives from the first Start to the last Stop (or, once the exit stopped its
+// threads, to the end). The mutex needs no destruction, so at the library's unloading only
+// the exit stop runs, and finds no service.
 std::mutex gLifeMutex;
 Service* gService = nullptr;
 int gTaskCount = 0;
+/** Set once the process's exit has ended the threads: they never start again. */
+bool gStoppedAtExit = false;
+
+/** The longest the exit waits for the runs owed when it began. */
+constexpr std::chrono::milliseconds kExitRunsWait{10000};
+
+void StopTasksAtExit()
+{
+    Service* service = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(gLifeMutex);
+        if (gStoppedAtExit || gService == nullptr)
+            return;
+        gStoppedAtExit = true;
+        // Pinned: the service stays, its threads ended, whatever is stopped or started from
+        // now on (its tasks are then only listed). Outside the life mutex from here: a step
+        // may start or stop other tasks.
+        service = gService;
+        ++gTaskCount;
+    }
+    // Nothing logged when the wait runs out: the log's own objects may be gone by now.
+    (void)service->FinishRunsOwedNow(Clock::now() + kExitRunsWait);
+    service->Shutdown();
+}
 } // namespace
+
+void BackgroundTask::StopAtExit()
+{
+    // Exit handlers run in the reverse order of their registration, the destructors of static
+    // objects among them: this one runs before those of every static object made so far. In
+    // a library unloaded first, it runs at the unloading, while the library is still mapped.
+    std::atexit(&StopTasksAtExit);
+}
 
 void BackgroundTask::Start(std::function<void()> step, std::chrono::milliseconds period)
 {
@@ -244,7 +321,10 @@ void BackgroundTask::StartOnDemand(std::function<bool()> step, std::chrono::mill
     entry->due = Clock::now();
     const std::lock_guard<std::mutex> lock(gLifeMutex);
     if (gService == nullptr)
+    {
         gService = new Service;
+        StopAtExit();
+    }
     ++gTaskCount;
     mEntry = entry.release();
     gService->Add(mEntry);

@@ -5,6 +5,9 @@
 // worker"; one more of them only relays signals from the audio thread). The threads start with
 // the first running task and are joined when the last one stops, so nothing
 // of them outlives the objects and the library holding them can be unloaded.
+// A process that exits (or unloads the library) with tasks still running, of
+// objects nobody destroyed, first lets the runs under way and those due or
+// asked for by then end, then ends the threads before the static objects go.
 //
 // A task's step never runs twice at once; steps of different tasks run
 // concurrently on different threads. A step should look at its owner's stop
@@ -60,6 +63,14 @@ public:
 
     /** Tasks running in the process now. */
     static int RunningCount();
+
+    /** Registers with the process's exit handlers a stop of the shared threads, to run before
+        the static objects made until now are destroyed: the runs under way and those due or
+        asked for at that moment end first (ten seconds at most), later ones never run, and
+        the threads end for good, whatever tasks are left. Each call adds one handler; the
+        first task after none calls it, and so should a maker of objects whose tasks use
+        process-wide objects made after that. */
+    static void StopAtExit();
 
     struct Entry;
 

@@ -3,6 +3,8 @@
 #include "processor/DsplibProcessor.h"
 #include "processor/Vornak.h"
 
+#include "framework/BackgroundTask.h"
+
 #include "CLog.h"
 
 #include <dlfcn.h>
@@ -89,7 +91,11 @@ IProcessor* VornakProcessorFactory::CreateProcessor() noexcept
     KeepEngineLibraryLoaded();
     try
     {
-        return ProductProcessor::Create();
+        IProcessor* processor = ProductProcessor::Create();
+        // The process-wide objects the engine's background work uses are made by now: a host
+        // that exits with this processor still open ends that work before they are destroyed.
+        dsp::BackgroundTask::StopAtExit();
+        return processor;
     }
     catch (const std::exception& error)
     {

@@ -4,14 +4,21 @@
 #include "Preset/IPresetManager.h"
 
 #include "CLog.h"
+#include "InstrumentCatalog/CatalogExclusions.h"
 #include "InstrumentCatalog/CatalogVariations.h"
+#include "InstrumentCatalog/FactoryPacks.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/LegacyTaxonomy.h"
+#include "InstrumentCatalog/PresetValidationTexts.h"
+#include "InstrumentCatalog/SoundTaxonomy.h"
 #include "LogLocation.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <initializer_list>
 #include <thread>
 
@@ -115,8 +122,84 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     mBrowseTreeRoot.mKind = kBrowsePresetList;
 }
 
+/** The controllers whose fill or database job ran, linked through themselves. Constant-
+    initialised and trivially destroyed: the exit stop may run after other static objects went. */
+struct FillsAtExit
+{
+    static inline std::mutex sMutex;
+    static inline PresetBrowserController* sFirst = nullptr;
+
+    /** Lists the controller (once) and registers a stop with the process's exit handlers, to
+        run before the static objects made so far go, which the fill's thread may use. The
+        catalog's tables, which a fill reads, are made first, so that they are among them. */
+    static void Add(PresetBrowserController* controller)
+    {
+        MakeTheTablesAFillReads();
+        {
+            const std::lock_guard<std::mutex> lock(sMutex);
+            if (!controller->mListedForExit)
+            {
+                controller->mListedForExit = true;
+                controller->mNextFilling = sFirst;
+                if (sFirst != nullptr)
+                    sFirst->mPreviousFilling = controller;
+                sFirst = controller;
+            }
+        }
+        std::atexit(&StopAtExit);
+    }
+
+    static void MakeTheTablesAFillReads()
+    {
+        (void)InstrumentCatalog::Entries();
+        (void)InstrumentCatalog::ShortNames();
+        (void)InstrumentCatalog::Successors();
+        (void)InstrumentCatalog::FormerDisplayNames();
+        (void)InstrumentCatalog::Variations();
+        (void)InstrumentCatalog::ExcludedIndexes();
+        for (std::uint32_t index = 0; index < InstrumentCatalog::kRowCount; ++index)
+            (void)FactoryPacks::ForCatalogIndex(index);
+        (void)FactoryPacks::InstrumentDefault();
+        (void)FactoryPacks::EffectDefault();
+        (void)SoundTaxonomy::InstrumentTypes();
+        (void)SoundTaxonomy::EffectTypes();
+        (void)SoundTaxonomy::InstrumentTypeOrder();
+        (void)SoundTaxonomy::InstrumentDescriptors();
+        (void)SoundTaxonomy::EffectDescriptors();
+        (void)LegacyTaxonomy::TypeRenames();
+        (void)LegacyTaxonomy::SubtypeRenames();
+        (void)LegacyTaxonomy::DescriptorRenames();
+        (void)PresetValidationTexts::IssueTexts();
+        (void)PresetValidationTexts::FixTexts();
+    }
+
+    static void Remove(PresetBrowserController* controller)
+    {
+        const std::lock_guard<std::mutex> lock(sMutex);
+        if (!controller->mListedForExit)
+            return;
+        if (controller->mPreviousFilling != nullptr)
+            controller->mPreviousFilling->mNextFilling = controller->mNextFilling;
+        else
+            sFirst = controller->mNextFilling;
+        if (controller->mNextFilling != nullptr)
+            controller->mNextFilling->mPreviousFilling = controller->mPreviousFilling;
+        controller->mPreviousFilling = controller->mNextFilling = nullptr;
+        controller->mListedForExit = false;
+    }
+
+    /** The list's lock held, no controller is destroyed meanwhile (a stop destroys none). */
+    static void StopAtExit()
+    {
+        const std::lock_guard<std::mutex> lock(sMutex);
+        for (PresetBrowserController* controller = sFirst; controller != nullptr; controller = controller->mNextFilling)
+            controller->StopFill();
+    }
+};
+
 PresetBrowserController::~PresetBrowserController()
 {
+    FillsAtExit::Remove(this);
     stopTimer(0);
     StopFill();
     mPlaylistController = nullptr;
@@ -169,6 +252,7 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             // The lists are built before the timer starts: its first tick on the message
             // thread builds them again once the database has arrived.
             mModel.ExpectOpenedDatabase();
+            FillsAtExit::Add(this);
             mFillFuture = std::async(std::launch::async, [this, writeFavorites] { RunDatabaseJob(writeFavorites); });
             ConfigureFilterLists();
             BuildBrowseTree();
@@ -194,6 +278,7 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             firstTickMs = kFirstTickWhileWaitingMs;
         else if (inBackground)
         {
+            FillsAtExit::Add(this);
             mFillFuture = std::async(std::launch::async, [this] { RunFillJob(); });
             firstTickMs = kFirstTickAfterFillMs;
         }

@@ -645,7 +645,9 @@ public:
     /** How often the database's thread found another process holding the write lock. */
     std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
     /** Asks a running fill to stop and waits for its thread. The fill calls virtual
-        functions: an owner of a derived controller calls this before destroying it. */
+        functions: an owner of a derived controller calls this before destroying it. A
+        process that exits with a fill running (a controller nobody destroyed) stops it so
+        before the static objects made until the fill began go. */
     void StopFill();
 
     /** Whether the database file was present before this controller opened it. */
@@ -723,6 +725,11 @@ public:
 
     std::atomic<bool> mFillRunning{false};
     std::future<void> mFillFuture;
+    /** The controllers whose fill ran, stopped at the process's exit (under the list's mutex). */
+    PresetBrowserController* mPreviousFilling = nullptr;
+    PresetBrowserController* mNextFilling = nullptr;
+    bool mListedForExit = false;
+    friend struct FillsAtExit;
     std::atomic<bool> mRefreshRequested{false};
     std::atomic<bool> mTicksHeld{false};
     std::atomic<bool> mAbortFill{false};

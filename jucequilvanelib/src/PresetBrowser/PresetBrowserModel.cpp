@@ -166,6 +166,15 @@ const std::vector<std::string>& IndexStatements()
     return statements;
 }
 
+// The tables above and the sets below are made as the library loads: the database's own thread
+// reads them, and a process that exits while it runs stops it (an exit handler registered when
+// it starts) before they are destroyed.
+[[maybe_unused]] const bool kStatementsMadeAtLoad = (TableStatements(), IndexStatements(), true);
+std::mutex gExpectedColumnsMutex;
+std::set<std::string> gExpectedColumns;
+std::mutex gWalkedFilesMutex;
+std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>> gWalkedFiles;
+
 std::string TextOf(const char* value)
 {
     return value != nullptr ? std::string(value) : std::string();
@@ -503,9 +512,8 @@ std::set<std::string> ColumnsOf(Database& database, int& result)
     when SQLite cannot be loaded. */
 std::set<std::string> ExpectedColumns(const std::vector<std::string>& libraryCandidates)
 {
-    static std::mutex mutex;
-    static std::set<std::string> columns;
-    const std::lock_guard<std::mutex> lock(mutex);
+    std::set<std::string>& columns = gExpectedColumns;
+    const std::lock_guard<std::mutex> lock(gExpectedColumnsMutex);
     if (columns.empty())
         try
         {
@@ -568,8 +576,8 @@ std::string PresetBrowserModel::FindDamage(const std::vector<std::string>& libra
     // Every page, once per state of the file and process: the instances that
     // follow the first in a host do not pay for it again while the file stays
     // as it was (the same file, size and time of change).
-    static std::mutex walkedMutex;
-    static std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>> walked;
+    std::mutex& walkedMutex = gWalkedFilesMutex;
+    auto& walked = gWalkedFiles;
     struct stat status
     {
     };

@@ -2,7 +2,8 @@
 // process waits while a fill younger than 121 s runs and ends its wait when
 // the row reads "0"; an older "1" is an abandoned fill and is filled again.
 // The fill runs on its own thread; timer 0 sees it end; destroying the
-// controller stops a long scan between files.
+// controller stops a long scan between files, and so does the process's exit
+// when nobody destroyed it.
 
 #include "BrowserControllerTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -226,6 +228,46 @@ TEST_F(PresetBrowserInstances, DestroyingTheControllerStopsALongScanBetweenFiles
     // The scan was cut short, and the fill still ended properly.
     EXPECT_LT(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), kPresets);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
+}
+
+namespace
+{
+/** The controller an instance never closed leaves behind, its fill running. */
+std::atomic<PresetBrowserController*> gControllerLeftOpen{nullptr};
+
+/** A static object made before the fill began: when the exit destroys it, no fill runs. */
+struct LooksAtTheFillAtExit
+{
+    ~LooksAtTheFillAtExit()
+    {
+        const PresetBrowserController* controller = gControllerLeftOpen.load();
+        if (controller != nullptr && controller->IsFillRunning())
+            std::_Exit(3);
+    }
+};
+} // namespace
+
+// A controller nobody destroys (an instance its host never closed) is filling a large
+// database when the process exits: the fill stops before the static objects go.
+TEST_F(PresetBrowserInstances, AFillNobodyStoppedEndsBeforeTheStaticsGoAtExit)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static LooksAtTheFillAtExit looker;
+            const std::string folder = testsupport::FreshScratchFolder("instances-exit");
+            for (int i = 0; i < 5000; ++i)
+                WritePreset(folder, "Orvella/Factory", "Bank " + std::to_string(i / 100),
+                            "Preset " + std::to_string(i));
+            auto* controller = new PresetBrowserController(folder + "/db.db3", nullptr, {"Orvella"});
+            controller->Initialize(true, true, false);
+            gControllerLeftOpen = controller;
+            if (!controller->IsFillRunning())
+                std::_Exit(4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PresetBrowserInstances, TheFirstTagReloadWaitsForTheRunningFillAndLaterOnesReturnAtOnce)

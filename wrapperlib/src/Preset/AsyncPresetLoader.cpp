@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 namespace Quilvane::WrapperLib
@@ -18,12 +19,59 @@ constexpr const char* kLogCategory = "preset";
 thread_local const AsyncPresetLoader* tWorkerOf = nullptr;
 } // namespace
 
+/** The loaders of the process, linked through themselves. Constant-initialised and trivially
+    destroyed: the exit stop may run after other static objects have gone. */
+struct LiveLoaders
+{
+    static inline std::mutex sMutex;
+    static inline AsyncPresetLoader* sFirst = nullptr;
+    /** Set by the exit stop: no worker starts from then on. */
+    static inline std::atomic<bool> sExiting{false};
+
+    static void Add(AsyncPresetLoader* loader)
+    {
+        const std::lock_guard<std::mutex> lock(sMutex);
+        loader->mNextLive = sFirst;
+        if (sFirst != nullptr)
+            sFirst->mPreviousLive = loader;
+        sFirst = loader;
+    }
+
+    static void Remove(AsyncPresetLoader* loader)
+    {
+        const std::lock_guard<std::mutex> lock(sMutex);
+        if (loader->mPreviousLive != nullptr)
+            loader->mPreviousLive->mNextLive = loader->mNextLive;
+        else if (sFirst == loader)
+            sFirst = loader->mNextLive;
+        if (loader->mNextLive != nullptr)
+            loader->mNextLive->mPreviousLive = loader->mPreviousLive;
+        loader->mPreviousLive = loader->mNextLive = nullptr;
+    }
+
+    /** Stops every loader left; the list's lock held, none is destroyed meanwhile (a stop
+        neither makes nor destroys a loader). */
+    static void StopAtExit()
+    {
+        const std::lock_guard<std::mutex> lock(sMutex);
+        sExiting = true;
+        for (AsyncPresetLoader* loader = sFirst; loader != nullptr; loader = loader->mNextLive)
+            loader->Stop();
+    }
+};
+
 AsyncPresetLoader::AsyncPresetLoader(PresetManager* manager) : PresetLoader(manager), mManager(manager)
 {
+    LiveLoaders::Add(this);
+    // Exit handlers run in the reverse order of their registration, the destructors of static
+    // objects among them: this one runs before those of every static object made so far, which
+    // a load may use. In a module unloaded first, it runs at the unloading.
+    std::atexit(&LiveLoaders::StopAtExit);
 }
 
 AsyncPresetLoader::~AsyncPresetLoader()
 {
+    LiveLoaders::Remove(this);
     Stop();
 }
 
@@ -33,6 +81,9 @@ void AsyncPresetLoader::Load(const PresetToLoadInfo& request)
     {
         {
             std::lock_guard<std::mutex> lock(mQueueMutex);
+            // The process exits: nothing would be left to take the load.
+            if (LiveLoaders::sExiting.load())
+                return;
             // A newer request of a slot replaces the one waiting for it.
             mQueue.erase(
                 std::remove_if(mQueue.begin(), mQueue.end(),

@@ -7,7 +7,10 @@
 // superseded by a newer one of its slot, or one still running when the loader
 // stops, is abandoned before its values are written, so the last complete
 // preset stays applied. Synchronous requests drop what waits and run on the
-// caller's thread.
+// caller's thread. A process that exits with a loader nobody stopped (an
+// instance its host never closed) stops it before the static objects made
+// until then go: what waits is dropped, what runs is abandoned and its worker
+// joined, and no worker starts after that.
 
 #include "Preset/PresetLoader.h"
 
@@ -79,5 +82,9 @@ private:
     std::uint64_t mRunningGeneration = 0;
     /** Held while a request is prepared or applied: one at a time, whoever runs it. */
     std::mutex mRunMutex;
+    /** The process's loaders, stopped at its exit (under the list's own mutex). */
+    AsyncPresetLoader* mPreviousLive = nullptr;
+    AsyncPresetLoader* mNextLive = nullptr;
+    friend struct LiveLoaders;
 };
 } // namespace Quilvane::WrapperLib
