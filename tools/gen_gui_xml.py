@@ -613,10 +613,43 @@ def automatable(params):
 FREE_RATE, SYNCED_RATE, TEMPO_SYNC = "RateUnSynced", "RateSynced", "MidiSync"
 
 
+# A rate chosen by a rate type instead (the random sources, the effects'
+# LFOs): its first step is the free rate, "All Rates" the table of every
+# length, every other step the synced rate. By the type's module: the free
+# rate's, the synced rate's and the table's names after it.
+RATE_TYPE = "RateType"
+TYPED_RATES = [("RateUnSynced", "RateSynced", "AllRateSynced"), ("LFO_RateUnSynced", "LFO_RateSynced", None),
+               ("RateHz", "RateSync", None), ("AutoRateUnSync", "AutoRateSync", None), ("Freq", "RateSynced", None),
+               ("Chorus_Freq", "Chorus_RateSynced", None)]
+
+
+def typed_rate(names, selector):
+    """The free rate a rate type chooses from, and the control each of its
+    steps shows (with the page's name); none when the type's module has no
+    such pair."""
+    base = selector["name"][:-len(RATE_TYPE)]
+    if not selector["items"] or selector["items"][0] != "Free":
+        return None
+    for free_end, synced_end, all_end in TYPED_RATES:
+        free, synced = names.get(base + free_end), names.get(base + synced_end)
+        every = names.get(base + all_end) if all_end else None
+        if free is None or synced is None or free.get("items") or not synced.get("items"):
+            continue
+        if "All Rates" in selector["items"] and every is None:
+            continue
+        steps = [(free, "Free")]
+        for item in selector["items"][1:]:
+            steps.append((every if item == "All Rates" else synced, item))
+        return free, synced, steps
+    return None
+
+
 def rates_in_force(params):
     """The controls with each free rate that has a synced twin and a tempo
     sync switch holding its twin (under "synced") and the switch's name
-    (under "sync"); the twins themselves are left out."""
+    (under "sync"); the twins themselves are left out. A rate chosen by a
+    rate type has, under "in_force", the control of each of the type's
+    steps."""
     names = {p["name"]: p for p in params}
     twins = {}
     for p in params:
@@ -625,16 +658,34 @@ def rates_in_force(params):
         base = p["name"][:-len(FREE_RATE)]
         synced, sync = names.get(base + SYNCED_RATE), names.get(base + TEMPO_SYNC)
         if synced is not None and sync is not None and len(sync["items"]) == 2:
-            twins[p["name"]] = (synced, sync["name"])
-    folded = {synced["name"] for synced, _ in twins.values()}
+            twins[p["name"]] = {"synced": synced, "sync": sync["name"]}
+    for p in params:
+        if not p["name"].endswith(RATE_TYPE):
+            continue
+        typed = typed_rate(names, p)
+        if typed is not None and typed[0]["name"] not in twins:
+            twins[typed[0]["name"]] = {"synced": typed[1], "sync": p["name"], "in_force": typed[2]}
+    folded = {twin["name"] for rate in twins.values() for twin in
+              [rate["synced"]] + [step for step, _ in rate.get("in_force", [])[1:]]}
     out = []
     for p in params:
         if p["name"] in folded:
             continue
         if p["name"] in twins:
-            p = dict(p, synced=twins[p["name"]][0], sync=twins[p["name"]][1])
+            p = dict(p, **twins[p["name"]])
         out.append(p)
     return out
+
+
+def free_rate(param):
+    """The free rate of a rate in force, without its twins."""
+    return {k: v for k, v in param.items() if k not in ("synced", "sync", "in_force")}
+
+
+def rate_steps(param):
+    """The controls a rate in force shows, one per step of its switch or type,
+    each with its page's name."""
+    return param.get("in_force") or [(free_rate(param), "Free"), (param["synced"], "Synced")]
 
 
 def attrs(pairs):
@@ -962,10 +1013,10 @@ class Writer:
     def rate_in_force(self, depth, param, x, y, width, height, prefix):
         """The free rate's control and its synced twin's in one cell, each on
         a page of its own: the tempo sync switch shows the one in force."""
-        free = {k: v for k, v in param.items() if k not in ("synced", "sync")}
-        synced = dict(param["synced"], short=param["short"])
+        free = free_rate(param)
         pages = []
-        for twin, text in ((free, "Free"), (synced, "Synced")):
+        for twin, text in rate_steps(param):
+            twin = free if twin["name"] == free["name"] else dict(twin, short=param["short"])
             page = self.unique("%s %s %s Rate" % (prefix, free["display"], text))
             pages.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", width),
@@ -1404,9 +1455,9 @@ CELLS = {}
 
 def cell(param):
     if "synced" in param:
-        free = cell({k: v for k, v in param.items() if k not in ("synced", "sync")})
-        synced = cell(dict(param["synced"], short=param["short"]))
-        return free[0], max(free[1], synced[1]), max(free[2], synced[2])
+        free = cell(free_rate(param))
+        twins = [cell(dict(twin, short=param["short"])) for twin, _ in rate_steps(param)[1:]]
+        return free[0], max([free[1]] + [t[1] for t in twins]), max([free[2]] + [t[2] for t in twins])
     if "screen" in param:
         return "screen", param["w"], param["h"]
     key = tuple(param.get(k) for k in CELL_KEYS) + (tuple(param["items"]), tuple(param.get("range", ())))
@@ -3305,6 +3356,28 @@ def cut_filters(w, depth, cut, prefix, names, x, y, width, height):
 ARP_OPENING = ["ArpSeq_On", "ArpSeq_MidiSync", "ArpSeq_RateUnSynced", "ArpSeq_RateSyncedType", "ArpSeq_AllRateSynced"]
 ARP_OPENING_LABELS = {"ArpSeq_On": "Arpeggiator", "ArpSeq_RateSyncedType": "Note Type",
                       "ArpSeq_AllRateSynced": "All Rates Note"}
+# The arpeggiator's six lanes by the number their values carry, named by what
+# each plays; and the per-step values' names in whole words (their sub-pages
+# are named so).
+ARP_LANES = ["Pitch", "Octave", "Velocity", "Trigger", "Gate", "Slide"]
+ARP_WORDS = [(r"^Random (\d) Amount$", "Random %s"), (r"^Clock Divider (\d)$", "Clock Divider %s"),
+             (r"^Generate (\d)$", "Generate %s"), (r"^Seq Length (\d)$", "Lane Length %s")]
+ARP_STEP_WORDS = [(r"^Trig Probability", "Trigger Probability"), (r"^Pitch Gen (?=\d)", "Generated Pitch "),
+                  (r"^On Off (?=\d)", "Steps On "), (r"^Column Locked (?=\d)", "Locked Steps "),
+                  (r"^Chord (?=\d)", "Step Chords "), (r"^Step On Off Random$", "Random Steps"),
+                  (r"^Gate Clock Out$", "Pulse Output"), (r"^Gate Start Out$", "Start Output")]
+
+
+def arp_words(short):
+    """An arpeggiator value's label: a lane's value named by its lane, a
+    step's by its values' whole words."""
+    for pattern, text in ARP_WORDS:
+        match = re.match(pattern, short)
+        if match:
+            return text % ARP_LANES[int(match.group(1)) - 1]
+    for pattern, text in ARP_STEP_WORDS:
+        short = re.sub(pattern, text, short)
+    return short
 
 
 # The arpeggiator's step lanes, in the engine's order: each lane's 16 steps,
@@ -3497,6 +3570,10 @@ CHORD_WHITE_H, CHORD_BLACK_H = 112, 64
 CHORD_KEY_SIZE, CHORD_BLACK_KEY_SIZE = 8, 7
 
 
+# The chord's name under the piano: its box's height and its text's size.
+CHORD_NAME_H, CHORD_NAME_SIZE = 32, 18
+
+
 def chord_keys(w, depth, x, y, width, height, keys):
     names = ["ChordGenerator_ChordKey%d" % n for n in range(1, 26)]
     if sorted(p["name"] for p in keys) != sorted(names):
@@ -3538,6 +3615,18 @@ def chord_keys(w, depth, x, y, width, height, keys):
             ("bg-active-color", COLOURS["tab_on"]), ("tooltip", "%s: in the chord or not" % text)]))
         w.bound.add(names[k])
     w.add(depth + 1, "</smartcomponent>")
+    # Under the piano, the name of the chord its keys make.
+    name_y = piano_y + CHORD_WHITE_H + GRID
+    w.label(depth + 1, name + " Name Label", GRID, name_y, width - 2 * GRID, LABEL_H, "Chord", LABEL_SIZE)
+    w.add(depth + 1, "<chord-name-view%s>" % attrs([
+        ("title", w.unique("Chord Keys Name")), ("x", GRID), ("y", name_y + LABEL_H), ("w", width - 2 * GRID),
+        ("h", CHORD_NAME_H), ("bg-color", COLOURS["track"]), ("text-font", FONT), ("text-fontsize", CHORD_NAME_SIZE),
+        ("text-color", COLOURS["text"])]))
+    for k in range(25):
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", names[k]), ("title", "key%d" % (k + 1))]))
+    w.add(depth + 1, "</chord-name-view>")
+    if name_y + LABEL_H + CHORD_NAME_H > height:
+        raise SystemExit("the chord keys' name has no room under the piano")
     w.add(depth, "</smartcomponent>")
 
 
@@ -4857,6 +4946,8 @@ def generate(params):
         p = next(p for p in arp if p["name"] == name)
         p["first"] = rank
         opening.append(p)
+    for p in arp:
+        p["short"] = arp_words(p["short"])
     for p in opening:
         p["short"] = ARP_OPENING_LABELS.get(p["name"], p["short"])
     section(w, 4, "Arpeggiator", arp, GRID, rest_y, arp_w, PAGE_H - GRID - rest_y, "Arpeggiator")
