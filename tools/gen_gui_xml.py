@@ -4502,6 +4502,17 @@ def keyboard_strip(w, depth):
         ("title", track), ("x", RIBBON_X), ("y", KEYS_Y + 16), ("w", RIBBON_W), ("h", ribbon_h),
         ("bg-color", COLOURS["track"]), ("border-color", COLOURS["tab_on"]), ("border-thickness", 1),
         ("rounded-corners-size", 3)]))
+    # Under the strip (its thumb shows only while it is played): how far it
+    # bends, the instrument's bend range, and the hint to drag it.
+    hint, range_label = "Drag to bend", "Range"
+    fits(hint, VALUE_SIZE, RIBBON_W - GRID, "the pitch-bend ribbon's hint")
+    w.label(depth + 1, "Pitch Bend Hint", 0, 4, RIBBON_W, 12, hint, VALUE_SIZE, justify="c")
+    w.label(depth + 1, "Pitch Bend Range Label", GRID // 2, ribbon_h - 16, RIBBON_W // 2, 12, range_label,
+            VALUE_SIZE)
+    w.add(depth + 1, "<paramtext%s/>" % attrs([
+        ("title", w.unique("Pitch Bend Range Value")), ("x", RIBBON_W // 2), ("y", ribbon_h - 16),
+        ("w", RIBBON_W // 2 - GRID // 2), ("h", 12), ("param", "PitchBendRange"), ("unit", "true"),
+        ("text-font", FONT), ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"])]))
     w.add(depth + 1, "<ribbon%s/>" % attrs([
         ("title", w.unique("Pitch Bend Ribbon")), ("x", 0), ("y", 0), ("w", RIBBON_W), ("h", ribbon_h),
         ("param", "VST3_PitchBend"), ("image", "/".join(RIBBON_THUMB).replace("__SET__", "__SIZE__"))]))

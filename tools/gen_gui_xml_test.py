@@ -876,6 +876,16 @@ class WrittenGui(unittest.TestCase):
                 self.assertGreater(gen.tab_places(named, page.rect[2], prefix)[1],
                                    gen.tab_places(texts, page.rect[2], prefix)[1], prefix)
 
+    def test_the_footers_bend_strip_tells_what_it_does_while_its_thumb_is_away(self):
+        by_title = {n.title: n for n in self.nodes}
+        # The bend strip tells what it does and how far it bends while its thumb is away.
+        track = by_title["Pitch Bend Track"]
+        inside = {n.title: n for n in track.children}
+        self.assertEqual(inside["Pitch Bend Hint"].attrib["text"], "Drag to bend")
+        self.assertEqual(inside["Pitch Bend Range Value"].attrib["param"], "PitchBendRange")
+        self.assertEqual(inside["Pitch Bend Range Value"].tag, "paramtext")
+        self.assertEqual([n.tag for n in track.children][-1], "ribbon")  # drawn over them, takes the drags
+
     def test_the_arpeggiators_lanes_and_steps_are_named_in_words(self):
         labels = {n.title: n.attrib.get("text") for n in self.nodes
                   if n.title.endswith(" Label") and page_of(n) == "Arp / Chords"}
