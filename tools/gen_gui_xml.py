@@ -995,6 +995,12 @@ class Writer:
                 ("title", title), ("x", x), ("y", cy), ("w", width), ("h", CONTROL_H), ("param", param["name"]),
                 ("header-name", param["display"]), ("text-font", FONT), ("text-fontsize", VALUE_SIZE),
                 ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
+        elif kind == "readout":
+            self.panel(depth, title + " Box", x, cy, width, CONTROL_H, "track")
+            self.add(depth, "<paramtext%s/>" % attrs([
+                ("title", title), ("x", x), ("y", cy + (CONTROL_H - VALUE_H) // 2), ("w", width), ("h", VALUE_H),
+                ("param", param["name"]), ("unit", "true"), ("text-font", FONT), ("font-size", VALUE_SIZE),
+                ("text-color", COLOURS["text_dim"]), ("tooltip", STORED_ONLY_TIP)]))
         else:
             size = MAIN_KNOB if kind == "main" else KNOB
             kx = x + (width - size) // 2
@@ -1352,6 +1358,13 @@ RARE = re.compile(r"(Kbd|Keyboard|KeyTrack|Key_?Tracking|Retrig|Legato|CtrlRate|
                   r"AudioRate|_Conf|MultiPointEnvelope_(CntrlSrc|Destination|Amount)$)")
 
 
+# The functions' control source, destination and amount are kept with the
+# preset and reported, but the function routes nothing by them: each shows its
+# value in a box under its label, with no knob to turn.
+STORED_ONLY = re.compile(r"^Function\d_MultiPointEnvelope_(CntrlSrc|Destination|Amount)$")
+STORED_ONLY_TIP = "Kept with the preset; the function routes nothing by it"
+
+
 # The places of the editors still to come inside their sections, before the
 # knobs they edit: (the section titles, the place's title, its size).
 SCREENS = [(re.compile(r"(^|\s)Envelope$"), "Envelope Editor", 120, LABEL_H + KNOB + VALUE_H)]
@@ -1478,6 +1491,10 @@ def measured_cell(param):
     label = METRICS.width(param["short"], LABEL_SIZE) + 2
     if label > MAX_CELL_W:
         fits(param["short"], LABEL_SIZE, MAX_CELL_W - 2, owner)
+    if STORED_ONLY.match(param["name"]):
+        widest = max(value_texts(param), key=lambda t: METRICS.width(t, VALUE_SIZE))
+        fits(widest, VALUE_SIZE, MAX_CELL_W - 12, owner)
+        return "readout", grid_up(max(label, METRICS.width(widest, VALUE_SIZE) + 12, 64)), LABEL_H + CONTROL_H
     if is_switch(param):
         text = max(METRICS.width(t, VALUE_SIZE) for t in param["items"]) + 12
         fits_cell = max(label, text, 48)
@@ -1505,7 +1522,7 @@ def row_height(row):
     return grid_up(max(cell(p)[2] for p in row) + GRID)
 
 
-KIND_ORDER = {"screen": -1, "main": 0, "knob": 1, "list": 2, "switch": 3}
+KIND_ORDER = {"screen": -1, "main": 0, "knob": 1, "list": 2, "switch": 3, "readout": 4}
 
 # An envelope's times in the order a musician reads them, whatever their
 # knobs' sizes.

@@ -1040,13 +1040,27 @@ class WrittenGui(unittest.TestCase):
         for screen in screens:
             self.assertLessEqual(luminance(screen.attrib["bg-color"]), luminance(gen.COLOURS["panel"]), screen.title)
 
-    def test_the_functions_unread_routing_values_are_their_more_sections(self):
-        by_param = {n.attrib.get("param"): n for n in self.nodes if n.tag == "softknob"}
+    def test_the_functions_unread_routing_values_are_read_outs_in_their_more_sections(self):
+        # Kept and reported, routing nothing: each value in a box under its label, no knob to turn.
+        knobs = {n.attrib.get("param") for n in self.nodes if n.tag in CONTROL_TAGS}
+        texts = {n.attrib.get("param"): n for n in self.nodes if n.tag == "paramtext"}
         for fn in (1, 2):
-            for suffix in ("CntrlSrc", "Destination", "Amount"):
-                knob = by_param["Function%d_MultiPointEnvelope_%s" % (fn, suffix)]
-                self.assertEqual(page_of(knob), "Functions")
-                self.assertTrue(knob.parent.title.endswith("Function %d More Section" % fn), knob.parent.title)
+            for suffix, label in (("CntrlSrc", "Control Source"), ("Destination", "Destination"),
+                                  ("Amount", "Amount")):
+                name = "Function%d_MultiPointEnvelope_%s" % (fn, suffix)
+                self.assertNotIn(name, knobs)
+                text = texts[name]
+                self.assertEqual(page_of(text), "Functions")
+                self.assertTrue(text.parent.title.endswith("Function %d More Section" % fn), text.parent.title)
+                self.assertIn("routes nothing", text.attrib["tooltip"])
+                box = [n for n in text.parent.children if n.title == text.title + " Box Frame"]
+                self.assertEqual(len(box), 1, text.title)
+                self.assertTrue(inside(text.rect, box[0].rect), text.title)
+                # Its label above its box.
+                above = [n for n in text.parent.children if n.tag == "button" and n.attrib.get("text") == label
+                         and n.rect[0] == box[0].rect[0] and n.rect[1] + n.rect[3] == box[0].rect[1]]
+                self.assertEqual(len(above), 1, text.title)
+        self.assertEqual(PARAMS_BY_NAME["Function1_MultiPointEnvelope_Amount"]["unit"], "%")
 
     def test_sections_sit_on_the_pages_grid(self):
         for node in self.nodes:
