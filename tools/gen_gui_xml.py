@@ -6001,12 +6001,17 @@ def browser_field(w, depth, title, x, y, width, h, item_type=None):
     w.add(depth, "</browsercombobox>")
 
 
-def characteristics_grid(w, depth, title, y, width, h, per_row=3):
+# A row of an information panel's set: its item and the padding under it;
+# and the padding above the first.
+INFO_SET_ROW_H, INFO_SET_PAD = 19, 0
+
+
+def characteristics_grid(w, depth, title, y, width, h, per_row=3, visible=True):
     """A grid of characteristic names (the info viewer's and the save popup's)."""
     w.names.add(title)
     w.add(depth, "<simplefilledcomponent%s/>" % attrs([("title", title), ("x", 0), ("y", y), ("w", width),
                                                       ("h", h), ("elem-by-row", per_row), ("item-h", 16)]
-                                                     + GRID_LOOK))
+                                                     + GRID_LOOK + ([] if visible else [("visible", "false")])))
 
 
 # The presets in columns, opened under the preset's name on every page: the
@@ -6096,13 +6101,17 @@ def info_viewer(w, depth, width, height):
                                ("Preset Sound Designer Editor", "Designer", None, 22),
                                ("Preset Artist Editor", "Artist", None, 22),
                                ("Preset Comments Editor", "Comment", None, 56)], 0, 16, width, INFO_LABEL_W, 4)
-    # The preset's own characteristics, two a row: the longest names ("Jazz/Blues")
-    # are wider than a third of the column.
-    characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 60, per_row=2)
-    y += 64
-    for group in ("Styles", "Genres", "Characteristics"):
-        characteristics_grid(w, d, "Characteristics Set " + group, y, width, 36)
-        y += 38
+    # The preset's own characteristics, which the viewer keeps, stay hidden: the
+    # three sets show them lit in their first rows, so a list of them above
+    # would show each twice. The sets share the room down to the panel's foot,
+    # the two longer ones a row more.
+    characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 60, per_row=2, visible=False)
+    for group, rows in (("Styles", 2), ("Genres", 3), ("Characteristics", 3)):
+        grid_h = INFO_SET_ROW_H * rows + INFO_SET_PAD
+        characteristics_grid(w, d, "Characteristics Set " + group, y, width, grid_h)
+        y += grid_h + 2
+    if y > height:
+        raise SystemExit("the information panel's characteristics take more than its height")
     w.add(depth, "</preset-viewer>")
 
 
