@@ -1192,6 +1192,8 @@ FAMILY_RULES = [
     # A lane's random deviations: two draws multiplied (most near none), or
     # a move toward a random point.
     (r"^ArpSeq_RandomizeMode$", choice("Centred", "Toward Point")),
+    # How much a part's level follows the played velocity.
+    (r"^(Synth|MultiSample)\d_VeloModAmount$", share(0, 1)),
     # How much of the played velocity a step keeps against its own.
     (r"^ArpSeq_VelocityAmount$", share(0, 1)),
     (r"^ArpSeq_RepeatCycles$",
@@ -1208,7 +1210,10 @@ FAMILY_RULES = [
     # C), which the engine reads as the step index: one step per mask.
     (r"^ArpSeq_UserScale$", dict(range=(0, 4095))),
     (r"^ArpSeq_(Hold|PolyRhythm|AllowDuplicatedNotes|CurrentStepIsOn|ScaleLock|OnOff\d+|ColumnLocked\d+|"
-     r"Randomize|Apply|SequenceLoading)$", SWITCH),
+     r"Randomize|Apply|ClearPitch|ClearRandomize|Generate\d|SequenceLoading|GateClockOut|GateStartOut)$", SWITCH),
+    # A lane's share of random deviation, and the share of steps whose
+    # trigger a coin decides.
+    (r"^ArpSeq_(Random\d_Amount|StepOnOffRandom)$", share(0, 1)),
     (r"^ArpSeq_Pitch(Gen)?\d+$", steps(0, 12)),
     (r"^ArpSeq_TrigProba\d+$", share(0, 1)),
     (r"^ChordGenerator_(ChordOn|RecordMode|ChordKey\d+)$", SWITCH),

@@ -613,10 +613,43 @@ def automatable(params):
 FREE_RATE, SYNCED_RATE, TEMPO_SYNC = "RateUnSynced", "RateSynced", "MidiSync"
 
 
+# A rate chosen by a rate type instead (the random sources, the effects'
+# LFOs): its first step is the free rate, "All Rates" the table of every
+# length, every other step the synced rate. By the type's module: the free
+# rate's, the synced rate's and the table's names after it.
+RATE_TYPE = "RateType"
+TYPED_RATES = [("RateUnSynced", "RateSynced", "AllRateSynced"), ("LFO_RateUnSynced", "LFO_RateSynced", None),
+               ("RateHz", "RateSync", None), ("AutoRateUnSync", "AutoRateSync", None), ("Freq", "RateSynced", None),
+               ("Chorus_Freq", "Chorus_RateSynced", None)]
+
+
+def typed_rate(names, selector):
+    """The free rate a rate type chooses from, and the control each of its
+    steps shows (with the page's name); none when the type's module has no
+    such pair."""
+    base = selector["name"][:-len(RATE_TYPE)]
+    if not selector["items"] or selector["items"][0] != "Free":
+        return None
+    for free_end, synced_end, all_end in TYPED_RATES:
+        free, synced = names.get(base + free_end), names.get(base + synced_end)
+        every = names.get(base + all_end) if all_end else None
+        if free is None or synced is None or free.get("items") or not synced.get("items"):
+            continue
+        if "All Rates" in selector["items"] and every is None:
+            continue
+        steps = [(free, "Free")]
+        for item in selector["items"][1:]:
+            steps.append((every if item == "All Rates" else synced, item))
+        return free, synced, steps
+    return None
+
+
 def rates_in_force(params):
     """The controls with each free rate that has a synced twin and a tempo
     sync switch holding its twin (under "synced") and the switch's name
-    (under "sync"); the twins themselves are left out."""
+    (under "sync"); the twins themselves are left out. A rate chosen by a
+    rate type has, under "in_force", the control of each of the type's
+    steps."""
     names = {p["name"]: p for p in params}
     twins = {}
     for p in params:
@@ -625,16 +658,34 @@ def rates_in_force(params):
         base = p["name"][:-len(FREE_RATE)]
         synced, sync = names.get(base + SYNCED_RATE), names.get(base + TEMPO_SYNC)
         if synced is not None and sync is not None and len(sync["items"]) == 2:
-            twins[p["name"]] = (synced, sync["name"])
-    folded = {synced["name"] for synced, _ in twins.values()}
+            twins[p["name"]] = {"synced": synced, "sync": sync["name"]}
+    for p in params:
+        if not p["name"].endswith(RATE_TYPE):
+            continue
+        typed = typed_rate(names, p)
+        if typed is not None and typed[0]["name"] not in twins:
+            twins[typed[0]["name"]] = {"synced": typed[1], "sync": p["name"], "in_force": typed[2]}
+    folded = {twin["name"] for rate in twins.values() for twin in
+              [rate["synced"]] + [step for step, _ in rate.get("in_force", [])[1:]]}
     out = []
     for p in params:
         if p["name"] in folded:
             continue
         if p["name"] in twins:
-            p = dict(p, synced=twins[p["name"]][0], sync=twins[p["name"]][1])
+            p = dict(p, **twins[p["name"]])
         out.append(p)
     return out
+
+
+def free_rate(param):
+    """The free rate of a rate in force, without its twins."""
+    return {k: v for k, v in param.items() if k not in ("synced", "sync", "in_force")}
+
+
+def rate_steps(param):
+    """The controls a rate in force shows, one per step of its switch or type,
+    each with its page's name."""
+    return param.get("in_force") or [(free_rate(param), "Free"), (param["synced"], "Synced")]
 
 
 def attrs(pairs):
@@ -944,6 +995,12 @@ class Writer:
                 ("title", title), ("x", x), ("y", cy), ("w", width), ("h", CONTROL_H), ("param", param["name"]),
                 ("header-name", param["display"]), ("text-font", FONT), ("text-fontsize", VALUE_SIZE),
                 ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
+        elif kind == "readout":
+            self.panel(depth, title + " Box", x, cy, width, CONTROL_H, "track")
+            self.add(depth, "<paramtext%s/>" % attrs([
+                ("title", title), ("x", x), ("y", cy + (CONTROL_H - VALUE_H) // 2), ("w", width), ("h", VALUE_H),
+                ("param", param["name"]), ("unit", "true"), ("text-font", FONT), ("font-size", VALUE_SIZE),
+                ("text-color", COLOURS["text_dim"]), ("tooltip", STORED_ONLY_TIP)]))
         else:
             size = MAIN_KNOB if kind == "main" else KNOB
             kx = x + (width - size) // 2
@@ -962,10 +1019,10 @@ class Writer:
     def rate_in_force(self, depth, param, x, y, width, height, prefix):
         """The free rate's control and its synced twin's in one cell, each on
         a page of its own: the tempo sync switch shows the one in force."""
-        free = {k: v for k, v in param.items() if k not in ("synced", "sync")}
-        synced = dict(param["synced"], short=param["short"])
+        free = free_rate(param)
         pages = []
-        for twin, text in ((free, "Free"), (synced, "Synced")):
+        for twin, text in rate_steps(param):
+            twin = free if twin["name"] == free["name"] else dict(twin, short=param["short"])
             page = self.unique("%s %s %s Rate" % (prefix, free["display"], text))
             pages.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", width),
@@ -1301,6 +1358,13 @@ RARE = re.compile(r"(Kbd|Keyboard|KeyTrack|Key_?Tracking|Retrig|Legato|CtrlRate|
                   r"AudioRate|_Conf|MultiPointEnvelope_(CntrlSrc|Destination|Amount)$)")
 
 
+# The functions' control source, destination and amount are kept with the
+# preset and reported, but the function routes nothing by them: each shows its
+# value in a box under its label, with no knob to turn.
+STORED_ONLY = re.compile(r"^Function\d_MultiPointEnvelope_(CntrlSrc|Destination|Amount)$")
+STORED_ONLY_TIP = "Kept with the preset; the function routes nothing by it"
+
+
 # The places of the editors still to come inside their sections, before the
 # knobs they edit: (the section titles, the place's title, its size).
 SCREENS = [(re.compile(r"(^|\s)Envelope$"), "Envelope Editor", 120, LABEL_H + KNOB + VALUE_H)]
@@ -1404,9 +1468,9 @@ CELLS = {}
 
 def cell(param):
     if "synced" in param:
-        free = cell({k: v for k, v in param.items() if k not in ("synced", "sync")})
-        synced = cell(dict(param["synced"], short=param["short"]))
-        return free[0], max(free[1], synced[1]), max(free[2], synced[2])
+        free = cell(free_rate(param))
+        twins = [cell(dict(twin, short=param["short"])) for twin, _ in rate_steps(param)[1:]]
+        return free[0], max([free[1]] + [t[1] for t in twins]), max([free[2]] + [t[2] for t in twins])
     if "screen" in param:
         return "screen", param["w"], param["h"]
     key = tuple(param.get(k) for k in CELL_KEYS) + (tuple(param["items"]), tuple(param.get("range", ())))
@@ -1427,6 +1491,10 @@ def measured_cell(param):
     label = METRICS.width(param["short"], LABEL_SIZE) + 2
     if label > MAX_CELL_W:
         fits(param["short"], LABEL_SIZE, MAX_CELL_W - 2, owner)
+    if STORED_ONLY.match(param["name"]):
+        widest = max(value_texts(param), key=lambda t: METRICS.width(t, VALUE_SIZE))
+        fits(widest, VALUE_SIZE, MAX_CELL_W - 12, owner)
+        return "readout", grid_up(max(label, METRICS.width(widest, VALUE_SIZE) + 12, 64)), LABEL_H + CONTROL_H
     if is_switch(param):
         text = max(METRICS.width(t, VALUE_SIZE) for t in param["items"]) + 12
         fits_cell = max(label, text, 48)
@@ -1454,7 +1522,7 @@ def row_height(row):
     return grid_up(max(cell(p)[2] for p in row) + GRID)
 
 
-KIND_ORDER = {"screen": -1, "main": 0, "knob": 1, "list": 2, "switch": 3}
+KIND_ORDER = {"screen": -1, "main": 0, "knob": 1, "list": 2, "switch": 3, "readout": 4}
 
 # An envelope's times in the order a musician reads them, whatever their
 # knobs' sizes.
@@ -3305,6 +3373,28 @@ def cut_filters(w, depth, cut, prefix, names, x, y, width, height):
 ARP_OPENING = ["ArpSeq_On", "ArpSeq_MidiSync", "ArpSeq_RateUnSynced", "ArpSeq_RateSyncedType", "ArpSeq_AllRateSynced"]
 ARP_OPENING_LABELS = {"ArpSeq_On": "Arpeggiator", "ArpSeq_RateSyncedType": "Note Type",
                       "ArpSeq_AllRateSynced": "All Rates Note"}
+# The arpeggiator's six lanes by the number their values carry, named by what
+# each plays; and the per-step values' names in whole words (their sub-pages
+# are named so).
+ARP_LANES = ["Pitch", "Octave", "Velocity", "Trigger", "Gate", "Slide"]
+ARP_WORDS = [(r"^Random (\d) Amount$", "Random %s"), (r"^Clock Divider (\d)$", "Clock Divider %s"),
+             (r"^Generate (\d)$", "Generate %s"), (r"^Seq Length (\d)$", "Lane Length %s")]
+ARP_STEP_WORDS = [(r"^Trig Probability", "Trigger Probability"), (r"^Pitch Gen (?=\d)", "Generated Pitch "),
+                  (r"^On Off (?=\d)", "Steps On "), (r"^Column Locked (?=\d)", "Locked Steps "),
+                  (r"^Chord (?=\d)", "Step Chords "), (r"^Step On Off Random$", "Random Steps"),
+                  (r"^Gate Clock Out$", "Pulse Output"), (r"^Gate Start Out$", "Start Output")]
+
+
+def arp_words(short):
+    """An arpeggiator value's label: a lane's value named by its lane, a
+    step's by its values' whole words."""
+    for pattern, text in ARP_WORDS:
+        match = re.match(pattern, short)
+        if match:
+            return text % ARP_LANES[int(match.group(1)) - 1]
+    for pattern, text in ARP_STEP_WORDS:
+        short = re.sub(pattern, text, short)
+    return short
 
 
 # The arpeggiator's step lanes, in the engine's order: each lane's 16 steps,
@@ -3497,6 +3587,10 @@ CHORD_WHITE_H, CHORD_BLACK_H = 112, 64
 CHORD_KEY_SIZE, CHORD_BLACK_KEY_SIZE = 8, 7
 
 
+# The chord's name under the piano: its box's height and its text's size.
+CHORD_NAME_H, CHORD_NAME_SIZE = 32, 18
+
+
 def chord_keys(w, depth, x, y, width, height, keys):
     names = ["ChordGenerator_ChordKey%d" % n for n in range(1, 26)]
     if sorted(p["name"] for p in keys) != sorted(names):
@@ -3538,6 +3632,18 @@ def chord_keys(w, depth, x, y, width, height, keys):
             ("bg-active-color", COLOURS["tab_on"]), ("tooltip", "%s: in the chord or not" % text)]))
         w.bound.add(names[k])
     w.add(depth + 1, "</smartcomponent>")
+    # Under the piano, the name of the chord its keys make.
+    name_y = piano_y + CHORD_WHITE_H + GRID
+    w.label(depth + 1, name + " Name Label", GRID, name_y, width - 2 * GRID, LABEL_H, "Chord", LABEL_SIZE)
+    w.add(depth + 1, "<chord-name-view%s>" % attrs([
+        ("title", w.unique("Chord Keys Name")), ("x", GRID), ("y", name_y + LABEL_H), ("w", width - 2 * GRID),
+        ("h", CHORD_NAME_H), ("bg-color", COLOURS["track"]), ("text-font", FONT), ("text-fontsize", CHORD_NAME_SIZE),
+        ("text-color", COLOURS["text"])]))
+    for k in range(25):
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", names[k]), ("title", "key%d" % (k + 1))]))
+    w.add(depth + 1, "</chord-name-view>")
+    if name_y + LABEL_H + CHORD_NAME_H > height:
+        raise SystemExit("the chord keys' name has no room under the piano")
     w.add(depth, "</smartcomponent>")
 
 
@@ -4415,6 +4521,17 @@ def keyboard_strip(w, depth):
         ("title", track), ("x", RIBBON_X), ("y", KEYS_Y + 16), ("w", RIBBON_W), ("h", ribbon_h),
         ("bg-color", COLOURS["track"]), ("border-color", COLOURS["tab_on"]), ("border-thickness", 1),
         ("rounded-corners-size", 3)]))
+    # Under the strip (its thumb shows only while it is played): how far it
+    # bends, the instrument's bend range, and the hint to drag it.
+    hint, range_label = "Drag to bend", "Range"
+    fits(hint, VALUE_SIZE, RIBBON_W - GRID, "the pitch-bend ribbon's hint")
+    w.label(depth + 1, "Pitch Bend Hint", 0, 4, RIBBON_W, 12, hint, VALUE_SIZE, justify="c")
+    w.label(depth + 1, "Pitch Bend Range Label", GRID // 2, ribbon_h - 16, RIBBON_W // 2, 12, range_label,
+            VALUE_SIZE)
+    w.add(depth + 1, "<paramtext%s/>" % attrs([
+        ("title", w.unique("Pitch Bend Range Value")), ("x", RIBBON_W // 2), ("y", ribbon_h - 16),
+        ("w", RIBBON_W // 2 - GRID // 2), ("h", 12), ("param", "PitchBendRange"), ("unit", "true"),
+        ("text-font", FONT), ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"])]))
     w.add(depth + 1, "<ribbon%s/>" % attrs([
         ("title", w.unique("Pitch Bend Ribbon")), ("x", 0), ("y", 0), ("w", RIBBON_W), ("h", ribbon_h),
         ("param", "VST3_PitchBend"), ("image", "/".join(RIBBON_THUMB).replace("__SET__", "__SIZE__"))]))
@@ -4859,6 +4976,8 @@ def generate(params):
         p = next(p for p in arp if p["name"] == name)
         p["first"] = rank
         opening.append(p)
+    for p in arp:
+        p["short"] = arp_words(p["short"])
     for p in opening:
         p["short"] = ARP_OPENING_LABELS.get(p["name"], p["short"])
     section(w, 4, "Arpeggiator", arp, GRID, rest_y, arp_w, PAGE_H - GRID - rest_y, "Arpeggiator")
@@ -5884,12 +6003,17 @@ def browser_field(w, depth, title, x, y, width, h, item_type=None):
     w.add(depth, "</browsercombobox>")
 
 
-def characteristics_grid(w, depth, title, y, width, h, per_row=3):
+# A row of an information panel's set: its item and the padding under it;
+# and the padding above the first.
+INFO_SET_ROW_H, INFO_SET_PAD = 19, 0
+
+
+def characteristics_grid(w, depth, title, y, width, h, per_row=3, visible=True):
     """A grid of characteristic names (the info viewer's and the save popup's)."""
     w.names.add(title)
     w.add(depth, "<simplefilledcomponent%s/>" % attrs([("title", title), ("x", 0), ("y", y), ("w", width),
                                                       ("h", h), ("elem-by-row", per_row), ("item-h", 16)]
-                                                     + GRID_LOOK))
+                                                     + GRID_LOOK + ([] if visible else [("visible", "false")])))
 
 
 # The presets in columns, opened under the preset's name on every page: the
@@ -5979,13 +6103,17 @@ def info_viewer(w, depth, width, height):
                                ("Preset Sound Designer Editor", "Designer", None, 22),
                                ("Preset Artist Editor", "Artist", None, 22),
                                ("Preset Comments Editor", "Comment", None, 56)], 0, 16, width, INFO_LABEL_W, 4)
-    # The preset's own characteristics, two a row: the longest names ("Jazz/Blues")
-    # are wider than a third of the column.
-    characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 60, per_row=2)
-    y += 64
-    for group in ("Styles", "Genres", "Characteristics"):
-        characteristics_grid(w, d, "Characteristics Set " + group, y, width, 36)
-        y += 38
+    # The preset's own characteristics, which the viewer keeps, stay hidden: the
+    # three sets show them lit in their first rows, so a list of them above
+    # would show each twice. The sets share the room down to the panel's foot,
+    # the two longer ones a row more.
+    characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 60, per_row=2, visible=False)
+    for group, rows in (("Styles", 2), ("Genres", 3), ("Characteristics", 3)):
+        grid_h = INFO_SET_ROW_H * rows + INFO_SET_PAD
+        characteristics_grid(w, d, "Characteristics Set " + group, y, width, grid_h)
+        y += grid_h + 2
+    if y > height:
+        raise SystemExit("the information panel's characteristics take more than its height")
     w.add(depth, "</preset-viewer>")
 
 

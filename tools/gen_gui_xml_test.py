@@ -84,7 +84,8 @@ def is_section(node):
 
 def is_shared_cell(node):
     """A page of a cell that two controls share, the one in force shown."""
-    return node.tag == "smartcomponent" and re.search(r" (Free|Synced) Rate$", node.title) is not None
+    return node.tag == "smartcomponent" and re.search(r" (Free|Synced|All Rates|Straight|Triplet|Dotted|Dotted 2) "
+                                                      r"Rate$", node.title) is not None
 
 
 def is_place(node):
@@ -132,6 +133,7 @@ class GeneratorRefusesWhatDoesNotFit(unittest.TestCase):
 
 
 PARAMS_ITEMS = {p["name"]: p["items"] for p in PARAMS}
+PARAMS_BY_NAME = {p["name"]: p for p in PARAMS}
 # The controls a musician sets.
 CONTROL_TAGS = ("softknob", "softbar", "combobox", "buttoncontrolled")
 # The editors that draw their parameters as points and curves.
@@ -607,6 +609,8 @@ class WrittenGui(unittest.TestCase):
         by_title = {n.title: n for n in self.nodes}
         shared = set()
         for free in cells:
+            if free.title[:-len(" Free Rate")] + " Synced Rate" not in by_title:
+                continue  # a rate its rate type chooses (below)
             synced = by_title[free.title[:-len(" Free Rate")] + " Synced Rate"]
             self.assertEqual(free.rect, synced.rect, free.title)
             free_params = [n.attrib["param"] for n in free.children + [c for n in free.children for c in n.children]
@@ -621,6 +625,29 @@ class WrittenGui(unittest.TestCase):
             self.assertEqual(group[0].find("default").get("param"),
                              free_params[0].replace("RateUnSynced", "MidiSync"))
             shared.add(free_params[0].replace("RateUnSynced", ""))
+        # A rate chosen by a rate type: one page per step of the type, all in one place, the
+        # free rate first, the table of every length at "All Rates", the synced rate at the
+        # other steps.
+        typed = {}
+        for g in groups.values():
+            pages = [by_title[c.get("component")] for c in g.iter("controller")]
+            selector = g.find("default").get("param") if g.find("default") is not None else None
+            if pages and selector and selector.endswith("RateType") and all(map(is_shared_cell, pages)):
+                typed[selector] = pages
+        for selector, pages in typed.items():
+            items = PARAMS_ITEMS[selector]
+            self.assertEqual(len(pages), len(items), selector)
+            self.assertEqual(len({p.rect for p in pages}), 1, selector)
+            shown = [[c for c in p.children + [d for c in p.children for d in c.children]
+                      if c.tag in ("softknob", "combobox")] for p in pages]
+            self.assertEqual(shown[0][0].tag, "softknob", selector)
+            for item, controls in zip(items[1:], shown[1:]):
+                self.assertEqual(controls[0].tag, "combobox", selector)
+                self.assertEqual(controls[0].attrib["param"].endswith("AllRateSynced"), item == "All Rates", selector)
+        for base in ("Random1_", "Random2_", "LayerA_InsertFx1_Phaser_", "LayerB_InsertFx2_Juno6Chorus_",
+                     "LayerA_InsertFx1_Chorus_", "LayerA_InsertFx2_FlangerBelLite_"):
+            self.assertIn(base + "RateType", typed)
+        self.assertEqual(PARAMS_ITEMS["Random1_RateType"][:2], ["Free", "All Rates"])
         # Each LFO, the vibrato, the tremolo and the functions have one rate cell.
         for base in ("LFO1_LFO_", "LFO2_LFO_", "Vibrato_LFO_", "Tremolo_LFO_", "Function1_MultiPointEnvelope_",
                      "Function2_MultiPointEnvelope_"):
@@ -849,6 +876,39 @@ class WrittenGui(unittest.TestCase):
                 self.assertGreater(gen.tab_places(named, page.rect[2], prefix)[1],
                                    gen.tab_places(texts, page.rect[2], prefix)[1], prefix)
 
+    def test_the_footers_bend_strip_tells_what_it_does_while_its_thumb_is_away(self):
+        by_title = {n.title: n for n in self.nodes}
+        # The bend strip tells what it does and how far it bends while its thumb is away.
+        track = by_title["Pitch Bend Track"]
+        inside = {n.title: n for n in track.children}
+        self.assertEqual(inside["Pitch Bend Hint"].attrib["text"], "Drag to bend")
+        self.assertEqual(inside["Pitch Bend Range Value"].attrib["param"], "PitchBendRange")
+        self.assertEqual(inside["Pitch Bend Range Value"].tag, "paramtext")
+        self.assertEqual([n.tag for n in track.children][-1], "ribbon")  # drawn over them, takes the drags
+
+    def test_the_arpeggiators_lanes_and_steps_are_named_in_words(self):
+        labels = {n.title: n.attrib.get("text") for n in self.nodes
+                  if n.title.endswith(" Label") and page_of(n) == "Arp / Chords"}
+        lanes = ["Pitch", "Octave", "Velocity", "Trigger", "Gate", "Slide"]
+        # Each lane's values are named by what the lane plays.
+        for family in ("Random %d Amount", "Clock Divider %d", "Generate %d", "Seq Length %d"):
+            self.assertEqual([labels["Arpeggiator Arp %s Label" % (family % k)] for k in range(1, 7)], lanes, family)
+        # The sub-pages are named in whole words, none numbered.
+        tabs = [n.attrib["text"] for n in self.nodes if re.match(r"^Arpeggiator Pages Tab \d+$", n.title)]
+        self.assertGreater(len(tabs), 10)
+        for tab in tabs:
+            self.assertIsNone(re.search(r"\bTrig\b|\bGen\b|On Off|Column|\d", tab), tab)
+        for tab in ("Trigger Probability", "Locked Steps", "Steps On", "Lane Length", "Clock Divider"):
+            self.assertIn(tab, tabs)
+        self.assertEqual(labels["Arpeggiator Arp Step On Off Random Label"], "Steps")
+        # The lanes' actions are switches, their shares in per cent.
+        by_title = {n.title: n for n in self.nodes}
+        for title in ("Arp Generate 1", "Arp Clear Pitch", "Arp Clear Randomize"):
+            self.assertEqual(by_title[title].tag, "buttoncontrolled", title)
+        for name in ("ArpSeq_Random1_Amount", "ArpSeq_StepOnOffRandom", "Synth1_VeloModAmount"):
+            self.assertEqual(PARAMS_BY_NAME[name]["unit"], "%", name)
+        self.assertEqual(PARAMS_BY_NAME["ArpSeq_PhaseInit"]["unit"], "deg")
+
     def test_the_arpeggiator_opens_on_its_switch_then_its_clock(self):
         # Its switch first, then the tempo sync, the rate in force (the free
         # rate and the note length share one cell), the note's kind and the
@@ -980,13 +1040,27 @@ class WrittenGui(unittest.TestCase):
         for screen in screens:
             self.assertLessEqual(luminance(screen.attrib["bg-color"]), luminance(gen.COLOURS["panel"]), screen.title)
 
-    def test_the_functions_unread_routing_values_are_their_more_sections(self):
-        by_param = {n.attrib.get("param"): n for n in self.nodes if n.tag == "softknob"}
+    def test_the_functions_unread_routing_values_are_read_outs_in_their_more_sections(self):
+        # Kept and reported, routing nothing: each value in a box under its label, no knob to turn.
+        knobs = {n.attrib.get("param") for n in self.nodes if n.tag in CONTROL_TAGS}
+        texts = {n.attrib.get("param"): n for n in self.nodes if n.tag == "paramtext"}
         for fn in (1, 2):
-            for suffix in ("CntrlSrc", "Destination", "Amount"):
-                knob = by_param["Function%d_MultiPointEnvelope_%s" % (fn, suffix)]
-                self.assertEqual(page_of(knob), "Functions")
-                self.assertTrue(knob.parent.title.endswith("Function %d More Section" % fn), knob.parent.title)
+            for suffix, label in (("CntrlSrc", "Control Source"), ("Destination", "Destination"),
+                                  ("Amount", "Amount")):
+                name = "Function%d_MultiPointEnvelope_%s" % (fn, suffix)
+                self.assertNotIn(name, knobs)
+                text = texts[name]
+                self.assertEqual(page_of(text), "Functions")
+                self.assertTrue(text.parent.title.endswith("Function %d More Section" % fn), text.parent.title)
+                self.assertIn("routes nothing", text.attrib["tooltip"])
+                box = [n for n in text.parent.children if n.title == text.title + " Box Frame"]
+                self.assertEqual(len(box), 1, text.title)
+                self.assertTrue(inside(text.rect, box[0].rect), text.title)
+                # Its label above its box.
+                above = [n for n in text.parent.children if n.tag == "button" and n.attrib.get("text") == label
+                         and n.rect[0] == box[0].rect[0] and n.rect[1] + n.rect[3] == box[0].rect[1]]
+                self.assertEqual(len(above), 1, text.title)
+        self.assertEqual(PARAMS_BY_NAME["Function1_MultiPointEnvelope_Amount"]["unit"], "%")
 
     def test_sections_sit_on_the_pages_grid(self):
         for node in self.nodes:

@@ -11,6 +11,8 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetTextArchive.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -523,8 +525,9 @@ TEST_F(OrvellaEditorBrowser, SaveAsKeepsTheChosenStylesGenresAndCharacteristicsA
 }
 
 // A chip of the information panel gives the chosen user preset its word: after Save As (the
-// new preset chosen), a click on the first genre of the panel's genres turns it over in the
-// preset's words, in the browser's database.
+// new preset chosen), a click on the first genre of the panel's genres (the preset's first
+// genre, which the set shows first, or the set's first word) turns it over in the preset's
+// words, in the browser's database.
 TEST_F(OrvellaEditorBrowser, AChipOfTheInformationPanelChangesTheChosenPresetsWords)
 {
     SKIP_WITHOUT_X_SERVER();
@@ -543,7 +546,18 @@ TEST_F(OrvellaEditorBrowser, AChipOfTheInformationPanelChangesTheChosenPresetsWo
     const std::string source = SecondBassPresetBeforeTheSave(database);
     ASSERT_FALSE(source.empty());
     std::set<std::string> expected = DescriptorsOf(database, source, false);
-    const std::string first = FirstWordOf(database, "Genres");
+    std::string first = FirstWordOf(database, "Genres");
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    bool chosen = false;
+    for (const std::string& word : expected)
+        if (word.rfind("Genres:", 0) == 0 && (!chosen || lower(word.substr(7)) < lower(first)))
+        {
+            first = word.substr(7);
+            chosen = true;
+        }
     ASSERT_FALSE(first.empty());
     if (expected.erase("Genres:" + first) == 0)
         expected.insert("Genres:" + first);

@@ -65,3 +65,21 @@ TEST_F(OrvellaEditorChordKeys, ABlackOrWhiteKeyClickedJoinsTheChordAndLights)
     EXPECT_TRUE(Near(r.png.At(LowerPart(second).CentreX(), LowerPart(second).y), kTabOn, 24));
     EXPECT_TRUE(Near(r.png.At(LowerPart(third).CentreX(), LowerPart(third).y), kChordWhiteKey, 24));
 }
+
+TEST_F(OrvellaEditorChordKeys, TheChordsNameFollowsTheKeysDown)
+{
+    const Rect name = Element("Chord Keys Name").rect;
+    const std::string page =
+        Click(Gui().ByTitle("Main Tab " + std::to_string(kChordsPage + 1))->rect) + " --drag 5,630,5,630";
+    // C, E, G and B: a major seventh chord on the played note.
+    std::string keys;
+    for (const char* key : {"Chord Key 1", "Chord Key 5", "Chord Key 8", "Chord Key 12"})
+        keys += Click(LowerPart(Element(key).rect));
+    const Run r = Editor("orvella-chord-keys-name", page + ProbeAt(name) + keys + " --wait 0.3" + ProbeAt(name));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 2u) << r.run.result.out;
+    EXPECT_EQ(probes[0].at("text"), "No keys");
+    EXPECT_EQ(probes[1].at("text"), "C maj7");
+    EXPECT_EQ(Edited(r.run.result.out).size(), 4u) << r.run.result.out;
+}

@@ -111,3 +111,48 @@ TEST_F(OrvellaEditorMidiController, TheControllerPickedOnTheMidiPageIsTheOneTheB
 }
 } // namespace
 } // namespace editorpages
+
+namespace editorpages
+{
+// A row's Min and Max read as its target's own texts: the filter cutoff's range from
+// "20.0 Hz" to "20.0 kHz", the envelope time's in ms and s, in the factory configuration.
+TEST_F(OrvellaEditorMidiController, ARowsRangeReadsInItsTargetsUnit)
+{
+    SKIP_WITHOUT_X_SERVER();
+    std::map<std::string, std::string> ids;
+    const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-midi-row-range-params");
+    for (HostFields& fields : HostRecords(listed.result.out, "param"))
+        ids[fields["name"]] = fields["id"];
+    const Rect list = Gui().ByTitle("MIDI Assignments List")->rect;
+    // The rows' Min and Max from about 0.62 and 0.81 of the list's width; 20 pixels a row.
+    constexpr int kRows = 9, kRowH = 20;
+    std::string probes;
+    for (int row = 0; row < kRows; ++row)
+        for (const double column : {0.62, 0.81})
+            probes += " --probe " + std::to_string(list.x + static_cast<int>(list.w * column)) + "," +
+                      std::to_string(list.y + row * kRowH + kRowH / 2);
+    const Run r = Editor("orvella-midi-row-range", Click(Tab("MIDI")) + " --wait 0.5" + probes);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // Each end's slider is named for its target's id.
+    std::map<std::string, std::string> ends;
+    for (const HostFields& probe : HostRecords(r.run.result.out, "probe"))
+        ends[probe.at("name")] = probe.at("text");
+    const struct
+    {
+        const char* mTarget;
+        const char* mMin;
+        const char* mMax;
+    } rows[] = {{"Layer A Filter Cutoff", "20.0 Hz", "20.0 kHz"},
+                {"Layer A Filter Env Decay", "1.0 ms", "20.0 s"},
+                {"Master Volume", "-70.0 dB", "12.0 dB"},
+                {"Layer A Filter Resonance", "0 %", "100 %"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.mTarget);
+        ASSERT_EQ(ids.count(row.mTarget), 1u);
+        const std::string slider = "Param_" + ids.at(row.mTarget) + "_";
+        EXPECT_EQ(ends[slider + "Min_Slider"], row.mMin) << r.run.result.out;
+        EXPECT_EQ(ends[slider + "Max_Slider"], row.mMax);
+    }
+}
+} // namespace editorpages

@@ -258,8 +258,18 @@ inline double SizeValue(int percent)
     return static_cast<double>(size - kEditorSizes.begin()) / static_cast<double>(kEditorSizes.size() - 1);
 }
 
+/** The sizes' names as the preference file keeps them beside the size: "|" between them. */
+inline std::string SizesText()
+{
+    std::string text;
+    for (const std::string& size : kEditorSizes)
+        text += (text.empty() ? "" : "|") + size;
+    return text;
+}
+
 /** A fresh home's preparation: the plug-in has started there before, and its preference
-    file keeps the editor's size `percent` % (the last one the musician chose). */
+    file keeps the editor's size `percent` % (the last one the musician chose) among the
+    sizes it names. */
 inline std::function<void(const std::string&)> HomeKeepingSize(int percent)
 {
     return [percent](const std::string& home) {
@@ -269,6 +279,9 @@ inline std::function<void(const std::string&)> HomeKeepingSize(int percent)
         testsupport::WriteFileBytes(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode>\n"
                                           "  <param name=\"GUI Size\" value=\"" +
                                               std::to_string(SizeValue(percent)) +
+                                              "\"/>\n"
+                                              "  <guiStr name=\"__STATE__RESERVED__GUI_SIZES\" value=\"" +
+                                              SizesText() +
                                               "\"/>\n"
                                               "  <guiStr name=\"StartTutoOnLaunch\" value=\"0\"/>\n</rootnode>\n");
     };

@@ -332,6 +332,24 @@ TEST_F(OrvellaEditorUse, ASmallerSizeScalesTheWholeEditorAndStaysChosen)
     ASSERT_TRUE(Succeeded(fresh.run)) << fresh.run.errors;
     EXPECT_EQ(FieldOf(fresh.run.result.out, "editor", "open", "0", "width"), std::to_string(kSmallWidth));
     EXPECT_EQ(fresh.png.width, kSmallWidth);
+    // The file names the sizes its size counts among.
+    EXPECT_NE(testsupport::ReadFileBytes(chosen).find("<guiStr name=\"__STATE__RESERVED__GUI_SIZES\" value=\"" +
+                                                      SizesText() + "\"/>"),
+              std::string::npos)
+        << testsupport::ReadFileBytes(chosen);
+
+    // A file an older build wrote, when the sizes were 75, 90 and 100 %, names none: its
+    // size at the top of that list opens at 100 %, not at today's top size.
+    const Run older = Editor("orvella-editor-use-size-older", "", "", [preferences](const std::string& home) {
+        std::filesystem::create_directories(std::filesystem::path(home + preferences).parent_path());
+        testsupport::WriteFileBytes(home + preferences, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode>\n"
+                                                        "  <param name=\"GUI Size\" value=\"1.000000\"/>\n"
+                                                        "  <guiStr name=\"StartTutoOnLaunch\" value=\"0\"/>\n"
+                                                        "</rootnode>\n");
+    });
+    ASSERT_TRUE(Succeeded(older.run)) << older.run.errors;
+    EXPECT_EQ(FieldOf(older.run.result.out, "editor", "open", "0", "width"), std::to_string(kWidth));
+    EXPECT_EQ(older.png.width, kWidth);
 }
 
 // Return in the search field runs the search (the first result is loaded)

@@ -127,5 +127,40 @@ TEST_F(OrvellaEditorValueTexts, AnLfoShowsTheRateInForceFreeOrSynced)
     EXPECT_NE(probes[3].at("text").find('/'), std::string::npos) << probes[3].at("text");
     EXPECT_NE(probes[2].at("text"), "200 Hz");
 }
+TEST_F(OrvellaEditorValueTexts, ARandomSourceShowsTheRateItsRateTypePutsInForce)
+{
+    // The rate type's five steps: the Hz rate while "Free", the table of every length at
+    // "All Rates", the synced note at the other three, each in the one cell.
+    SKIP_WITHOUT_X_SERVER();
+    const std::map<std::string, std::string> ids = HostIds();
+    for (const char* name : {"Random 1 Rate", "Random 1 Rate Type"})
+        ASSERT_EQ(ids.count(name), 1u) << name;
+    const InstalledGui::Element* freeRate = Gui().ByTitle("Random 1 Rate Value");
+    const InstalledGui::Element* every = Gui().ByTitle("Random 1 Sync Rate All");
+    const InstalledGui::Element* synced = Gui().ByTitle("Random 1 Sync Rate"); // "Triplet"
+    ASSERT_NE(freeRate, nullptr);
+    ASSERT_NE(every, nullptr);
+    ASSERT_NE(synced, nullptr);
+    EXPECT_EQ(every->parent->rect.x, synced->parent->rect.x);
+    EXPECT_EQ(every->parent->rect.y, freeRate->parent->rect.y);
+
+    const std::string type = ids.at("Random 1 Rate Type");
+    // The Random 1 source's page: the Modulation page's third source tab.
+    const InstalledGui::Element* source = Gui().ByTitle("Modulation Sources Tab 3");
+    ASSERT_NE(source, nullptr);
+    const std::string options = " --set-now " + ids.at("Random 1 Rate") + "=1" + Reach(*freeRate, kModulationPage) +
+                                Click(source->rect) + " --wait 0.3" + ProbeAt(freeRate->rect) + " --set-now " + type +
+                                "=0.25 --wait 0.5" + ProbeAt(every->rect) + " --set-now " + type + "=0.5 --wait 0.5" +
+                                ProbeAt(synced->rect);
+    const Run r = EditorTaking("orvella-random-rate-in-force", options,
+                               [&](const Run& run) { return HostRecords(run.run.result.out, "probe").size() == 3; });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(probes[0].at("text"), "200 Hz");
+    EXPECT_EQ(probes[1].at("name"), every->title);
+    EXPECT_EQ(probes[2].at("name"), synced->title);
+    EXPECT_NE(probes[2].at("text").find('/'), std::string::npos) << probes[2].at("text");
+}
 } // namespace
 } // namespace editorpages

@@ -258,6 +258,14 @@ const ValueTextCase kValueTexts[] = {
     {"Pitch Bend Range", 1.0 / 35.0, "2 st"},
     {"LFO 1 Rate", 1.0, "200 Hz"},
     {"Macro 1", 0.35, "35", true, "%"},
+    {"Vibrato LFO Start Phase", 0.25, "90\u00B0", false},
+    {"Arp Start Phase", 0.5, "180\u00B0", false},
+    {"Synth 1 Velocity Mod Amount", 0.5, "50", true, "%"},
+    {"Arp Clear Pitch", 1.0, "On", false},
+    {"Arp Clear Randomize", 0.0, "Off", false},
+    {"Arp Generate 3", 1.0, "On", false},
+    {"Arp Random 2 Amount", 0.25, "25", false, "%"},
+    {"Arp Step On Off Random", 0.5, "50", false, "%"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)

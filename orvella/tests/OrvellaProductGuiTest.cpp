@@ -4,6 +4,7 @@
 // background's picture choice, the unison detune enabler, the keyboard
 // range, the multi-sample icons and the product's sample memory.
 
+#include "controller/gui/ChordNameView.h"
 #include "controller/gui/LayerPartsOrganizer.h"
 #include "controller/gui/MultiSampleIconView.h"
 #include "controller/gui/MultiSampleKbdRange.h"
@@ -687,6 +688,56 @@ TEST_F(KbdRangeTest, TheSourcePreviewKeepsItsSourcesSamplesOfEachSnapshot)
     XmlElement missing(
         R"(<source-history-view><multiple_params param="Snapshot" title="snapshot"/></source-history-view>)");
     EXPECT_THROW(vornak::SourceHistoryView::CreateFromXml(missing.Node(), "Random", mShared), std::exception);
+}
+
+// The chord keys' name: the chord the keys down make over the played C, its
+// root found among them when the lowest key is not the root.
+TEST_F(KbdRangeTest, TheChordNameNamesTheChordOfTheKeysDown)
+{
+    const struct
+    {
+        std::vector<int> keys;
+        const char* name;
+    } cases[] = {
+        {{}, "No keys"},
+        {{0, 4, 7}, "C maj"},
+        {{0, 4, 7, 11}, "C maj7"},
+        {{0, 3, 7}, "C min"},
+        {{0, 4, 7, 10}, "C 7"},
+        {{0, 3, 7, 10}, "C min7"},
+        {{0, 7}, "C 5"},
+        {{2, 5, 9}, "D min"},
+        {{0, 4, 9}, "A min/C"},     // an inversion: its root above its lowest key
+        {{4, 7, 12}, "C maj/E"},    // the root an octave up
+        {{0, 12, 16, 19}, "C maj"}, // doubled notes count once
+        {{0, 1, 2}, "C C# D"},      // no chord of the table: the notes
+        {{7, 11, 14, 17}, "G 7"},   // across the octave
+        {{0, 2, 4, 7}, "C add9"},
+        {{3, 6, 9, 12}, "D# dim7"}, // a symmetric chord: named from its lowest key
+        {{5}, "F"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vornak::ChordNameView::NameOf(c.keys), c.name) << c.name;
+
+    // Bound to the keys' switches, the view follows them.
+    std::string declarations;
+    for (int k = 1; k <= 25; ++k)
+    {
+        mModel.Add(static_cast<unsigned>(100 + k), "Key" + std::to_string(k), 2);
+        declarations +=
+            "<multiple_params param=\"Key" + std::to_string(k) + "\" title=\"key" + std::to_string(k) + "\"/>";
+    }
+    XmlElement element("<chord-name-view>" + declarations + "</chord-name-view>");
+    auto view = vornak::ChordNameView::CreateFromXml(element.Node(), "Chord", mShared);
+    EXPECT_EQ(view->GetText(), "No keys");
+    for (const int key : {3, 6, 10})
+        mModel.Change("Key" + std::to_string(key), 1.0f);
+    EXPECT_EQ(view->GetText(), "D min");
+    mModel.Change("Key6", 0.0f);
+    mModel.Change("Key7", 1.0f);
+    EXPECT_EQ(view->GetText(), "D maj");
+    XmlElement missing(R"(<chord-name-view><multiple_params param="Key1" title="key1"/></chord-name-view>)");
+    EXPECT_THROW(vornak::ChordNameView::CreateFromXml(missing.Node(), "Chord", mShared), std::exception);
 }
 
 // The end names stand in the row above the keys: drawn for a range, none at

@@ -279,7 +279,18 @@ TEST_F(DadarGuiParams, WidgetsReadTheDefaultTheMappingAndTheUnit)
         EXPECT_FLOAT_EQ(gain->GetDefaultNormalizedValue(), 0.25f);
         EXPECT_EQ(gain->GetUnitText(), "");
         EXPECT_FLOAT_EQ(gain->GetMapping().GetValue(0.5f), 0.5f);
+        // The host's text at any position, whatever the value now (a MIDI row's range ends).
+        EXPECT_EQ(cutoff->GetValueTextAt(0.0f), "-24.0");
+        EXPECT_EQ(cutoff->GetValueTextAt(1.0f), "24.0");
+        EXPECT_EQ(cutoff->GetValueTextAt(0.75f), "12.0");
     });
+    std::unique_ptr<ui::IParameterController> mode = Make(Id("Mode"));
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mode->GetValueTextAt(0.0f), "Saw");
+        EXPECT_EQ(mode->GetValueTextAt(1.0f), "Noise");
+        EXPECT_EQ(mode->GetValueText(), "Saw"); // the value itself unchanged
+    });
+    Release(mode);
     Release(cutoff);
     Release(gain);
 }

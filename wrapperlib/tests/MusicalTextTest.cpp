@@ -36,6 +36,7 @@ const Face kDelayTime{"Delay Time", "ms", 0.0f, 2000.0f};
 const Face kTwoWay{"Release", "s-ms", 0.0f, 10.0f};
 const Face kLevel{"Master Volume", "dB", -70.0f, 12.0f};
 const Face kWidth{"Stereo Width", "%", -100.0f, 100.0f}; // bipolar, not a pan
+const Face kPhase{"Arp Start Phase", "deg", 0.0f, 360.0f};
 
 std::unique_ptr<VstParam> Param(const Face& face)
 {
@@ -103,6 +104,12 @@ TEST(MusicalText, ValuesReadInMusiciansUnitsWithTheirUnitInTheText)
         {kWidth, 5.5, "5.5"},
         {kWidth, 9.96, "10"},
         {kWidth, 0.04, "0"},
+        // A phase in whole degrees, its sign in the text.
+        {kPhase, 0.0, "0\u00B0"},
+        {kPhase, 90.0, "90\u00B0"},
+        {kPhase, 359.6, "360\u00B0"},
+        {kPhase, 44.4, "44\u00B0"},
+        {kPhase, 0.3, "0\u00B0"},
     };
     for (const auto& c : cases)
     {
@@ -117,8 +124,8 @@ TEST(MusicalText, TheHostsUnitsFieldStaysEmptyWhereTheTextCarriesTheUnit)
     {
         const Face& face;
         const char* units;
-    } cases[] = {{kPan, ""},    {kCutoff, ""},    {kTuning, ""},  {kFine, ""},  {kAttack, ""},
-                 {kTwoWay, ""}, {kDelayTime, ""}, {kLevel, "dB"}, {kWidth, "%"}};
+    } cases[] = {{kPan, ""},    {kCutoff, ""},    {kTuning, ""},  {kFine, ""},   {kAttack, ""},
+                 {kTwoWay, ""}, {kDelayTime, ""}, {kLevel, "dB"}, {kWidth, "%"}, {kPhase, ""}};
     for (const auto& c : cases)
     {
         const auto param = Param(c.face);
@@ -158,6 +165,8 @@ TEST(MusicalText, TypedTextsReadBackInTheirKind)
         {kTuning, u"+7 st", true, 7.0},
         {kTuning, u"-12 st", true, -12.0},
         {kFine, u"+5 ct", true, 5.0},
+        {kPhase, u"90\u00B0", true, 90.0},
+        {kPhase, u"45", true, 45.0},
     };
     for (const auto& c : cases)
     {
@@ -174,7 +183,7 @@ TEST(MusicalText, TypedTextsReadBackInTheirKind)
 TEST(MusicalText, EveryShownTextReadsBackAsTheValueItShows)
 {
     // Across each range: the text typed back gives a value that shows the same text.
-    for (const Face* face : {&kPan, &kCutoff, &kRate, &kTuning, &kFine, &kAttack, &kDelayTime, &kTwoWay})
+    for (const Face* face : {&kPan, &kCutoff, &kRate, &kTuning, &kFine, &kAttack, &kDelayTime, &kTwoWay, &kPhase})
     {
         const auto param = Param(*face);
         for (int step = 0; step <= 200; ++step)

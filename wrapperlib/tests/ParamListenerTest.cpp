@@ -277,7 +277,7 @@ TEST(IMidiControllerParamListener, ValueTextsAreTheHostsInMusiciansUnits)
         {"%", "Part 2 Pan", -100.0f, 100.0f, 0.25f, "L 50", "L 50"},
         {"%", "Macro 1", 0.0f, 100.0f, 0.35f, "35", "35 %"},
         {"dB", "Volume", -70.0f, 12.0f, 0.0f, "-70.0", "-70.0 dB"},
-        {"deg", "Phase", 0.0f, 360.0f, 0.5f, "180", "180 deg"},
+        {"deg", "Phase", 0.0f, 360.0f, 0.5f, "180\u00B0", "180\u00B0"},
     };
     for (const auto& entry : cases)
     {

@@ -42,6 +42,9 @@ public:
     virtual std::string GetName() const = 0;
     /** The current value as the host shows it. */
     virtual std::string GetValueText() const = 0;
+    /** The value at a normalised position as the host shows it (without the unit
+        GetUnitText gives); empty when the parameter model has no text of its own. */
+    virtual std::string GetValueTextAt(float /*normalized*/) const { return {}; }
     /** The parameter's key text (its identifier in the parameter model;
         empty when the model has none). */
     virtual std::string GetKeyText() const { return {}; }

@@ -252,6 +252,35 @@ TEST_F(InfoViewerTest, ASubtypeTypedWithoutTypeTakesItsTypeFromTheTaxonomy)
     EXPECT_EQ(mViewer->GetTypeSelector()->GetCurrentType(), *lead);
 }
 
+TEST_F(InfoViewerTest, EachSetShowsTheSelectionsWordsFirstThenTheRestInItsOrder)
+{
+    // The grids show their first rows: the chosen words stand there, lit.
+    const std::vector<std::string> styles = Set("Styles").mItems;
+    ASSERT_GE(styles.size(), 3u);
+    EXPECT_EQ(styles.front(), "Dark");
+    EXPECT_EQ(styles.back(), " + ");
+    EXPECT_EQ(std::count(styles.begin(), styles.end(), "Dark"), 1);
+    // The others keep the set's own order.
+    std::vector<std::string> rest(styles.begin() + 1, styles.end() - 1);
+    ASSERT_EQ(mViewer->GetOfferedValues().count("Styles"), 1u);
+    std::vector<std::string> offered = mViewer->GetOfferedValues().at("Styles");
+    offered.erase(std::remove(offered.begin(), offered.end(), "Dark"), offered.end());
+    offered.erase(std::remove(offered.begin(), offered.end(), " + "), offered.end());
+    EXPECT_EQ(rest, offered);
+
+    // A word toggled off stays where it was while the same preset stays selected (the
+    // next chip does not slide under the pointer); another selection orders anew.
+    mViewer->AddOrRemoveCharacteristicsSet("Dark", 0);
+    const auto words = ReadBack("Orvella/User/My Bank/Night Pad").id.characteristics;
+    EXPECT_TRUE(words.count("Styles") == 0 || words.at("Styles").empty());
+    mViewer->UpdateInfo();
+    EXPECT_EQ(Set("Styles").mItems, styles);
+    EXPECT_TRUE(Set("Styles").GetSelectedValues().empty());
+    Select({"Night Pad", "Warm Lead"});
+    Select({"Night Pad"});
+    EXPECT_EQ(Set("Styles").mItems, mViewer->GetOfferedValues().at("Styles")) << "the set's own order";
+}
+
 TEST_F(InfoViewerTest, WithFixedCharacteristicsTheSetsOfferNoAddItem)
 {
     ASSERT_TRUE(Build("viewer-fixed-characteristics.xml")) << mBuilder->GetBuildError();

@@ -296,4 +296,31 @@ TEST_F(AssignmentWidgetsTest, RangeSliderStoresSteppedEndsAndShowsTheParameterVa
     unbound.SetValue(0.3f);
     EXPECT_EQ(unbound.GetText(), "");
 }
+
+TEST_F(AssignmentWidgetsTest, RangeEndsReadAsTheTargetsOwnTextsInItsUnit)
+{
+    // A target whose model has texts of its own (the host's: a frequency in Hz or kHz, a
+    // pan's side) shows them at the range's ends, the unit beside them only where the
+    // text leaves it out.
+    fakemidiconfigaccess::FakeMidiConfigAccess access;
+    access.Put(74, 1, 10, 0.0f, 1.0f);
+    std::vector<Call> calls;
+    FakeController cutoff(10, calls);
+    cutoff.mMapping.SetRange(20.0f, 20000.0f);
+    cutoff.mTextAt = [](float position) { return position > 0.5f ? std::string("20.0 kHz") : std::string("20.0 Hz"); };
+    lib::MidiMinMaxSlider low("Param_10_Min_Slider", &access, &cutoff, 74, 1, false, false);
+    lib::MidiMinMaxSlider high("Param_10_Max_Slider", &access, &cutoff, 74, 1, true, false);
+    low.LoadFromConfig();
+    high.LoadFromConfig();
+    EXPECT_EQ(low.GetText(), "20.0 Hz");
+    EXPECT_EQ(high.GetText(), "20.0 kHz");
+
+    FakeController share(11, calls);
+    share.mUnit = "%";
+    share.mTextAt = [](float position) { return std::to_string(static_cast<int>(position * 100.0f + 0.5f)); };
+    access.Put(75, 1, 11, 0.25f, 1.0f);
+    lib::MidiMinMaxSlider quarter("Param_11_Min_Slider", &access, &share, 75, 1, false, false);
+    quarter.LoadFromConfig();
+    EXPECT_EQ(quarter.GetText(), "25 %");
+}
 } // namespace assignmentwidgetstest

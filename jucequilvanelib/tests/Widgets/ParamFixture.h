@@ -62,6 +62,7 @@ public:
     std::vector<std::string> GetValueNames() const override { return mValueNames; }
     std::string GetName() const override { return "p" + std::to_string(mId); }
     std::string GetValueText() const override { return mText.empty() ? std::to_string(mValue) : mText; }
+    std::string GetValueTextAt(float normalized) const override { return mTextAt ? mTextAt(normalized) : ""; }
     std::string GetKeyText() const override { return "key" + std::to_string(mId); }
     std::string GetUnitText() const override { return mUnit; }
     std::string GetDescription() const override { return "about p" + std::to_string(mId); }
@@ -116,6 +117,8 @@ public:
     unsigned mId;
     float mValue = 0.0f;
     std::string mText;
+    /** The model's own text of a position (none: the widget formats the mapping's value). */
+    std::function<std::string(float)> mTextAt;
     std::string mUnit;
     bool mIsData = false;
     std::string mData;

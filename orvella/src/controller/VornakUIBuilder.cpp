@@ -6,6 +6,7 @@
 #include "controller/gui/MultiSampleZoneView.h"
 #include "controller/gui/NamedParams.h"
 #include "controller/gui/PresetInfoBackground.h"
+#include "controller/gui/ChordNameView.h"
 #include "controller/gui/SourceHistoryView.h"
 #include "controller/gui/UnisonDetuneEnabler.h"
 #include "controller/gui/VornakBg.h"
@@ -90,6 +91,9 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
     case DeclarativeUI::HashTag("multisample-kbd-range"):
         buildChildren = false;
         return MultiSampleKbdRange::CreateFromXml(element, title, mShared).release();
+    case DeclarativeUI::HashTag("chord-name-view"):
+        buildChildren = false;
+        return ChordNameView::CreateFromXml(element, title, mShared).release();
     case DeclarativeUI::HashTag("source-history-view"):
         buildChildren = false;
         return SourceHistoryView::CreateFromXml(element, title, mShared).release();

@@ -13,6 +13,7 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/DadarUIBuilder.h"
+#include "VST3/EditorSizeSteps.h"
 #include "VST3/ProductVersion.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/ControllerPerformanceManager.h"
@@ -314,7 +315,10 @@ DadarBaseView* BaseController::createView()
                 {
                     sizeStored = true;
                     if (sizeId)
-                        SetParamData(kSourceController, *sizeId, ParamValue(entry.mValue));
+                        SetParamData(kSourceController, *sizeId,
+                                     ParamValue(EditorSizeSteps::FromPreferences(
+                                         mSlot[0].mPreferences, entry.mValue,
+                                         EditorSizeSteps::StepsOf(DescriptorOfSlotParam(*sizeId)))));
                     break;
                 }
             if (!sizeStored && builder != nullptr)

@@ -84,6 +84,13 @@ std::string Percent(double value)
     return Rounded(value, 1) == 0.0 ? std::string("0") : FormatFixed(value, 1);
 }
 
+std::string Degrees(double value)
+{
+    const double whole = std::round(value);
+    // U+00B0, the degree sign, in UTF-8.
+    return FormatFixed(whole == 0.0 ? 0.0 : whole, 0) + "\xC2\xB0";
+}
+
 std::string Pan(double value)
 {
     const double amount = std::round(std::fabs(value));
@@ -136,6 +143,7 @@ bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double 
     case MusicalKind::kCents:
     case MusicalKind::kPercent:
     case MusicalKind::kDecibels:
+    case MusicalKind::kDegrees:
     case MusicalKind::kPlain:
         break;
     }
@@ -166,6 +174,8 @@ MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double m
         return MusicalKind::kPercent;
     if (unit == "dB")
         return MusicalKind::kDecibels;
+    if (unit == "deg")
+        return MusicalKind::kDegrees;
     return MusicalKind::kPlain;
 }
 
@@ -189,6 +199,8 @@ std::string MusicalText(MusicalKind kind, double value)
         return Percent(value);
     case MusicalKind::kDecibels:
         return FormatFixed(value, 1);
+    case MusicalKind::kDegrees:
+        return Degrees(value);
     case MusicalKind::kPlain:
         break;
     }

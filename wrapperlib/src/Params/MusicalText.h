@@ -1,7 +1,8 @@
 #pragma once
 // The text a musician reads for a parameter's value, the same in the editor's
 // value labels and in the host's automation lanes: frequencies in Hz or kHz,
-// times in ms or s, pitches in semitones and cents, a pan's side and amount.
+// times in ms or s, pitches in semitones and cents, a pan's side and amount,
+// a phase in whole degrees.
 // A value of one of these kinds carries its unit in its text (the unit can
 // change with the value), so the host's units field stays empty for it.
 
@@ -23,13 +24,14 @@ enum class MusicalKind
     kPan,       ///< "C", "L 50", "R 100"
     kPercent,   ///< "35", "5.5", "0": whole from 10 up; the "%" stays the units field
     kDecibels,  ///< "-8.0", "0.0": one decimal; the "dB" stays the units field
+    kDegrees,   ///< "0°", "90°", "360°": whole degrees
 };
 
 /** Whether the kind's text carries its unit (the host's units field is then empty). */
 bool TextCarriesUnit(MusicalKind kind);
 
 /** The kind of a value with `unit` ("Hz", "s", "ms", "s-ms", "ms-s", "st",
-    "ct", "%", "dB"); a unit of "%" with a range from -m to +m reads as a pan
+    "ct", "%", "dB", "deg"); a unit of "%" with a range from -m to +m reads as a pan
     when the parameter's name ends in "Pan". */
 MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double minimum, double maximum);
 

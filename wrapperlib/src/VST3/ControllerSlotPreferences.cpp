@@ -12,6 +12,7 @@
 #include "CLog.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/EditorSizeSteps.h"
 
 #include <cmath>
 #include <fstream>
@@ -25,6 +26,8 @@ constexpr std::int32_t kGeneralMpeEnabled = 44;
 constexpr std::int32_t kGeneralMpeGlobalChannel = 45;
 constexpr std::int32_t kGeneralMpeNoteChannels = 46;
 constexpr std::int32_t kGeneralMpeSlideCC = 47;
+/** General reserved id of the editor's size. */
+constexpr std::int32_t kGeneralEditorSize = 6;
 /** Reserved internal "MIDI Channel". */
 constexpr std::int32_t kInternalMidiChannel = 5;
 /** Change source of stored values: listeners hear nothing, no undo step. */
@@ -79,13 +82,20 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
             descriptor.mEngineParamId != kInvalidParamId)
             SendParamToEngine(id, value);
     };
+    // The editor's size counts among the sizes the file names (a file written before it
+    // named them: among the three sizes of then).
+    const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralEditorSize, slot);
     // Copies: applying a value may save the preferences again.
     const std::vector<Preferences::FloatValue> floats = record.mPreferences.GetParamValues();
-    for (const Preferences::FloatValue& entry : floats)
+    for (const Preferences::FloatValue& stored : floats)
     {
-        const std::optional<std::uint32_t> id = preferenceId(entry.mName);
+        const std::optional<std::uint32_t> id = preferenceId(stored.mName);
         if (!id)
             continue;
+        Preferences::FloatValue entry = stored;
+        if (sizeId && *sizeId == *id)
+            entry.mValue = EditorSizeSteps::FromPreferences(record.mPreferences, entry.mValue,
+                                                            EditorSizeSteps::StepsOf(descriptorOf(*id)));
         if (ApplyStoredValue(context, descriptorOf(*id), kSourceStored, *id, ParamValue(entry.mValue), notifyMode))
             toEngine(*id, ParamValue(entry.mValue));
         if (alternate)
@@ -168,7 +178,14 @@ bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::u
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex));
     const SlotData context = GetSlotContext(slot);
+    const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralEditorSize, slot);
     const auto store = [&](std::uint32_t paramId, const ParameterDescriptor& descriptor, bool skipDefault) {
+        // The editor's size is kept with the names of the sizes it counts among, even at
+        // its default: a value read from an older file would otherwise stay under the mark.
+        const bool size = sizeId && *sizeId == paramId;
+        if (size)
+            if (const std::vector<std::string> steps = EditorSizeSteps::StepsOf(descriptor); !steps.empty())
+                EditorSizeSteps::Mark(record.mPreferences, steps);
         // A parameter that is gone (the host's were released by a teardown that
         // failed half-way) keeps the value saved before: -1 is no user's value.
         BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, context);
@@ -177,7 +194,7 @@ bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::u
         if (descriptor.mDefaultValue.IsFloat())
         {
             const float value = parameter->GetValue().GetFloat();
-            if (!skipDefault || value != descriptor.mDefaultValue.GetFloat())
+            if (!skipDefault || size || value != descriptor.mDefaultValue.GetFloat())
                 record.mPreferences.SetFloat(descriptor.mName, value);
             return;
         }

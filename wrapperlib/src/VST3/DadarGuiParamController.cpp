@@ -83,6 +83,16 @@ std::string DadarGuiParamController::GetValueText() const
     return text.str();
 }
 
+std::string DadarGuiParamController::GetValueTextAt(float normalized) const
+{
+    const auto* host = dynamic_cast<const VstParam*>(FindParameter());
+    if (host == nullptr)
+        return {};
+    String128 text = {};
+    host->toString(normalized, text);
+    return String128ToUtf8(text);
+}
+
 std::string DadarGuiParamController::GetUnitText() const
 {
     const BaseParameter* parameter = FindParameter();

@@ -37,6 +37,8 @@ public:
     std::vector<std::string> GetValueNames() const override;
     std::string GetName() const override;
     std::string GetValueText() const override;
+    /** A host parameter's text at the position; empty for the others. */
+    std::string GetValueTextAt(float normalized) const override;
     std::string GetUnitText() const override;
     float GetDefaultNormalizedValue() const override;
     /** The host parameter's mapping; linear over 0..1 for the others. */

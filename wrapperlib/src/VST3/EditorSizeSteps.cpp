@@ -12,19 +12,6 @@ namespace Quilvane::WrapperLib::EditorSizeSteps
 {
 namespace
 {
-std::vector<std::string> SplitSteps(const std::string& text)
-{
-    std::vector<std::string> steps;
-    std::size_t begin = 0;
-    while (begin <= text.size())
-    {
-        const std::size_t end = std::min(text.find('|', begin), text.size());
-        steps.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return steps;
-}
-
 /** The per cent a size's name reads ("125%" is 125); none for another name. */
 std::optional<long> PercentOf(const std::string& step)
 {
@@ -71,6 +58,31 @@ std::string StepsText(const std::vector<std::string>& steps)
     return text;
 }
 
+std::vector<std::string> StepsOfText(const std::string& text)
+{
+    std::vector<std::string> steps;
+    std::size_t begin = 0;
+    while (begin <= text.size())
+    {
+        const std::size_t end = std::min(text.find('|', begin), text.size());
+        steps.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return steps;
+}
+
+float MovedValue(float value, const std::vector<std::string>& written, const std::vector<std::string>& steps)
+{
+    if (written == steps || written.empty() || steps.empty() || !std::isfinite(value))
+        return value;
+    const float last = static_cast<float>(written.size() - 1);
+    const auto index = static_cast<std::size_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * last));
+    const std::optional<std::size_t> now = MatchingStep(steps, written[index]);
+    if (!now)
+        return value;
+    return steps.size() > 1 ? static_cast<float>(*now) / static_cast<float>(steps.size() - 1) : 0.0f;
+}
+
 void Mark(JuceQuilvaneLib::PresetData& record, const std::vector<std::string>& steps)
 {
     record.textValues.insert_or_assign(kStepsKey, StepsText(steps));
@@ -83,15 +95,27 @@ void BringUpToDate(JuceQuilvaneLib::PresetData& record, const std::string& name,
         return;
     const auto marked = record.textValues.find(kStepsKey);
     const std::vector<std::string> written =
-        marked != record.textValues.end() ? SplitSteps(marked->second) : UnmarkedSteps();
+        marked != record.textValues.end() ? StepsOfText(marked->second) : UnmarkedSteps();
     Mark(record, steps);
-    if (written == steps || written.empty() || !std::isfinite(value->second))
-        return;
-    const float last = static_cast<float>(written.size() - 1);
-    const auto index = static_cast<std::size_t>(std::lround(std::clamp(value->second, 0.0f, 1.0f) * last));
-    const std::optional<std::size_t> now = MatchingStep(steps, written[index]);
-    if (!now)
-        return;
-    value->second = steps.size() > 1 ? static_cast<float>(*now) / static_cast<float>(steps.size() - 1) : 0.0f;
+    value->second = MovedValue(value->second, written, steps);
+}
+
+std::vector<std::string> StepsOf(const ParameterDescriptor& descriptor)
+{
+    if (!descriptor.IsList() || descriptor.GetItemCount() == 0)
+        return {};
+    return descriptor.mItemList->mTexts;
+}
+
+void Mark(Preferences& preferences, const std::vector<std::string>& steps)
+{
+    preferences.SetValue(kStepsKey, StepsText(steps));
+}
+
+float FromPreferences(const Preferences& preferences, float value, const std::vector<std::string>& steps)
+{
+    std::string marked;
+    const bool hasMark = preferences.GetValue(kStepsKey, marked);
+    return MovedValue(value, hasMark ? StepsOfText(marked) : UnmarkedSteps(), steps);
 }
 } // namespace Quilvane::WrapperLib::EditorSizeSteps

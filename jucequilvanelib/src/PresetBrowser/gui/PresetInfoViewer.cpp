@@ -402,8 +402,43 @@ void PresetInfoViewer::ShowCharacteristics(const CharacteristicsMap& characteris
     mCharacteristicChoices.clear();
 }
 
+std::vector<std::string> PresetInfoViewer::OrderOfSet(const std::string& set, const std::vector<std::string>& values,
+                                                      const std::vector<std::string>& chosen, const std::string& add,
+                                                      bool sameSelection)
+{
+    const auto has = [](const std::vector<std::string>& list, const std::string& value) {
+        return std::find(list.begin(), list.end(), value) != list.end();
+    };
+    std::vector<std::string> shown;
+    const auto kept = mSetOrders.find(set);
+    if (sameSelection && kept != mSetOrders.end())
+    {
+        // The order shown for this selection: what the set still offers in it, new words after.
+        for (const std::string& value : kept->second)
+            if (value != add && has(values, value))
+                shown.push_back(value);
+    }
+    else
+    {
+        // The selection's words first (lit in the grid's first rows).
+        for (const std::string& value : values)
+            if (value != add && has(chosen, value))
+                shown.push_back(value);
+    }
+    // Then the others in the set's order, the item that adds a word last.
+    for (const std::string& value : values)
+        if (value != add && !has(shown, value))
+            shown.push_back(value);
+    mSetOrders[set] = shown;
+    if (has(values, add))
+        shown.push_back(add);
+    return shown;
+}
+
 void PresetInfoViewer::ShowCharacteristicSets(const CharacteristicsMap& characteristics)
 {
+    const bool sameSelection = mInfo.keys == mOrderedKeys;
+    mOrderedKeys = mInfo.keys;
     const std::vector<std::string> all = AllValues(characteristics);
     for (const auto& [set, view] : mSets)
     {
@@ -414,7 +449,7 @@ void PresetInfoViewer::ShowCharacteristicSets(const CharacteristicsMap& characte
         const std::string add = view->GetAddItemName();
         if (mEditableCharacteristics && (values.empty() || values.back() != add))
             values.push_back(add);
-        view->SetItems(values, SeveralRowsSelected(), true);
+        view->SetItems(OrderOfSet(set, values, all, add, sameSelection), SeveralRowsSelected(), true);
         view->SelectValues(all);
     }
     mCharacteristicsTouched = false;

@@ -112,6 +112,12 @@ private:
     CharacteristicsMap CharacteristicsOfSelection();
     /** Links the selected presets to their edited characteristics in the database. */
     void WriteCharacteristicLinks(const CharacteristicsMap& selected);
+    /** The words of a set in the order its grid shows them: the selection's (`chosen`)
+        first when the selection is new, else the order shown for it; the rest in the
+        set's order; `add` (the item that adds a word) last. */
+    std::vector<std::string> OrderOfSet(const std::string& set, const std::vector<std::string>& values,
+                                        const std::vector<std::string>& chosen, const std::string& add,
+                                        bool sameSelection);
     /** Remembers a toggled characteristic under the set that offers it. */
     void NoteCharacteristicChoice(const std::string& name, bool on);
     void ShowRefusal(const std::string& message);
@@ -139,6 +145,11 @@ private:
     BrowserCombobox* mTypeSelector = nullptr;
     BrowserCombobox* mPackSelector = nullptr;
     CharacteristicsMap mOffered;
+    /** The selection the sets' order was made for, and that order by set (the
+        selection's words first): kept while the same presets stay selected, so a
+        chip toggled stays under the pointer. */
+    std::vector<std::string> mOrderedKeys;
+    std::map<std::string, std::vector<std::string>> mSetOrders;
     DeclarativeUI::SignalOf<void()> mSaveAs;
     DeclarativeUI::SignalOf<void()> mSave;
     DeclarativeUI::SignalOf<void()> mDisableEdit;

@@ -132,9 +132,15 @@ std::string MidiMinMaxSlider::ValueText(float position) const
 {
     if (mParameterController == nullptr)
         return {};
-    // The mapping inverts, clamps and scales into the display range itself.
-    const MappingTools::PotardMapping mapping = mParameterController->GetMapping();
-    std::string text = FormatWithPrecision(mapping, 0, mapping.GetValue(position));
+    // The host's text of the target at that end, in its own unit ("20.0 kHz", "C",
+    // "250 ms"); else the mapping, which inverts, clamps and scales into the display
+    // range itself.
+    std::string text = mParameterController->GetValueTextAt(position);
+    if (text.empty())
+    {
+        const MappingTools::PotardMapping mapping = mParameterController->GetMapping();
+        text = FormatWithPrecision(mapping, 0, mapping.GetValue(position));
+    }
     const std::string unit = mParameterController->GetUnitText();
     if (!unit.empty())
         text += " " + unit;
