@@ -451,10 +451,11 @@ void ReleaseSlot(VoiceSlot& slot)
     }
 }
 
-/** Where a held layer of a whole sample plays a stretch of frames side by
-    side, four at a time: frames [0, answer) of `left` and `right` get what
-    the frame-by-frame loop adds, and `position` moves on as it does (its
-    loop's wrap included). Answers 0 (nothing done) where that cannot be
+/** Where a held layer plays a stretch of frames side by side, four at a
+    time: frames [0, answer) of `left` and `right` get what the
+    frame-by-frame loop adds, and `position` moves on as it does (its loop's
+    wrap included where `looping`). Frame f of the sample is at
+    data[f - base]. Answers 0 (nothing done) where that cannot be
     had to the bit.
 
     The frame-by-frame loop adds `increment` to a double position frame
@@ -466,13 +467,14 @@ void ReleaseSlot(VoiceSlot& slot)
     by the position's parity; then, or where the stretch leaves the binade,
     reaches `limit` (the first frame whose neighbour is not the next frame
     of the data) or is shorter than four frames, the stretch is not taken. */
-uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, double& position, double increment,
-                             int64_t limit, bool looping, double loopEnd, double loopLength, float level,
-                             float gainLeft, float gainRight, float* left, float* right, uint32_t count)
+uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, int64_t base, double& position,
+                             double increment, int64_t limit, bool looping, double loopEnd, double loopLength,
+                             float level, float gainLeft, float gainRight, float* left, float* right, uint32_t count)
 {
 #if defined(__SSE2__)
     const double p0 = position;
-    if (!(p0 >= 1.0) || !(increment > 0.0) || limit > std::numeric_limits<int32_t>::max() || count < 4)
+    if (!(p0 >= 1.0) || !(increment > 0.0) || limit > std::numeric_limits<int32_t>::max() || base > limit ||
+        base < std::numeric_limits<int32_t>::min() || count < 4)
         return 0;
     int exponent = 0;
     std::frexp(p0, &exponent);
@@ -506,6 +508,7 @@ uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, doub
     const __m128 gainsLeft = _mm_set1_ps(gainLeft);
     const __m128 gainsRight = _mm_set1_ps(gainRight);
     const bool mono = dataLeft == dataRight;
+    const __m128i first = _mm_set1_epi32(static_cast<int32_t>(base));
     alignas(16) int32_t at[4];
     // Frames at[k] and at[k] + 1 of `data`, for the four frames: (at[k]) and (at[k] + 1) lane by lane.
     const auto neighbours = [&at](const float* data, __m128& here, __m128& next) {
@@ -527,7 +530,7 @@ uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, doub
         const __m128 frac01 = _mm_cvtpd_ps(_mm_sub_pd(frames01, _mm_cvtepi32_pd(index01)));
         const __m128 frac23 = _mm_cvtpd_ps(_mm_sub_pd(frames23, _mm_cvtepi32_pd(index23)));
         const __m128 frac = _mm_movelh_ps(frac01, frac23);
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi64(index01, index23));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi32(_mm_unpacklo_epi64(index01, index23), first));
         __m128 l0, l1;
         neighbours(dataLeft, l0, l1);
         const __m128 sampleLeft = _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(frac, _mm_sub_ps(l1, l0))), levels);
@@ -549,7 +552,8 @@ uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, doub
             position -= loopLength;
     return n;
 #else
-    (void)dataLeft, (void)dataRight, (void)position, (void)increment, (void)limit, (void)looping, (void)loopEnd;
+    (void)dataLeft, (void)dataRight, (void)base, (void)position, (void)increment, (void)limit, (void)looping,
+        (void)loopEnd;
     (void)loopLength, (void)level, (void)gainLeft, (void)gainRight, (void)left, (void)right, (void)count;
     return 0;
 #endif
@@ -586,7 +590,7 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
         if (steady && singleFrames == 0)
         {
             const uint32_t done =
-                RenderSteadyStretch(dataLeft, dataRight, position, increment, limit, looping, loopEnd, loopLength,
+                RenderSteadyStretch(dataLeft, dataRight, 0, position, increment, limit, looping, loopEnd, loopLength,
                                     heldLevel, gainLeft, gainRight, left + i, right + i, frames - i);
             i += done;
             // Where no stretch could be taken, the next few frames go one by one.
@@ -708,6 +712,15 @@ uint32_t RenderRun(LayerVoice& layer, const FrameRun& run, int64_t last, double 
         __builtin_prefetch(runLeft + at);
         if (runRight != runLeft)
             __builtin_prefetch(runRight + at);
+    }
+    // Held with its gains standing still: a stretch four frames at a time first.
+    if (Held && stepLeft == 0.0f && stepRight == 0.0f && !std::signbit(gainLeft) && !std::signbit(gainRight))
+    {
+        const uint32_t done = RenderSteadyStretch(runLeft, runRight, base, position, increment, last, false, 0.0, 0.0,
+                                                  heldLevel, gainLeft, gainRight, left + i, right + i, frames - i);
+        i += done;
+        if (done > 0 && (i >= frames || !(position < stop)))
+            return i;
     }
     do
     {
