@@ -469,7 +469,8 @@ void ReleaseSlot(VoiceSlot& slot)
     of the data) or is shorter than four frames, the stretch is not taken. */
 uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, int64_t base, double& position,
                              double increment, int64_t limit, bool looping, double loopEnd, double loopLength,
-                             float level, float gainLeft, float gainRight, float* left, float* right, uint32_t count)
+                             float level, const float* levels, float gainLeft, float gainRight, float* left,
+                             float* right, uint32_t count)
 {
 #if defined(__SSE2__)
     const double p0 = position;
@@ -504,7 +505,7 @@ uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, int6
 
     const __m128d start = _mm_set1_pd(p0);
     const __m128d steps = _mm_set1_pd(step);
-    const __m128 levels = _mm_set1_ps(level);
+    const __m128 steadyLevel = _mm_set1_ps(level);
     const __m128 gainsLeft = _mm_set1_ps(gainLeft);
     const __m128 gainsRight = _mm_set1_ps(gainRight);
     const bool mono = dataLeft == dataRight;
@@ -533,13 +534,14 @@ uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, int6
         _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi32(_mm_unpacklo_epi64(index01, index23), first));
         __m128 l0, l1;
         neighbours(dataLeft, l0, l1);
-        const __m128 sampleLeft = _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(frac, _mm_sub_ps(l1, l0))), levels);
+        const __m128 scale = levels != nullptr ? _mm_loadu_ps(levels + i) : steadyLevel;
+        const __m128 sampleLeft = _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(frac, _mm_sub_ps(l1, l0))), scale);
         __m128 sampleRight = sampleLeft;
         if (!mono)
         {
             __m128 r0, r1;
             neighbours(dataRight, r0, r1);
-            sampleRight = _mm_mul_ps(_mm_add_ps(r0, _mm_mul_ps(frac, _mm_sub_ps(r1, r0))), levels);
+            sampleRight = _mm_mul_ps(_mm_add_ps(r0, _mm_mul_ps(frac, _mm_sub_ps(r1, r0))), scale);
         }
         _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(left + i), _mm_mul_ps(sampleLeft, gainsLeft)));
         _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(right + i), _mm_mul_ps(sampleRight, gainsRight)));
@@ -554,7 +556,7 @@ uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, int6
 #else
     (void)dataLeft, (void)dataRight, (void)base, (void)position, (void)increment, (void)limit, (void)looping,
         (void)loopEnd;
-    (void)loopLength, (void)level, (void)gainLeft, (void)gainRight, (void)left, (void)right, (void)count;
+    (void)loopLength, (void)level, (void)levels, (void)gainLeft, (void)gainRight, (void)left, (void)right, (void)count;
     return 0;
 #endif
 }
@@ -577,11 +579,14 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
     const bool looping = region.loopMode == LoopMode::Continuous || (loopWhileHeld && !layer.released);
     float gainLeft = layer.gainLeft;
     float gainRight = layer.gainRight;
-    // A held layer whose gains stand still plays stretches four frames at a
-    // time where they come out the same; the frames between them one by one.
-    // Frames below `limit` read the data's next frame as their neighbour.
-    const bool steady = Held && layer.stepLeft == 0.0f && layer.stepRight == 0.0f && !std::signbit(gainLeft) &&
-                        !std::signbit(gainRight);
+    // A layer whose gains stand still plays stretches four frames at a time
+    // where they come out the same (held, or within its envelope's attack,
+    // decay or release); the frames between them one by one. Frames below `limit`
+    // read the data's next frame as their neighbour.
+    const bool steady =
+        layer.stepLeft == 0.0f && layer.stepRight == 0.0f && !std::signbit(gainLeft) && !std::signbit(gainRight);
+    constexpr uint32_t kStageStretch = 64;
+    float stageLevels[kStageStretch + 1];
     const int64_t limit = looping ? std::min(region.loopEnd, region.end) : region.end;
     uint32_t singleFrames = 0;
 
@@ -589,9 +594,38 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
     {
         if (steady && singleFrames == 0)
         {
-            const uint32_t done =
-                RenderSteadyStretch(dataLeft, dataRight, 0, position, increment, limit, looping, loopEnd, loopLength,
-                                    heldLevel, gainLeft, gainRight, left + i, right + i, frames - i);
+            uint32_t done = 0;
+            if (Held)
+                done = RenderSteadyStretch(dataLeft, dataRight, 0, position, increment, limit, looping, loopEnd,
+                                           loopLength, heldLevel, nullptr, gainLeft, gainRight, left + i, right + i,
+                                           frames - i);
+            else
+            {
+                // The envelope's levels for the frames before its stage's last one, as Next() gives them.
+                EnvelopeState& envelope = layer.envelope;
+                const EnvelopeState::Stage stage = envelope.stage;
+                const bool ramps =
+                    stage == EnvelopeState::Attack || stage == EnvelopeState::Decay || stage == EnvelopeState::Release;
+                if (ramps && envelope.remaining > 4)
+                {
+                    const auto span = static_cast<uint32_t>(
+                        std::min<int64_t>({envelope.remaining - 1, frames - i, int64_t(kStageStretch)}));
+                    float stepped = envelope.level;
+                    for (uint32_t k = 0; k <= span; ++k)
+                    {
+                        stageLevels[k] = stepped;
+                        stepped += envelope.step;
+                    }
+                    done = RenderSteadyStretch(dataLeft, dataRight, 0, position, increment, limit, looping, loopEnd,
+                                               loopLength, 0.0f, stageLevels, gainLeft, gainRight, left + i, right + i,
+                                               span);
+                    if (done > 0)
+                    {
+                        envelope.level = stageLevels[done];
+                        envelope.remaining -= done;
+                    }
+                }
+            }
             i += done;
             // Where no stretch could be taken, the next few frames go one by one.
             singleFrames = done == 0 ? 4 : 0;
@@ -716,8 +750,9 @@ uint32_t RenderRun(LayerVoice& layer, const FrameRun& run, int64_t last, double 
     // Held with its gains standing still: a stretch four frames at a time first.
     if (Held && stepLeft == 0.0f && stepRight == 0.0f && !std::signbit(gainLeft) && !std::signbit(gainRight))
     {
-        const uint32_t done = RenderSteadyStretch(runLeft, runRight, base, position, increment, last, false, 0.0, 0.0,
-                                                  heldLevel, gainLeft, gainRight, left + i, right + i, frames - i);
+        const uint32_t done =
+            RenderSteadyStretch(runLeft, runRight, base, position, increment, last, false, 0.0, 0.0, heldLevel, nullptr,
+                                gainLeft, gainRight, left + i, right + i, frames - i);
         i += done;
         if (done > 0 && (i >= frames || !(position < stop)))
             return i;
