@@ -31,6 +31,10 @@
 #include <thread>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quilvane
 {
 namespace SfzPlayer
@@ -447,6 +451,116 @@ void ReleaseSlot(VoiceSlot& slot)
     }
 }
 
+/** Where a held layer plays a stretch of frames side by side, four at a
+    time: frames [0, answer) of `left` and `right` get what the
+    frame-by-frame loop adds, and `position` moves on as it does (its loop's
+    wrap included where `looping`). Frame f of the sample is at
+    data[f - base]. Answers 0 (nothing done) where that cannot be
+    had to the bit.
+
+    The frame-by-frame loop adds `increment` to a double position frame
+    after frame. While the position stays within one binade [2^(e-1), 2^e),
+    every value there is a multiple of that binade's unit, so each sum
+    rounds the increment alone to that unit: the position moves by one
+    fixed step `r`, and frame k's position is exactly p0 + k r. Only an
+    increment that lies halfway between two multiples of the unit rounds
+    by the position's parity; then, or where the stretch leaves the binade,
+    reaches `limit` (the first frame whose neighbour is not the next frame
+    of the data) or is shorter than four frames, the stretch is not taken. */
+uint32_t RenderSteadyStretch(const float* dataLeft, const float* dataRight, int64_t base, double& position,
+                             double increment, int64_t limit, bool looping, double loopEnd, double loopLength,
+                             float level, const float* levels, float gainLeft, float gainRight, float* left,
+                             float* right, uint32_t count)
+{
+#if defined(__SSE2__)
+    const double p0 = position;
+    if (!(p0 >= 1.0) || !(increment > 0.0) || limit > std::numeric_limits<int32_t>::max() || base > limit ||
+        base < std::numeric_limits<int32_t>::min() || count < 4)
+        return 0;
+    int exponent = 0;
+    std::frexp(p0, &exponent);
+    const double top = std::ldexp(1.0, exponent);
+    if (!(increment < top * 0.25))
+        return 0;
+    // The increment in halves of the binade's unit: an odd whole number is a tie.
+    const double halves = std::ldexp(increment, 54 - exponent);
+    if (halves == std::floor(halves) && std::fmod(halves, 2.0) == 1.0)
+        return 0;
+    const double p1 = p0 + increment;
+    if (!(p1 < top))
+        return 0;
+    const double step = p1 - p0;
+    const double bound = std::min(static_cast<double>(limit), top);
+    if (!(p0 < bound))
+        return 0;
+    const double room = (bound - p0) / step;
+    uint32_t n = room >= static_cast<double>(count) ? count : static_cast<uint32_t>(room);
+    while (n > 0 && p0 + static_cast<double>(n - 1) * step >= bound)
+        --n;
+    while (n < count && p0 + static_cast<double>(n) * step < bound)
+        ++n;
+    n &= ~3u;
+    if (n == 0)
+        return 0;
+
+    const __m128d start = _mm_set1_pd(p0);
+    const __m128d steps = _mm_set1_pd(step);
+    const __m128 steadyLevel = _mm_set1_ps(level);
+    const __m128 gainsLeft = _mm_set1_ps(gainLeft);
+    const __m128 gainsRight = _mm_set1_ps(gainRight);
+    const bool mono = dataLeft == dataRight;
+    const __m128i first = _mm_set1_epi32(static_cast<int32_t>(base));
+    alignas(16) int32_t at[4];
+    // Frames at[k] and at[k] + 1 of `data`, for the four frames: (at[k]) and (at[k] + 1) lane by lane.
+    const auto neighbours = [&at](const float* data, __m128& here, __m128& next) {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 pairs01 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(data + at[0])),
+                                            reinterpret_cast<const __m64*>(data + at[1]));
+        const __m128 pairs23 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(data + at[2])),
+                                            reinterpret_cast<const __m64*>(data + at[3]));
+        here = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0));
+        next = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1));
+    };
+    for (uint32_t i = 0; i < n; i += 4)
+    {
+        const double k = static_cast<double>(i);
+        const __m128d frames01 = _mm_add_pd(start, _mm_mul_pd(_mm_set_pd(k + 1.0, k), steps));
+        const __m128d frames23 = _mm_add_pd(start, _mm_mul_pd(_mm_set_pd(k + 3.0, k + 2.0), steps));
+        const __m128i index01 = _mm_cvttpd_epi32(frames01);
+        const __m128i index23 = _mm_cvttpd_epi32(frames23);
+        const __m128 frac01 = _mm_cvtpd_ps(_mm_sub_pd(frames01, _mm_cvtepi32_pd(index01)));
+        const __m128 frac23 = _mm_cvtpd_ps(_mm_sub_pd(frames23, _mm_cvtepi32_pd(index23)));
+        const __m128 frac = _mm_movelh_ps(frac01, frac23);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi32(_mm_unpacklo_epi64(index01, index23), first));
+        __m128 l0, l1;
+        neighbours(dataLeft, l0, l1);
+        const __m128 scale = levels != nullptr ? _mm_loadu_ps(levels + i) : steadyLevel;
+        const __m128 sampleLeft = _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(frac, _mm_sub_ps(l1, l0))), scale);
+        __m128 sampleRight = sampleLeft;
+        if (!mono)
+        {
+            __m128 r0, r1;
+            neighbours(dataRight, r0, r1);
+            sampleRight = _mm_mul_ps(_mm_add_ps(r0, _mm_mul_ps(frac, _mm_sub_ps(r1, r0))), scale);
+        }
+        _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(left + i), _mm_mul_ps(sampleLeft, gainsLeft)));
+        _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(right + i), _mm_mul_ps(sampleRight, gainsRight)));
+    }
+    // The last frame's position, then its step and wrap as the frame-by-frame loop takes them.
+    position = p0 + static_cast<double>(n - 1) * step;
+    position += increment;
+    if (looping)
+        while (position >= loopEnd)
+            position -= loopLength;
+    return n;
+#else
+    (void)dataLeft, (void)dataRight, (void)base, (void)position, (void)increment, (void)limit, (void)looping,
+        (void)loopEnd;
+    (void)loopLength, (void)level, (void)levels, (void)gainLeft, (void)gainRight, (void)left, (void)right, (void)count;
+    return 0;
+#endif
+}
+
 /** Adds `frames` frames of a layer into left and right. `Held`: the layer
     holds its sustain, whose level stands for the whole block, and its
     envelope is not stepped per frame (the frames come out as when it is).
@@ -465,9 +579,61 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
     const bool looping = region.loopMode == LoopMode::Continuous || (loopWhileHeld && !layer.released);
     float gainLeft = layer.gainLeft;
     float gainRight = layer.gainRight;
+    // A layer whose gains stand still plays stretches four frames at a time
+    // where they come out the same (held, or within its envelope's attack,
+    // decay or release); the frames between them one by one. Frames below `limit`
+    // read the data's next frame as their neighbour.
+    const bool steady =
+        layer.stepLeft == 0.0f && layer.stepRight == 0.0f && !std::signbit(gainLeft) && !std::signbit(gainRight);
+    constexpr uint32_t kStageStretch = 64;
+    float stageLevels[kStageStretch + 1];
+    const int64_t limit = looping ? std::min(region.loopEnd, region.end) : region.end;
+    uint32_t singleFrames = 0;
 
     for (uint32_t i = 0; i < frames; ++i)
     {
+        if (steady && singleFrames == 0)
+        {
+            uint32_t done = 0;
+            if (Held)
+                done = RenderSteadyStretch(dataLeft, dataRight, 0, position, increment, limit, looping, loopEnd,
+                                           loopLength, heldLevel, nullptr, gainLeft, gainRight, left + i, right + i,
+                                           frames - i);
+            else
+            {
+                // The envelope's levels for the frames before its stage's last one, as Next() gives them.
+                EnvelopeState& envelope = layer.envelope;
+                const EnvelopeState::Stage stage = envelope.stage;
+                const bool ramps =
+                    stage == EnvelopeState::Attack || stage == EnvelopeState::Decay || stage == EnvelopeState::Release;
+                if (ramps && envelope.remaining > 4)
+                {
+                    const auto span = static_cast<uint32_t>(
+                        std::min<int64_t>({envelope.remaining - 1, frames - i, int64_t(kStageStretch)}));
+                    float stepped = envelope.level;
+                    for (uint32_t k = 0; k <= span; ++k)
+                    {
+                        stageLevels[k] = stepped;
+                        stepped += envelope.step;
+                    }
+                    done = RenderSteadyStretch(dataLeft, dataRight, 0, position, increment, limit, looping, loopEnd,
+                                               loopLength, 0.0f, stageLevels, gainLeft, gainRight, left + i, right + i,
+                                               span);
+                    if (done > 0)
+                    {
+                        envelope.level = stageLevels[done];
+                        envelope.remaining -= done;
+                    }
+                }
+            }
+            i += done;
+            // Where no stretch could be taken, the next few frames go one by one.
+            singleFrames = done == 0 ? 4 : 0;
+            if (i >= frames)
+                break;
+        }
+        if (singleFrames > 0)
+            --singleFrames;
         const int64_t index = static_cast<int64_t>(position);
         if (index > region.end || (!Held && layer.envelope.stage == EnvelopeState::Done))
         {
@@ -580,6 +746,16 @@ uint32_t RenderRun(LayerVoice& layer, const FrameRun& run, int64_t last, double 
         __builtin_prefetch(runLeft + at);
         if (runRight != runLeft)
             __builtin_prefetch(runRight + at);
+    }
+    // Held with its gains standing still: a stretch four frames at a time first.
+    if (Held && stepLeft == 0.0f && stepRight == 0.0f && !std::signbit(gainLeft) && !std::signbit(gainRight))
+    {
+        const uint32_t done =
+            RenderSteadyStretch(runLeft, runRight, base, position, increment, last, false, 0.0, 0.0, heldLevel, nullptr,
+                                gainLeft, gainRight, left + i, right + i, frames - i);
+        i += done;
+        if (done > 0 && (i >= frames || !(position < stop)))
+            return i;
     }
     do
     {
