@@ -3069,7 +3069,11 @@ def source_panel(w, depth, title, source, x, y, width, height):
     row = title + " Dest "
     h = SOURCE_PANEL_ROW_H
     curve_x = width - 3 * GRID - 2 * h - 40
-    amount_w = curve_x - GRID - 200
+    # The amount as a bipolar ring and a signed per cent, then as a bar.
+    ring = h - 4
+    text_w = 40
+    bar_x = 200 + ring + text_w + GRID
+    amount_w = curve_x - GRID - bar_x
     w.add(depth + 1, "<smartcomponent%s>" % attrs([("title", row + "Container"), ("x", 0), ("y", 0), ("w", width),
                                                   ("h", h)]))
     w.add(depth + 2, "<ibutton%s/>" % attrs([
@@ -3080,8 +3084,17 @@ def source_panel(w, depth, title, source, x, y, width, height):
     w.add(depth + 2, "<smartcomponent%s/>" % attrs([
         ("title", row + "Name"), ("x", GRID + h), ("y", 0), ("w", 200 - h - GRID), ("h", h), ("text-font", FONT),
         ("text-fontsize", 10), ("text-color", COLOURS["text"]), ("text-justify", "l")]))
+    w.add(depth + 2, "<softknob%s/>" % attrs([
+        ("title", row + "AmountRing"), ("x", 200), ("y", 2), ("w", ring), ("h", ring), ("radius", 0.9),
+        ("ring-thickness", 0.3), ("bipolar", "true"), ("bg-color", COLOURS["track"]),
+        ("fg-color", COLOURS["modulation"]), ("center-color", COLOURS["panel_dark"]),
+        ("tooltip", "Amount of this route")]))
+    fits("-100 %", 10, text_w, title)
+    w.add(depth + 2, "<smartcomponent%s/>" % attrs([
+        ("title", row + "AmountText"), ("x", 200 + ring + 2), ("y", 0), ("w", text_w), ("h", h), ("text-font", FONT),
+        ("text-fontsize", 10), ("text-color", COLOURS["text"]), ("text-justify", "r")]))
     w.add(depth + 2, "<softbar%s/>" % attrs([
-        ("title", row + "Amount"), ("x", 200), ("y", 5), ("w", amount_w), ("h", h - 10), ("horizontal", 1),
+        ("title", row + "Amount"), ("x", bar_x), ("y", 5), ("w", amount_w), ("h", h - 10), ("horizontal", 1),
         ("bipolar", "true"), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["modulation"]),
         ("tooltip", "Amount of this route")]))
     w.add(depth + 2, "<curveslopeslider%s/>" % attrs([
@@ -4527,6 +4540,55 @@ def layer_filter_screens(w, layer):
         "%s Filter Response" % text)) for text, entry in FILTER_SCREENS.items()}
 
 
+# The chorus's (and the flanger's chorus's) low and high cut: each switch
+# beside its frequency in a section of their own, the switch named for its
+# filter and the knob for the filter's frequency.
+CUT_FILTER = re.compile(r"_Chorus_(LPF|HPF)(fc|On)$")
+CUT_FILTER_LABELS = {"LPF": "High Cut", "HPF": "Low Cut"}
+
+
+# The effects an empty insert slot offers, by kind: a column each.
+INSERT_CHOICES = [
+    ("Filter & EQ", ["Filter", "EQ", "Phaser"]),
+    ("Drive", ["Compressor", "Distortion", "Bit Crusher"]),
+    ("Modulation", ["Chorus", "Ensemble", "Flanger", "Vintage Flanger", "Auto Pan"]),
+    ("Space & Pitch", ["Reverb", "Delay", "Tape Echo", "Octaver", "Unison"]),
+]
+INSERT_CHOICE_H = 20
+
+
+def insert_choices(w, depth, page, type_param, items, width, height):
+    """The empty slot's effects, a named button each under its kind: a click
+    puts that effect in the slot (the slot's type set to it)."""
+    offered = [text for _, texts in INSERT_CHOICES for text in texts]
+    if sorted(offered) != sorted(items[1:]) or items[0] != "None":
+        raise SystemExit("%s lists the effects %s" % (type_param, items))
+    w.panel(depth, page + " Empty", 0, 0, width, height, "panel_dark")
+    title = "Choose an Effect for This Slot"
+    fits(title, TITLE_SIZE, width - 2 * GRID, page)
+    w.label(depth, page + " Choices Title", GRID, 4, width - 2 * GRID, 16, title, TITLE_SIZE, w.title_colour)
+    columns = len(INSERT_CHOICES)
+    column_w = (width - GRID - (columns - 1) * GRID // 2) // columns
+    top = 4 + 16 + GRID // 2
+    rows = max(len(texts) for _, texts in INSERT_CHOICES)
+    if top + LABEL_H + rows * (INSERT_CHOICE_H + 4) > height:
+        raise SystemExit("%s: the effects to choose do not fit in %d px" % (page, height))
+    for column, (kind, texts) in enumerate(INSERT_CHOICES):
+        x = GRID // 2 + column * (column_w + GRID // 2)
+        fits(kind, LABEL_SIZE, column_w, page)
+        w.label(depth, w.unique("%s %s Kind" % (page, kind)), x, top, column_w, LABEL_H, kind, LABEL_SIZE)
+        for row, text in enumerate(texts):
+            fits(text, LABEL_SIZE, column_w - 4, page)
+            w.add(depth, "<buttoncontrolled%s/>" % attrs([
+                ("title", w.unique("%s Choose %s" % (page, text))), ("x", x),
+                ("y", top + LABEL_H + row * (INSERT_CHOICE_H + 4)), ("w", column_w), ("h", INSERT_CHOICE_H),
+                ("param", type_param), ("state-on-discrete-value", items.index(text)), ("text", text),
+                ("text-font", FONT), ("text-fontsize", LABEL_SIZE), ("text-color", COLOURS["text"]),
+                ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+                ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+                ("tooltip", "Put the %s in this slot" % text)]))
+
+
 def insert_filter_screens(w, prefix):
     """What draws the filter, phaser and EQ insert effects' screens."""
     screens = {text: (lambda d, page, width, height, entry=entry, text=text: filter_screen(
@@ -4761,11 +4823,21 @@ def generate(params):
             items = by_name[type_param]["items"]
             variants = [(text, take(host, "^%s_%s_" % (prefix, INSERT_TYPES[text]), used) if INSERT_TYPES[text]
                          else []) for text in items]
+            for _, params in variants:
+                for p in params:
+                    cut = CUT_FILTER.search(p["name"])
+                    if cut:
+                        p["short"] = "Filters " + CUT_FILTER_LABELS[cut.group(1)] + (
+                            " Frequency" if cut.group(2) == "fc" else "")
+                        # Low cut first, each switch before its frequency.
+                        p["first"] = (2 if cut.group(1) == "LPF" else 0) + (1 if cut.group(2) == "fc" else 0)
             w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, SLOT_W,
                     INNER_H - SLOT_H - LAYER_H - 2 * GRID, ("Screen", EFFECT_SCREEN_H),
                     "No effect: choose one in the slot's Type list", stretch=True,
                     screens=dict(insert_screens(w, prefix, effect_meters(w, prefix)),
-                                 **insert_filter_screens(w, prefix)))
+                                 **insert_filter_screens(w, prefix)),
+                    empties={items[0]: lambda d, pg, pw, ph, tp=type_param, its=items: insert_choices(
+                        w, d, pg, tp, its, pw, ph)})
         # The layer's own voice values under its insert slots.
         own = take(host, r"^(%s_(Humanise|Morph_Mode|VoiceKiller_State|VoiceKiller_Stereo)|%sVCFPoly)$"
                    % (layer, layer), used)

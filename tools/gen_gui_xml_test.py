@@ -648,6 +648,54 @@ class WrittenGui(unittest.TestCase):
         self.assertLess(brightness(bold), 0.6 * brightness(gen.COLOURS["text_dim"]))
         self.assertGreater(brightness(bold), brightness(spectra[0].attrib["grid-color"]))
 
+    def test_an_empty_insert_slot_offers_every_effect_by_name(self):
+        types = [e for e in ET.parse(gen.CONTENTS).getroot().iter("param")
+                 if e.get("name") == "LayerA_InsertFx1_ModuleType" and e.find("item") is not None]
+        items = [item.get("text") for item in types[0].iter("item")]
+        self.assertEqual(items[0], "None")
+        for layer in ("A", "B"):
+            for slot in (1, 2):
+                param = "Layer%s_InsertFx%d_ModuleType" % (layer, slot)
+                empty = [n for n in self.nodes if n.title == "Layer %s Insert %d Effect None" % (layer, slot)]
+                self.assertEqual(len(empty), 1)
+                buttons = [n for n in self.nodes if n.tag == "buttoncontrolled" and n.attrib.get("param") == param
+                           and inside(n.rect, empty[0].rect)]
+                # One named button per effect, each choosing its own step of the slot's type.
+                self.assertEqual(sorted((int(b.attrib["state-on-discrete-value"]), b.attrib["text"])
+                                        for b in buttons), list(enumerate(items))[1:])
+                for b in buttons:
+                    self.assertTrue(b.attrib["tooltip"].startswith("Put the " + b.attrib["text"]))
+                for i, a in enumerate(buttons):
+                    for b in buttons[i + 1:]:
+                        self.assertFalse(overlap(a.rect, b.rect), (a.title, b.title))
+                texts = [n.attrib.get("text") for n in self.nodes if n.tag == "button" and inside(n.rect, empty[0].rect)]
+                self.assertIn("Choose an Effect for This Slot", texts)
+                for kind, _ in gen.INSERT_CHOICES:
+                    self.assertIn(kind, texts)
+                # The note that sent the musician to the list is gone.
+                self.assertNotIn("No effect: choose one in the slot's Type list", texts)
+
+    def test_the_chorus_cut_filters_are_named_apart_each_switch_before_its_frequency(self):
+        for prefix, effect in (("LayerA_InsertFx1_Chorus_", "Chorus"), ("LayerB_InsertFx2_Flanger_Chorus_", "Flanger")):
+            labels = {}
+            for n in self.nodes:
+                if n.attrib.get("param", "").startswith(prefix) and n.tag in ("softknob", "buttoncontrolled"):
+                    suffix = n.attrib["param"][len(prefix):]
+                    if suffix in ("LPFfc", "HPFfc", "LPFOn", "HPFOn"):
+                        section = n.parent
+                        while not is_section(section):
+                            section = section.parent
+                        label = [c for c in section.children if c.tag == "button" and c.rect[1] < n.rect[1] and
+                                 c.rect[0] <= n.rect[0] + n.rect[2] // 2 < c.rect[0] + c.rect[2]]
+                        labels[suffix] = (label[-1].attrib["text"], section.title, n.rect[0])
+            self.assertEqual({k: v[0] for k, v in labels.items()},
+                             {"HPFOn": "Low Cut", "HPFfc": "Low Cut Frequency", "LPFOn": "High Cut",
+                              "LPFfc": "High Cut Frequency"}, effect)
+            self.assertEqual(len({v[1] for v in labels.values()}), 1, effect)
+            self.assertTrue(next(iter(labels.values()))[1].endswith("Filters Section"), labels)
+            order = sorted(labels, key=lambda k: labels[k][2])
+            self.assertEqual(order, ["HPFOn", "HPFfc", "LPFOn", "LPFfc"], effect)
+
     def test_the_browser_labels_its_fields_and_keeps_each_bank_name_under_its_picture(self):
         by_title = {n.title: n for n in self.nodes}
         pictures, names = by_title["Grid Packs Filter"], by_title["List Packs Filter"]
@@ -1443,6 +1491,8 @@ class WrittenGui(unittest.TestCase):
                 holder = node.parent.parent if node.parent.tag == "modulation_drag_dest" else node.parent
                 # (So does a control in a cell it shares with its twin.)
                 holder = holder.parent if is_shared_cell(holder) else holder
+                # (A route's ring is in its row, in its source's routes.)
+                holder = holder.parent.parent if holder.parent.tag == "source-panel" else holder
                 self.assertTrue(is_section(holder), node.title)
 
     def assert_apart(self, items, scale, resolution):
