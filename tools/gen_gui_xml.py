@@ -1973,7 +1973,9 @@ def source_title(source):
 # filter's common values.
 FILTER_MODELS = [("SEM", "SemMultiModeFilter"), ("Multimode", "MultiModeBiquad"), ("Surgeon", "SurgeonFilter"),
                  ("Comb", "CombFilter"), ("Phaser", "PhaserFilter"), ("Formant", "FormantFilter")]
-MODEL_H = 216
+MODEL_H = 272
+# The formant model's vowel pad, left of its knobs.
+VOWEL_PAD_W = 216
 # The height of an insert effect's screen, above its controls.
 EFFECT_SCREEN_H = 88
 # The labels of a layer's own voice values (by their names without the
@@ -4468,7 +4470,7 @@ def vowel_pad(w, depth, page, layer, width, height):
 # (role, name after the layer's "_Filter_" or the slot's prefix). The
 # cutoff's and the resonance's twins are the knobs' own parameters: a drag
 # on the curve moves them and the knobs follow.
-FILTER_SCREEN_H = 80
+FILTER_SCREEN_H = 136
 FILTER_CUTOFF = [("Cutoff", "Cutoff"), ("Cutoff_Cont", "Cutoff")]
 FILTER_RESONANCE = [("Resonance", "Resonance"), ("Resonance_Cont", "Resonance")]
 FILTER_SCREENS = {
@@ -4513,14 +4515,30 @@ def backed_group(w, depth, title, x, y, width, height, colour="panel_dark", opaq
     w.panel(depth + 1, back or title + " Back", 0, 0, width, height, colour, opaque=opaque)
 
 
-def filter_screen(w, depth, name, entry, prefix, width, height, text):
+def filter_screen(w, depth, name, entry, prefix, width, height, text, routing=()):
     """A filter-response screen over the whole width in a frame titled with
-    the text, its parameters named after the prefix."""
+    the text, its parameters named after the prefix; the routing's switches
+    (parameter, part) at the title row's end."""
     tag, extra, roles = entry
     frame = w.unique(name + " Section")
     backed_group(w, depth, frame, 0, 0, width, height)
-    fits(text, LABEL_SIZE, width - GRID, name)
-    w.label(depth + 1, frame + " Title", GRID // 2, 1, width - GRID, SECTION_TITLE_H - 2, text, LABEL_SIZE)
+    switches_w = len(routing) * (ROUTING_SWITCH_W + GRID // 2)
+    fits(text, LABEL_SIZE, width - GRID - switches_w, name)
+    w.label(depth + 1, frame + " Title", GRID // 2, 1, width - GRID - switches_w, SECTION_TITLE_H - 2, text,
+            LABEL_SIZE)
+    for k, (param, part) in enumerate(routing):
+        dry, filtered = "%s Dry" % part, "%s Filtered" % part
+        for state in (dry, filtered):
+            fits(state, VALUE_SIZE, ROUTING_SWITCH_W - 4, name)
+        w.add(depth + 1, "<buttoncontrolled%s/>" % attrs([
+            ("title", w.unique("%s %s Routing" % (name, part))),
+            ("x", width - GRID // 2 - (len(routing) - k) * (ROUTING_SWITCH_W + GRID // 2) + GRID // 2), ("y", 1),
+            ("w", ROUTING_SWITCH_W), ("h", SECTION_TITLE_H - 2), ("param", param), ("text", dry),
+            ("text-active", filtered), ("text-font", FONT), ("text-fontsize", VALUE_SIZE),
+            ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+            ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+            ("tooltip", ROUTING_TOOLTIP % part)]))
+        w.bound.add(param)
     w.add(depth + 1, "<%s%s>" % (tag, attrs([
         ("title", w.unique(name)), ("x", GRID // 2), ("y", SECTION_TITLE_H), ("w", width - GRID),
         ("h", height - SECTION_TITLE_H - GRID // 2), ("fg-color", COLOURS[w.ring_colour]),
@@ -4533,11 +4551,20 @@ def filter_screen(w, depth, name, entry, prefix, width, height, text):
     w.bound.update(prefix + param for _, param in roles)
 
 
+# Which of the layer's two parts the voice filter takes, on its response:
+# both mixed, then filtered; one filtered beside the other, dry; none.
+ROUTING_SWITCH_W = 84
+ROUTING_TOOLTIP = ("Whether %s goes through the voice filter. With both parts through, they are mixed, then "
+                   "filtered; with one, it is filtered and the other plays dry beside it")
+
+
 def layer_filter_screens(w, layer):
-    """What draws each voice filter model's screen above its knobs."""
+    """What draws each voice filter model's screen above its knobs, the
+    parts' routing through the filter in its title row."""
+    routing = [("%s_FilterOn%d" % (layer, part), "Part %d" % part) for part in (1, 2)]
     return {text: (FILTER_SCREEN_H, lambda d, page, width, entry=entry, text=text: filter_screen(
         w, d, page + " Screen", entry, layer + "_Filter_", width, FILTER_SCREEN_H - GRID,
-        "%s Filter Response" % text)) for text, entry in FILTER_SCREENS.items()}
+        "%s Filter Response" % text, routing)) for text, entry in FILTER_SCREENS.items()}
 
 
 # The chorus's (and the flanger's chorus's) low and high cut: each switch
@@ -4797,19 +4824,17 @@ def generate(params):
         accent(w, "layer_a_lit" if layer == "LayerA" else "layer_b_lit")
         # The voice filter: its common values, then the chosen model's own.
         models = "|".join(model for _, model in FILTER_MODELS)
-        common = take(host, "^%s_(Filter_(?!(%s)_)|FilterOn)" % (layer, models), used)
+        common = take(host, "^%s_Filter_(?!(%s)_)" % (layer, models), used)
+        # The parts' routing through the filter stands on its response (see layer_filter_screens).
+        used.update("%s_FilterOn%d" % (layer, part) for part in (1, 2))
         short_names(common, title.split(" ") + ["Filter"])
-        for p in common:
-            part = re.match(r"^%s_FilterOn(\d)$" % layer, p["name"])
-            if part:
-                p["short"] = "Filter Part " + part.group(1)
         w.grid(4, title + " Filter", common, GRID, GRID, FILTER_W, INNER_H - MODEL_H - GRID, "Voice Filter", True)
         type_param = layer + "_Filter_ModuleType"
         if [text for text, _ in FILTER_MODELS] != by_name[type_param]["items"]:
             raise SystemExit("%s lists the models %s" % (type_param, by_name[type_param]["items"]))
         variants = [(text, take(host, "^%s_Filter_%s_" % (layer, model), used)) for text, model in FILTER_MODELS]
         w.typed(4, title + " Filter Model", type_param, variants, GRID, INNER_H - MODEL_H + GRID, FILTER_W, MODEL_H,
-                stretch=True, sides={"Formant": (MODEL_H, lambda d, pg, sw, sh, lay=layer: vowel_pad(w, d, pg, lay,
+                stretch=True, sides={"Formant": (VOWEL_PAD_W, lambda d, pg, sw, sh, lay=layer: vowel_pad(w, d, pg, lay,
                                                                                                       sw, sh))},
                 tops=layer_filter_screens(w, layer))
         for slot in (1, 2):

@@ -773,7 +773,9 @@ class WrittenGui(unittest.TestCase):
         for node in self.nodes:
             if not is_section(node) or page_of(node) in (None, "Mix"):
                 continue
-            items = [c for c in node.children if not is_frame(c) and not c.title.endswith(" Title")]
+            # (A response's routing switches stand in its title row.)
+            items = [c for c in node.children if not is_frame(c) and not c.title.endswith(" Title")
+                     and not c.title.endswith(" Routing")]
             top = min(c.rect[1] for c in items) - node.rect[1]
             bottom = max(c.rect[1] + c.rect[3] for c in items) - node.rect[1]
             self.assertEqual(top, gen.SECTION_TITLE_H, node.title + " leaves room above its controls")
@@ -1457,8 +1459,25 @@ class WrittenGui(unittest.TestCase):
                     if "param" in node.attrib:
                         params.add(node.attrib["param"])
                 self.assertTrue(params, page)
-                for param in params:
+                # The parts' routing through the filter, on the model's response.
+                routing = {"Layer%s_FilterOn%d" % (layer, part) for part in (1, 2)}
+                self.assertEqual(params & routing, routing, page)
+                for param in params - routing:
                     self.assertTrue(param.startswith("Layer%s_Filter_%s_" % (layer, model)), (page, param))
+                switches = [n for n in self.nodes if n.title.startswith(page + " Screen") and
+                            n.title.endswith(" Routing")]
+                self.assertEqual([(n.attrib["param"], n.attrib["text"], n.attrib["text-active"]) for n in switches],
+                                 [("Layer%s_FilterOn%d" % (layer, part), "Part %d Dry" % part,
+                                   "Part %d Filtered" % part) for part in (1, 2)])
+                screen = by_title[page + " Screen"]
+                title = by_title[page + " Screen Section Title"]
+                for n in switches:
+                    self.assertEqual(n.parent.title, page + " Screen Section")
+                    self.assertIn("mixed, then filtered", n.attrib["tooltip"])
+                    self.assertFalse(overlap(n.rect, title.rect))
+                    self.assertFalse(overlap(n.rect, screen.rect))
+                # Twice the old strip (52 pixels) at least, so that a resonance's peak reads.
+                self.assertGreaterEqual(screen.rect[3], 104)
 
     def test_each_filter_model_and_filter_effect_draws_its_screen_over_its_own_values(self):
         root = ET.parse(WRITTEN).getroot()
