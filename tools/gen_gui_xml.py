@@ -4543,7 +4543,7 @@ def filter_screen(w, depth, name, entry, prefix, width, height, text, routing=()
         ("title", w.unique(name)), ("x", GRID // 2), ("y", SECTION_TITLE_H), ("w", width - GRID),
         ("h", height - SECTION_TITLE_H - GRID // 2), ("fg-color", COLOURS[w.ring_colour]),
         ("bg-color", COLOURS["track"]), ("line-thickness", 2), ("dB-scale-min", -60), ("dB-scale-max", 30)] +
-        extra)))
+        extra + screen_drag_tooltip(roles))))
     for role, param in roles:
         w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", prefix + param), ("title", role)]))
     w.add(depth + 1, "</%s>" % tag)
@@ -4556,6 +4556,14 @@ def filter_screen(w, depth, name, entry, prefix, width, height, text, routing=()
 ROUTING_SWITCH_W = 84
 ROUTING_TOOLTIP = ("Whether %s goes through the voice filter. With both parts through, they are mixed, then "
                    "filtered; with one, it is filtered and the other plays dry beside it")
+
+
+def screen_drag_tooltip(roles):
+    """What a drag on a response moves, said where it moves both."""
+    bound = {role for role, _ in roles}
+    if {"Cutoff_Cont", "Resonance_Cont"} <= bound:
+        return [("tooltip", "Drag across for the cutoff, up or down for the resonance")]
+    return []
 
 
 def layer_filter_screens(w, layer):

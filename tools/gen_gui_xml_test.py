@@ -1478,6 +1478,10 @@ class WrittenGui(unittest.TestCase):
                     self.assertFalse(overlap(n.rect, screen.rect))
                 # Twice the old strip (52 pixels) at least, so that a resonance's peak reads.
                 self.assertGreaterEqual(screen.rect[3], 104)
+                # A model whose response moves its cutoff and resonance says so.
+                if text in ("SEM", "Multimode"):
+                    self.assertEqual(screen.attrib.get("tooltip"),
+                                     "Drag across for the cutoff, up or down for the resonance")
 
     def test_each_filter_model_and_filter_effect_draws_its_screen_over_its_own_values(self):
         root = ET.parse(WRITTEN).getroot()

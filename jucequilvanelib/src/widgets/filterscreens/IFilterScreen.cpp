@@ -410,7 +410,7 @@ void IFilterScreen::WriteDrag(int role, float pixels)
     if (role < 0)
         return;
     const float value = std::clamp(RoleValue(role) + pixels / kPixelsForRange, 0.0f, 1.0f);
-    mGesture.Write(static_cast<std::size_t>(role), value);
+    mGesture.WriteHeld(static_cast<std::size_t>(role), value);
 }
 
 void IFilterScreen::mouseDrag(const juce::MouseEvent& event)
