@@ -2986,7 +2986,9 @@ def modulation_editors(w, depth):
     w.add(depth, "<source-editor-with-matrix%s>" % attrs([
         ("title", SOURCE_EDITOR), ("x", 0), ("y", 0), ("w", 100), ("h", 100), ("visible", "false"),
         ("nb-src", MOD_SOURCES), ("nb-dest", MOD_DESTINATIONS), ("src-colors", colours), ("knob-size", KNOB),
-        ("space-between-knobs", 4), ("max-knob-per-row", 6), ("margin", 4), ("bg-margin", 2)]))
+        ("space-between-knobs", 4), ("max-knob-per-row", 6), ("margin", 4), ("bg-margin", 2),
+        # (Under a knob its value text stays in sight.)
+        ("below-owner-margin", VALUE_H + 1)]))
     w.names.add(SOURCE_EDITOR)
     w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_amount(0, 0)), ("title", "first-amount")]))
     w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_activated(0, 0)), ("title", "first-activated")]))
