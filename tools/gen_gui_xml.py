@@ -3089,8 +3089,8 @@ def source_panel(w, depth, title, source, x, y, width, height):
         ("title", row + "Name"), ("x", GRID + h), ("y", 0), ("w", 200 - h - GRID), ("h", h), ("text-font", FONT),
         ("text-fontsize", 10), ("text-color", COLOURS["text"]), ("text-justify", "l")]))
     w.add(depth + 2, "<softknob%s/>" % attrs([
-        ("title", row + "AmountRing"), ("x", 200), ("y", 2), ("w", ring), ("h", ring), ("radius", 0.9),
-        ("ring-thickness", 0.3), ("bipolar", "true"), ("bg-color", COLOURS["track"]),
+        ("title", row + "AmountRing"), ("x", 200), ("y", 2), ("w", ring), ("h", ring), ("radius", 0.95),
+        ("ring-thickness", 0.4), ("bipolar", "true"), ("bg-color", COLOURS["tab"]),
         ("fg-color", COLOURS["modulation"]), ("center-color", COLOURS["panel_dark"]),
         ("tooltip", "Amount of this route")]))
     fits("-100 %", 10, text_w, title)
