@@ -119,3 +119,31 @@ TEST_F(OrvellaEditorInsertChoice, AClickOnAnEffectInTheEmptySlotPutsItThereInOne
     // The list is gone: the delay's controls stand where it was.
     EXPECT_NE(probes[1].at("name"), button->title);
 }
+
+TEST_F(OrvellaEditorInsertChoice, AChorusChosenInTheEmptySlotStartsWithBothCutsOpen)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* button = Gui().ByTitle("Layer B Insert 2 Effect None Choose Chorus");
+    ASSERT_NE(button, nullptr);
+    // The high cut's and the low cut's frequencies, as the editor writes them under their knobs.
+    std::string probes;
+    for (const char* value :
+         {"Layer B Insert 2 Chorus Low Pass Frequency Value", "Layer B Insert 2 Chorus High Pass Frequency Value"})
+    {
+        const InstalledGui::Element* text = Gui().ByTitle(value);
+        ASSERT_NE(text, nullptr) << value;
+        ASSERT_EQ(text->tag, "paramtext");
+        probes += " --probe " + std::to_string(text->rect.CentreX()) + "," + std::to_string(text->rect.CentreY());
+    }
+    const Run run = Editor("orvella-editor-chorus-cuts",
+                           Click(Gui().ByTitle("Main Tab 4")->rect) + Click(button->rect) + " --wait 0.3" + probes);
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    const std::vector<HostFields> read = HostRecords(run.run.result.out, "probe");
+    ASSERT_EQ(read.size(), 2u) << run.run.result.out;
+    // The high cut at the top of the band (it started at 20 Hz, taking the
+    // whole band once switched on), the low cut at its bottom.
+    EXPECT_EQ(read[0].at("name"), "Layer B Insert 2 Chorus Low Pass Frequency Value");
+    EXPECT_EQ(read[0].at("text"), "20.0 kHz");
+    EXPECT_EQ(read[1].at("name"), "Layer B Insert 2 Chorus High Pass Frequency Value");
+    EXPECT_EQ(read[1].at("text"), "20.0 Hz");
+}
