@@ -3000,7 +3000,10 @@ def modulation_editors(w, depth):
             ("title", "%s Amount %d" % (SOURCE_EDITOR, k)), ("x", 0), ("y", 0), ("w", KNOB), ("h", KNOB),
             ("param", mod_amount(0, 0)), ("radius", 0.9), ("ring-thickness", 0.3), ("bipolar", "true"),
             ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["modulation"]),
-            ("center-color", COLOURS["panel_dark"]), ("visible", "false"), ("tooltip", "Amount of this route")]))
+            ("center-color", COLOURS["panel_dark"]), ("visible", "false"), ("tooltip", "Amount of this route"),
+            # The route's amount as a number in the ring.
+            ("center-text-display", "true"), ("center-text-signed-percent", "true"), ("center-text-font", FONT),
+            ("center-text-size", 8), ("center-text-color", COLOURS["text"])]))
     w.add(depth + 1, "</smartcomponent>")
     w.add(depth, "</source-editor-with-matrix>")
     rows_h = DESTINATION_ROWS * DESTINATION_ROW_H

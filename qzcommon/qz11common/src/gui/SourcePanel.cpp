@@ -13,12 +13,12 @@
 #include "widgets/sliders/features/WithParamConstrainer.h"
 #include "widgets/sliders/views/CurveSlopeSlider.h"
 #include "widgets/sliders/views/SoftBar.h"
+#include "widgets/sliders/views/SoftKnob.h"
 
 #include "CException.h"
 #include "CLog.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -426,8 +426,7 @@ IUndoSystem* SourcePanel::Undo() const
 
 std::string SourcePanel::AmountText(float normalised)
 {
-    const long percent = std::lround((std::clamp(normalised, 0.0f, 1.0f) * 2.0f - 1.0f) * 100.0f);
-    return (percent > 0 ? "+" : "") + std::to_string(percent) + " %";
+    return SoftKnob::SignedPercentText(normalised);
 }
 
 void SourcePanel::OnAmountChanged(unsigned dest, float value)
