@@ -2041,7 +2041,9 @@ def source_title(source):
 # filter's common values.
 FILTER_MODELS = [("SEM", "SemMultiModeFilter"), ("Multimode", "MultiModeBiquad"), ("Surgeon", "SurgeonFilter"),
                  ("Comb", "CombFilter"), ("Phaser", "PhaserFilter"), ("Formant", "FormantFilter")]
-MODEL_H = 216
+MODEL_H = 272
+# The formant model's vowel pad, left of its knobs.
+VOWEL_PAD_W = 216
 # The height of an insert effect's screen, above its controls.
 EFFECT_SCREEN_H = 88
 # The labels of a layer's own voice values (by their names without the
@@ -3052,7 +3054,9 @@ def modulation_editors(w, depth):
     w.add(depth, "<source-editor-with-matrix%s>" % attrs([
         ("title", SOURCE_EDITOR), ("x", 0), ("y", 0), ("w", 100), ("h", 100), ("visible", "false"),
         ("nb-src", MOD_SOURCES), ("nb-dest", MOD_DESTINATIONS), ("src-colors", colours), ("knob-size", KNOB),
-        ("space-between-knobs", 4), ("max-knob-per-row", 6), ("margin", 4), ("bg-margin", 2)]))
+        ("space-between-knobs", 4), ("max-knob-per-row", 6), ("margin", 4), ("bg-margin", 2),
+        # (Under a knob its value text stays in sight.)
+        ("below-owner-margin", VALUE_H + 1)]))
     w.names.add(SOURCE_EDITOR)
     w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_amount(0, 0)), ("title", "first-amount")]))
     w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_activated(0, 0)), ("title", "first-activated")]))
@@ -3064,7 +3068,10 @@ def modulation_editors(w, depth):
             ("title", "%s Amount %d" % (SOURCE_EDITOR, k)), ("x", 0), ("y", 0), ("w", KNOB), ("h", KNOB),
             ("param", mod_amount(0, 0)), ("radius", 0.9), ("ring-thickness", 0.3), ("bipolar", "true"),
             ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["modulation"]),
-            ("center-color", COLOURS["panel_dark"]), ("visible", "false"), ("tooltip", "Amount of this route")]))
+            ("center-color", COLOURS["panel_dark"]), ("visible", "false"), ("tooltip", "Amount of this route"),
+            # The route's amount as a number in the ring.
+            ("center-text-display", "true"), ("center-text-signed-percent", "true"), ("center-text-font", FONT),
+            ("center-text-size", 8), ("center-text-color", COLOURS["text"])]))
     w.add(depth + 1, "</smartcomponent>")
     w.add(depth, "</source-editor-with-matrix>")
     rows_h = DESTINATION_ROWS * DESTINATION_ROW_H
@@ -3137,7 +3144,11 @@ def source_panel(w, depth, title, source, x, y, width, height):
     row = title + " Dest "
     h = SOURCE_PANEL_ROW_H
     curve_x = width - 3 * GRID - 2 * h - 40
-    amount_w = curve_x - GRID - 200
+    # The amount as a bipolar ring and a signed per cent, then as a bar.
+    ring = h - 4
+    text_w = 40
+    bar_x = 200 + ring + text_w + GRID
+    amount_w = curve_x - GRID - bar_x
     w.add(depth + 1, "<smartcomponent%s>" % attrs([("title", row + "Container"), ("x", 0), ("y", 0), ("w", width),
                                                   ("h", h)]))
     w.add(depth + 2, "<ibutton%s/>" % attrs([
@@ -3148,8 +3159,17 @@ def source_panel(w, depth, title, source, x, y, width, height):
     w.add(depth + 2, "<smartcomponent%s/>" % attrs([
         ("title", row + "Name"), ("x", GRID + h), ("y", 0), ("w", 200 - h - GRID), ("h", h), ("text-font", FONT),
         ("text-fontsize", 10), ("text-color", COLOURS["text"]), ("text-justify", "l")]))
+    w.add(depth + 2, "<softknob%s/>" % attrs([
+        ("title", row + "AmountRing"), ("x", 200), ("y", 2), ("w", ring), ("h", ring), ("radius", 0.95),
+        ("ring-thickness", 0.4), ("bipolar", "true"), ("bg-color", COLOURS["tab"]),
+        ("fg-color", COLOURS["modulation"]), ("center-color", COLOURS["panel_dark"]),
+        ("tooltip", "Amount of this route")]))
+    fits("-100 %", 10, text_w, title)
+    w.add(depth + 2, "<smartcomponent%s/>" % attrs([
+        ("title", row + "AmountText"), ("x", 200 + ring + 2), ("y", 0), ("w", text_w), ("h", h), ("text-font", FONT),
+        ("text-fontsize", 10), ("text-color", COLOURS["text"]), ("text-justify", "r")]))
     w.add(depth + 2, "<softbar%s/>" % attrs([
-        ("title", row + "Amount"), ("x", 200), ("y", 5), ("w", amount_w), ("h", h - 10), ("horizontal", 1),
+        ("title", row + "Amount"), ("x", bar_x), ("y", 5), ("w", amount_w), ("h", h - 10), ("horizontal", 1),
         ("bipolar", "true"), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["modulation"]),
         ("tooltip", "Amount of this route")]))
     w.add(depth + 2, "<curveslopeslider%s/>" % attrs([
@@ -4574,7 +4594,7 @@ def vowel_pad(w, depth, page, layer, width, height):
 # (role, name after the layer's "_Filter_" or the slot's prefix). The
 # cutoff's and the resonance's twins are the knobs' own parameters: a drag
 # on the curve moves them and the knobs follow.
-FILTER_SCREEN_H = 80
+FILTER_SCREEN_H = 136
 FILTER_CUTOFF = [("Cutoff", "Cutoff"), ("Cutoff_Cont", "Cutoff")]
 FILTER_RESONANCE = [("Resonance", "Resonance"), ("Resonance_Cont", "Resonance")]
 FILTER_SCREENS = {
@@ -4619,19 +4639,35 @@ def backed_group(w, depth, title, x, y, width, height, colour="panel_dark", opaq
     w.panel(depth + 1, back or title + " Back", 0, 0, width, height, colour, opaque=opaque)
 
 
-def filter_screen(w, depth, name, entry, prefix, width, height, text):
+def filter_screen(w, depth, name, entry, prefix, width, height, text, routing=()):
     """A filter-response screen over the whole width in a frame titled with
-    the text, its parameters named after the prefix."""
+    the text, its parameters named after the prefix; the routing's switches
+    (parameter, part) at the title row's end."""
     tag, extra, roles = entry
     frame = w.unique(name + " Section")
     backed_group(w, depth, frame, 0, 0, width, height)
-    fits(text, LABEL_SIZE, width - GRID, name)
-    w.label(depth + 1, frame + " Title", GRID // 2, 1, width - GRID, SECTION_TITLE_H - 2, text, LABEL_SIZE)
+    switches_w = len(routing) * (ROUTING_SWITCH_W + GRID // 2)
+    fits(text, LABEL_SIZE, width - GRID - switches_w, name)
+    w.label(depth + 1, frame + " Title", GRID // 2, 1, width - GRID - switches_w, SECTION_TITLE_H - 2, text,
+            LABEL_SIZE)
+    for k, (param, part) in enumerate(routing):
+        dry, filtered = "%s Dry" % part, "%s Filtered" % part
+        for state in (dry, filtered):
+            fits(state, VALUE_SIZE, ROUTING_SWITCH_W - 4, name)
+        w.add(depth + 1, "<buttoncontrolled%s/>" % attrs([
+            ("title", w.unique("%s %s Routing" % (name, part))),
+            ("x", width - GRID // 2 - (len(routing) - k) * (ROUTING_SWITCH_W + GRID // 2) + GRID // 2), ("y", 1),
+            ("w", ROUTING_SWITCH_W), ("h", SECTION_TITLE_H - 2), ("param", param), ("text", dry),
+            ("text-active", filtered), ("text-font", FONT), ("text-fontsize", VALUE_SIZE),
+            ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+            ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+            ("tooltip", ROUTING_TOOLTIP % part)]))
+        w.bound.add(param)
     w.add(depth + 1, "<%s%s>" % (tag, attrs([
         ("title", w.unique(name)), ("x", GRID // 2), ("y", SECTION_TITLE_H), ("w", width - GRID),
         ("h", height - SECTION_TITLE_H - GRID // 2), ("fg-color", COLOURS[w.ring_colour]),
         ("bg-color", COLOURS["track"]), ("line-thickness", 2), ("dB-scale-min", -60), ("dB-scale-max", 30)] +
-        extra)))
+        extra + screen_drag_tooltip(roles))))
     for role, param in roles:
         w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", prefix + param), ("title", role)]))
     w.add(depth + 1, "</%s>" % tag)
@@ -4639,11 +4675,77 @@ def filter_screen(w, depth, name, entry, prefix, width, height, text):
     w.bound.update(prefix + param for _, param in roles)
 
 
+# Which of the layer's two parts the voice filter takes, on its response:
+# both mixed, then filtered; one filtered beside the other, dry; none.
+ROUTING_SWITCH_W = 84
+ROUTING_TOOLTIP = ("Whether %s goes through the voice filter. With both parts through, they are mixed, then "
+                   "filtered; with one, it is filtered and the other plays dry beside it")
+
+
+def screen_drag_tooltip(roles):
+    """What a drag on a response moves, said where it moves both."""
+    bound = {role for role, _ in roles}
+    if {"Cutoff_Cont", "Resonance_Cont"} <= bound:
+        return [("tooltip", "Drag across for the cutoff, up or down for the resonance")]
+    return []
+
+
 def layer_filter_screens(w, layer):
-    """What draws each voice filter model's screen above its knobs."""
+    """What draws each voice filter model's screen above its knobs, the
+    parts' routing through the filter in its title row."""
+    routing = [("%s_FilterOn%d" % (layer, part), "Part %d" % part) for part in (1, 2)]
     return {text: (FILTER_SCREEN_H, lambda d, page, width, entry=entry, text=text: filter_screen(
         w, d, page + " Screen", entry, layer + "_Filter_", width, FILTER_SCREEN_H - GRID,
-        "%s Filter Response" % text)) for text, entry in FILTER_SCREENS.items()}
+        "%s Filter Response" % text, routing)) for text, entry in FILTER_SCREENS.items()}
+
+
+# The chorus's (and the flanger's chorus's) low and high cut: each switch
+# beside its frequency in a section of their own, the switch named for its
+# filter and the knob for the filter's frequency.
+CUT_FILTER = re.compile(r"_Chorus_(LPF|HPF)(fc|On)$")
+CUT_FILTER_LABELS = {"LPF": "High Cut", "HPF": "Low Cut"}
+
+
+# The effects an empty insert slot offers, by kind: a column each.
+INSERT_CHOICES = [
+    ("Filter & EQ", ["Filter", "EQ", "Phaser"]),
+    ("Drive", ["Compressor", "Distortion", "Bit Crusher"]),
+    ("Modulation", ["Chorus", "Ensemble", "Flanger", "Vintage Flanger", "Auto Pan"]),
+    ("Space & Pitch", ["Reverb", "Delay", "Tape Echo", "Octaver", "Unison"]),
+]
+INSERT_CHOICE_H = 20
+
+
+def insert_choices(w, depth, page, type_param, items, width, height):
+    """The empty slot's effects, a named button each under its kind: a click
+    puts that effect in the slot (the slot's type set to it)."""
+    offered = [text for _, texts in INSERT_CHOICES for text in texts]
+    if sorted(offered) != sorted(items[1:]) or items[0] != "None":
+        raise SystemExit("%s lists the effects %s" % (type_param, items))
+    w.panel(depth, page + " Empty", 0, 0, width, height, "panel_dark")
+    title = "Choose an Effect for This Slot"
+    fits(title, TITLE_SIZE, width - 2 * GRID, page)
+    w.label(depth, page + " Choices Title", GRID, 4, width - 2 * GRID, 16, title, TITLE_SIZE, w.title_colour)
+    columns = len(INSERT_CHOICES)
+    column_w = (width - GRID - (columns - 1) * GRID // 2) // columns
+    top = 4 + 16 + GRID // 2
+    rows = max(len(texts) for _, texts in INSERT_CHOICES)
+    if top + LABEL_H + rows * (INSERT_CHOICE_H + 4) > height:
+        raise SystemExit("%s: the effects to choose do not fit in %d px" % (page, height))
+    for column, (kind, texts) in enumerate(INSERT_CHOICES):
+        x = GRID // 2 + column * (column_w + GRID // 2)
+        fits(kind, LABEL_SIZE, column_w, page)
+        w.label(depth, w.unique("%s %s Kind" % (page, kind)), x, top, column_w, LABEL_H, kind, LABEL_SIZE)
+        for row, text in enumerate(texts):
+            fits(text, LABEL_SIZE, column_w - 4, page)
+            w.add(depth, "<buttoncontrolled%s/>" % attrs([
+                ("title", w.unique("%s Choose %s" % (page, text))), ("x", x),
+                ("y", top + LABEL_H + row * (INSERT_CHOICE_H + 4)), ("w", column_w), ("h", INSERT_CHOICE_H),
+                ("param", type_param), ("state-on-discrete-value", items.index(text)), ("text", text),
+                ("text-font", FONT), ("text-fontsize", LABEL_SIZE), ("text-color", COLOURS["text"]),
+                ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+                ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+                ("tooltip", "Put the %s in this slot" % text)]))
 
 
 def insert_filter_screens(w, prefix):
@@ -4854,19 +4956,17 @@ def generate(params):
         accent(w, "layer_a_lit" if layer == "LayerA" else "layer_b_lit")
         # The voice filter: its common values, then the chosen model's own.
         models = "|".join(model for _, model in FILTER_MODELS)
-        common = take(host, "^%s_(Filter_(?!(%s)_)|FilterOn)" % (layer, models), used)
+        common = take(host, "^%s_Filter_(?!(%s)_)" % (layer, models), used)
+        # The parts' routing through the filter stands on its response (see layer_filter_screens).
+        used.update("%s_FilterOn%d" % (layer, part) for part in (1, 2))
         short_names(common, title.split(" ") + ["Filter"])
-        for p in common:
-            part = re.match(r"^%s_FilterOn(\d)$" % layer, p["name"])
-            if part:
-                p["short"] = "Filter Part " + part.group(1)
         w.grid(4, title + " Filter", common, GRID, GRID, FILTER_W, INNER_H - MODEL_H - GRID, "Voice Filter", True)
         type_param = layer + "_Filter_ModuleType"
         if [text for text, _ in FILTER_MODELS] != by_name[type_param]["items"]:
             raise SystemExit("%s lists the models %s" % (type_param, by_name[type_param]["items"]))
         variants = [(text, take(host, "^%s_Filter_%s_" % (layer, model), used)) for text, model in FILTER_MODELS]
         w.typed(4, title + " Filter Model", type_param, variants, GRID, INNER_H - MODEL_H + GRID, FILTER_W, MODEL_H,
-                stretch=True, sides={"Formant": (MODEL_H, lambda d, pg, sw, sh, lay=layer: vowel_pad(w, d, pg, lay,
+                stretch=True, sides={"Formant": (VOWEL_PAD_W, lambda d, pg, sw, sh, lay=layer: vowel_pad(w, d, pg, lay,
                                                                                                       sw, sh))},
                 tops=layer_filter_screens(w, layer))
         for slot in (1, 2):
@@ -4880,11 +4980,21 @@ def generate(params):
             items = by_name[type_param]["items"]
             variants = [(text, take(host, "^%s_%s_" % (prefix, INSERT_TYPES[text]), used) if INSERT_TYPES[text]
                          else []) for text in items]
+            for _, params in variants:
+                for p in params:
+                    cut = CUT_FILTER.search(p["name"])
+                    if cut:
+                        p["short"] = "Filters " + CUT_FILTER_LABELS[cut.group(1)] + (
+                            " Frequency" if cut.group(2) == "fc" else "")
+                        # Low cut first, each switch before its frequency.
+                        p["first"] = (2 if cut.group(1) == "LPF" else 0) + (1 if cut.group(2) == "fc" else 0)
             w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, SLOT_W,
                     INNER_H - SLOT_H - LAYER_H - 2 * GRID, ("Screen", EFFECT_SCREEN_H),
                     "No effect: choose one in the slot's Type list", stretch=True,
                     screens=dict(insert_screens(w, prefix, effect_meters(w, prefix)),
-                                 **insert_filter_screens(w, prefix)))
+                                 **insert_filter_screens(w, prefix)),
+                    empties={items[0]: lambda d, pg, pw, ph, tp=type_param, its=items: insert_choices(
+                        w, d, pg, tp, its, pw, ph)})
         # The layer's own voice values under its insert slots.
         own = take(host, r"^(%s_(Humanise|Morph_Mode|VoiceKiller_State|VoiceKiller_Stereo)|%sVCFPoly)$"
                    % (layer, layer), used)

@@ -675,6 +675,54 @@ class WrittenGui(unittest.TestCase):
         self.assertLess(brightness(bold), 0.6 * brightness(gen.COLOURS["text_dim"]))
         self.assertGreater(brightness(bold), brightness(spectra[0].attrib["grid-color"]))
 
+    def test_an_empty_insert_slot_offers_every_effect_by_name(self):
+        types = [e for e in ET.parse(gen.CONTENTS).getroot().iter("param")
+                 if e.get("name") == "LayerA_InsertFx1_ModuleType" and e.find("item") is not None]
+        items = [item.get("text") for item in types[0].iter("item")]
+        self.assertEqual(items[0], "None")
+        for layer in ("A", "B"):
+            for slot in (1, 2):
+                param = "Layer%s_InsertFx%d_ModuleType" % (layer, slot)
+                empty = [n for n in self.nodes if n.title == "Layer %s Insert %d Effect None" % (layer, slot)]
+                self.assertEqual(len(empty), 1)
+                buttons = [n for n in self.nodes if n.tag == "buttoncontrolled" and n.attrib.get("param") == param
+                           and inside(n.rect, empty[0].rect)]
+                # One named button per effect, each choosing its own step of the slot's type.
+                self.assertEqual(sorted((int(b.attrib["state-on-discrete-value"]), b.attrib["text"])
+                                        for b in buttons), list(enumerate(items))[1:])
+                for b in buttons:
+                    self.assertTrue(b.attrib["tooltip"].startswith("Put the " + b.attrib["text"]))
+                for i, a in enumerate(buttons):
+                    for b in buttons[i + 1:]:
+                        self.assertFalse(overlap(a.rect, b.rect), (a.title, b.title))
+                texts = [n.attrib.get("text") for n in self.nodes if n.tag == "button" and inside(n.rect, empty[0].rect)]
+                self.assertIn("Choose an Effect for This Slot", texts)
+                for kind, _ in gen.INSERT_CHOICES:
+                    self.assertIn(kind, texts)
+                # The note that sent the musician to the list is gone.
+                self.assertNotIn("No effect: choose one in the slot's Type list", texts)
+
+    def test_the_chorus_cut_filters_are_named_apart_each_switch_before_its_frequency(self):
+        for prefix, effect in (("LayerA_InsertFx1_Chorus_", "Chorus"), ("LayerB_InsertFx2_Flanger_Chorus_", "Flanger")):
+            labels = {}
+            for n in self.nodes:
+                if n.attrib.get("param", "").startswith(prefix) and n.tag in ("softknob", "buttoncontrolled"):
+                    suffix = n.attrib["param"][len(prefix):]
+                    if suffix in ("LPFfc", "HPFfc", "LPFOn", "HPFOn"):
+                        section = n.parent
+                        while not is_section(section):
+                            section = section.parent
+                        label = [c for c in section.children if c.tag == "button" and c.rect[1] < n.rect[1] and
+                                 c.rect[0] <= n.rect[0] + n.rect[2] // 2 < c.rect[0] + c.rect[2]]
+                        labels[suffix] = (label[-1].attrib["text"], section.title, n.rect[0])
+            self.assertEqual({k: v[0] for k, v in labels.items()},
+                             {"HPFOn": "Low Cut", "HPFfc": "Low Cut Frequency", "LPFOn": "High Cut",
+                              "LPFfc": "High Cut Frequency"}, effect)
+            self.assertEqual(len({v[1] for v in labels.values()}), 1, effect)
+            self.assertTrue(next(iter(labels.values()))[1].endswith("Filters Section"), labels)
+            order = sorted(labels, key=lambda k: labels[k][2])
+            self.assertEqual(order, ["HPFOn", "HPFfc", "LPFOn", "LPFfc"], effect)
+
     def test_the_browser_labels_its_fields_and_keeps_each_bank_name_under_its_picture(self):
         by_title = {n.title: n for n in self.nodes}
         pictures, names = by_title["Grid Packs Filter"], by_title["List Packs Filter"]
@@ -752,7 +800,9 @@ class WrittenGui(unittest.TestCase):
         for node in self.nodes:
             if not is_section(node) or page_of(node) in (None, "Mix"):
                 continue
-            items = [c for c in node.children if not is_frame(c) and not c.title.endswith(" Title")]
+            # (A response's routing switches stand in its title row.)
+            items = [c for c in node.children if not is_frame(c) and not c.title.endswith(" Title")
+                     and not c.title.endswith(" Routing")]
             top = min(c.rect[1] for c in items) - node.rect[1]
             bottom = max(c.rect[1] + c.rect[3] for c in items) - node.rect[1]
             self.assertEqual(top, gen.SECTION_TITLE_H, node.title + " leaves room above its controls")
@@ -1494,8 +1544,29 @@ class WrittenGui(unittest.TestCase):
                     if "param" in node.attrib:
                         params.add(node.attrib["param"])
                 self.assertTrue(params, page)
-                for param in params:
+                # The parts' routing through the filter, on the model's response.
+                routing = {"Layer%s_FilterOn%d" % (layer, part) for part in (1, 2)}
+                self.assertEqual(params & routing, routing, page)
+                for param in params - routing:
                     self.assertTrue(param.startswith("Layer%s_Filter_%s_" % (layer, model)), (page, param))
+                switches = [n for n in self.nodes if n.title.startswith(page + " Screen") and
+                            n.title.endswith(" Routing")]
+                self.assertEqual([(n.attrib["param"], n.attrib["text"], n.attrib["text-active"]) for n in switches],
+                                 [("Layer%s_FilterOn%d" % (layer, part), "Part %d Dry" % part,
+                                   "Part %d Filtered" % part) for part in (1, 2)])
+                screen = by_title[page + " Screen"]
+                title = by_title[page + " Screen Section Title"]
+                for n in switches:
+                    self.assertEqual(n.parent.title, page + " Screen Section")
+                    self.assertIn("mixed, then filtered", n.attrib["tooltip"])
+                    self.assertFalse(overlap(n.rect, title.rect))
+                    self.assertFalse(overlap(n.rect, screen.rect))
+                # Twice the old strip (52 pixels) at least, so that a resonance's peak reads.
+                self.assertGreaterEqual(screen.rect[3], 104)
+                # A model whose response moves its cutoff and resonance says so.
+                if text in ("SEM", "Multimode"):
+                    self.assertEqual(screen.attrib.get("tooltip"),
+                                     "Drag across for the cutoff, up or down for the resonance")
 
     def test_each_filter_model_and_filter_effect_draws_its_screen_over_its_own_values(self):
         root = ET.parse(WRITTEN).getroot()
@@ -1528,6 +1599,8 @@ class WrittenGui(unittest.TestCase):
                 holder = node.parent.parent if node.parent.tag == "modulation_drag_dest" else node.parent
                 # (So does a control in a cell it shares with its twin.)
                 holder = holder.parent if is_shared_cell(holder) else holder
+                # (A route's ring is in its row, in its source's routes.)
+                holder = holder.parent.parent if holder.parent.tag == "source-panel" else holder
                 self.assertTrue(is_section(holder), node.title)
 
     def assert_apart(self, items, scale, resolution):

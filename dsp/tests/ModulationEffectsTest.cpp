@@ -159,7 +159,7 @@ TEST(Chorus, CutoffsGlideAndStayWhileTheirFilterIsOff)
         if (start == 0)
         {
             c.SetParameterValue(Chorus::kLPFOn, 1.0f);
-            c.SetParameterValue(Chorus::kLPFfc, 20000.0f);
+            c.SetParameterValue(Chorus::kLPFfc, 20.0f);
             c.SetParameterValue(Chorus::kHPFfc, 10000.0f);
         }
         lowCutoffs.push_back(c.GetLowPassCutoff());
@@ -167,12 +167,43 @@ TEST(Chorus, CutoffsGlideAndStayWhileTheirFilterIsOff)
     };
     RenderWith(chorus, {}, settings);
     lowCutoffs.push_back(chorus.GetLowPassCutoff());
-    // One tenth of the span per 10 ms block, the first step in the first block.
-    EXPECT_NEAR(lowCutoffs[1], 20.0f + 1998.0f, 1.0f);
-    EXPECT_NEAR(lowCutoffs[2], 20.0f + 2 * 1998.0f, 1.0f);
-    EXPECT_FLOAT_EQ(lowCutoffs.back(), 20000.0f);
+    // One tenth of the span per 10 ms block, the first step in the first
+    // block, down from where the high cut starts (the top).
+    EXPECT_FLOAT_EQ(lowCutoffs[0], 20000.0f);
+    EXPECT_NEAR(lowCutoffs[1], 20000.0f - 1998.0f, 1.0f);
+    EXPECT_NEAR(lowCutoffs[2], 20000.0f - 2 * 1998.0f, 1.0f);
+    EXPECT_FLOAT_EQ(lowCutoffs.back(), 20.0f);
     for (float fc : highCutoffs)
         EXPECT_FLOAT_EQ(fc, 20.0f);
+}
+
+TEST(Chorus, BothCutsStartOpenSoSwitchingOneOnKeepsTheBand)
+{
+    // The high cut at the top of its range, the low cut at the bottom of its.
+    Chorus chorus("Chorus");
+    EXPECT_FLOAT_EQ(chorus.GetParameterValue(Chorus::kLPFfc), 20000.0f);
+    EXPECT_FLOAT_EQ(chorus.GetParameterValue(Chorus::kHPFfc), 20.0f);
+    EXPECT_FLOAT_EQ(chorus.GetParameter(Chorus::kLPFfc), 1.0f);
+    EXPECT_FLOAT_EQ(chorus.GetParameter(Chorus::kHPFfc), 0.0f);
+    // The flanger's chorus keeps its high cut's start at the bottom of the
+    // range the layer gives it.
+    Flanger flanger;
+    EXPECT_FLOAT_EQ(flanger.GetChorus().GetParameter(Chorus::kLPFfc), 0.0f);
+    // Fully wet, without depth: a tone in the middle of the band keeps its
+    // level with either cut switched on at its start, and with both.
+    for (const auto& [low, high] :
+         std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}})
+        for (const double hz : {200.0, 1000.0, 5000.0})
+        {
+            SCOPED_TRACE(testing::Message() << "high cut " << low << " low cut " << high << " at " << hz << " Hz");
+            Chorus wet("Chorus");
+            const double gain = ToneGain(wet,
+                                         {Value(Chorus::kDryWet, 1.0f), Value(Chorus::kDepth, 0.0f),
+                                          Value(Chorus::kLPFOn, low), Value(Chorus::kHPFOn, high)},
+                                         hz, false);
+            EXPECT_GT(gain, 0.6) << "the band is cut";
+            EXPECT_LT(gain, 1.1);
+        }
 }
 
 // ------------------------------------------------------------------ flanger

@@ -293,6 +293,55 @@ TEST_F(OrvellaEditorFilterModel, ADragAcrossTheFilterScreenSweepsTheCutoffOverIt
             changed += first.At(px, py) != run.png.At(px, py) ? 1 : 0;
     EXPECT_GT(changed, r.w);
 }
+TEST_F(OrvellaEditorFilterModel, ADragUpTheFilterResponseRaisesTheResonanceInOneGestureAndOneUndoStep)
+{
+    SKIP_WITHOUT_X_SERVER();
+    // The model the layer starts with: its response is drawn over its knobs.
+    const InstalledGui::Element* screen = Gui().ByTitle("Layer A Filter Model SEM Screen");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->tag, "filterscreen_sem");
+    const Rect& r = screen->rect;
+    // Up from near the bottom: the first step leaves the dead zone.
+    const std::string drag = " --drag " + std::to_string(r.CentreX()) + "," + std::to_string(r.y + r.h - 6) + "," +
+                             std::to_string(r.CentreX()) + "," + std::to_string(r.y + 6);
+    const std::string probe = " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.CentreY());
+    const std::string options = Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) +
+                                " --drag 5,630,5,630 --wait 0.3" + kUndoReady + probe + drag + " --wait 0.3" + probe;
+    std::string resonance;
+    const Run run = EditorTaking("orvella-resonance-drag", options, [&](const Run& taken) {
+        for (HostFields& fields : HostRecords(taken.run.result.out, "param"))
+            if (fields["name"] == "Layer A Filter Resonance")
+                resonance = fields["id"];
+        return Edited(taken.run.result.out).count(resonance) == 1;
+    });
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    ASSERT_FALSE(resonance.empty());
+    ASSERT_TRUE(HistoryRecording(run.run.result.out)) << run.run.result.out;
+    // One gesture of the resonance alone, rising.
+    std::vector<std::string> kinds;
+    std::vector<float> writes;
+    for (const HostFields& gesture : HostRecords(run.run.result.out, "gesture"))
+    {
+        EXPECT_EQ(gesture.at("param"), resonance);
+        kinds.push_back(gesture.at("kind"));
+        if (gesture.at("kind") == "perform")
+            writes.push_back(std::stof(gesture.at("value")));
+    }
+    ASSERT_GE(kinds.size(), 3u) << run.run.result.out;
+    EXPECT_EQ(kinds.front(), "begin");
+    EXPECT_EQ(kinds.back(), "end");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_TRUE(std::is_sorted(writes.begin(), writes.end()));
+    EXPECT_GT(writes.back(), 0.05f);
+    // One step of the edit history, the last one, applied.
+    const std::vector<HostFields> probes = HostRecords(run.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 2u) << run.run.result.out;
+    EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << run.run.result.out;
+    EXPECT_EQ(probes[1].at("applied"), probes[1].at("undo"));
+}
+
 TEST_F(OrvellaEditorFilterModel, TheEQInsertShowsAHandlePerBandAndADragOnBand3MovesItsFrequencyAndGain)
 {
     SKIP_WITHOUT_X_SERVER();

@@ -1,7 +1,9 @@
 // An insert effect chosen in the product's editor (one opening of the slot's
 // list, one click on an entry) is heard: the steady level of a held note
 // through the chosen reverb falls well below the dry note's, as the reverb
-// takes most of it into its tail.
+// takes most of it into its tail. The empty slot's own list of effects
+// chooses one with a click too, as one host edit and one step of the edit
+// history, and the slot then shows that effect's controls.
 
 #include "OrvellaEditorRuns.h"
 
@@ -77,4 +79,71 @@ TEST_F(OrvellaEditorInsertChoice, AReverbChosenInTheEditorTakesTheSteadyLevelInt
         ASSERT_GT(dry, -40.0) << "the dry note is not heard";
         EXPECT_LT(wet, dry - 6.0) << "reverb " << wet << " dB against " << dry << " dB dry";
     }
+}
+
+TEST_F(OrvellaEditorInsertChoice, AClickOnAnEffectInTheEmptySlotPutsItThereInOneHostEdit)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* button = Gui().ByTitle("Layer B Insert 2 Effect None Choose Delay");
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->tag, "buttoncontrolled");
+    const InstalledGui::Element* delayPage = Gui().ByTitle("Layer B Insert 2 Effect Delay");
+    ASSERT_NE(delayPage, nullptr);
+    // The page's middle, read through the component tree before and after the click.
+    const std::string probe =
+        " --probe " + std::to_string(button->rect.CentreX()) + "," + std::to_string(button->rect.CentreY());
+    const std::string clicks = Click(Gui().ByTitle("Main Tab 4")->rect) + " --drag 5,630,5,630 --wait 0.3" +
+                               kUndoReady + probe + Click(button->rect) + " --wait 0.3" + probe;
+    const Run run = Editor("orvella-editor-insert-list", clicks);
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    ASSERT_TRUE(HistoryRecording(run.run.result.out)) << run.run.result.out;
+    std::string slot;
+    for (const HostFields& described : HostRecords(run.run.result.out, "param"))
+        if (described.at("name") == "Layer B Insert 2 Type")
+            slot = described.at("id");
+    ASSERT_FALSE(slot.empty());
+    // The delay is the twelfth step of sixteen: 12 / 16.
+    std::vector<std::string> kinds;
+    for (const HostFields& gesture : HostRecords(run.run.result.out, "gesture"))
+    {
+        EXPECT_EQ(gesture.at("param"), slot);
+        kinds.push_back(gesture.at("kind"));
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"begin", "perform", "end"})) << run.run.result.out;
+    ASSERT_EQ(Edited(run.run.result.out).count(slot), 1u);
+    EXPECT_EQ(Edited(run.run.result.out).at(slot), "0.75");
+    const std::vector<HostFields> probes = HostRecords(run.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 2u) << run.run.result.out;
+    EXPECT_EQ(probes[0].at("name"), button->title);
+    EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << run.run.result.out;
+    // The list is gone: the delay's controls stand where it was.
+    EXPECT_NE(probes[1].at("name"), button->title);
+}
+
+TEST_F(OrvellaEditorInsertChoice, AChorusChosenInTheEmptySlotStartsWithBothCutsOpen)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* button = Gui().ByTitle("Layer B Insert 2 Effect None Choose Chorus");
+    ASSERT_NE(button, nullptr);
+    // The high cut's and the low cut's frequencies, as the editor writes them under their knobs.
+    std::string probes;
+    for (const char* value :
+         {"Layer B Insert 2 Chorus Low Pass Frequency Value", "Layer B Insert 2 Chorus High Pass Frequency Value"})
+    {
+        const InstalledGui::Element* text = Gui().ByTitle(value);
+        ASSERT_NE(text, nullptr) << value;
+        ASSERT_EQ(text->tag, "paramtext");
+        probes += " --probe " + std::to_string(text->rect.CentreX()) + "," + std::to_string(text->rect.CentreY());
+    }
+    const Run run = Editor("orvella-editor-chorus-cuts",
+                           Click(Gui().ByTitle("Main Tab 4")->rect) + Click(button->rect) + " --wait 0.3" + probes);
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    const std::vector<HostFields> read = HostRecords(run.run.result.out, "probe");
+    ASSERT_EQ(read.size(), 2u) << run.run.result.out;
+    // The high cut at the top of the band (it started at 20 Hz, taking the
+    // whole band once switched on), the low cut at its bottom.
+    EXPECT_EQ(read[0].at("name"), "Layer B Insert 2 Chorus Low Pass Frequency Value");
+    EXPECT_EQ(read[0].at("text"), "20.0 kHz");
+    EXPECT_EQ(read[1].at("name"), "Layer B Insert 2 Chorus High Pass Frequency Value");
+    EXPECT_EQ(read[1].at("text"), "20.0 Hz");
 }

@@ -198,7 +198,18 @@ TEST_F(OrvellaEditorModulationDrag, Lfo1DraggedOverTheLayerATabOntoTheCutoffMake
     EXPECT_TRUE(Near(shownOnTab.At(tab->rect.x + 4, tab->rect.CentreY()), kTabOn, 12))
         << "the Layer A page did not open";
     EXPECT_EQ(CountNear(shownOnTab, around, kLfo1Colour), 0);
+    // What travels with the pointer over the tab is LFO 1's name in its
+    // colour, not a black box (a snapshot of the button missed what the
+    // OpenGL pass draws, and its window showed black).
+    const Rect underPointer{tx - 40, ty - 8, 80, 16};
+    EXPECT_GT(CountNear(shownOnTab, underPointer, kLfo1Colour), 80 * 16 / 2) << "the dragged source is not shown";
+    EXPECT_LT(CountNear(shownOnTab, underPointer, 0x000000u), 80 * 16 / 20) << "a black box travels with the drag";
     EXPECT_GT(CountNear(shownDropped, around, kLfo1Colour), 20) << "no route knob in LFO 1's colour over the cutoff";
+    // The route's editor opens under the cutoff's value text, which stays readable.
+    const InstalledGui::Element* value = Gui().ByTitle(cutoff->title + " Value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(CountNear(shownDropped, value->rect, 0xE88723u), 0) << "the route's editor covers the cutoff's value";
+    EXPECT_GT(CountNear(shownDropped, value->rect, 0xE4E7EBu), 4) << "the cutoff's value is not drawn";
 
     // LFO 1's routes list the new row: its name and amount bar fill the
     // panel's first row, which was empty before.

@@ -4,6 +4,8 @@
 
 #include "EffectScreensSupport.h"
 
+#include "widgets/filterscreens/IFilterScreen.h"
+
 namespace collectiontest
 {
 namespace
@@ -89,6 +91,37 @@ TEST_F(ScreenPixelsTest, TheCompressorDrawsItsCurveAndShadesUnderIt)
     mModel.Change("Threshold", 0.25f);
     Render(screen);
     EXPECT_EQ(screen.GetRebuildCount(), rebuilds + 1);
+}
+
+TEST_F(ScreenPixelsTest, AFilterResponseCurveFadesAtItsEdgesInsteadOfSteppingFromRowToRow)
+{
+    // A low pass's gently falling skirt on a tall dB axis: without faded
+    // edges its stroke moves down a whole row at a time, and the pixel just
+    // above the stroke is the bare background in every column.
+    auto& screen = BuildScreen<lib::IFilterScreen>(
+        "filterscreen_multimode", Param("LowPass", "Cutoff") + Param("LowPass", "Cutoff_Cont"), 400, 200,
+        "mode=\"eLP12\" default-cutoff-mapping=\"true\" fg-color=\"FFFF0000\" line-thickness=\"2\" "
+        "dB-scale-min=\"-60\" dB-scale-max=\"30\" pretty-alpha-amount=\"0\"");
+    mModel.Change("LowPass", 0.25f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    int stroked = 0;
+    int faded = 0;
+    for (int x = 20; x < 380; ++x)
+    {
+        // The stroke's top in this column (rows from the bottom), then the pixel over it.
+        int top = -1;
+        for (int y = 199; y >= 0 && top < 0; --y)
+            if (pixels[static_cast<std::size_t>(y * 400 + x)].r > 200)
+                top = y;
+        if (top < 0 || top >= 199)
+            continue;
+        ++stroked;
+        const int over = pixels[static_cast<std::size_t>((top + 1) * 400 + x)].r;
+        faded += over > 16 && over <= 200 ? 1 : 0;
+    }
+    EXPECT_GT(stroked, 300) << "no curve";
+    EXPECT_GT(faded, stroked * 3 / 4) << faded << " of " << stroked << " columns fade over the stroke";
 }
 
 TEST_F(ScreenPixelsTest, TheDelayDrawsItsBarsAboveAndBelowTheCentreLine)

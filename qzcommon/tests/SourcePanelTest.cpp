@@ -172,6 +172,58 @@ TEST_F(SourcePanelTest, EachRowClonesTheWholeTemplateAndIsWiredOnItsOwn)
     EXPECT_FALSE(pan.onOffButton->GetToggleState());
 }
 
+TEST_F(SourcePanelTest, EachRowShowsItsAmountAsASignedPercentAndABipolarRing)
+{
+    // The text's rounding and sign, ends and centre, out of range clamped.
+    for (const auto& [value, text] : std::vector<std::pair<float, std::string>>{{0.5f, "0 %"},
+                                                                                {0.625f, "+25 %"},
+                                                                                {0.2f, "-60 %"},
+                                                                                {1.0f, "+100 %"},
+                                                                                {0.0f, "-100 %"},
+                                                                                {0.5024f, "0 %"},
+                                                                                {0.5026f, "+1 %"},
+                                                                                {1.5f, "+100 %"},
+                                                                                {-1.0f, "-100 %"}})
+        EXPECT_EQ(qz::SourcePanel::AmountText(value), text) << value;
+
+    mModel["Amount_D0_S1"].mValue = 0.625f;
+    mModel["Amount_D2_S1"].mValue = 0.2f;
+    ASSERT_TRUE(Build(Editor() + Panel("Dests", true,
+                                       R"(<softknob title="Panel Dest AmountRing" x="250" y="0" w="20" h="20")"
+                                       R"( bipolar="true"/>)"
+                                       R"(<smartcomponent title="Panel Dest AmountText" x="270" y="0" w="30")"
+                                       R"( h="20" text-color="ff654321"/>)")))
+        << BuildError();
+    auto& panel = Built<qz::SourcePanel>("Panel");
+    ShowInWindow();
+    ASSERT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2}));
+    const qz::SourcePanel::DestRow& pitch = panel.GetRows()[0];
+    const qz::SourcePanel::DestRow& pan = panel.GetRows()[1];
+    bool found = false;
+    for (const auto* row : {&pitch, &pan})
+    {
+        ASSERT_NE(row->amountRing, nullptr);
+        ASSERT_NE(row->amountText, nullptr);
+        // The ring is a second view of the row's own amount.
+        EXPECT_EQ(row->amountRing->GetEntryParamId(0), row->amountParamId);
+        EXPECT_EQ(row->amountText->getBounds(), juce::Rectangle<int>(270, 0, 30, 20));
+        const auto& colour = row->amountText->GetAttributesMap().FindAttribute("text-color");
+        EXPECT_EQ(colour.mGetter(*row->amountText).ToColour(), 0xff654321u);
+    }
+    EXPECT_EQ(pitch.amountRing->GetEntryParamId(0), static_cast<int>(mModel.IdOf("Amount_D0_S1", found)));
+    EXPECT_EQ(pitch.amountText->GetText(), "+25 %");
+    EXPECT_EQ(pan.amountText->GetText(), "-60 %");
+    // An edit of the route (here from the host) is read at once, in its row only.
+    mModel.Change("Amount_D2_S1", 0.95f);
+    EXPECT_EQ(pan.amountText->GetText(), "+90 %");
+    EXPECT_EQ(pitch.amountText->GetText(), "+25 %");
+    // A route made elsewhere gets its row with its text.
+    mModel.Change("Amount_D1_S1", 0.375f);
+    ASSERT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2, 1}));
+    ASSERT_NE(panel.GetRows()[2].amountText, nullptr);
+    EXPECT_EQ(panel.GetRows()[2].amountText->GetText(), "-25 %");
+}
+
 TEST_F(SourcePanelTest, AClearWritesHalfAndTheRowGoesOnALaterTurn)
 {
     mModel["Amount_D1_S1"].mValue = 0.8f;

@@ -55,6 +55,10 @@ Chorus::Chorus(std::string moduleName) : UnitModule(std::move(moduleName), 5, 2,
     SetParameterValue(kLFOShape, 0.0f);
     SetParameter(kMidiSync, 0.0f);
     SetParameter(kFBPolarity, 0.0f);
+    // Both cut filters start open, so that switching one on is heard as a
+    // gentle cut from the edge of the band, not as the whole band gone.
+    SetParameterValue(kLPFfc, 20000.0f);
+    SetParameterValue(kHPFfc, 20.0f);
 }
 
 void Chorus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)

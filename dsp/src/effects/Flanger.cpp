@@ -18,6 +18,8 @@ Flanger::Flanger(std::string moduleName)
     chorus.SetParamMapping(Chorus::kFeedback, fx::kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
     chorus.SetParamStepped(Chorus::kVoices, 8, 1.0f, 1.0f);
     chorus.SetParameterValue(Chorus::kVoices, 1.0f);
+    // The flanger's high cut keeps its own start: the bottom of its range.
+    chorus.SetParameter(Chorus::kLPFfc, 0.0f);
     chorus.SetParameter(Chorus::kLPFOn, 1.0f);
     chorus.SetParameter(Chorus::kHPFOn, 1.0f);
 }

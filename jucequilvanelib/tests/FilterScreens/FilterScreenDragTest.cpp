@@ -40,6 +40,30 @@ TEST_F(FilterScreenDragTest, AHorizontalDragOf750PixelsSweepsTheCutoff)
     EXPECT_NEAR(writes[5], 0.5f, 1e-5);
     EXPECT_NEAR(writes.back(), 1.0f, 1e-5);
     EXPECT_TRUE(Writes(8).empty());
+    // One host edit of the cutoff: its begin, its eleven writes, its end at the release.
+    std::vector<std::string> kinds = {"begin"};
+    kinds.insert(kinds.end(), 11, "perform");
+    kinds.push_back("end");
+    EXPECT_EQ(Kinds(1), kinds);
+}
+
+TEST_F(FilterScreenDragTest, ADragThatTurnsToTheOtherAxisEndsOneEditAndBeginsTheOther)
+{
+    MultiModeBiquadScreen& screen = BuiltAs<MultiModeBiquadScreen>("Multimode");
+    Change(1, 0.0f);
+    Change(8, 0.5f);
+    mCalls.clear();
+    // Across (out of the dead zone), on across, then up twice and across again.
+    Drag(screen, {10.0f, 50.0f}, {{30.0f, 50.0f}, {60.0f, 50.0f}, {60.0f, 10.0f}, {60.0f, 0.0f}, {120.0f, 0.0f}});
+    std::vector<std::pair<unsigned, std::string>> calls;
+    for (const Call& call : mCalls)
+        if (call.mWhat != "set" && (call.mParamId == kFirstNumbered + 1 || call.mParamId == kFirstNumbered + 8))
+            calls.push_back({call.mParamId - kFirstNumbered, call.mWhat});
+    const std::vector<std::pair<unsigned, std::string>> expected = {
+        {1, "begin"},   {1, "perform"}, {1, "perform"}, {1, "end"},     {8, "begin"}, {8, "perform"},
+        {8, "perform"}, {8, "end"},     {1, "begin"},   {1, "perform"}, {1, "end"}};
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(std::none_of(mCalls.begin(), mCalls.end(), [](const Call& call) { return call.mWhat == "set"; }));
 }
 
 TEST_F(FilterScreenDragTest, TheDeadZoneAndTheAxisThatHolds)

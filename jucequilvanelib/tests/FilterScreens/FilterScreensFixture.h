@@ -80,14 +80,24 @@ protected:
             if (made->mId == kFirstNumbered + n)
                 made->Change(value);
     }
-    /** The values written to the parameter ("set" calls), in order. */
+    /** The values written to the parameter (whole "set" calls and the
+        "perform" calls of an open edit), in order. */
     std::vector<float> Writes(unsigned n) const
     {
         std::vector<float> values;
         for (const Call& call : mCalls)
-            if (call.mParamId == kFirstNumbered + n && call.mWhat == "set")
+            if (call.mParamId == kFirstNumbered + n && (call.mWhat == "set" || call.mWhat == "perform"))
                 values.push_back(call.mValue);
         return values;
+    }
+    /** The kinds of the parameter's calls ("set", "begin", "perform", "end"), in order. */
+    std::vector<std::string> Kinds(unsigned n) const
+    {
+        std::vector<std::string> kinds;
+        for (const Call& call : mCalls)
+            if (call.mParamId == kFirstNumbered + n)
+                kinds.push_back(call.mWhat);
+        return kinds;
     }
     /** The value of a stepped parameter's step. */
     static float Step(int index, int count) { return static_cast<float>(index) / static_cast<float>(count - 1); }

@@ -250,6 +250,33 @@ TEST_F(ModulationDragTest, TheDisplayIsHiddenShownOnHoverAndCarriesItsSourcesInd
     EXPECT_EQ(BuiltAs<lib::ModulationDragSource>("Env1 Source").GetDisplay(), nullptr);
 }
 
+TEST_F(ModulationDragTest, WhatTravelsWithTheDragIsTheDisplaysOwnLookNotABlackBox)
+{
+    auto& source = BuiltAs<lib::ModulationDragSource>("Lfo1 Source");
+    lib::ModulationDragSourceDisplay* display = source.GetDisplay();
+    ASSERT_NE(display, nullptr);
+    // Hidden, as the display is while its source drags it.
+    ASSERT_FALSE(display->isVisible());
+    const juce::Image picture = lib::DraggableModulationContainer::DragPicture(*display);
+    ASSERT_EQ(picture.getWidth(), 60);
+    ASSERT_EQ(picture.getHeight(), 30);
+    int fill = 0, ink = 0, black = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+        {
+            const juce::Colour p = picture.getPixelAt(x, y);
+            fill += p.getARGB() == 0xFFF2F26Du ? 1 : 0;
+            ink += p.getAlpha() == 0xFF && p.getRed() < 0x80 && p.getBlue() < 0x80 ? 1 : 0;
+            black += p.getAlpha() > 0x80 && p.getRed() < 0x10 && p.getGreen() < 0x10 && p.getBlue() < 0x10 ? 1 : 0;
+        }
+    // The name's colour fills it, its text is written on it, and its rounded
+    // corners leave the outermost pixel clear.
+    EXPECT_GT(fill, 60 * 30 / 2);
+    EXPECT_GT(ink, 10) << "no text";
+    EXPECT_EQ(black, 0);
+    EXPECT_LT(picture.getPixelAt(0, 0).getAlpha(), 0x80);
+}
+
 TEST_F(ModulationDragTest, BrokenSourcesAreRefusedWithTheirReason)
 {
     struct Row

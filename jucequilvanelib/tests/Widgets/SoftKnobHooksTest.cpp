@@ -135,3 +135,45 @@ TEST_F(SoftKnobHooksTest, AMarkerSpanFadesInTowardsTheMarkerAndOutTowardsItsEnd)
     EXPECT_EQ(At(markerOnly, 40.0f, 60.0f).getAlpha(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SoftKnobHooksTest, ASignedPercentInTheCentreReadsTheValuesDistanceFromTheMiddle)
+{
+    for (const auto& [value, text] : std::vector<std::pair<float, std::string>>{{0.5f, "0 %"},
+                                                                                {0.625f, "+25 %"},
+                                                                                {0.2f, "-60 %"},
+                                                                                {1.0f, "+100 %"},
+                                                                                {0.0f, "-100 %"},
+                                                                                {0.5024f, "0 %"},
+                                                                                {0.5026f, "+1 %"},
+                                                                                {1.5f, "+100 %"},
+                                                                                {-1.0f, "-100 %"}})
+        EXPECT_EQ(lib::SoftKnob::SignedPercentText(value), text) << value;
+
+    ASSERT_TRUE(BuildText(R"(<softknob title="K" param="Volume" w="100" h="100" bipolar="true")"
+                          R"( center-text-display="true" center-text-signed-percent="true" center-text-size="20")"
+                          R"( center-text-color="FFFF0000"/>)"))
+        << mModel->GetBuildError();
+    auto& knob = Built<lib::SoftKnob>("K");
+    // Volume starts at 0.25; the text follows the parameter.
+    EXPECT_EQ(knob.CenterText(), "-50 %");
+    mModel->Controller(kVolume).Change(0.625f);
+    EXPECT_EQ(knob.CenterText(), "+25 %");
+    // It is drawn in the centre, in its colour.
+    knob.setBounds(0, 0, 100, 100);
+    const juce::Image image = Drawn([&](juce::Graphics& g) { knob.PaintBackground(g); });
+    int red = 0;
+    for (int y = 35; y < 65; ++y)
+        for (int x = 20; x < 80; ++x)
+        {
+            const juce::Colour p = image.getPixelAt(x, y);
+            red += p.getRed() > 0xC0 && p.getGreen() < 0x40 && p.getBlue() < 0x40 ? 1 : 0;
+        }
+    EXPECT_GT(red, 20) << "no text in the centre";
+    // Without the flag the fixed text stays (none here).
+    ASSERT_TRUE(BuildText(R"(<softknob title="K" param="Volume" w="100" h="100" center-text-display="true"/>)"))
+        << mModel->GetBuildError();
+    EXPECT_EQ(Built<lib::SoftKnob>("K").CenterText(), "");
+}
+} // namespace

@@ -55,8 +55,28 @@ void EditGesture::Write(std::size_t entry, float value)
         controller->SetNormalizedValue(value);
 }
 
+void EditGesture::WriteHeld(std::size_t entry, float value)
+{
+    DeclarativeUI::IParameterController* controller = mBinding.GetParamController(entry);
+    if (controller == nullptr || value != value)
+        return;
+    if (controller != mHeld)
+    {
+        if (mHeld != nullptr)
+            mHeld->EndEdit();
+        mHeld = controller;
+        mHeld->BeginEdit();
+    }
+    mHeld->PerformEdit(value);
+}
+
 void EditGesture::End()
 {
+    if (mHeld != nullptr)
+    {
+        mHeld->EndEdit();
+        mHeld = nullptr;
+    }
     if (!mOpen)
         return;
     mOpen = false;

@@ -3,7 +3,8 @@
 // model keeps one host edit gesture open at a time, so each write is a whole
 // host edit of its parameter (begin, perform, end); all the writes from the
 // press to the release are one step of the edit history, a transaction
-// named after the parameters.
+// named after the parameters. A drag that moves one parameter at a time may
+// hold its edit open instead (WriteHeld): one begin, its performs, one end.
 
 #include "DeclarativeUI/IViewControlled.h"
 
@@ -38,6 +39,10 @@ public:
     void BeginNamed(const std::string& name);
     /** One whole host edit of the entry's parameter. */
     void Write(std::size_t entry, float value);
+    /** A write within one host edit of the entry's parameter: its edit
+        begins with its first write and stays open while the drag writes it,
+        until the drag writes another entry or ends (one edit open at a time). */
+    void WriteHeld(std::size_t entry, float value);
     /** Ends the drag and the transaction it opened; nothing when none is open. */
     void End();
     bool IsOpen() const { return mOpen; }
@@ -50,5 +55,7 @@ private:
     IUndoSystem* mUndo = nullptr;
     bool mOpen = false;
     bool mBegan = false;
+    /** The controller whose host edit WriteHeld keeps open, if any. */
+    DeclarativeUI::IParameterController* mHeld = nullptr;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -345,6 +345,14 @@ void IFilterScreen::Draw(float W, float H, float scale)
         });
     OpenGLGraphicalUtility::SetPixelProjection(W, H);
     strip(mStrip, curve);
+    // The stroke's edges fade out over a pixel on either side, so that a
+    // gently sloping curve reads as a line, not as a row of steps.
+    if (mPoints.size() >= 3)
+    {
+        const float edge = 0.5f * mLineThickness * scale + scale;
+        for (const float side : {edge, -edge})
+            OpenGLGraphicalUtility::DrawPolylineFeather(mPoints, curve, curve.withAlpha(0.0f), side);
+    }
     if (mDrawShadows)
         OpenGLGraphicalUtility::DrawEdgeShade(W, H, 60.0f * scale, 30.0f * scale, 0.6f);
     OpenGLGraphicalUtility::CheckGLError(__FILE__, __LINE__);
@@ -402,7 +410,7 @@ void IFilterScreen::WriteDrag(int role, float pixels)
     if (role < 0)
         return;
     const float value = std::clamp(RoleValue(role) + pixels / kPixelsForRange, 0.0f, 1.0f);
-    mGesture.Write(static_cast<std::size_t>(role), value);
+    mGesture.WriteHeld(static_cast<std::size_t>(role), value);
 }
 
 void IFilterScreen::mouseDrag(const juce::MouseEvent& event)

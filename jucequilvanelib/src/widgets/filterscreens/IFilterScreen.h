@@ -2,9 +2,11 @@
 // The base of the filter-response screens: the level (or phase) response of
 // one filter model drawn over a logarithmic frequency axis in the editor's
 // OpenGL pass, with a translucent fill under the curve, an optional glow and
-// edge shadows. A horizontal drag moves the cutoff's twin, a vertical one the
-// resonance's (or what the model names instead), 1/750 of the range per pixel
-// once the pointer has left a dead zone of 15 pixels across or 16 up.
+// edge shadows; the stroke's edges fade out over a pixel on either side. A
+// horizontal drag moves the cutoff's twin, a vertical one the resonance's (or
+// what the model names instead), 1/750 of the range per pixel once the
+// pointer has left a dead zone of 15 pixels across or 16 up; each axis's run
+// is one host edit of its parameter, the whole drag one step of the history.
 //
 // The parameter notifications run on the message thread and only store
 // values (atomics) and raise the dirty flag; the render pass rebuilds the

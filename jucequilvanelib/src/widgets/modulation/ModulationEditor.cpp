@@ -8,6 +8,8 @@
 
 #include "CException.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -192,9 +194,27 @@ void DraggableModulationContainer::UpdateAfterChildrenLoading()
         source->SetContainer(this);
 }
 
+juce::Image DraggableModulationContainer::DragPicture(juce::Component& dragged)
+{
+    juce::Image picture(juce::Image::ARGB, std::max(1, dragged.getWidth()), std::max(1, dragged.getHeight()), true);
+    juce::Graphics g(picture);
+    const std::function<void(juce::Component&)> paint = [&](juce::Component& component) {
+        if (auto* smart = dynamic_cast<DeclarativeUI::SmartComponent*>(&component))
+        {
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.setOrigin(dragged.getLocalPoint(&component, juce::Point<int>()));
+            smart->GetCurrentDrawable().Paint(g);
+        }
+        for (juce::Component* child : component.getChildren())
+            paint(*child);
+    };
+    paint(dragged);
+    return picture;
+}
+
 void DraggableModulationContainer::StartModulationDrag(juce::Component& dragged)
 {
-    startDragging(juce::var(juce::String()), &dragged, juce::ScaledImage(), true);
+    startDragging(juce::var(juce::String()), &dragged, juce::ScaledImage(DragPicture(dragged)), false);
 }
 
 void DraggableModulationContainer::EmitFocusedSource(int source)

@@ -174,8 +174,13 @@ public:
     /** Hands itself to every modulation source among its descendants. */
     void UpdateAfterChildrenLoading() override;
     /** Starts the drag-and-drop operation of `dragged` (an empty text
-        description, the default image, other windows allowed). */
+        description, its picture (DragPicture), other windows allowed). */
     void StartModulationDrag(juce::Component& dragged);
+    /** What travels with the pointer: `dragged` and the widgets inside it,
+        each painted by its own look in software. (A snapshot of the
+        component misses what the OpenGL pass draws: it came out as a black
+        box that lingered after the drop.) */
+    static juce::Image DragPicture(juce::Component& dragged);
     void EmitFocusedSource(int source);
 
     /** The drag of a modulation source is over: the source hears of it. */

@@ -124,6 +124,7 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_
     mPerRow = std::max(1, XMLUtils::GetIntAttributeMax("max-knob-per-row", element, style, shared, 4, 255));
     mBgMargin = XMLUtils::GetIntAttributeMax("bg-margin", element, style, shared, 15, kLargest);
     mMargin = XMLUtils::GetIntAttributeMax("margin", element, style, shared, 10, kLargest);
+    mBelowOwner = XMLUtils::GetIntAttributeMax("below-owner-margin", element, style, shared, 0, kLargest);
     mSidechainKnobSize = XMLUtils::GetIntAttributeMax("sidechain-knob-size", element, style, shared, 30, kLargest);
     const std::string zone = XMLUtils::GetExpandedAttribute(element, "sidechain-zone-bg-color", shared, "", style);
     if (!zone.empty())
@@ -342,8 +343,10 @@ void SourceEditorBase::RefreshContent()
     const int parentH = parent != nullptr ? parent->getHeight() : height;
     int x = owner.getX() - border - (contentW - owner.getWidth()) / 2;
     x = x < 0 ? 0 : std::min(x, parentW - width);
-    const int y =
-        owner.getBottom() - border + height > parentH ? owner.getY() - height + 1 : owner.getBottom() - border - 1;
+    // Below the owner, past what the owner shows under itself (its value
+    // text), or above it where the parent ends first.
+    const int below = owner.getBottom() + scaled(mBelowOwner);
+    const int y = below - border + height > parentH ? owner.getY() - height + 1 : below - border - 1;
     setBounds(x, y, width, height);
     if (mBackground != nullptr)
         mBackground->setBounds(border, border, contentW, contentH);

@@ -138,7 +138,8 @@ public:
     const std::vector<ModulationEntry>& GetEntries() const { return mEntries; }
     /** Shows the editor while the current destination has routes (or a
         preview), with one amount knob per route in rows of
-        "max-knob-per-row" (the last row centred), above or below the owner;
+        "max-knob-per-row" (the last row centred), above or below the owner
+        (below it past "below-owner-margin" pixels, its value text);
         hides it otherwise; nothing while suspended. */
     void RefreshContent() override;
     /** Finds the background (N + " Background"), the amount knobs
@@ -240,6 +241,8 @@ private:
     int mPerRow = 4;
     int mBgMargin = 15;
     int mMargin = 10;
+    /** "below-owner-margin": the pixels under the owner the editor leaves clear. */
+    int mBelowOwner = 0;
     std::vector<DeclarativeUI::SmartComponent*> mAmountKnobs;
     std::vector<DeclarativeUI::SmartComponent*> mSidechainKnobs;
     /** Takes the drop zones off their parent and destroys them. */

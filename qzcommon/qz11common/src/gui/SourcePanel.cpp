@@ -13,6 +13,7 @@
 #include "widgets/sliders/features/WithParamConstrainer.h"
 #include "widgets/sliders/views/CurveSlopeSlider.h"
 #include "widgets/sliders/views/SoftBar.h"
+#include "widgets/sliders/views/SoftKnob.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -200,6 +201,9 @@ void SourcePanel::UpdateAfterChildrenLoading()
     mTemplateClear =
         RequiredChildOfType<IButton>(*mTemplateContainer, prefix + "Clear", "[SourcePanel] No dest clear button found");
     mTemplateCurve = OptionalChildOfType<CurveSlopeSlider>(*mTemplateContainer, prefix + "Curve");
+    mTemplateAmountRing = OptionalChildOfType<ISlider>(*mTemplateContainer, prefix + "AmountRing");
+    mTemplateAmountText =
+        OptionalChildOfType<DeclarativeUI::SmartComponent>(*mTemplateContainer, prefix + "AmountText");
     // A range clone keeps its value on its side of the other bound: its
     // composition must have the constrainer. Refused here, at build, rather
     // than when a parameter change or a drop makes the first row.
@@ -420,9 +424,20 @@ IUndoSystem* SourcePanel::Undo() const
     return nullptr;
 }
 
+std::string SourcePanel::AmountText(float normalised)
+{
+    return SoftKnob::SignedPercentText(normalised);
+}
+
 void SourcePanel::OnAmountChanged(unsigned dest, float value)
 {
-    if (value == SourceEditorBase::kNoModulation || RowOf(dest) != nullptr)
+    if (DestRow* listed = RowOf(dest))
+    {
+        if (listed->amountText != nullptr)
+            listed->amountText->SetText(AmountText(value));
+        return;
+    }
+    if (value == SourceEditorBase::kNoModulation)
         return;
     SourceDropped(static_cast<int>(dest));
     if (IUndoSystem* undo = Undo())
@@ -705,6 +720,23 @@ DeclarativeUI::SmartComponent* SourcePanel::CreateRowWidgets(DestRow& row, Decla
         made->AddListener(&mListenerHelper);
         made->UpdateAfterChildrenLoading();
         return made;
+    }
+    if (mTemplateAmountRing != nullptr && &tmpl == mTemplateAmountRing)
+    {
+        ISlider* made = CloneSlider(parent, *mTemplateAmountRing, name, {row.amountParamId});
+        row.amountRing = made;
+        made->UpdateAfterChildrenLoading();
+        return made;
+    }
+    if (mTemplateAmountText != nullptr && &tmpl == mTemplateAmountText)
+    {
+        auto made = std::make_unique<DeclarativeUI::SmartComponent>(name);
+        DeclarativeUI::SmartComponent* raw = made.get();
+        Settle(parent, std::move(made), tmpl);
+        row.amountText = raw;
+        raw->SetText(AmountText(mAmountListener->ValueOf(row.destIndex)));
+        raw->UpdateAfterChildrenLoading();
+        return raw;
     }
     if (mTemplateCurve != nullptr && &tmpl == mTemplateCurve)
     {

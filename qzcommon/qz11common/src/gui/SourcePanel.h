@@ -4,8 +4,9 @@
 // a clone of the template the GUI XML places in the panel (a container named
 // N + " Dest Container" holding " Dest OnOff", " Dest Name", " Dest Amount",
 // " Dest Clear" and optionally " Dest Curve", " Dest MinRange",
-// " Dest MaxRange"). The panel listens to the source editor for its source,
-// so a drop adds a row, and to every amount cell of the source.
+// " Dest MaxRange", " Dest AmountRing" (a second view of the amount, a
+// bipolar knob) and " Dest AmountText" (the amount as a signed per cent). The panel listens to the source editor for
+// its source, so a drop adds a row, and to every amount cell of the source.
 
 #include "widgets/layout/Flex.h"
 #include "widgets/modulation/ModulationMatrixParamController.h"
@@ -52,6 +53,8 @@ public:
         DeclarativeUI::SmartComponent* container = nullptr;
         IButton* clearButton = nullptr;
         ISlider* amountSlider = nullptr;
+        ISlider* amountRing = nullptr;
+        DeclarativeUI::SmartComponent* amountText = nullptr;
         DeclarativeUI::SmartComponent* nameLabel = nullptr;
         IButton* onOffButton = nullptr;
     };
@@ -110,6 +113,9 @@ public:
 
     void RebuildRows();
     const std::vector<DestRow>& GetRows() const { return mRows; }
+    /** A route's amount as the rows read it: its normalised value's distance
+        from the centre as a signed whole per cent ("+25 %", "0 %", "-100 %"). */
+    static std::string AmountText(float normalised);
     std::uint8_t GetSourceIndex() const { return mSourceIndex; }
     const std::vector<std::string>& GetDestNames() const { return mDestNames; }
     SourceEditorBase* GetSourceEditor() const { return mSourceEditor.getComponent(); }
@@ -199,6 +205,8 @@ private:
     DeclarativeUI::SmartComponent* mTemplateName = nullptr;
     ISlider* mTemplateAmount = nullptr;
     ISlider* mTemplateCurve = nullptr;
+    ISlider* mTemplateAmountRing = nullptr;
+    DeclarativeUI::SmartComponent* mTemplateAmountText = nullptr;
     IButton* mTemplateClear = nullptr;
     ISlider* mTemplateMinRange = nullptr;
     ISlider* mTemplateMaxRange = nullptr;

@@ -179,6 +179,7 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     mRoundedCenterValue = readBool("rounded-center-value", mRoundedCenterValue);
     mCenterTextDisplay = readBool("center-text-display", mCenterTextDisplay);
     mCenterTextDisplayValue = readBool("center-text-display-value", mCenterTextDisplayValue);
+    mCenterTextSignedPercent = readBool("center-text-signed-percent", mCenterTextSignedPercent);
     mCenterTextValueUnitDisplay = readBool("center-text-value-unit-display", mCenterTextValueUnitDisplay);
     mCenterTextValueDisplayMapping = readBool("center-text-value-display-mapping", mCenterTextValueDisplayMapping);
     mCenterText = XMLUtils::GetExpandedAttribute(node, "center-text", shared, mCenterText, style);
@@ -776,12 +777,28 @@ void SoftKnob::PaintCenterValue(juce::Graphics& g)
                                    mRoundedCenterValue ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt));
 }
 
+std::string SoftKnob::SignedPercentText(float normalised)
+{
+    const long percent = std::lround((std::clamp(normalised, 0.0f, 1.0f) * 2.0f - 1.0f) * 100.0f);
+    return (percent > 0 ? "+" : "") + std::to_string(percent) + " %";
+}
+
+std::string SoftKnob::CenterText()
+{
+    if (mCenterTextSignedPercent)
+    {
+        const DeclarativeUI::IParameterController* controller = GetParamController(mParamIdxToPaint);
+        return controller != nullptr ? SignedPercentText(controller->GetNormalizedValue()) : std::string();
+    }
+    return mCenterTextDisplayValue ? GetValueText(GetEntryParamId(mParamIdxToPaint)) : mCenterText;
+}
+
 void SoftKnob::PaintCenterText(juce::Graphics& g)
 {
     if (!mCenterTextDisplay)
         return;
     const float height = mCenterTextSize < 0.0f ? static_cast<float>(getWidth()) : mCenterTextSize * GetRenderScale();
-    const std::string text = mCenterTextDisplayValue ? GetValueText(GetEntryParamId(mParamIdxToPaint)) : mCenterText;
+    const std::string text = CenterText();
     const juce::Graphics::ScopedSaveState state(g);
     if (mCenterTextAutoRotate)
         g.addTransform(juce::AffineTransform::rotation(std::clamp(AngleOf(ShownValue()), -mLeftAngle, mAngle),
@@ -1084,6 +1101,7 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "rounded-center-value", &SoftKnob::mRoundedCenterValue, false, true);
         Field(built, "center-text-display", &SoftKnob::mCenterTextDisplay, false, true);
         Field(built, "center-text-display-value", &SoftKnob::mCenterTextDisplayValue, false, true);
+        Field(built, "center-text-signed-percent", &SoftKnob::mCenterTextSignedPercent, false, true);
         Field(built, "center-text", &SoftKnob::mCenterText, std::string(), true);
         Field(built, "center-text-color", &SoftKnob::mCenterTextColour, juce::Colour(0xFFFFFFFFu), true);
         Field(built, "center-text-size", &SoftKnob::mCenterTextSize, 20.0f, true);

@@ -59,6 +59,13 @@ public:
     void SetSpecificAttributes(const rapidxml::xml_node<>* node, DeclarativeUI::SShared& shared) override;
     const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
     void PaintBackground(juce::Graphics& g) override;
+    /** The text in the centre ("center-text-display"): the fixed text, the
+        parameter's value text, or with "center-text-signed-percent" the
+        value's distance from the centre as a signed whole per cent. */
+    std::string CenterText();
+    /** A normalised value's distance from the centre, -100 % to +100 %
+        ("+25 %", "0 %", "-60 %"), clamped into 0..1 first. */
+    static std::string SignedPercentText(float normalised);
     bool hitTest(int x, int y) override;
     void mouseMove(const juce::MouseEvent& event) override;
     void mouseEnter(const juce::MouseEvent& event) override;
@@ -199,6 +206,7 @@ protected:
     bool mRoundedCenterValue = false;
     bool mCenterTextDisplay = false;
     bool mCenterTextDisplayValue = false;
+    bool mCenterTextSignedPercent = false;
     std::string mCenterText;
     juce::Colour mCenterTextColour{0xFFFFFFFFu};
     float mCenterTextSize = 20.0f;
