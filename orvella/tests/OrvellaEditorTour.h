@@ -585,6 +585,32 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
         }
         previous = picture;
     }
+    // The screens drawn with OpenGL fill their whole box at every size: on the Modulation page
+    // (LFO 1 first, its sine) the curve's crest shows in the left half of LFO 1's screen above its
+    // middle and its trough in the right half below it. (The frame's clip once kept the root's
+    // size at 100 %, and a larger size showed only the screens' top left part.)
+    const auto modulation = std::find_if(shots.begin(), shots.end(), [](const std::string& shot) {
+        return shot.size() > 4 && shot.substr(3) == " Modulation.png";
+    });
+    ASSERT_NE(modulation, shots.end());
+    {
+        const Png png = ReadPng((folder / *modulation).string());
+        const Rect box = Element("Modulation LFO1 Shape Screen").rect;
+        const auto at = [percent](int v) { return v * percent / 100; };
+        const auto bright = [&](int x0, int y0, int x1, int y1) {
+            int count = 0;
+            for (int y = at(y0); y < at(y1); ++y)
+                for (int x = at(x0); x < at(x1); ++x)
+                {
+                    const uint32_t rgb = png.At(x, y);
+                    count += ((rgb >> 16) & 0xFFu) > 190 && ((rgb >> 8) & 0xFFu) > 190 && (rgb & 0xFFu) > 190 ? 1 : 0;
+                }
+            return count;
+        };
+        const int midX = box.x + box.w / 2, midY = box.y + box.h / 2;
+        EXPECT_GT(bright(box.x, box.y, midX, midY - 8), at(20)) << "the crest";
+        EXPECT_GT(bright(midX, midY + 8, box.x + box.w, box.y + box.h), at(20)) << "the trough";
+    }
     // What is still open shows in some picture of the tour.
     for (const auto& [pattern, fault] : OpenLayoutFaults())
     {
