@@ -5485,7 +5485,10 @@ BROWSER_PAGE = 9
 # The banks' pictures and names, as many a row; the names' two rows; the
 # styles under them.
 PACKS_PER_ROW, PACK_NAMES_H = 4, 50
-STYLES_Y = 166 + PACK_NAMES_H + 24
+# The banks' pictures' grid's height, and the names' place under it.
+PACKS_H = 74
+PACK_NAMES_Y = 102 + PACKS_H + 4
+STYLES_Y = PACK_NAMES_Y + PACK_NAMES_H + 24
 
 
 def browser_page(w, depth):
@@ -5513,10 +5516,12 @@ def browser_page(w, depth):
     # right-click on a bank opens its menu), the styles.
     # Each bank's name lies under its picture (as many a row); the names have
     # room for a second row before the styles.
-    grids = [("smartfilledbankimage", "Grid Packs Filter", 102, 60, PACKS_PER_ROW, 56, "Packs",
+    # A bank's picture is a square as wide as its cell less its side paddings: the cell is
+    # as tall as the picture under its top padding, so that the grid shows it whole.
+    grids = [("smartfilledbankimage", "Grid Packs Filter", 102, PACKS_H, PACKS_PER_ROW, PACKS_H - 4, "Packs",
               [("image-horizontal-padding", 3), ("image-top-padding", 3), ("image-corner", 3),
                ("image-path", BANK_IMAGES)]),
-             ("smartfilledbanklist", "List Packs Filter", 166, PACK_NAMES_H, PACKS_PER_ROW, 22, None, []),
+             ("smartfilledbanklist", "List Packs Filter", PACK_NAMES_Y, PACK_NAMES_H, PACKS_PER_ROW, 22, None, []),
              ("smartfilledcomponent", "List Characteristics Styles Filter", STYLES_Y, 184, 3, 20, "Styles", [])]
     for tag, title, y, h, columns, item_h, heading, extra in grids:
         if heading is not None:

@@ -11,9 +11,12 @@
 #include "OrvellaEditorRuns.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <unordered_map>
 
 // In the namespace of the editor runs' helpers: a test program's sources are
@@ -214,6 +217,185 @@ inline std::string UndrawnPage(const Png& png, int percent)
     return {};
 }
 
+/** One shown component of the editor's layout listing (the plug-in's layout probe). */
+struct Shown
+{
+    int depth = 0;
+    std::string name, kind;
+    float x = 0, y = 0, w = 0, h = 0;
+    int parent = -1;
+    /** Of a text drawn on one line: the text, its area, its whole width, its glyphs laid out
+        and in all, its ink. */
+    bool hasText = false;
+    std::string text;
+    float tx = 0, ty = 0, tw = 0, th = 0, width = 0;
+    int laid = 0, all = 0;
+    float ix = 0, iy = 0, iw = 0, ih = 0;
+};
+
+inline std::vector<Shown> ReadLayout(const std::string& file)
+{
+    std::vector<Shown> shown;
+    std::vector<int> around; // the last component at each depth
+    std::istringstream lines(testsupport::ReadFileBytes(file));
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::vector<std::string> f;
+        for (std::size_t from = 0;;)
+        {
+            const std::size_t tab = line.find('\t', from);
+            f.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        if (f.size() != 8 && f.size() != 20)
+            throw std::runtime_error("a layout line of " + std::to_string(f.size()) + " fields: " + line);
+        Shown c;
+        c.depth = std::stoi(f[0]);
+        c.name = f[1];
+        c.kind = f[2];
+        c.x = std::stof(f[3]), c.y = std::stof(f[4]), c.w = std::stof(f[5]), c.h = std::stof(f[6]);
+        if (f.size() == 20)
+        {
+            c.hasText = true;
+            c.text = f[8];
+            c.tx = std::stof(f[9]), c.ty = std::stof(f[10]), c.tw = std::stof(f[11]), c.th = std::stof(f[12]);
+            c.width = std::stof(f[13]);
+            c.laid = std::stoi(f[14]), c.all = std::stoi(f[15]);
+            c.ix = std::stof(f[16]), c.iy = std::stof(f[17]), c.iw = std::stof(f[18]), c.ih = std::stof(f[19]);
+        }
+        around.resize(static_cast<std::size_t>(c.depth));
+        c.parent = around.empty() ? -1 : around.back();
+        around.push_back(static_cast<int>(shown.size()));
+        shown.push_back(c);
+    }
+    return shown;
+}
+
+/** What is cut, clipped or overlaps in the editor's layout listing, one line each, empty when
+    nothing is:
+    - a shown component that leaves its parent's bounds (the parent clips it): a handle centred on
+      its point (an envelope's or curve's point and segment handles, a lane's length handle)
+      may stand past its editor's edge;
+    - two shown siblings of the GUI's own layout (both elements of the GUI XML) whose areas
+      overlap: a control's area is its bounds, a text's the ink of its glyphs; the keys of a
+      piano (a holder titled "... Piano") lie over each other, its black keys over its white ones;
+    - a text whose glyphs its area does not hold whole (the rest is left out or ellipsised) or
+      whose ink leaves its component.
+    A pixel's rounding at the larger sizes is allowed. */
+inline std::vector<std::string> LayoutFaults(const std::vector<Shown>& shown)
+{
+    constexpr float kSlack = 0.51f;
+    static const std::set<std::string> handles = {"DraggablePoint", "BendableSegment", "SeqBar"};
+    // The controls a musician sets, as the GUI XML names them.
+    static const std::set<std::string> controls = {"softknob", "softbar", "combobox", "buttoncontrolled"};
+    std::vector<std::string> faults;
+    const auto at = [&](int k) -> const Shown& { return shown[static_cast<std::size_t>(k)]; };
+    const auto path = [&](int k) {
+        std::string named = at(k).name;
+        for (int up = at(k).parent; up >= 0; up = at(up).parent)
+            if (!at(up).name.empty())
+            {
+                named += " < " + at(up).name;
+                break;
+            }
+        return named + " (" + at(k).kind + ")";
+    };
+    struct Box
+    {
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+    const auto inside = [&](const Box& a, const Shown& outer) {
+        return a.x >= outer.x - kSlack && a.y >= outer.y - kSlack && a.x + a.w <= outer.x + outer.w + kSlack &&
+               a.y + a.h <= outer.y + outer.h + kSlack;
+    };
+    const auto told = [](const Box& b) {
+        return std::to_string(std::lround(b.x)) + "," + std::to_string(std::lround(b.y)) + " " +
+               std::to_string(std::lround(b.w)) + "x" + std::to_string(std::lround(b.h));
+    };
+    const auto bounds = [](const Shown& c) { return Box{c.x, c.y, c.w, c.h}; };
+    // The area a sibling of the GUI's layout covers: a control's bounds, a text's ink.
+    const auto area = [&](const Shown& c) -> std::optional<Box> {
+        const InstalledGui::Element* element = Gui().ByTitle(c.name);
+        if (c.name.empty() || element == nullptr)
+            return std::nullopt;
+        if (controls.count(element->tag) == 1)
+            return bounds(c);
+        if (c.hasText && c.iw > 0)
+            return Box{c.ix, c.iy, c.iw, c.ih};
+        return std::nullopt;
+    };
+    std::map<int, std::vector<int>> children;
+    for (std::size_t k = 0; k < shown.size(); ++k)
+    {
+        const int index = static_cast<int>(k);
+        const Shown& c = shown[k];
+        if (c.w <= 0 || c.h <= 0)
+            continue;
+        if (c.parent >= 0)
+        {
+            children[c.parent].push_back(index);
+            if (!inside(bounds(c), at(c.parent)) && handles.count(c.kind) == 0)
+                faults.push_back(path(index) + " at " + told(bounds(c)) + " leaves " + path(c.parent) + " at " +
+                                 told(bounds(at(c.parent))));
+        }
+        if (!c.hasText)
+            continue;
+        if (c.laid < c.all)
+            faults.push_back("\"" + c.text + "\" of " + path(index) + ": " + std::to_string(c.laid) + " of its " +
+                             std::to_string(c.all) + " glyphs fit its area " + told({c.tx, c.ty, c.tw, c.th}) +
+                             " (it needs " + std::to_string(static_cast<int>(std::ceil(c.width))) + " pixels)");
+        else if (c.iw > 0 && !inside({c.ix, c.iy, c.iw, c.ih}, c))
+            faults.push_back("\"" + c.text + "\" of " + path(index) + ": its ink at " + told({c.ix, c.iy, c.iw, c.ih}) +
+                             " leaves its box at " + told(bounds(c)));
+    }
+    const auto isPiano = [](const std::string& name) {
+        return name.size() > 6 && name.compare(name.size() - 6, 6, " Piano") == 0;
+    };
+    for (const auto& [parent, kids] : children)
+    {
+        if (isPiano(at(parent).name))
+            continue;
+        for (std::size_t a = 0; a < kids.size(); ++a)
+        {
+            const std::optional<Box> p = area(at(kids[a]));
+            for (std::size_t b = a + 1; p.has_value() && b < kids.size(); ++b)
+            {
+                const std::optional<Box> q = area(at(kids[b]));
+                if (!q.has_value())
+                    continue;
+                const float w = std::min(p->x + p->w, q->x + q->w) - std::max(p->x, q->x);
+                const float h = std::min(p->y + p->h, q->y + q->h) - std::max(p->y, q->y);
+                if (w > kSlack && h > kSlack)
+                    faults.push_back(path(kids[a]) + " at " + told(*p) + " overlaps " + path(kids[b]) + " at " +
+                                     told(*q));
+            }
+        }
+    }
+    return faults;
+}
+
+/** The layout's faults still open, each with what a musician sees. A picture's fault that one
+    of them names is told, not failed; one that no picture of a tour shows any more fails that
+    tour, so that it leaves the list when it is mended. */
+inline const std::vector<std::pair<std::regex, std::string>>& OpenLayoutFaults()
+{
+    static const std::vector<std::pair<std::regex, std::string>> open = {
+        // The browser's information panel lays out each of its three sets to pick from
+        // (styles, genres, characteristics) two rows high, but each grows to hold every word
+        // of its set (ten to twenty rows) over the next one and past the panel's foot, where
+        // the panel cuts them; three to a row, the longer words are cut too.
+        {std::regex("^Characteristics Set (Styles|Genres|Characteristics) < Browser Info Viewer .* leaves Browser "
+                    "Info Viewer .*"),
+         "the information panel's sets grow over each other and past the panel"},
+        {std::regex("^\"[^\"]*\" of Characteristics Set (Styles|Genres|Characteristics) filters button [0-9]+ < "
+                    "Characteristics Set .*"),
+         "the information panel's sets cut their longer words"},
+    };
+    return open;
+}
+
 class OrvellaEditorTour : public OrvellaEditorPages
 {
 protected:
@@ -279,7 +461,8 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
         std::replace(shot.begin(), shot.end(), '/', '-');
         shots.push_back(shot);
         isSubPage.push_back(subPage);
-        tour += " --wait 0.2 --capture " + ShellQuote((folder / shot).string());
+        tour += " --wait 0.2 --capture " + ShellQuote((folder / shot).string()) + " --layout " +
+                ShellQuote((folder / (shot.substr(0, shot.size() - 4) + ".layout")).string());
     };
     std::vector<std::string> buttons;
     const std::string text = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
@@ -356,9 +539,11 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
     const Run r = Editor("orvella-" + name, AtSize(tour, percent));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_EQ(HostRecords(r.run.result.out, "png").size(), shots.size() + 1);
+    ASSERT_EQ(HostRecords(r.run.result.out, "layout").size(), shots.size());
 
     // Each page's picture differs from the one before it: its click took.
     int shown = 0, subPageCount = 0;
+    std::set<std::string> seenOpen;
     std::string previous;
     for (std::size_t k = 0; k < shots.size(); ++k)
     {
@@ -367,6 +552,27 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
         ASSERT_EQ(png.height, kEditorHeight * percent / 100) << shots[k];
         // Every picture is a drawn page, kept in the build tree to look at.
         EXPECT_EQ(UndrawnPage(png, percent), "") << shots[k];
+        // Nothing on it is cut, clipped or overlapping.
+        const std::vector<Shown> layout =
+            ReadLayout((folder / (shots[k].substr(0, shots[k].size() - 4) + ".layout")).string());
+        EXPECT_GT(layout.size(), 100u) << shots[k];
+        std::vector<std::string> faults;
+        for (const std::string& fault : LayoutFaults(layout))
+        {
+            const auto& open = OpenLayoutFaults();
+            const auto known = std::find_if(open.begin(), open.end(),
+                                            [&](const auto& entry) { return std::regex_match(fault, entry.first); });
+            if (known == open.end())
+                faults.push_back(fault);
+            else
+                seenOpen.insert(known->second);
+        }
+        std::string told;
+        for (std::size_t n = 0; n < faults.size() && n < 20; ++n)
+            told += "\n  " + faults[n];
+        if (faults.size() > 20)
+            told += "\n  and " + std::to_string(faults.size() - 20) + " more";
+        EXPECT_TRUE(faults.empty()) << shots[k] << ": " << faults.size() << " faults" << told;
         const std::string picture(png.rgb.begin(), png.rgb.end());
         // (A tour of the pages alone counts each page.)
         if (isSubPage[k] || !subPages)
@@ -378,6 +584,39 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
                 std::cout << shots[k] << ": alike the picture before it\n";
         }
         previous = picture;
+    }
+    // The screens drawn with OpenGL fill their whole box at every size: on the Modulation page
+    // (LFO 1 first, its sine) the curve's crest shows in the left half of LFO 1's screen above its
+    // middle and its trough in the right half below it. (The frame's clip once kept the root's
+    // size at 100 %, and a larger size showed only the screens' top left part.)
+    const auto modulation = std::find_if(shots.begin(), shots.end(), [](const std::string& shot) {
+        return shot.size() > 4 && shot.substr(3) == " Modulation.png";
+    });
+    ASSERT_NE(modulation, shots.end());
+    {
+        const Png png = ReadPng((folder / *modulation).string());
+        const Rect box = Element("Modulation LFO1 Shape Screen").rect;
+        const auto at = [percent](int v) { return v * percent / 100; };
+        const auto bright = [&](int x0, int y0, int x1, int y1) {
+            int count = 0;
+            for (int y = at(y0); y < at(y1); ++y)
+                for (int x = at(x0); x < at(x1); ++x)
+                {
+                    const uint32_t rgb = png.At(x, y);
+                    count += ((rgb >> 16) & 0xFFu) > 190 && ((rgb >> 8) & 0xFFu) > 190 && (rgb & 0xFFu) > 190 ? 1 : 0;
+                }
+            return count;
+        };
+        const int midX = box.x + box.w / 2, midY = box.y + box.h / 2;
+        EXPECT_GT(bright(box.x, box.y, midX, midY - 8), at(20)) << "the crest";
+        EXPECT_GT(bright(midX, midY + 8, box.x + box.w, box.y + box.h), at(20)) << "the trough";
+    }
+    // What is still open shows in some picture of the tour.
+    for (const auto& [pattern, fault] : OpenLayoutFaults())
+    {
+        if (seenOpen.count(fault) == 1)
+            std::cout << "open, not mended: " << fault << "\n";
+        EXPECT_EQ(seenOpen.count(fault), 1u) << "no picture shows any more that " << fault;
     }
     // An editor may lose a click now and then on a loaded machine.
     EXPECT_GE(shown * 10, subPageCount * 9) << shown << " of " << subPageCount;

@@ -1,7 +1,7 @@
-// The editor's tour (OrvellaEditorTour.h) at its larger sizes, on a screen that holds them:
-// every page at 150 % and at 200 % (the sub-pages are toured at 100 %; a run of every sub-page
-// at two or four times the pixels lasts too long for the test budget of a two-core machine),
-// each size's pictures in the build tree ("editor-pages-150/", "editor-pages-200/").
+// The editor's tour (OrvellaEditorTour.h) at 150 %, on a screen that holds it: every page and
+// sub-page, each checked as at 100 % (drawn, nothing cut, clipped or overlapping), its pictures
+// in the build tree ("editor-pages-150/"). (The tour at 200 % is a program's run of its own,
+// OrvellaEditorTourDoubleSizeTest.cpp, so that the two run side by side.)
 
 #include "OrvellaEditorTour.h"
 
@@ -13,47 +13,11 @@ class OrvellaEditorTourSizes : public OrvellaEditorTour
 {
 };
 
-TEST_F(OrvellaEditorTourSizes, EveryPageIsShownAt150Percent)
+TEST_F(OrvellaEditorTourSizes, EveryPageAndSubPageIsShownAt150Percent)
 {
     SKIP_WITHOUT_X_SERVER();
     testsupport::LargeEditorScreen();
-    Tour("editor-pages-150", 150, false);
-}
-
-// At 200 % the editor is drawn at its size, not stretched from a smaller picture: a section
-// frame's line of 1 pixel at 100 % is a line of exactly 2 pixels of its colour, with the
-// colours on either side as they are a pixel further (a stretch blends them into the line).
-TEST_F(OrvellaEditorTourSizes, EveryPageIsShownAt200Percent)
-{
-    SKIP_WITHOUT_X_SERVER();
-    testsupport::LargeEditorScreen();
-    Tour("editor-pages-200", 200, false);
-    if (HasFatalFailure())
-        return;
-    const Png png = ReadPng(
-        (std::filesystem::path(kBundle).parent_path().parent_path() / "editor-pages-200" / "002 Layer A.png").string());
-    ASSERT_EQ(png.width, 2 * kEditorWidth);
-    const Rect frame = Element("Layer A Filter Voice Filter Section 2 Frame").rect;
-    const uint32_t line = 0x1E2227u;
-    struct Across
-    {
-        const char* label;
-        int x, y, dx, dy;
-    } lines[] = {
-        {"the left line, across", 2 * frame.x, 2 * frame.CentreY(), 1, 0},
-        {"the bottom line, down", 2 * frame.CentreX(), 2 * (frame.y + frame.h - 1), 0, 1},
-    };
-    for (const Across& c : lines)
-    {
-        SCOPED_TRACE(c.label);
-        const auto at = [&](int k) { return png.At(c.x + k * c.dx, c.y + k * c.dy); };
-        EXPECT_TRUE(Near(at(0), line, 3)) << testsupport::Hex(at(0));
-        EXPECT_TRUE(Near(at(1), line, 3)) << testsupport::Hex(at(1));
-        EXPECT_FALSE(Near(at(-1), line, 8)) << testsupport::Hex(at(-1));
-        EXPECT_FALSE(Near(at(2), line, 8)) << testsupport::Hex(at(2));
-        EXPECT_EQ(testsupport::Hex(at(-1)), testsupport::Hex(at(-2)));
-        EXPECT_EQ(testsupport::Hex(at(2)), testsupport::Hex(at(3)));
-    }
+    Tour("editor-pages-150", 150, true);
 }
 
 } // namespace

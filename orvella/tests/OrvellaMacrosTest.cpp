@@ -128,14 +128,14 @@ TEST_F(OrvellaMacros, ARouteFromTimeToTheCutoffFollowsTheMacroAndClosesTheFilter
         RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(fresh) + " --raw", "macros-home")
             .mStatus,
         0);
-    JuceQuilvaneLib::PresetData state;
-    WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(fresh));
+    Quilvane::JuceQuilvaneLib::PresetData state;
+    Quilvane::WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(fresh));
     const std::string route = "Modulations_Dst58_Src20_Amount";
     ASSERT_EQ(state.values.count(route), 1u);
     ASSERT_NEAR(state.values[route], 0.5f, 1e-6f);
     state.values[route] = 0.0f;
     const std::string routed = mFolder + "/routed.state";
-    testsupport::WriteFileBytes(routed, WrapperLib::StateStream::ToArchiveText(state));
+    testsupport::WriteFileBytes(routed, Quilvane::WrapperLib::StateStream::ToArchiveText(state));
 
     const std::string time = Id("Macro 3");
     std::vector<std::string> changes;

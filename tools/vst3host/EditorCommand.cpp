@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -247,6 +248,41 @@ void PrintProbe (juce::AudioPluginInstance& plugin, const ProbeSpec& probe)
     std::printf ("probe\tx=%d\ty=%d\tfound=%d\tname=%s\ttext=%s\tundo=%d\tapplied=%d\tafter=%zu\n", probe.x, probe.y,
                  found ? 1 : 0, Clean (std::string (name.data ())).c_str (), Clean (std::string (text.data ())).c_str (), undo ? steps : -1,
                  undo ? applied : -1, probe.after);
+    std::fflush (stdout);
+}
+
+// Writes the plug-in's listing of its editor's shown components (its layout probe) into
+// `file` and prints a "layout" line (lines=-1 when the plug-in has no layout probe or no
+// editor is shown).
+void WriteLayout (juce::AudioPluginInstance& plugin, const std::string& file, size_t after)
+{
+    using namespace Steinberg;
+    void* face = nullptr;
+    Steinberg::Vst::IComponent* component = ComponentOf (plugin);
+    long lines = -1;
+    if (component->queryInterface (WrapperLib::kEditorLayoutProbeIid.toTUID (), &face) == kResultOk && face != nullptr)
+    {
+        auto* layoutProbe = static_cast<WrapperLib::IEditorLayoutProbe*> (face);
+        std::vector<char8> text (1 << 20);
+        int32 needed = 0;
+        tresult listed = layoutProbe->GetShownComponents (text.data (), static_cast<int32> (text.size ()), needed);
+        if (listed == kInvalidArgument && needed > 0)
+        {
+            text.resize (static_cast<size_t> (needed));
+            listed = layoutProbe->GetShownComponents (text.data (), needed, needed);
+        }
+        layoutProbe->release ();
+        if (listed == kResultOk)
+        {
+            const std::string listing (text.data ());
+            std::ofstream out (file, std::ios::binary);
+            out << listing;
+            if (!out.flush ())
+                throw std::runtime_error ("cannot write the editor's layout to " + file);
+            lines = static_cast<long> (std::count (listing.begin (), listing.end (), '\n'));
+        }
+    }
+    std::printf ("layout\tfile=%s\tlines=%ld\tafter=%zu\n", Clean (file).c_str (), lines, after);
     std::fflush (stdout);
 }
 
@@ -483,6 +519,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                 auto capture = options.captures.begin ();
                 auto screenCapture = options.screenCaptures.begin ();
                 auto probe = options.probes.begin ();
+                auto layout = options.layouts.begin ();
                 auto restore = options.restores.begin ();
                 const auto captureAfter = [&] (size_t made) {
                     for (; restore != options.restores.end () && restore->first == made; ++restore)
@@ -506,8 +543,10 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                                      made);
                         std::fflush (stdout);
                     }
+                    bool captured = false;
                     for (; capture != options.captures.end () && capture->first == made; ++capture)
                     {
+                        captured = true;
                         RunMessageLoop (options.waitSeconds);
                         // What the drags before the capture edited comes before its line.
                         gestures.Print ();
@@ -525,6 +564,13 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                         gestures.Print ();
                         HangGuard::Step ("asking the editor's probe");
                         PrintProbe (*host.instance, *probe);
+                    }
+                    for (; layout != options.layouts.end () && layout->first == made; ++layout)
+                    {
+                        // Right after a capture the listing is of the picture's editor.
+                        RunMessageLoop (captured ? 0.0 : options.waitSeconds);
+                        HangGuard::Step ("listing the editor's shown components");
+                        WriteLayout (*host.instance, layout->second, made);
                     }
                 };
                 Pixels beforeChange;

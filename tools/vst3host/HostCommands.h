@@ -225,6 +225,9 @@ struct EditorOptions
     // The points whose text the plug-in reports (its editor probe), each
     // after the drags before it and after the captures made there.
     std::vector<ProbeSpec> probes;
+    // Listings of the editor's shown components (its layout probe), each after the drags
+    // before it and after the captures made there: the number of drags made, and the file.
+    std::vector<std::pair<size_t, std::string>> layouts;
     // Raw states the plug-in restores while the first opening's editor is shown, each after
     // the drags before it and before the captures made there.
     std::vector<std::pair<size_t, std::string>> restores;

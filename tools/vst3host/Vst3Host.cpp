@@ -68,6 +68,8 @@ void PrintUsage ()
                   "         [--capture-screen file.png ...] (the same, of the whole screen)\n"
                   "         [--probe x,y ...] (the same: the text the editor's component there draws, and\n"
                   "         the plug-in's undo steps)\n"
+                  "         [--layout file.txt ...] (the same: the editor's shown components, their bounds and\n"
+                  "         texts, as the plug-in's layout probe lists them)\n"
                   "         [--restore-raw f ...] (the plug-in's own chunk restored with the editor open, after\n"
                   "         the drags before it and before the captures there)\n"
                   "         [--set-now id=value ...] (host automation of one parameter, in order with the drags)\n"
@@ -560,6 +562,8 @@ int Run (const std::vector<std::string>& args)
                 const DragSpec point = ParseDrag (value + "," + value);
                 options.probes.push_back ({options.drags.size (), point.x0, point.y0});
             }
+            else if (opt == "--layout")
+                options.layouts.emplace_back (options.drags.size (), value);
             else if (opt == "--choose-file")
                 options.chooserAnswers.push_back (value);
             else if (opt == "--restore-raw")

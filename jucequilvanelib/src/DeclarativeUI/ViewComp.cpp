@@ -474,7 +474,12 @@ void ViewComp::RenderFrame()
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glClear(GL_DEPTH_BUFFER_BIT);
-    record.SetClipRegion(getX(), getY(), getWidth(), getHeight());
+    // The root's area in the component the context draws into: scaled by the root's own
+    // transform when a GUI size is drawn that way (its children's areas are taken the same way).
+    juce::Rectangle<int> area = getBoundsInParent();
+    if (const juce::Component* target = mOpenGLContext != nullptr ? mOpenGLContext->getTargetComponent() : nullptr)
+        area = target->getLocalArea(this, getLocalBounds());
+    record.SetClipRegion(area.getX(), area.getY(), area.getWidth(), area.getHeight());
     glEnable(GL_SCISSOR_TEST);
     record.ApplyClipRegion();
     RenderOpenGLChildren(0);

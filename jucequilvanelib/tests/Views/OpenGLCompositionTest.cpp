@@ -77,6 +77,22 @@ protected:
     /** The last frame the window shows (see the free function). */
     std::vector<std::uint32_t> ShownFrame() { return ReadShownFrame(*mRoot, *mView); }
 
+    /** The first frame shown within five seconds whose pixel (x, y) is `colour`, else the last
+        one read (empty when none was). */
+    std::vector<std::uint32_t> FrameShowing(int x, int y, std::uint32_t colour)
+    {
+        std::vector<std::uint32_t> frame;
+        RunMessageLoopUntil(
+            [&] {
+                mView->repaint();
+                RunMessageLoop(40);
+                frame = ShownFrame();
+                return !frame.empty() && At(frame, x, y) == colour;
+            },
+            5000);
+        return frame;
+    }
+
     std::uint32_t At(const std::vector<std::uint32_t>& frame, int x, int y) const
     {
         return frame[static_cast<std::size_t>(y * mView->getWidth() + x)];
@@ -169,15 +185,7 @@ TEST_F(OpenGLCompositionTest, AViewUnderAnEarlierBranchsPanelShowsAndACoveredOne
     EXPECT_EQ(At(software, kBackX, kBackY), kBack);
 
     ASSERT_TRUE(StartAndWaitForFrame());
-    std::vector<std::uint32_t> frame;
-    RunMessageLoopUntil(
-        [&] {
-            mView->repaint();
-            RunMessageLoop(40);
-            frame = ShownFrame();
-            return !frame.empty() && At(frame, kShownX, kShownY) == kView;
-        },
-        5000);
+    const std::vector<std::uint32_t> frame = FrameShowing(kShownX, kShownY, kView);
     ASSERT_FALSE(frame.empty());
     // The OpenGL pass draws the view; the back panel, painted before the
     // view's branch, leaves it out; the cover, painted after, hides the other.
@@ -200,6 +208,28 @@ TEST_F(OpenGLCompositionTest, AViewUnderAnEarlierBranchsPanelShowsAndACoveredOne
     mRoot->ReleaseOpenGLContext();
     EXPECT_EQ(back->getCachedComponentImage(), nullptr);
     EXPECT_EQ(At(ui::SmartComponent::RenderToImage(*mRoot), kShownX, kShownY), kView);
+}
+
+// A root drawn at twice its size by its own transform (as the editor's larger sizes are): the
+// OpenGL pass draws a view that lies past the root's own size in the window, and draws it where
+// the window shows the root's place for it.
+TEST_F(OpenGLCompositionTest, AViewOfARootScaledByItsTransformIsDrawnWholeWhereItLies)
+{
+    juce::Component* cover = mRoot->FindChild("cover", true);
+    ASSERT_NE(cover, nullptr);
+    cover->setVisible(false);
+    mRoot->setTransform(juce::AffineTransform::scale(2.0f));
+    mView->setSize(2 * mRoot->getWidth(), 2 * mRoot->getHeight());
+    ASSERT_TRUE(StartAndWaitForFrame());
+    // The second view's centre lies at (560, 160) in the window, past the root's own 400 x 300.
+    const std::vector<std::uint32_t> frame = FrameShowing(2 * kCoveredX, 2 * kCoveredY, kView);
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(4 * mRoot->getWidth() * mRoot->getHeight()));
+    EXPECT_EQ(At(frame, 2 * kShownX, 2 * kShownY), kView);
+    EXPECT_EQ(At(frame, 2 * kCoveredX, 2 * kCoveredY), kView);
+    // Each view's right lower corner, and just past it the panel under it.
+    EXPECT_EQ(At(frame, 2 * 340 - 3, 2 * 120 - 3), kView);
+    EXPECT_EQ(At(frame, 2 * 340 + 3, 2 * 120 + 3), kBack);
+    EXPECT_EQ(At(frame, 2 * kBackX, 2 * kBackY), kBack);
 }
 
 TEST_F(OpenGLCompositionTest, PaintsAboveFollowsTheToolkitsPaintingOrder)

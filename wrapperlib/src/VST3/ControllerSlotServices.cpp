@@ -5,6 +5,7 @@
 // (they forward to ControllerHostParams) and the host's interface query.
 
 #include "VST3/BaseController.h"
+#include "VST3/EditorLayoutProbe.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -587,6 +588,8 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
         return answer(static_cast<nks::INKSMetadataPlugin*>(this));
     if (FUnknownPrivate::iidEqual(iid, kEditorProbeIid.toTUID()))
         return answer(static_cast<IEditorProbe*>(this));
+    if (FUnknownPrivate::iidEqual(iid, kEditorLayoutProbeIid.toTUID()))
+        return QueryEditorLayoutProbe(*this, obj);
     if (FUnknownPrivate::iidEqual(iid, kStandaloneHostPortIid.toTUID()))
         return QueryStandaloneHostPort(obj);
     // The controller is its own component: no connection between two halves.

@@ -42,4 +42,25 @@ public:
         while after it was cleared (a restored state) or stepped. Message thread. */
     virtual Steinberg::tresult PLUGIN_API GetUndoRecording(Steinberg::int32& recording) = 0;
 };
+
+/** The layout probe's interface id. */
+inline const Steinberg::FUID kEditorLayoutProbeIid(0x3D9B6C12, 0x7E4A4B85, 0xA1F02D6C, 0x58C39E47);
+
+/** What a test host reads of the open editor's layout: every shown component (visible, and each
+    component around it too), one line each, parents before their children and children in the
+    order they are painted. A line holds, separated by tabs: the depth below the editor's root
+    view, the component's name, its kind, its bounds in the window's pixels (x, y, w, h), the
+    number of its children; then, for a component that draws a text on one line, its text, the
+    text's area in the window's pixels (x, y, w, h), the whole text's width at its font in the
+    window's pixels, its glyphs as laid out in that area and its glyphs in all, and the bounds of
+    the ink of its glyphs' outlines in the window's pixels (x, y, w, h). */
+class IEditorLayoutProbe : public Steinberg::FUnknown
+{
+public:
+    /** The listing with its terminating zero into `size` bytes, `needed` set to the bytes it
+        takes with its zero; kResultFalse when no editor is shown, kInvalidArgument (nothing
+        written) when it does not fit. Message thread. */
+    virtual Steinberg::tresult PLUGIN_API GetShownComponents(Steinberg::char8* text, Steinberg::int32 size,
+                                                             Steinberg::int32& needed) = 0;
+};
 } // namespace Quilvane::WrapperLib

@@ -34,6 +34,9 @@ public:
     void PaintBackground(juce::Graphics& /*g*/) override {}
 
     void SetTextColour(juce::Colour colour) override { mColour = colour; }
+    /** The font its text is drawn in, on one line centred in its bounds (cut with an ellipsis
+        when too long). */
+    const juce::Font& GetDrawnFont() const { return mFont; }
 
 protected:
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
