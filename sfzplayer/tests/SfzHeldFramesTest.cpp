@@ -174,5 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, SfzHeldFrames,
                                            Case{"FlatBelowAFrame", 48000, 2, -350.0f, true, 2047, 5},
                                            Case{"NoLoopEndsInsideABlock", 44100, 2, 1900.0f, false, 0, 256},
                                            Case{"NoLoopMonoSameRate", 48000, 1, 0.0f, false, 4090, 129}),
-                         [](const ::testing::TestParamInfo<Case>& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 } // namespace
