@@ -3,6 +3,8 @@
 // controller builds for it, the operations waiting for an editor, and the
 // keyboard shortcuts.
 
+// The toolkit's X11 window system (its display connection) is declared only with the X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ControllerModelSupport.h"
 #include "VST3/ControllerHostParams.h"
 #include "../../basictools/tests/BareXServer.h"
@@ -472,6 +474,46 @@ TEST_F(EditorView, ItsFramesTellWhetherTheEditorShowsAndTheRemovalTellsItAtOnce)
     }
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_FALSE(view->IsEditorVisible()) << "no frame comes after the removal";
+    Release(view);
+}
+
+// While the editor rests, its frames look every 100 ms whether it shows and has the focus: for
+// a view embedded in a host's window that asks the display server nothing (no window manager
+// marks a child window minimised, and no window of the toolkit's has had the focus), yet a
+// hidden view is still seen at once.
+TEST_F(EditorView, LookingWhetherTheEmbeddedEditorShowsAsksTheDisplayServerNothing)
+{
+    HostWindow window;
+    FakeFrame frame;
+    DadarBaseView* view = Embedded(window, frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(controllertest::WaitFor([&] {
+        frame.mLoop.Pump();
+        return view->IsEditorVisible();
+    }));
+    ASSERT_FALSE(juce::Process::isForegroundProcess()) << "no window of the toolkit's has the focus here";
+    unsigned long asked = 0;
+    OnMessageThread([&] {
+        ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
+        const unsigned long before = XNextRequest(display);
+        for (int look = 0; look < 20; ++look)
+            view->CheckShownAndFocused();
+        asked = XNextRequest(display) - before;
+    });
+    EXPECT_EQ(asked, 0u) << "requests to the display server";
+    EXPECT_TRUE(view->IsEditorVisible());
+    EXPECT_FALSE(view->IsKeyWindow());
+    OnMessageThread([&] {
+        view->setVisible(false);
+        view->CheckShownAndFocused();
+    });
+    EXPECT_FALSE(view->IsEditorVisible()) << "hidden";
+    EXPECT_FALSE(mController->IsGUIVisible());
+    OnMessageThread([&] {
+        view->setVisible(true);
+        view->CheckShownAndFocused();
+    });
+    EXPECT_TRUE(view->IsEditorVisible()) << "shown again";
     Release(view);
 }
 

@@ -346,9 +346,15 @@ TEST_F(TextBoxTest, AClickEditsAndAClickElsewhereEndsTheEditingAsValidated)
     for (int waited = 0; waited < 3000 && !peer.isFocused(); waited += 10)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     ASSERT_TRUE(peer.isFocused());
+    // Boxes at rest leave the desktop's mouse alone (a watch is a display-server round trip,
+    // and any watch keeps the desktop asking for the pointer ten times a second).
+    EXPECT_FALSE(a.IsWatchingTheMouse());
+    EXPECT_FALSE(b.IsWatchingTheMouse());
     Pointer(peer, {50.0f, 25.0f}, true);
     Pointer(peer, {50.0f, 25.0f}, false);
     EXPECT_TRUE(a.IsEditing());
+    EXPECT_TRUE(a.IsWatchingTheMouse());
+    EXPECT_FALSE(b.IsWatchingTheMouse());
     EXPECT_TRUE(a.GetEditor().hasKeyboardFocus(true));
     a.GetEditor().insertTextAtCaret("Lead");
     EXPECT_EQ(a.GetText(), "Lead");
@@ -364,6 +370,19 @@ TEST_F(TextBoxTest, AClickEditsAndAClickElsewhereEndsTheEditingAsValidated)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_EQ(validated, std::vector<std::string>{"Lead"});
     EXPECT_TRUE(b.GetEditor().hasKeyboardFocus(true));
+    EXPECT_FALSE(a.IsWatchingTheMouse()) << "neither editing nor focused";
+    EXPECT_TRUE(b.IsWatchingTheMouse());
+
+    // The box that took the editing over ends it on a click elsewhere the same way.
+    b.SetEditingState(true);
+    b.GetEditor().insertTextAtCaret("Pad");
+    Pointer(peer, {300.0f, 250.0f}, true);
+    Pointer(peer, {300.0f, 250.0f}, false);
+    EXPECT_FALSE(b.IsEditing());
+    EXPECT_EQ(b.GetText(), "Pad");
+    a.StartEditing();
+    EXPECT_FALSE(b.IsWatchingTheMouse());
+    EXPECT_TRUE(a.IsWatchingTheMouse());
 }
 } // namespace
 

@@ -390,14 +390,28 @@ void DadarBaseView::resized()
 // ---------------------------------------------------------------------------
 // Housekeeping
 
+bool DadarBaseView::IsShownOnItsWindow() const
+{
+    // A window manager keeps the minimised state (WM_STATE) of top-level windows only: a view
+    // embedded in a host's window is never minimised itself, and asking the X server for that
+    // state (what the toolkit's isShowing does) would be a round trip on every look.
+    if (mOnHostWindow)
+        return isVisible() && getPeer() != nullptr;
+    return isShowing();
+}
+
 void DadarBaseView::CheckShownAndFocused()
 {
-    const bool visible = isShowing();
+    const bool visible = IsShownOnItsWindow();
     if (mVisible.exchange(visible) != visible && mController != nullptr)
         mHost->SetGUIVisible(visible);
 
+    // The toolkit notes the X server's focus events of its windows: while none of them has
+    // had the focus since it last lost it (not the foreground process), this window has not
+    // either, and the server is not asked (two round trips and more).
     juce::ComponentPeer* peer = getPeer();
-    const bool focused = hasKeyboardFocus(true) || (peer != nullptr && peer->isFocused());
+    const bool focused =
+        hasKeyboardFocus(true) || (peer != nullptr && juce::Process::isForegroundProcess() && peer->isFocused());
     if (mKeyWindow.exchange(focused) != focused)
         SetWindowActive(focused);
     // The AU wrapper's hover emulation has no host of that kind on this platform:

@@ -121,6 +121,9 @@ public:
 
 private:
     DadarViewComp* GetDadarRoot() const;
+    /** Whether the view shows on its window (the toolkit's isShowing, without its X round trip
+        for a view embedded in a host's window). */
+    bool IsShownOnItsWindow() const;
     /** Removal from the host window, also done by the destructor when the host never called removed. */
     void TakeOffHostWindow();
     /** The shortcut table; true when the key was consumed. */

@@ -256,6 +256,9 @@ void DadarViewComp::CheckSizeOnFrame()
     if (const std::uint32_t now = juce::Time::getMillisecondCounter(); now - mLastSizeCheckMs >= kSizeCheckMs)
     {
         mLastSizeCheckMs = now;
+        // A resting editor's check finds nothing to do: it costs no message then.
+        if (!SizeCheckHasWork())
+            return;
         // Posted, not run here: the check may resize the host's window, and a host may take the
         // view off its window and back inside that call, which must not happen under the window's
         // own frame callback.
@@ -264,6 +267,18 @@ void DadarViewComp::CheckSizeOnFrame()
                 root->CheckSize();
         });
     }
+}
+
+bool DadarViewComp::SizeCheckHasWork()
+{
+    if (IsNksHost() || mSizeApplyRequested || mReposition)
+        return true;
+    if (GetDadarBaseView() != nullptr)
+        if (const std::optional<DisplayArea> display = FindDisplay(getScreenPosition()))
+            if (static_cast<float>(display->mScale) != mDisplayScale)
+                return true;
+    const int height = std::min(GetDesignHeight(), GetAvailableHeight());
+    return (height > getHeight()) != mCanOptimize;
 }
 
 void DadarViewComp::CheckSize()

@@ -64,10 +64,12 @@ public:
         "CanOptimizeSize", applies a requested height, follows display scales. */
     void CheckSize();
     /** Called on each frame of the editor's window: posts CheckSize to the
-        message thread when 100 ms have passed since the last, while the checks
-        are on (from the plug-in editor view's arrival; in NKS hosts once the
-        layout settled). */
+        message thread when 100 ms have passed since the last and the check has
+        something to do, while the checks are on (from the plug-in editor view's
+        arrival; in NKS hosts once the layout settled). */
     void CheckSizeOnFrame();
+    /** Whether CheckSize would change anything now (NKS hosts: always). */
+    bool SizeCheckHasWork();
     /** Records the scale of the display the editor now lies on as followed:
         called once the base view has applied it, so that the size check
         applies it again only when the display's scale changes. */

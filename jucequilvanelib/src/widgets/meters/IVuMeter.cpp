@@ -161,7 +161,7 @@ void IVuMeter::UpdateMeter()
     OnLevelChanged();
     if (mValueChanged)
         (*mValueChanged)(static_cast<double>(mLevel));
-    if (isShowing() && NeedsRepaint(false, oldLevel, mLevel))
+    if (NeedsRepaint(false, oldLevel, mLevel) && isShowing())
         repaint();
     if (!mPeakEnabled)
         return;
@@ -179,7 +179,7 @@ void IVuMeter::UpdateMeter()
             mPeak = mPeakReleaseTicks > 0 ? Fall(mPeak, mPeakReleaseTicks) : mTarget;
     }
     OnPeakChanged();
-    if (isShowing() && NeedsRepaint(true, oldPeak, mPeak))
+    if (NeedsRepaint(true, oldPeak, mPeak) && isShowing())
         repaint();
 }
 

@@ -88,12 +88,22 @@ struct TextBox::FilterTarget
 
 GlobalMouseHandler::GlobalMouseHandler(TextBox* owner) : mOwner(owner)
 {
-    juce::Desktop::getInstance().addGlobalMouseListener(this);
 }
 
 GlobalMouseHandler::~GlobalMouseHandler()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    Listen(false);
+}
+
+void GlobalMouseHandler::Listen(bool on)
+{
+    if (on == mListening)
+        return;
+    mListening = on;
+    if (on)
+        juce::Desktop::getInstance().addGlobalMouseListener(this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener(this);
 }
 
 void GlobalMouseHandler::mouseUp(const juce::MouseEvent& event)
@@ -572,6 +582,14 @@ void TextBox::SetEditingState(bool editing)
         StartEditing();
     if (mSignals->mCurrentlyEditing)
         (*mSignals->mCurrentlyEditing)(editing ? 1 : 0);
+    WatchTheMouseWhileEditing();
+}
+
+void TextBox::WatchTheMouseWhileEditing()
+{
+    // (None while the box is taken down.)
+    if (mGlobalMouseHandler != nullptr)
+        mGlobalMouseHandler->Listen(mIsEditing || mEditor.hasKeyboardFocus(true));
 }
 
 void TextBox::StartEditing()
@@ -583,6 +601,7 @@ void TextBox::StartEditing()
     mEditor.grabKeyboardFocus();
     mEditor.setWantsKeyboardFocus(wanted);
     SelectAllText();
+    WatchTheMouseWhileEditing();
 }
 
 void TextBox::SelectAllText()
@@ -833,6 +852,7 @@ void TextBox::focusGained(FocusChangeType /*cause*/)
         }
         StartEditing();
     }
+    WatchTheMouseWhileEditing();
     TellListeners(mListeners, [this](auto& l) { l.OnFocusGained(this); });
 }
 
@@ -849,6 +869,7 @@ void TextBox::focusOfChildComponentChanged(FocusChangeType /*cause*/)
     // Without the focus the editor keeps no selection and shows the start of its text.
     if (!focused)
         mEditor.moveCaretToTop(false);
+    WatchTheMouseWhileEditing();
 }
 
 std::unique_ptr<juce::AccessibilityHandler> TextBox::createAccessibilityHandler()
@@ -902,6 +923,7 @@ void TextBox::textEditorFocusLost(juce::TextEditor& /*editor*/)
         if (mSignals->mCurrentlyEditing)
             (*mSignals->mCurrentlyEditing)(0);
     }
+    WatchTheMouseWhileEditing();
     if (mForceEmptyText && mEditor.isEmpty())
         mEditor.setText(ToJuce(mEmptyText), true);
     CommitEditorText();

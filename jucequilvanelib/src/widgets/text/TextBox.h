@@ -26,16 +26,22 @@ class WidgetRegistry;
 class TextBox;
 
 /** Ends a text box's editing on a mouse-up anywhere outside it; registered
-    with the desktop for the life of its box. */
+    with the desktop only while its box edits or its editor has the focus
+    (each registration asks the display server for the pointer's position, and
+    while any is registered the desktop asks again ten times a second). */
 class GlobalMouseHandler : public juce::MouseListener
 {
 public:
     explicit GlobalMouseHandler(TextBox* owner);
     ~GlobalMouseHandler() override;
     void mouseUp(const juce::MouseEvent& event) override;
+    /** Registers with the desktop or leaves it (nothing when already so). */
+    void Listen(bool on);
+    bool IsListening() const { return mListening; }
 
 private:
     TextBox* mOwner;
+    bool mListening = false;
 };
 
 /** Removes a set of characters from typed text and keeps a maximum length
@@ -115,6 +121,9 @@ public:
     /** Enters or leaves the editing state. */
     void SetEditingState(bool editing);
     bool IsEditing() const { return mIsEditing; }
+    /** Whether the box watches the mouse anywhere on the desktop (while it edits or its
+        editor has the focus, to end the editing on a release outside it). */
+    bool IsWatchingTheMouse() const { return mGlobalMouseHandler->IsListening(); }
     /** Tells the listeners, focuses the editor and selects all its text. */
     void StartEditing();
     void SelectAllText();
@@ -198,6 +207,8 @@ protected:
     void PlaceEditor();
     /** A single line's indents: its line centred in the box for this font. */
     void UpdateEditorIndents(const juce::Font& font);
+    /** The desktop's mouse is watched while the box edits or its editor has the focus. */
+    void WatchTheMouseWhileEditing();
 
     class BoxEditor;
     struct EditingSignals;
