@@ -303,7 +303,7 @@ TEST_F(OrvellaEditorSynthViews, TheSimplerPanelShowsItsSlotsSampleWithItsMarkers
     // The slot's facts, as the host reads them.
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
     ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
-    EXPECT_EQ(probes[0].at("text"), "57");
+    EXPECT_EQ(probes[0].at("text"), "A2") << "key 57, named as the keyboard names it";
     EXPECT_EQ(probes[1].at("text"), "On");
     EXPECT_EQ(probes[2].at("text"), "20 %");
 }

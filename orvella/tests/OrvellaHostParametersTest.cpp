@@ -258,6 +258,11 @@ const ValueTextCase kValueTexts[] = {
     {"Pitch Bend Range", 1.0 / 35.0, "2 st"},
     {"LFO 1 Rate", 1.0, "200 Hz"},
     {"Macro 1", 0.35, "35", true, "%"},
+    // The sample player's envelope times and EQ frequencies are controllers the
+    // instrument file maps: their share of the controller, on the engine's curve.
+    {"Sample 1 Amp Attack", 0.5, "6.3", true, "%"},
+    {"Sample 2 Amp Release", 1.0, "100", true, "%"},
+    {"Sample 1 EQ 1 Freq", 0.5, "4.7", false, "%"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
