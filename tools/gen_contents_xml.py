@@ -659,6 +659,15 @@ CONTROLLER_CURVES = ["Velo", "AT", "MW", "KBD", "MPE"]
 HOST_FIRST_NAMES = frozenset(host_first())
 
 
+KEY_CLASSES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+
+
+def key_name(key):
+    """A MIDI key as the keyboards and note displays name it: its pitch class
+    with sharps, then its octave, key 60 "C3"."""
+    return "%s%d" % (KEY_CLASSES[key % 12], key // 12 - 2)
+
+
 def volume_db(default_db):
     """A gain in dB on the engine's exponential -70..12 dB volume law."""
     return dict(unit="dB", mapping="Exp(-2)", min=-70, max=12, mapped=default_db)
@@ -758,7 +767,7 @@ def build_overrides():
         for slot in range(1, 7):
             root = "%sSampleGranularOsc_Slot%d_RootNote" % (engine, slot)
             put(root, "%s Sample Slot %d Root Key" % (display_name(synth), slot), processor=root + "_Internal",
-                items=[str(key) for key in range(128)], default_item=ROOT_KEY)
+                items=[key_name(key) for key in range(128)], default_item=ROOT_KEY)
 
     # The master delay and reverb slots' output gains (-24..+24 dB): unity,
     # so an effect switched on is heard at its own level.
@@ -1161,8 +1170,13 @@ FAMILY_RULES = [
     # The fine tune is a semitone either way in the engine: shown in cents.
     (SAMPLE_PLAYER + r"Fine$", mapping("linear", -100, 100, "ct")),
     (SAMPLE_PLAYER + r"FilterCutoff$", mapping("Exp(7.1)", 20, 20000, "Hz")),
-    (SAMPLE_PLAYER + r"(Amp|Filter)(Attack|Decay|Release)$", mapping(SECONDS_X4, 0.00005, 1)),
-    (SAMPLE_PLAYER + r"EQ\d_Freq$", mapping("Exp(6)", 0, 1)),
+    # The player's envelope times and EQ frequencies are controllers 263 to
+    # 274 too (the engine sends the value on its curve, 0..1): seconds and
+    # hertz are what the instrument file's opcodes make of them (an
+    # "ampeg_attack_oncc263=0.1" adds 0.1 s at the full controller), so they
+    # show the share of the controller's range, on the engine's curve.
+    (SAMPLE_PLAYER + r"(Amp|Filter)(Attack|Decay|Release)$", mapping(SECONDS_X4, 0.005, 100, "%")),
+    (SAMPLE_PLAYER + r"EQ\d_Freq$", mapping("Exp(6)", 0, 100, "%")),
     (SAMPLE_PLAYER + r"NbActiveLayers$", steps(1, 2)),
     (SAMPLE_PLAYER + r"(LayerMixOn|ReleaseSamplesOnOff)$", SWITCH),
     (SAMPLE_PLAYER + r"(FilterRes|AmpSustain|FilterSustain|SampleStartRandAmount|LayerMix|MidSideMix)$", share(0, 1)),

@@ -2800,39 +2800,44 @@ def mini_view(w, depth, look, prefix, slot):
 
 
 # A sample part's modules in the order they share its sub-pages (the part's
-# own values, its title's, the rest), and musicians' words for its values
-# whose names are the engine's: a short label leaves a row room for more.
+# own values, named "Playback", the amp envelope's times and switches, its
+# key, velocity and time scaling, the rest), and musicians' words for its
+# values whose names are the engine's: a short label leaves a row room for
+# more. Every value stands on a module's page: the part's place leaves no
+# room for a sub-page of leftovers.
 SAMPLE_MODULES = [("Pitch", r"_(Coarse|Fine|PitchRandom|SFZVoicePlayer_LayerTuning|TuningMode|KeyboardOffset)$"),
-                  (None, None), ("Amp", r"_SFZVoicePlayer_Amp(Attack|Decay|Sustain|Release)$"), ("EQ", r"_EQ\d_"),
+                  ("Playback", r"_Layer\d_ConfGainComp$"),
+                  ("Amp", r"_SFZVoicePlayer_Amp(Attack|Decay|Sustain|Release)$"), ("EQ", r"_EQ\d_"),
                   ("Filter", r"_(BipolarFilter_|Filter(Cutoff|Res|Attack|Decay|Sustain|Release|VelTrack)$|"
                              r"EnvFilterAmount$)"),
-                  ("Amp Envelope", r"_VCAEnv_"),
+                  ("Amp Envelope", r"_VCAEnv_(DelayTime|Attack|Decay|ADSR_Sustain|Release|NaturalRelease|OutState|"
+                                   r"OutStatePhase|ADSR_(HardRetrig|ConfRetrigBehavior|ADRMode|ReleaseLink)|"
+                                   r"ReleaseMode)$"),
+                  ("Amp Envelope Scaling", r"_VCAEnv_"),
                   ("Layer", r"_(Layer\d_|LayerMix|LayerTremolo)|^MultiSample\d_LayerTuning$")]
 SAMPLE_LABELS = {"_EnvFilterAmount": "Filter Envelope", "_SampleStartRandAmount": "Start Random",
                  "_ReleaseSamplesOnOff": "Release Samples", "_NbActiveLayers": "Active Layers"}
-# The amp envelope's page holds its editor and its times and levels; the
-# values it has no room for go with its rarely used ones rather than a
-# sub-page of their own.
-SAMPLE_RARE = r"_VCAEnv_(ADSR_Scale|Velocity|ReleaseMode|TimeMultiplier)$"
+# The amp envelope's curves are the round handles of its editor, which draws
+# them: no knobs of their own.
+SAMPLE_IN_EDITOR = r"_VCAEnv_ADSR_(Attack|Decay|Release)Curve$"
 
 
 def sample_modules(params, title):
     """A sample part's values in its modules (see SAMPLE_MODULES), in their
-    order, those of no module under the part's title."""
+    order, those of no module under "Playback" (the title's when that is
+    not given); none of them rarely used."""
     chosen = {}
     for p in params:
+        if re.search(SAMPLE_IN_EDITOR, p["name"]):
+            continue
         p["short"] = next((text for end, text in SAMPLE_LABELS.items() if p["name"].endswith(end)), p["short"])
-        module = next((t for t, pattern in SAMPLE_MODULES if pattern and re.search(pattern, p["name"])), None)
+        module = next((t for t, pattern in SAMPLE_MODULES if re.search(pattern, p["name"])), "Playback")
+        if module == "Amp Envelope Scaling":
+            # Its section is titled for it, under the envelope's editor.
+            p["short"] = re.sub(r"^Amp Env ", "Amp Env Scaling ", p["short"])
         chosen.setdefault(module, []).append(p)
-        if re.search(SAMPLE_RARE, p["name"]):
-            p["rare"] = True
-    # A module's one rarely used value stays among its others: a section or
-    # sub-page of it alone would hold a leftover.
-    for group in chosen.values():
-        rare = [p for p in group if is_rare(p)]
-        if len(rare) == 1:
-            rare[0]["rare"] = False
-    return [(t or title, chosen[t]) for t, _ in SAMPLE_MODULES if t in chosen]
+        p["rare"] = False
+    return [(t, chosen[t]) for t, _ in SAMPLE_MODULES if t in chosen]
 
 
 def part_panel(w, depth, name, part, params, used, width, height):

@@ -582,7 +582,7 @@ class WrittenGui(unittest.TestCase):
         switch_texts = [(n.attrib["text"], n.attrib.get("text-active")) for n in self.nodes
                         if n.tag == "buttoncontrolled" and page_of(n) in PAGES and "text-active" in n.attrib]
         self.assertIn(("Off", "On"), switch_texts)
-        self.assertGreater(continuous, 1500)
+        self.assertGreater(continuous, 1400)
         self.assertGreater(switches, 100)
         self.assertGreater(lists, 100)
 
@@ -1019,6 +1019,40 @@ class WrittenGui(unittest.TestCase):
                 self.assertGreater(sum(n for _, n in sections), 2, "%s of sample part %d" % (text, part))
                 for title, controls in sections:
                     self.assertGreater(controls, 1, "%s on %s of sample part %d" % (title, text, part))
+
+    def test_a_sample_part_has_fewer_than_eight_sub_pages_each_named_for_its_module(self):
+        # No "More" pages of leftovers: each sub-page is one of the part's
+        # modules (or the rest of one, counted), and every value of the part
+        # stands on one of them or in the envelope's editor.
+        by_title = {n.title: n for n in self.nodes}
+        editors = {e.get("title"): [m.get("param") for m in e.iter("multiple_params")]
+                   for e in ET.parse(WRITTEN).getroot().iter("adsrenvelope")}
+        for part in (1, 2):
+            pages = self.sample_part_pages(part)
+            texts = [text for text, _ in pages]
+            self.assertLess(len(pages), 8, texts)
+            self.assertFalse([t for t in texts if "More" in t or t.startswith("Sample ")], texts)
+            for text, sections in pages:
+                self.assertIn(text.rstrip(" 23456789"), [title for title, _ in sections] +
+                              ["Amp", "Layer", "Pitch", "Playback", "Filter"], text)
+            prefix = "Parts MultiSample %d Controls" % part
+            shown = set()
+            for n in range(1, len(pages) + 1):
+                stack = [by_title["%s Page %d" % (prefix, n)]]
+                while stack:
+                    node = stack.pop()
+                    stack += node.children
+                    shown.add(node.attrib.get("param"))
+            for p in PARAMS:
+                name = p["name"]
+                # (The part's level, pan and routing stand on the Mix page.)
+                if not re.match(r"MultiSample%d_(VCAEnv|Engine_SFZVoicePlayer)_" % part, name):
+                    continue
+                if re.search(r"_VCAEnv_ADSR_(Attack|Decay|Release)Curve$", name):
+                    self.assertIn(name, editors["%s Envelope Editor" % prefix])
+                    continue
+                if gen.automatable([p]):
+                    self.assertIn(name, shown, "%s of sample part %d" % (name, part))
 
     def test_the_granular_engine_shows_the_sample_slot_its_slot_buttons_chose(self):
         root = ET.parse(WRITTEN).getroot()

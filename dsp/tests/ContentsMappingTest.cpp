@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -307,11 +308,13 @@ TEST_F(ContentsMapping, TheHostsRootKeySetsTheSlotsRootFrequency)
             const std::uint32_t frequency = sIds.at(root) - sIds.at(synth + "_Engine_VA3Osc_Unison_Mode");
             Processor::SynthEngine& engine =
                 synth == "Synth1" ? sHost->Engine().GetSynth1().GetEngine() : sHost->Engine().GetSynth2().GetEngine();
-            // Key k as the host sends it: k / 127.
-            const std::pair<int, float> cases[] = {{60, 261.62558f}, {69, 440.0f}, {127, 12543.854f}, {0, 8.175799f}};
-            for (const auto& [note, hertz] : cases)
+            // Key k as the host sends it: k / 127; its item named as the
+            // keyboards name it (key 60 "C3").
+            const std::tuple<int, const char*, float> cases[] = {
+                {60, "C3", 261.62558f}, {69, "A3", 440.0f}, {127, "G8", 12543.854f}, {0, "C-2", 8.175799f}};
+            for (const auto& [note, name, hertz] : cases)
             {
-                EXPECT_EQ(param->items[note], std::to_string(note));
+                EXPECT_EQ(param->items[note], name);
                 // A voice's engine runs its control pass while it plays.
                 sHost->Set(key, static_cast<float>(note) / 127.0f);
                 sHost->Midi(0x90, 60, 100);

@@ -172,9 +172,28 @@ TEST_F(OrvellaEditorEnvelopes, EachStepOfTheLfoVibratoAndTremoloWaveformListsDra
             for (int x = s.x; x < s.x + s.w; ++x)
                 drawn += Near(pictures[0].At(x, y), kShapeCurve, 40) ? 1 : 0;
         EXPECT_GT(drawn, s.w / 2) << "the sine's curve";
+        // The triangle (step 1, automated to the middle of its step) is the
+        // engine's triangle alone: its curve's top moves a few rows a column,
+        // never a jump (a blend with the next waveform drew the saw's).
+        int worst = 0, last = -1;
+        for (int x = s.x + 4; x < s.x + s.w - 4; ++x)
+        {
+            int top = -1;
+            for (int y = s.y; y < s.y + s.h && top < 0; ++y)
+                if (Near(pictures[1].At(x, y), kShapeCurve, 40))
+                    top = y;
+            if (top >= 0 && last >= 0)
+                worst = std::max(worst, std::abs(top - last));
+            last = top;
+        }
+        EXPECT_LT(worst, 8) << "the triangle's curve jumps";
+        // Each step draws its own waveform; the square and the sample and
+        // hold, whose held levels the screen draws as a square's, alike.
         for (int a = 0; a < kSteps; ++a)
             for (int b = a + 1; b < kSteps; ++b)
             {
+                if (a == 4 && b == 5)
+                    continue;
                 int differing = 0;
                 for (int y = s.y; y < s.y + s.h; ++y)
                     for (int x = s.x; x < s.x + s.w; ++x)

@@ -303,9 +303,52 @@ TEST_F(OrvellaEditorSynthViews, TheSimplerPanelShowsItsSlotsSampleWithItsMarkers
     // The slot's facts, as the host reads them.
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
     ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
-    EXPECT_EQ(probes[0].at("text"), "57");
+    EXPECT_EQ(probes[0].at("text"), "A2") << "key 57, named as the keyboard names it";
     EXPECT_EQ(probes[1].at("text"), "On");
     EXPECT_EQ(probes[2].at("text"), "20 %");
+}
+
+// A slot whose loop starts before its trim (a preset may hold one; the engine
+// plays the loop inside the trim): opening the Simpler's or the granular
+// engine's page shows it and edits nothing, so the preset stays unmodified.
+TEST_F(OrvellaEditorSynthViews, OpeningASamplePageWhoseLoopLiesOutsideItsTrimEditsNothing)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string folder = testsupport::FreshScratchFolder("orvella-loop-outside-data");
+    std::filesystem::create_directories(folder + "/Quilvane/Samples");
+    const std::string sample = folder + "/Quilvane/Samples/tone.wav";
+    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(sample) + " synth 1 sine 440"), 0);
+    const std::string slot = "Synth1_Engine_SampleGranularOsc_Slot1_";
+    // The engine type's items: Granular (2 of 0..4) and Simpler (4).
+    for (const float type : {0.5f, 1.0f})
+    {
+        SCOPED_TRACE(type);
+        const std::string stateFile = WriteState(folder + "/loop-outside.state",
+                                                 {{"Synth1_Engine_ModuleType", type},
+                                                  {slot + "TrimStart", 0.2f},
+                                                  {slot + "TrimStop", 0.8f},
+                                                  {slot + "LoopOn", 1.0f},
+                                                  {slot + "LoopStart", 0.0f},
+                                                  {slot + "LoopStop", 1.0f}},
+                                                 {{"Synth1_Engine_SampleFilePath1", sample}});
+        const std::string after = folder + "/after.state";
+        const Run r = Editor("orvella-loop-outside",
+                             " --state-in-raw " + ShellQuote(stateFile) + Click(Gui().ByTitle("Main Tab 2")->rect) +
+                                 " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+                                 " --wait 1.5 --state-out-raw " + ShellQuote(after),
+                             "XDG_DATA_HOME=" + ShellQuote(folder));
+        ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+        Quilvane::JuceQuilvaneLib::PresetData state;
+        Quilvane::WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(after));
+        for (const auto& [name, value] : {std::pair<std::string, float>{slot + "TrimStart", 0.2f},
+                                          {slot + "TrimStop", 0.8f},
+                                          {slot + "LoopStart", 0.0f},
+                                          {slot + "LoopStop", 1.0f}})
+        {
+            ASSERT_EQ(state.values.count(name), 1u) << name;
+            EXPECT_FLOAT_EQ(state.values.at(name), value) << name;
+        }
+    }
 }
 
 /** The first synth part's wavetable display: its 3D viewer and the browser's lists. */

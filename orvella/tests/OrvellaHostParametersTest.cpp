@@ -266,6 +266,11 @@ const ValueTextCase kValueTexts[] = {
     {"Arp Generate 3", 1.0, "On", false},
     {"Arp Random 2 Amount", 0.25, "25", false, "%"},
     {"Arp Step On Off Random", 0.5, "50", false, "%"},
+    // The sample player's envelope times and EQ frequencies are controllers the
+    // instrument file maps: their share of the controller, on the engine's curve.
+    {"Sample 1 Amp Attack", 0.5, "6.3", true, "%"},
+    {"Sample 2 Amp Release", 1.0, "100", true, "%"},
+    {"Sample 1 EQ 1 Freq", 0.5, "4.7", false, "%"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)

@@ -28,6 +28,7 @@
 #include "VST3/ResourceFiles.h"
 
 #include "CException.h"
+#include "MidiNoteNames.h"
 #include "Resources.h"
 #include "stlutils.h"
 #include "VST3/ControllerHostParams.h"
@@ -962,7 +963,10 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
             EXPECT_EQ(d.mProcessorParamName, root + "_Internal");
             ASSERT_TRUE(d.IsList());
             ASSERT_EQ(d.GetItemCount(), 128u);
-            EXPECT_EQ(d.mItemList->mTexts[60], "60");
+            // Each key is named as the keyboards and the zone view name it.
+            EXPECT_EQ(d.mItemList->mTexts[60], "C3");
+            for (int key = 0; key < 128; ++key)
+                EXPECT_EQ(d.mItemList->mTexts[static_cast<std::size_t>(key)], MidiNoteName(key)) << key;
             EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), 60.0f / 127.0f);
             // Nothing else sets the key.
             EXPECT_FALSE(set.FindParamId(root + "_Internal").has_value());

@@ -358,7 +358,11 @@ void NewSampleBrowser::LoadRelative(int step)
 {
     if (mCurrentBankList == nullptr || mSampleList == nullptr || mCurrentBankList->GetRowCount() == 0)
         return;
-    // Every bank's samples, in the bank list's order.
+    // Every bank's samples, in the bank list's order; where the samples are
+    // listed as a folder tree, those of its sub-folders too, in the tree's
+    // order: the arrows step into the folders (free instruments come one
+    // folder each).
+    const bool tree = dynamic_cast<const SampleFolderExplorer*>(mSampleList) != nullptr;
     std::vector<std::vector<std::string>> banks;
     for (std::size_t i = 0; i < mCurrentBankList->GetRowCount(); ++i)
     {
@@ -366,7 +370,8 @@ void NewSampleBrowser::LoadRelative(int step)
         const std::string folder = mShowingFolders ? row.GetPath()
                                                    : SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder,
                                                                                {row.GetPath(), row.IsFactory(), false});
-        banks.push_back(SampleLibrary::ListSamples(folder, mSampleList->mAcceptedExtensions, folder));
+        banks.push_back(tree ? SampleLibrary::ListSamplesInTree(folder, mSampleList->mAcceptedExtensions, folder)
+                             : SampleLibrary::ListSamples(folder, mSampleList->mAcceptedExtensions, folder));
     }
     const std::string next = SampleLibrary::StepSample(banks, mLoadedPath, step);
     if (next.empty())

@@ -38,10 +38,9 @@ std::string RowStem(const std::string& path)
 }
 
 constexpr const char* kRowIconFont = "Quilvane.ttf";
-constexpr const char* kRemoveRowGlyph = "\xEE\xA8\x8A";      // U+EA0A
-constexpr const char* kFactoryBankGlyph = "\xEE\xA4\x80";    // U+E900
-constexpr const char* kUserBankGlyph = "\xEE\xAA\x82";       // U+EA82
-constexpr const char* kExplorerFolderGlyph = "\xEE\xA9\x88"; // U+EA48
+constexpr const char* kRemoveRowGlyph = "\xEE\xA8\x8A";   // U+EA0A
+constexpr const char* kFactoryBankGlyph = "\xEE\xA4\x80"; // U+E900
+constexpr const char* kUserBankGlyph = "\xEE\xAA\x82";    // U+EA82
 /** Where a row's text starts when it shows no icon. */
 constexpr int kRowTextInset = 6;
 
@@ -203,8 +202,9 @@ void SampleBrowserItem::UpdateParts()
     keep(mLogo, logoShown, "_Logo", logo, 0.6f);
     keep(mExplorerIcon, !firstGeneration && style.mDisplayIcons && explorer, "_ExplorerIcon",
          mFolder ? style.mFolderGlyph : style.mSampleGlyph, 0.6f);
-    keep(mFolderIcon, !firstGeneration && style.mDisplayIcons && explorer, "_FolderIcon",
-         mFolder ? kExplorerFolderGlyph : "", 0.4f);
+    // The explorer's folder marker is an arrow the row draws (closed or
+    // open): the place keeps the rows' icons in line.
+    keep(mFolderIcon, !firstGeneration && style.mDisplayIcons && explorer, "_FolderIcon", "", 0.4f);
     const int h = getHeight();
     const juce::Colour text = mLoadedRow ? style.mTextMarked : style.mText;
     if (mRemove != nullptr)
@@ -290,13 +290,9 @@ void SampleBrowserItem::paint(juce::Graphics& g)
     g.setColour(mLoadedRow ? style.mTextMarked : style.mText);
     g.setFont(juce::Font(style.mFontSize));
     auto text = area.reduced(kRowTextInset, 0);
-    const bool icons = mLogo != nullptr || mFolderIcon != nullptr;
-    if (icons)
-        text.setLeft(GetTextX());
-    else if (mFolder)
-    {
-        // A folder's mark: an open or a closed triangle.
-        const auto mark = text.removeFromLeft(12).toFloat().withSizeKeepingCentre(8.0f, 8.0f);
+    // A folder's mark: a triangle that points at its rows when it is open,
+    // at its name when it is closed.
+    const auto arrow = [this, &g](juce::Rectangle<float> mark) {
         juce::Path triangle;
         if (mExpanded)
             triangle.addTriangle(mark.getX(), mark.getY(), mark.getRight(), mark.getY(), mark.getCentreX(),
@@ -305,6 +301,23 @@ void SampleBrowserItem::paint(juce::Graphics& g)
             triangle.addTriangle(mark.getX(), mark.getY(), mark.getRight(), mark.getCentreY(), mark.getX(),
                                  mark.getBottom());
         g.fillPath(triangle);
+    };
+    const bool icons = mLogo != nullptr || mFolderIcon != nullptr;
+    if (icons)
+    {
+        text.setLeft(GetTextX());
+        if (mFolderIcon != nullptr && mFolder)
+        {
+            const float side = std::round(0.3f * static_cast<float>(getHeight()));
+            arrow(mFolderIcon->getBounds()
+                      .toFloat()
+                      .withWidth(static_cast<float>(getHeight()) / 2.0f)
+                      .withSizeKeepingCentre(side, side));
+        }
+    }
+    else if (mFolder)
+    {
+        arrow(text.removeFromLeft(12).toFloat().withSizeKeepingCentre(8.0f, 8.0f));
         text.removeFromLeft(4);
     }
     const auto remove = GetRemoveButtonBounds();

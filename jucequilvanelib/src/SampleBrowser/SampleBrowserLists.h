@@ -212,7 +212,14 @@ public:
     bool IsFactory() const { return mFactoryRow; }
     int GetDepth() const { return mDepth; }
     bool IsExpanded() const { return mExpanded; }
-    void SetExpanded(bool expanded) { mExpanded = expanded; }
+    /** Open or closed; a folder's arrow turns with it. */
+    void SetExpanded(bool expanded)
+    {
+        if (expanded == mExpanded)
+            return;
+        mExpanded = expanded;
+        repaint();
+    }
     bool IsDefaultRow() const { return mDefaultRow; }
     void SetDefaultRow(bool on);
     void SetStates(bool loaded, bool cued);

@@ -249,6 +249,22 @@ std::vector<std::string> ListSamples(const std::string& folder, const std::vecto
     return paths;
 }
 
+std::vector<std::string> ListSamplesInTree(const std::string& folder, const std::vector<std::string>& extensions,
+                                           const std::string& within, int levels)
+{
+    std::vector<std::string> paths;
+    if (levels > 0)
+        for (const std::string& sub : ListBankFolders(folder, {}, within))
+        {
+            std::vector<std::string> inside =
+                ListSamplesInTree((fs::path(folder) / sub).string(), extensions, within, levels - 1);
+            paths.insert(paths.end(), inside.begin(), inside.end());
+        }
+    std::vector<std::string> own = ListSamples(folder, extensions, within);
+    paths.insert(paths.end(), own.begin(), own.end());
+    return paths;
+}
+
 std::string FreeName(const std::string& folder, const std::string& name, bool isFolder)
 {
     if (!Exists(fs::path(folder) / name))

@@ -54,6 +54,13 @@ std::string BankFolder(const std::string& root, const std::string& subfolder, co
 std::vector<std::string> ListSamples(const std::string& folder, const std::vector<std::string>& extensions,
                                      const std::string& within = {});
 
+/** The files ListSamples finds in `folder` and in its sub-folders, in the
+    order a folder explorer shows them: each sub-folder's (byte-wise, depth
+    first) before the folder's own files; `levels` sub-folders deep at most
+    (a link that loops stops there). `within` bounds them as for ListBankFolders. */
+std::vector<std::string> ListSamplesInTree(const std::string& folder, const std::vector<std::string>& extensions,
+                                           const std::string& within = {}, int levels = 8);
+
 /** `name` when nothing of that name is in `folder`, else the first free of
     "stem(1)ext", "stem(2)ext" and so on (a folder's name has no extension). */
 std::string FreeName(const std::string& folder, const std::string& name, bool isFolder);

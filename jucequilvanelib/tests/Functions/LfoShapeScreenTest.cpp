@@ -66,6 +66,55 @@ TEST_F(LfoShapeScreenTest, EachWaveformAloneStartsWhereItsShapeSays)
             }
 }
 
+// The instrument's waveform is a list of six steps: the value anywhere inside
+// a step (a host's automation sends the middle of it) draws that step's
+// waveform alone, as the engine plays it, with no part of the next one (the
+// triangle at 1.5 / 6 drew a quarter of the falling saw's jump).
+TEST_F(LfoShapeScreenTest, AWaveformListsStepDrawsItsWaveformAloneAnywhereInIt)
+{
+    const LfoShapeScreen::Waveform order[] = {LfoShapeScreen::kSine,   LfoShapeScreen::kTriangle,
+                                              LfoShapeScreen::kSaw,    LfoShapeScreen::kRamp,
+                                              LfoShapeScreen::kSquare, LfoShapeScreen::kSampleAndHold};
+    // The screen's waveform parameter as the instrument's list of six.
+    auto* waveform = mBuilder->Controller(P(60));
+    ASSERT_NE(waveform, nullptr);
+    waveform->mSteps = 6;
+    LfoShapeScreen& lfo = Screen();
+    Set({{P(61), 0.5f}});
+    for (int step = 0; step < 6; ++step)
+    {
+        std::vector<float> first;
+        for (const float within : {0.1f, 0.5f, 0.9f})
+        {
+            SCOPED_TRACE(std::to_string(step) + " at " + std::to_string(within));
+            Set({{P(60), (static_cast<float>(step) + within) / 6.0f}});
+            const std::vector<float>& curve = lfo.GetCurve();
+            ASSERT_EQ(curve.size(), 200u);
+            const float alone = lfo.mSampleAndHoldWeight;
+            EXPECT_FLOAT_EQ(alone, order[step] == LfoShapeScreen::kSampleAndHold ? 1.0f : 0.0f);
+            // The smooth waveforms never jump: a step at most their steepest, the
+            // sine's 2 pi / 200 and the triangle's 4 / 200.
+            if (order[step] == LfoShapeScreen::kSine || order[step] == LfoShapeScreen::kTriangle)
+            {
+                const float steepest = order[step] == LfoShapeScreen::kSine ? 0.0315f : 0.0201f;
+                for (std::size_t j = 1; j < curve.size(); ++j)
+                    ASSERT_LE(std::abs(curve[j] - curve[j - 1]), steepest) << "at " << j;
+            }
+            // The triangle starts at 0 and reaches 1 and -1.
+            if (order[step] == LfoShapeScreen::kTriangle)
+            {
+                EXPECT_NEAR(curve[0], 0.0f, 0.021f);
+                EXPECT_NEAR(*std::max_element(curve.begin(), curve.end()), 1.0f, 0.021f);
+                EXPECT_NEAR(*std::min_element(curve.begin(), curve.end()), -1.0f, 0.021f);
+            }
+            // Anywhere in the step, the same curve.
+            if (first.empty())
+                first = curve;
+            EXPECT_EQ(curve, first);
+        }
+    }
+}
+
 TEST_F(LfoShapeScreenTest, TheMorphAndWarpOffsetsOfEachPairOfWaveforms)
 {
     using S = LfoShapeScreen;

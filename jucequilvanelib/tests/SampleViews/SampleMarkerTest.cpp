@@ -142,6 +142,50 @@ TEST_F(SampleMarkerTest, AValueFromElsewhereIsClampedAndWrittenBack)
     EXPECT_FLOAT_EQ(Marker().GetPosition(SampleMarker::kSampleStart), 0.1f);
 }
 
+// A preset (or automation) may hold a loop that starts before its trim or ends
+// after it; the engine plays the loop inside the trim. The view shows it so
+// and writes nothing: opening the page leaves the preset unmodified.
+TEST_F(SampleMarkerTest, AModelsLoopOutsideItsTrimIsShownInsideItAndNotWritten)
+{
+    SampleMarker marker("Own", mParams, {110, 111, 112, 113}, {"Sample Start", "Sample End", "Loop Start", "Loop End"});
+    marker.setSize(400, 100);
+    marker.LayoutChildren();
+    marker.mMinLoopFrames = 441;
+    marker.SetSampleLength(44100);
+    // The marker's own controllers: the last made of each id.
+    const auto model = [this](unsigned id) {
+        for (auto made = mParams->mMade.rbegin(); made != mParams->mMade.rend(); ++made)
+            if ((*made)->mId == id)
+                return *made;
+        return static_cast<widgetstest::FakeController*>(nullptr);
+    };
+    for (unsigned id = 110; id < 114; ++id)
+        ASSERT_NE(model(id), nullptr) << id;
+    model(111)->mValue = 1.0f;
+    model(112)->mValue = 0.2f;
+    model(113)->mValue = 0.8f;
+    mCalls.clear();
+    model(110)->Change(0.5f);
+    EXPECT_FLOAT_EQ(marker.GetPosition(SampleMarker::kSampleStart), 0.5f);
+    EXPECT_FLOAT_EQ(marker.GetPosition(SampleMarker::kLoopStart), 0.5f);
+    EXPECT_FLOAT_EQ(marker.GetPosition(SampleMarker::kLoopEnd), 0.8f);
+    model(111)->Change(0.6f);
+    EXPECT_FLOAT_EQ(marker.GetPosition(SampleMarker::kSampleEnd), 0.6f);
+    EXPECT_FLOAT_EQ(marker.GetPosition(SampleMarker::kLoopEnd), 0.6f);
+    for (unsigned id = 110; id < 114; ++id)
+    {
+        EXPECT_TRUE(Kinds(id).empty()) << id;
+    }
+    EXPECT_FLOAT_EQ(model(112)->mValue, 0.2f);
+    EXPECT_FLOAT_EQ(model(113)->mValue, 0.8f);
+    // A drag of the trim start still moves the loop with it, and writes it.
+    Drag(marker, 200.0f, 5.0f, 220.0f);
+    EXPECT_NEAR(marker.GetPosition(SampleMarker::kSampleStart), 0.55f, 1e-3f);
+    EXPECT_NEAR(marker.GetPosition(SampleMarker::kLoopStart), 0.55f, 1e-3f);
+    EXPECT_FALSE(Performed(110).empty()) << "the dragged trim start is written";
+    EXPECT_FALSE(Performed(112).empty()) << "the loop start it pushed is written";
+}
+
 TEST_F(SampleMarkerTest, CollapsedMarkersAreGrabbedByTheOneThatCanMoveAway)
 {
     SampleMarker& marker = Marker();

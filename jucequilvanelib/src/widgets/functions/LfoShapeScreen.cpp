@@ -165,8 +165,18 @@ void LfoShapeScreen::UpdateViewFromModel(int index)
     switch (role)
     {
     case kShape:
-        store(mShapePosition, v * std::max(0.0f, n - 1.0f));
+    {
+        // A list of waveforms (a stepped parameter) plays the waveform of its
+        // step alone, as the engine does: only a continuous shape morphs
+        // between its neighbours.
+        const int entry = RoleEntry(kShape);
+        const auto* shape = entry >= 0 ? GetParamController(static_cast<std::size_t>(entry)) : nullptr;
+        if (shape != nullptr && shape->GetNbDiscreteValues() > 1)
+            store(mShapePosition, std::min(static_cast<float>(shape->GetDiscreteIndex()), std::max(0.0f, n - 1.0f)));
+        else
+            store(mShapePosition, v * std::max(0.0f, n - 1.0f));
         break;
+    }
     case kSymmetry:
         store(mSymmetry, std::clamp(v, 0.0f, 1.0f));
         break;

@@ -271,6 +271,11 @@ void SampleMarker::mouseExit(const juce::MouseEvent& /*event*/)
 
 void SampleMarker::Write(int marker, float value)
 {
+    // A value the model brings (a restored preset, automation, the view's
+    // first reading when its page opens) is shown inside the trim, as the
+    // engine plays it, and left as it is: only an edit of this view writes.
+    if (mShowingModel)
+        return;
     if (mDragging)
     {
         if (DeclarativeUI::IParameterController* controller =
@@ -464,7 +469,9 @@ void SampleMarker::UpdateViewFromModel(int index)
     if (mUpdateLock)
         return;
     mUpdateLock = true;
+    mShowingModel = true;
     ApplyMarkerValue(index, value, false);
+    mShowingModel = false;
     mUpdateLock = false;
     mSavedLoopLength = std::max(mPositions[kLoopEnd] - mPositions[kLoopStart], mMinGap);
     Publish();

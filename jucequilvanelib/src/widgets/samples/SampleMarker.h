@@ -148,6 +148,8 @@ private:
     float mMinGap = 0.0f;
     bool mLoopActive = false;
     bool mUpdateLock = false;
+    /** While a value from the model is shown: nothing is written back. */
+    bool mShowingModel = false;
     bool mLoopPushed = false;
     bool mConstraintsOff = false;
     bool mDragging = false;

@@ -212,6 +212,29 @@ TEST_F(SampleBrowserWidgets, TheExplorerOpensItsFoldersAgainAfterARebuild)
     EXPECT_EQ(browser.GetLoadedPath(), mRootFolder + "/Factory/Keys/keys.sfz");
 }
 
+// Free instruments come one folder each: the explorer's next and previous
+// step into the folders, in the order its tree shows them (a folder's
+// sub-folders before its own files), across the banks.
+TEST_F(SampleBrowserWidgets, TheExplorersNextAndPreviousStepIntoItsFolders)
+{
+    jql::NewSampleBrowser& browser = Browser();
+    browser.UpdateLists(true, true);
+    const std::string keys = mRootFolder + "/Factory/Keys";
+    const std::vector<std::string> order{keys + "/Drums/Kicks/kick.wav", keys + "/Drums/snare.wav",
+                                         keys + "/Piano/piano.sfz", keys + "/keys.sfz",
+                                         mRootFolder + "/Factory/Pads/pad.wav"};
+    for (const std::string& expected : order)
+    {
+        browser.LoadRelative(1);
+        EXPECT_EQ(Path(40), expected);
+    }
+    for (auto expected = order.rbegin() + 1; expected != order.rend(); ++expected)
+    {
+        browser.LoadRelative(-1);
+        EXPECT_EQ(Path(40), *expected);
+    }
+}
+
 TEST_F(SampleBrowserWidgets, AFailedDeleteOrCopyShowsThePopupNamingTheFileAndTheListsShowTheDisk)
 {
     jql::NewSampleBrowser& browser = Browser("Old");
@@ -525,7 +548,9 @@ std::string PartOf(const jql::SampleBrowserItem& row, const jql::SampleRowGlyph*
 // The rows' icons of the icon font: a bank's logo is the factory or the
 // user bank glyph, a folder's and a sample's those of the list ("folder-icon",
 // "sample-icon", by default U+E9F2 and U+EA16); rows of shown folders have the
-// explorer's icon and folder marker (U+EA48) instead, and no remove button;
+// explorer's icon and a folder's arrow instead (drawn in the folder marker's
+// place, pointing at the name when closed and down when open), and no remove
+// button;
 // "display-icon" false shows none. A removable row's remove button (U+EA0A)
 // shows while the pointer is over the row. The glyphs are drawn, left of the
 // text. The first generation's rows show the factory bank logo only.
@@ -558,7 +583,7 @@ TEST_F(SampleBrowserWidgets, RowsShowTheirIconsAndTheirRemoveButtonUnderThePoint
     const jql::SampleBrowserItem& sections = Row(*browser.GetSampleList(), "Sections");
     const jql::SampleBrowserItem& violin = Row(*browser.GetSampleList(), "violin");
     EXPECT_EQ(PartOf(sections, sections.GetExplorerIcon()), "Sections_ExplorerIcon " + folderGlyph);
-    EXPECT_EQ(PartOf(sections, sections.GetFolderIcon()), "Sections_FolderIcon \xEE\xA9\x88");
+    EXPECT_EQ(PartOf(sections, sections.GetFolderIcon()), "Sections_FolderIcon ");
     EXPECT_EQ(PartOf(violin, violin.GetExplorerIcon()), "violin_ExplorerIcon " + sampleGlyph);
     EXPECT_EQ(PartOf(violin, violin.GetFolderIcon()), "violin_FolderIcon ");
     const int h = sections.getHeight();
@@ -596,6 +621,25 @@ TEST_F(SampleBrowserWidgets, RowsShowTheirIconsAndTheirRemoveButtonUnderThePoint
     EXPECT_GT(drawnIn(strings, remove), idle + 10) << "the remove glyph is drawn under the pointer";
     moveTo({mRoot->getWidth() - 2, mRoot->getHeight() - 2});
     EXPECT_FALSE(strings.GetRemoveButton()->isVisible());
+    // A folder's arrow: drawn in the marker's place, left of its folder icon,
+    // pointing right while closed (more of it in its left half) and down once
+    // open (more of it in its upper half).
+    const juce::Rectangle<int> marker(0, 0, h / 2, h);
+    const auto halves = [&](const jql::SampleBrowserItem& row, bool upper) {
+        const juce::Rectangle<int> box = marker.reduced(1);
+        return upper ? std::pair{drawnIn(row, box.withHeight(box.getHeight() / 2)),
+                                 drawnIn(row, box.withTrimmedTop(box.getHeight() / 2))}
+                     : std::pair{drawnIn(row, box.withWidth(box.getWidth() / 2)),
+                                 drawnIn(row, box.withTrimmedLeft(box.getWidth() / 2))};
+    };
+    const auto [closedLeft, closedRight] = halves(sections, false);
+    EXPECT_GT(closedLeft, closedRight + 2) << "closed: the arrow points at the name";
+    EXPECT_FALSE(sections.IsExpanded());
+    const_cast<jql::SampleList&>(*browser.GetSampleList()).SelectItem(sections, false);
+    const jql::SampleBrowserItem& opened = Row(*browser.GetSampleList(), "Sections");
+    ASSERT_TRUE(opened.IsExpanded());
+    const auto [openTop, openBottom] = halves(opened, true);
+    EXPECT_GT(openTop, openBottom + 2) << "open: the arrow points down at its rows";
     // The logo's glyph is drawn, and the text starts past it.
     const juce::Rectangle<int> logo = strings.GetLogo()->getBounds();
     EXPECT_GT(drawnIn(strings, logo.reduced(logo.getWidth() / 5)), 10);
