@@ -40,3 +40,22 @@ function(orvella_find_libraries_beside target)
     BUILD_WITH_INSTALL_RPATH ON)
   target_link_options(${target} PRIVATE "LINKER:--disable-new-dtags")
 endfunction()
+
+# orvella_bind_exit_handlers_to_module(<target>)
+# A library's atexit() is the C library's per-module one (libc_nonshared.a,
+# tied to the module's __dso_handle): its handlers run when the host unloads
+# the module. ThreadSanitizer's runtime, linked ahead of it, exports an atexit
+# of its own that forgets the module, so a handler the module registers would
+# run at the host's exit, after the module's code is gone. Linking the
+# per-module archive into the module keeps the binding every other build has.
+function(orvella_bind_exit_handlers_to_module target)
+  if(NOT ORVELLA_TSAN)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libc_nonshared.a
+    OUTPUT_VARIABLE _nonshared OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${_nonshared}" OR NOT EXISTS "${_nonshared}")
+    message(FATAL_ERROR "orvella_bind_exit_handlers_to_module(${target}): libc_nonshared.a not found")
+  endif()
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" "${_nonshared}" "LINKER:--no-whole-archive")
+endfunction()

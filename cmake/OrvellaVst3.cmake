@@ -61,21 +61,9 @@ function(orvella_add_vst3_bundle target)
     "LINKER:--undefined=ModuleExit"
     "LINKER:--undefined=GetPluginFactory"
     "LINKER:--no-undefined")
-  if(ORVELLA_TSAN)
-    # A library's atexit() is the C library's per-module one (libc_nonshared.a,
-    # tied to the module's __dso_handle): its handlers run when the host
-    # unloads the module. ThreadSanitizer's runtime, linked ahead of it,
-    # exports an atexit of its own that forgets the module, so a handler
-    # registered by the statically linked OpenSSL would run at the host's
-    # exit, after the module's code is gone. Linking the per-module archive
-    # into the module keeps the binding every other build has.
-    execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libc_nonshared.a
-      OUTPUT_VARIABLE _nonshared OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${_nonshared}" OR NOT EXISTS "${_nonshared}")
-      message(FATAL_ERROR "orvella_add_vst3_bundle(${target}): libc_nonshared.a not found")
-    endif()
-    target_link_options(${target} PRIVATE "LINKER:--whole-archive" "${_nonshared}" "LINKER:--no-whole-archive")
-  endif()
+  # The handlers the module registers at exit (the statically linked OpenSSL's
+  # among them) stay tied to it under ThreadSanitizer too.
+  orvella_bind_exit_handlers_to_module(${target})
   orvella_warnings(${target})
   orvella_find_libraries_beside(${target})
 
