@@ -476,9 +476,15 @@ void ViewComp::RenderFrame()
     glClear(GL_DEPTH_BUFFER_BIT);
     // The root's area in the component the context draws into: scaled by the root's own
     // transform when a GUI size is drawn that way (its children's areas are taken the same way).
-    juce::Rectangle<int> area = getBoundsInParent();
-    if (const juce::Component* target = mOpenGLContext != nullptr ? mOpenGLContext->getTargetComponent() : nullptr)
-        area = target->getLocalArea(this, getLocalBounds());
+    // The component tree is read only while the message thread is locked, as the children's
+    // pass does; a frame without the lock draws no child and keeps the last area.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        mFrameArea = getBoundsInParent();
+        if (const juce::Component* target = mOpenGLContext != nullptr ? mOpenGLContext->getTargetComponent() : nullptr)
+            mFrameArea = target->getLocalArea(this, getLocalBounds());
+    }
+    const juce::Rectangle<int> area = mFrameArea;
     record.SetClipRegion(area.getX(), area.getY(), area.getWidth(), area.getHeight());
     glEnable(GL_SCISSOR_TEST);
     record.ApplyClipRegion();

@@ -163,6 +163,9 @@ protected:
     std::atomic<bool> mMultisampling{false};
     std::atomic<int> mFrameRate{50};
     std::atomic<bool> mFrameRendered{false};
+    // The root's area in the component the context draws into, as the last frame that ran
+    // with the message thread locked found it (render thread only).
+    juce::Rectangle<int> mFrameArea;
     // The widgets drawn in the OpenGL pass while a context renders: the
     // toolkit composites its painted components over that pass, so nothing
     // painted may lie under them (they are marked opaque, and the root leaves
