@@ -6244,7 +6244,8 @@ def info_viewer(w, depth, width, height):
         w.add(d, "<zoomablecomponent%s>" % attrs([
             ("title", scroll), ("x", 0), ("y", y), ("w", width), ("h", area_h), ("attached_comp", grid),
             ("zooming", "false"), ("show-scrollbar", "vertical"), ("scrollbar-width", INFO_SET_SCROLLBAR_W),
-            ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false")]))
+            ("scrollbar-color", COLOURS["text_dim"]), ("scrollbar-bg-color", COLOURS["track"]),
+            ("button-combos", "false")]))
         w.add(d + 1, "<simplefilledcomponent%s/>" % attrs([
             ("title", grid), ("x", 0), ("y", 0), ("w", width - INFO_SET_SCROLLBAR_W - 2), ("h", area_h),
             ("elem-by-row", 0), ("item-h", SAVE_ITEM_H)] + GRID_LOOK))
