@@ -969,7 +969,13 @@ FAMILY_RULES = [
     (r"_LFO_Fade$", mapping(SECONDS_X4, 0, 10, "s")),
     (r"^LFO\d_LFO_Smooth$", mapping("linear", 0, 5)),
     (r"^(Vibrato|Tremolo)_LFO_Amp$", mapping("linear", 0, 0.4)),
-    (r"_RandSnH_(Smooth|RiseTime)$", mapping("Exp(3)", 0, 4)),
+    # The sample and hold's rise time (which the LFO's smoothing follows) in
+    # seconds; its fade-in in seconds; the Turing loop's flip a probability; its
+    # gate output on or off.
+    (r"_RandSnH_(Smooth|RiseTime)$", mapping("Exp(3)", 0, 4, "s")),
+    (r"_RandSnH_Fade$", mapping("linear", 0, 1, "s")),
+    (r"_Turing_Flip$", share(0, 1)),
+    (r"_Turing_GateOut$", SWITCH),
     (r"_Turing_Bits$", steps(1, 32)),
     (r"_MultiPointEnvelope_(Scale|OutputValue|Amount)$|_Curve_Scale$", share(-1, 1)),
     (r"_(MultiPointEnvelope|Curve)_Tension\d+$", mapping("linear", -1000, 1000)),

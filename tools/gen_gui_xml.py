@@ -6123,9 +6123,9 @@ def browser_field(w, depth, title, x, y, width, h, item_type=None):
     w.add(depth, "</browsercombobox>")
 
 
-# A row of an information panel's set: its item and the padding under it;
-# and the padding above the first.
-INFO_SET_ROW_H, INFO_SET_PAD = 19, 0
+# An information panel's set: its title's height, the rows its area shows and
+# the width of the area's scrollbar.
+INFO_SET_TITLE_H, INFO_SET_ROWS, INFO_SET_SCROLLBAR_W = 12, 2, 6
 
 
 def characteristics_grid(w, depth, title, y, width, h, per_row=3, visible=True):
@@ -6226,12 +6226,31 @@ def info_viewer(w, depth, width, height):
     # The preset's own characteristics, which the viewer keeps, stay hidden: the
     # three sets show them lit in their first rows, so a list of them above
     # would show each twice. The sets share the room down to the panel's foot,
-    # the two longer ones a row more.
+    # each under its title in an area of its own that scrolls its words (whole,
+    # as wide as each takes).
     characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 60, per_row=2, visible=False)
-    for group, rows in (("Styles", 2), ("Genres", 3), ("Characteristics", 3)):
-        grid_h = INFO_SET_ROW_H * rows + INFO_SET_PAD
-        characteristics_grid(w, d, "Characteristics Set " + group, y, width, grid_h)
-        y += grid_h + 2
+    groups = ("Styles", "Genres", "Characteristics")
+    # Each area shows two whole rows of its words (a row is an item and the
+    # padding under it, the last row without it).
+    area_h = INFO_SET_ROWS * (SAVE_ITEM_H + SAVE_GRID_PAD) - SAVE_GRID_PAD
+    gap = (height - y) // len(groups) - INFO_SET_TITLE_H - area_h
+    if gap < 2:
+        raise SystemExit("the information panel's sets take more than its height")
+    for group in groups:
+        w.label(d, "Characteristics Set " + group + " Title", 0, y, width, INFO_SET_TITLE_H, group, 10, "text_dim")
+        y += INFO_SET_TITLE_H
+        grid, scroll = "Characteristics Set " + group, "Characteristics Set " + group + " Zoomable"
+        w.names.update([grid, scroll])
+        w.add(d, "<zoomablecomponent%s>" % attrs([
+            ("title", scroll), ("x", 0), ("y", y), ("w", width), ("h", area_h), ("attached_comp", grid),
+            ("zooming", "false"), ("show-scrollbar", "vertical"), ("scrollbar-width", INFO_SET_SCROLLBAR_W),
+            ("scrollbar-color", COLOURS["text_dim"]), ("scrollbar-bg-color", COLOURS["track"]),
+            ("button-combos", "false")]))
+        w.add(d + 1, "<simplefilledcomponent%s/>" % attrs([
+            ("title", grid), ("x", 0), ("y", 0), ("w", width - INFO_SET_SCROLLBAR_W - 2), ("h", area_h),
+            ("elem-by-row", 0), ("item-h", SAVE_ITEM_H)] + GRID_LOOK))
+        w.add(d, "</zoomablecomponent>")
+        y += area_h + gap
     if y > height:
         raise SystemExit("the information panel's characteristics take more than its height")
     w.add(depth, "</preset-viewer>")

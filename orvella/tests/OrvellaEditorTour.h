@@ -277,7 +277,8 @@ inline std::vector<Shown> ReadLayout(const std::string& file)
     nothing is:
     - a shown component that leaves its parent's bounds (the parent clips it): a handle centred on
       its point (an envelope's or curve's point and segment handles, a lane's length handle)
-      may stand past its editor's edge;
+      may stand past its editor's edge, and what a scrolling area shows (the one child of a
+      viewport's holder) may stand past the area, which scrolls it;
     - two shown siblings of the GUI's own layout (both elements of the GUI XML) whose areas
       overlap: a control's area is its bounds, a text's the ink of its glyphs; the keys of a
       piano (a holder titled "... Piano") lie over each other, its black keys over its white ones;
@@ -315,6 +316,15 @@ inline std::vector<std::string> LayoutFaults(const std::vector<Shown>& shown)
                std::to_string(std::lround(b.w)) + "x" + std::to_string(std::lround(b.h));
     };
     const auto bounds = [](const Shown& c) { return Box{c.x, c.y, c.w, c.h}; };
+    const auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    // A viewport's holder (its first child) holds what it scrolls.
+    const auto scrolled = [&](const Shown& c) {
+        const int holder = c.parent;
+        const int viewport = at(holder).parent;
+        return viewport >= 0 && endsWith(at(viewport).kind, "Viewport") && holder == viewport + 1;
+    };
     // The area a sibling of the GUI's layout covers: a control's bounds, a text's ink.
     const auto area = [&](const Shown& c) -> std::optional<Box> {
         const InstalledGui::Element* element = Gui().ByTitle(c.name);
@@ -336,7 +346,7 @@ inline std::vector<std::string> LayoutFaults(const std::vector<Shown>& shown)
         if (c.parent >= 0)
         {
             children[c.parent].push_back(index);
-            if (!inside(bounds(c), at(c.parent)) && handles.count(c.kind) == 0)
+            if (!inside(bounds(c), at(c.parent)) && handles.count(c.kind) == 0 && !scrolled(c))
                 faults.push_back(path(index) + " at " + told(bounds(c)) + " leaves " + path(c.parent) + " at " +
                                  told(bounds(at(c.parent))));
         }
@@ -381,18 +391,7 @@ inline std::vector<std::string> LayoutFaults(const std::vector<Shown>& shown)
     tour, so that it leaves the list when it is mended. */
 inline const std::vector<std::pair<std::regex, std::string>>& OpenLayoutFaults()
 {
-    static const std::vector<std::pair<std::regex, std::string>> open = {
-        // The browser's information panel lays out each of its three sets to pick from
-        // (styles, genres, characteristics) two rows high, but each grows to hold every word
-        // of its set (ten to twenty rows) over the next one and past the panel's foot, where
-        // the panel cuts them; three to a row, the longer words are cut too.
-        {std::regex("^Characteristics Set (Styles|Genres|Characteristics) < Browser Info Viewer .* leaves Browser "
-                    "Info Viewer .*"),
-         "the information panel's sets grow over each other and past the panel"},
-        {std::regex("^\"[^\"]*\" of Characteristics Set (Styles|Genres|Characteristics) filters button [0-9]+ < "
-                    "Characteristics Set .*"),
-         "the information panel's sets cut their longer words"},
-    };
+    static const std::vector<std::pair<std::regex, std::string>> open = {};
     return open;
 }
 

@@ -15,8 +15,9 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
 }
 
 // The layout check finds each kind of fault in a listing as the layout probe writes it, and
-// passes what the editor draws on purpose: a handle past its editor's edge, a title's box under
-// a control beside its text, a piano's black key over a white one.
+// passes what the editor draws on purpose: a handle past its editor's edge, what a scrolling area
+// scrolls past its foot, a title's box under a control beside its text, a piano's black key over a
+// white one.
 TEST_F(OrvellaEditorTour, TheLayoutCheckFindsWhatLeavesItsParentOverlapsOrIsCutAndPassesWhatIsMeant)
 {
     const std::string file = testsupport::FreshScratchFolder("orvella-layout-check") + "/page.layout";
@@ -40,6 +41,15 @@ TEST_F(OrvellaEditorTour, TheLayoutCheckFindsWhatLeavesItsParentOverlapsOrIsCutA
          root + "1\tHolder\tSmartComponent\t10.00\t10.00\t100.00\t50.00\t1\n"
                 "2\tPoint 0\tDraggablePoint\t-6.00\t44.00\t32.00\t32.00\t0\n",
          {}},
+        {"the words a scrolling area scrolls, past its foot, and a word past their grid",
+         root + "1\tSet Zoomable\tZoomableComponent\t10.00\t10.00\t100.00\t40.00\t1\n"
+                "2\tSet ZoomableViewport\tQuilvaneViewport\t10.00\t10.00\t100.00\t40.00\t2\n"
+                "3\t\tComponent\t10.00\t10.00\t100.00\t40.00\t1\n"
+                "4\tSet\tSimpleFilledComponent\t10.00\t10.00\t92.00\t120.00\t1\n"
+                "5\tSet button 0\tEditableButton\t10.00\t120.00\t40.00\t16.00\t0\n"
+                "3\t\tScrollBar\t104.00\t10.00\t6.00\t40.00\t0\n",
+         {"Set button 0 < Set (EditableButton) at 10,120 40x16 leaves Set < Set ZoomableViewport "
+          "(SimpleFilledComponent) at 10,10 92x120"}},
         {"two controls of the GUI over each other",
          root + "1\tSample 1 Bypass\tButtonControlled\t32.00\t28.00\t48.00\t20.00\t0\n"
                 "1\tSample 1 Solo\tButtonControlled\t40.00\t40.00\t48.00\t20.00\t0\n",

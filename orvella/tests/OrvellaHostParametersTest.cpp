@@ -265,6 +265,13 @@ const ValueTextCase kValueTexts[] = {
     {"Arp Clear Randomize", 0.0, "Off", false},
     {"Arp Generate 3", 1.0, "On", false},
     {"Arp Random 2 Amount", 0.25, "25", false, "%"},
+    // The random generators: the loop's flip a probability, its gate output a switch, the
+    // sample and hold's rise time, smoothing and fade-in times.
+    {"Random 1 Turing Flip", 0.25, "25", true, "%"},
+    {"Random 2 Turing Gate Out", 1.0, "On", false},
+    {"Random 1 S&H Rise Time", 1.0, "4.00 s"},
+    {"Random 2 S&H Smooth", 0.0, "0 ms"},
+    {"Random 1 S&H Fade", 0.5, "500 ms"},
     {"Arp Step On Off Random", 0.5, "50", false, "%"},
     // The sample player's envelope times and EQ frequencies are controllers the
     // instrument file maps: their share of the controller, on the engine's curve.
