@@ -1052,6 +1052,11 @@ class WrittenGui(unittest.TestCase):
             self.assertEqual(texts["Sample %d Engine Player Layer Tuning Label" % part],
                              ("Voice Transpose", "Pitch Section"))
             self.assertEqual(texts["Sample %d Layer Tuning Label" % part], ("Transpose", "Layer Section"))
+        # The synth parts' pair the same.
+        shown = {n.attrib.get("text") for n in self.nodes if n.title.endswith(" Label") and
+                 re.match(r"Parts Synth \d ", n.title)}
+        self.assertTrue({"Voice Transpose", "Layer Transpose"} <= shown, shown)
+        self.assertFalse([t for t in shown if t and "Layer Tuning" in t], shown)
 
     def test_a_sample_part_has_fewer_than_eight_sub_pages_each_named_for_its_module(self):
         # No "More" pages of leftovers: each sub-page is one of the part's
