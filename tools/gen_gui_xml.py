@@ -208,6 +208,8 @@ ENGINE_WORDS = [
     ("Resonator Fc Coarse", "Resonator Tune"), ("Resonator Dry Wet", "Resonator Mix"),
     ("Pitch Drift ST", "Pitch Drift"), ("Freq Coeff", "Frequency Ratio"), ("Phase Dist", "Phase Distortion"),
     ("PD Amount", "Distortion Mod"), ("RM Amount", "Ring Mod"), ("PM Amount", "Phase Mod"),
+    # The layer's transpose as the part's voices take it, and as the part does.
+    ("Engine Layer Tuning", "Voice Transpose"), ("Layer Tuning", "Layer Transpose"),
 ]
 ENGINE_PATTERNS = [(re.compile(r"(?<!\S)%s(?!\S)" % re.escape(words)), whole) for words, whole in ENGINE_WORDS]
 
@@ -892,6 +894,8 @@ SOURCE_EDITOR = "Modulation Source Editor"
 DESTINATION_EDITOR = "Modulation Destination Editor"
 MOD_DEST_NAMES = "Modulation_DestinationNames"
 DESTINATION_ROWS, DESTINATION_ROW_H, DESTINATION_W = 8, 18, 248
+# The width of a row's amount text ("+100 %").
+DESTINATION_VALUE_W = 36
 # The matrix indices of the sources the Modulation page's sub-pages show a
 # source panel of (the humanize page both layers').
 SOURCE_INDEX = {"MW": 0, "KBD": 1, "AT": 2, "Velo": 3, "MPE": 4, "LFO1": 5, "LFO2": 6, "Random1": 7, "Random2": 8,
@@ -2815,7 +2819,8 @@ SAMPLE_MODULES = [("Pitch", r"_(Coarse|Fine|PitchRandom|SFZVoicePlayer_LayerTuni
                                    r"ReleaseMode)$"),
                   ("Amp Envelope Scaling", r"_VCAEnv_"),
                   ("Layer", r"_(Layer\d_|LayerMix|LayerTremolo)|^MultiSample\d_LayerTuning$")]
-SAMPLE_LABELS = {"_EnvFilterAmount": "Filter Envelope", "_SampleStartRandAmount": "Start Random",
+SAMPLE_LABELS = {"_SFZVoicePlayer_LayerTuning": "Voice Transpose", "_LayerTuning": "Layer Transpose",
+                 "_EnvFilterAmount": "Filter Envelope", "_SampleStartRandAmount": "Start Random",
                  "_ReleaseSamplesOnOff": "Release Samples", "_NbActiveLayers": "Active Layers"}
 # The amp envelope's curves are the round handles of its editor, which draws
 # them: no knobs of their own.
@@ -3097,9 +3102,14 @@ def modulation_editors(w, depth):
             ("title", row + " Text"), ("x", 4), ("y", 0), ("w", 152), ("h", DESTINATION_ROW_H), ("text", ""),
             ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text"]), ("text-justify", "l")]))
         w.add(depth + 2, "<softbar%s/>" % attrs([
-            ("title", row + " Amount"), ("x", 160), ("y", 4), ("w", DESTINATION_W - 172), ("h", DESTINATION_ROW_H - 8),
-            ("param", mod_amount(0, 0)), ("horizontal", 1), ("bipolar", "true"), ("bg-color", COLOURS["track"]),
-            ("fg-color", COLOURS["modulation"]), ("tooltip", "Amount of this route")]))
+            ("title", row + " Amount"), ("x", 160), ("y", 4), ("w", DESTINATION_W - 160 - DESTINATION_VALUE_W - 12),
+            ("h", DESTINATION_ROW_H - 8), ("param", mod_amount(0, 0)), ("horizontal", 1), ("bipolar", "true"),
+            ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["modulation"]), ("tooltip", "Amount of this route")]))
+        # The route's amount as a number, as the routes list reads it.
+        w.add(depth + 2, "<paramtext%s/>" % attrs([
+            ("title", row + " Value"), ("x", DESTINATION_W - DESTINATION_VALUE_W - 8), ("y", 0),
+            ("w", DESTINATION_VALUE_W), ("h", DESTINATION_ROW_H), ("param", mod_amount(0, 0)),
+            ("signed-percent", "true"), ("text-font", FONT), ("font-size", 9), ("text-color", COLOURS["text"])]))
         w.add(depth + 1, "</smartcomponent>")
     w.add(depth, "</destination-editor-with-matrix>")
 

@@ -1020,6 +1020,44 @@ class WrittenGui(unittest.TestCase):
                 for title, controls in sections:
                     self.assertGreater(controls, 1, "%s on %s of sample part %d" % (title, text, part))
 
+    def test_each_row_of_the_destination_editor_reads_its_amount_as_a_number_beside_its_bar(self):
+        rows = [n for n in self.nodes if re.match(r"Modulation Destination Editor Dest \d+ Container$", n.title)]
+        self.assertEqual(len(rows), gen.DESTINATION_ROWS)
+        for row in rows:
+            bar = next(c for c in row.children if c.tag == "softbar")
+            value = next(c for c in row.children if c.tag == "paramtext")
+            self.assertEqual(value.title, row.title.replace(" Container", " Value"))
+            self.assertEqual(value.attrib["param"], bar.attrib["param"])
+            self.assertEqual(value.attrib.get("signed-percent"), "true")
+            # Right of the bar, inside the row, wide enough for "+100 %".
+            self.assertGreaterEqual(value.rect[0], bar.rect[0] + bar.rect[2])
+            self.assertLessEqual(value.rect[0] + value.rect[2], row.rect[0] + row.rect[2])
+            self.assertGreaterEqual(value.rect[2], 32)
+
+    def test_a_sample_parts_labels_say_what_each_tuning_tunes_without_engine_words(self):
+        # The voices' transpose on the Pitch page, the layer's on the Layer
+        # page: two names, neither the engine's "Engine Player Layer Tuning".
+        for part in (1, 2):
+            prefix = "Parts MultiSample %d Controls " % part
+            labels = [n for n in self.nodes if n.title.startswith(prefix) and n.title.endswith(" Label")]
+            self.assertGreater(len(labels), 20)
+            for label in labels:
+                self.assertNotRegex(label.attrib.get("text", ""), r"\b(Engine|Player)\b", label.title)
+            texts = {}
+            for label in labels:
+                section = label.parent
+                while section is not None and not is_section(section):
+                    section = section.parent
+                texts[label.title[len(prefix):]] = (label.attrib["text"], section.title[len(prefix):])
+            self.assertEqual(texts["Sample %d Engine Player Layer Tuning Label" % part],
+                             ("Voice Transpose", "Pitch Section"))
+            self.assertEqual(texts["Sample %d Layer Tuning Label" % part], ("Transpose", "Layer Section"))
+        # The synth parts' pair the same.
+        shown = {n.attrib.get("text") for n in self.nodes if n.title.endswith(" Label") and
+                 re.match(r"Parts Synth \d ", n.title)}
+        self.assertTrue({"Voice Transpose", "Layer Transpose"} <= shown, shown)
+        self.assertFalse([t for t in shown if t and "Layer Tuning" in t], shown)
+
     def test_a_sample_part_has_fewer_than_eight_sub_pages_each_named_for_its_module(self):
         # No "More" pages of leftovers: each sub-page is one of the part's
         # modules (or the rest of one, counted), and every value of the part

@@ -187,13 +187,11 @@ TEST_F(OrvellaEditorEnvelopes, EachStepOfTheLfoVibratoAndTremoloWaveformListsDra
             last = top;
         }
         EXPECT_LT(worst, 8) << "the triangle's curve jumps";
-        // Each step draws its own waveform; the square and the sample and
-        // hold, whose held levels the screen draws as a square's, alike.
+        // Each step draws its own waveform, the sample and hold its held
+        // levels apart from the square.
         for (int a = 0; a < kSteps; ++a)
             for (int b = a + 1; b < kSteps; ++b)
             {
-                if (a == 4 && b == 5)
-                    continue;
                 int differing = 0;
                 for (int y = s.y; y < s.y + s.h; ++y)
                     for (int x = s.x; x < s.x + s.w; ++x)

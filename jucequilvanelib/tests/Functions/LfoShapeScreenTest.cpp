@@ -40,7 +40,7 @@ TEST_F(LfoShapeScreenTest, EachWaveformAloneStartsWhereItsShapeSays)
         bool rises;
     } rows[] = {{0.0f, LfoShapeScreen::kSine, 0.0f, true},    {0.2f, LfoShapeScreen::kTriangle, 0.0f, true},
                 {0.4f, LfoShapeScreen::kSaw, 1.0f, false},    {0.6f, LfoShapeScreen::kRamp, -1.0f, true},
-                {0.8f, LfoShapeScreen::kSquare, 1.0f, false}, {1.0f, LfoShapeScreen::kSampleAndHold, 1.0f, false}};
+                {0.8f, LfoShapeScreen::kSquare, 1.0f, false}, {1.0f, LfoShapeScreen::kSampleAndHold, 0.35f, false}};
     LfoShapeScreen& lfo = Screen();
     Set({{P(61), 0.5f}});
     std::vector<std::vector<float>> curves;
@@ -57,13 +57,48 @@ TEST_F(LfoShapeScreenTest, EachWaveformAloneStartsWhereItsShapeSays)
         EXPECT_FLOAT_EQ(lfo.mSampleAndHoldWeight, row.waveform == LfoShapeScreen::kSampleAndHold ? 1.0f : 0.0f);
         curves.push_back(curve);
     }
-    // Each step shows another waveform, but Square and Sample-and-hold draw alike.
+    // Each step shows another waveform.
     for (std::size_t a = 0; a < curves.size(); ++a)
         for (std::size_t b = a + 1; b < curves.size(); ++b)
-            if (!(a == 4 && b == 5))
-            {
-                EXPECT_NE(curves[a], curves[b]) << a << " " << b;
-            }
+            EXPECT_NE(curves[a], curves[b]) << a << " " << b;
+}
+
+// The engine's sample and hold takes a new random level at each cycle's
+// start and holds it: the screen draws a few such cycles, flat steps of
+// levels that differ from one to the next and are not a square's two.
+TEST_F(LfoShapeScreenTest, TheSampleAndHoldDrawsHeldLevelsOneStepACycle)
+{
+    LfoShapeScreen& lfo = Screen();
+    Set({{P(61), 0.5f}, {P(60), 1.0f}});
+    const std::vector<float> curve = lfo.GetCurve();
+    ASSERT_EQ(curve.size(), 200u);
+    std::vector<float> levels{curve[0]};
+    std::vector<std::size_t> lengths{1};
+    for (std::size_t j = 1; j < curve.size(); ++j)
+        if (curve[j] == levels.back())
+            ++lengths.back();
+        else
+        {
+            levels.push_back(curve[j]);
+            lengths.push_back(1);
+        }
+    ASSERT_GE(levels.size(), 3u) << "a few held levels";
+    ASSERT_LE(levels.size(), 8u);
+    for (std::size_t k = 0; k < levels.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        // Each level is held: a step as wide as the others, within a column.
+        EXPECT_NEAR(static_cast<float>(lengths[k]), 200.0f / static_cast<float>(levels.size()), 1.0f);
+        EXPECT_LE(std::abs(levels[k]), 1.0f);
+        if (k > 0)
+        {
+            EXPECT_GT(std::abs(levels[k] - levels[k - 1]), 0.2f) << "a new level each step";
+        }
+    }
+    // Not only the two extremes of a square.
+    EXPECT_TRUE(std::any_of(levels.begin(), levels.end(), [](float v) { return std::abs(v) < 0.9f; }));
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.0f);
+    EXPECT_LT(*std::min_element(levels.begin(), levels.end()), 0.0f);
 }
 
 // The instrument's waveform is a list of six steps: the value anywhere inside
@@ -154,10 +189,51 @@ TEST_F(LfoShapeScreenTest, TheMorphAndWarpOffsetsOfEachPairOfWaveforms)
     // Half-way from Sine to Triangle: the mean of the two.
     Set({{P(65), 0.0f}, {P(60), 0.1f}});
     EXPECT_NEAR(lfo.GetCurve()[30], 0.5f * (lfo.mWaveTables[S::kSine][80] + lfo.mWaveTables[S::kTriangle][80]), 1e-3f);
-    // Any smoothing starts the curve from 0 at the left edge.
-    Set({{P(60), 0.8f}, {P(67), 0.2f}});
-    EXPECT_LT(std::abs(lfo.GetCurve()[0]), 0.5f);
-    EXPECT_GT(lfo.GetCurve()[50], lfo.GetCurve()[0]);
+}
+
+// The engine's smoother, after its first cycle, plays the same smoothed cycle
+// over and over: the screen draws that cycle, whose left edge goes on from
+// its right edge, not a first cycle rising from the axis.
+TEST_F(LfoShapeScreenTest, TheSmoothingIsDrawnAsTheCycleItSettlesOn)
+{
+    LfoShapeScreen& lfo = Screen();
+    const struct
+    {
+        float shape, phase, smooth;
+    } rows[] = {{0.8f, 0.0f, 0.2f}, {0.8f, 0.25f, 0.1f}, {0.0f, 0.25f, 0.3f}, {1.0f, 0.6f, 0.05f}, {0.4f, 0.0f, 0.9f}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.shape) + " phase " + std::to_string(row.phase) + " smooth " +
+                     std::to_string(row.smooth));
+        Set({{P(61), 0.5f}, {P(60), row.shape}, {P(65), row.phase}, {P(67), 0.0f}});
+        const std::vector<float> raw = lfo.GetCurve();
+        Set({{P(67), row.smooth}});
+        const std::vector<float> smoothed = lfo.GetCurve();
+        ASSERT_EQ(raw.size(), smoothed.size());
+        ASSERT_FALSE(raw.empty());
+        ASSERT_NE(raw, smoothed) << "the smoothing is drawn";
+        // The reference: the cycle run again and again through a one-pole
+        // filter of the same time, from 0, until it no longer changes.
+        const auto n = static_cast<double>(raw.size());
+        double tau = 0.5 * static_cast<double>(row.smooth);
+        if (const auto* smooth = mBuilder->Controller(P(67)))
+            tau = 0.5 * static_cast<double>(smooth->GetMapping().GetValue(row.smooth));
+        const double c = 1.0 - std::exp(-1.0 / (std::max(tau, 1e-6) * n));
+        std::vector<double> settled(raw.size(), 0.0);
+        double y = 0.0;
+        for (int cycle = 0; cycle < 4000; ++cycle)
+            for (std::size_t j = 0; j < raw.size(); ++j)
+            {
+                y += c * (static_cast<double>(raw[j]) - y);
+                settled[j] = y;
+            }
+        for (std::size_t j = 0; j < raw.size(); ++j)
+            ASSERT_NEAR(smoothed[j], settled[j], 2e-3) << "column " << j;
+        // The seam: the first column follows the last as any other column
+        // follows its neighbour.
+        const double next = smoothed.back() + c * (raw.front() - smoothed.back());
+        EXPECT_NEAR(smoothed.front(), next, 1e-4);
+    }
 }
 
 TEST_F(LfoShapeScreenTest, DragsEditTheShapeUpAndTheSymmetrySideways)
@@ -270,7 +346,7 @@ TEST_F(LfoShapeScreenGLTest, EachWaveformRendersItsOwnCurve)
     LfoShapeScreen& lfo = Screen();
     EXPECT_TRUE(lfo.RendersWithOpenGL());
     std::vector<std::vector<int>> columns;
-    for (float shape : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f})
+    for (float shape : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f})
     {
         Set({{P(60), shape}});
         const LfoShapeScreen::Frame& frame = lfo.LatestFrame();

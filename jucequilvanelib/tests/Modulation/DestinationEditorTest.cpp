@@ -66,6 +66,43 @@ TEST_F(DestinationEditorTest, RestingOnASourceListsWhatItModulatesOneRowEach)
     EXPECT_EQ(editor.getPosition(), juce::Point<int>(280, 30));
 }
 
+// A row's amount reads as a number beside its bar, the signed per cent of
+// the routes list, bound to the same route and following its changes.
+TEST_F(DestinationEditorTest, EachRowReadsItsAmountAsASignedPercent)
+{
+    auto& editor = BuiltAs<lib::DestinationEditorWithMatrix>("Targets");
+    auto& source = BuiltAs<lib::ModulationDragSource>("Lfo Source");
+    RestOn(editor, source);
+    ASSERT_TRUE(editor.isVisible());
+    const std::vector<lib::DestinationEditorBase::Row>& rows = editor.GetRows();
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_NE(rows[0].mValue, nullptr);
+    ASSERT_NE(rows[1].mValue, nullptr);
+    EXPECT_EQ(rows[2].mValue, nullptr) << "the text is optional";
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k);
+        auto* bar = dynamic_cast<ui::IViewControlled*>(rows[k].mAmount);
+        auto* value = dynamic_cast<ui::IViewControlled*>(rows[k].mValue);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->GetParamIdFromIdx(0), bar->GetParamIdFromIdx(0));
+        // Every recorded amount reads 0: a full negative route.
+        EXPECT_EQ(rows[k].mValue->GetText(), "-100 %");
+        auto* controller = dynamic_cast<widgetstest::FakeController*>(value->GetParamController(0));
+        ASSERT_NE(controller, nullptr);
+        const struct
+        {
+            float normalised;
+            const char* text;
+        } changes[] = {{0.75f, "+50 %"}, {0.5f, "0 %"}, {0.375f, "-25 %"}, {1.0f, "+100 %"}};
+        for (const auto& change : changes)
+        {
+            controller->Change(change.normalised);
+            EXPECT_EQ(rows[k].mValue->GetText(), change.text) << change.normalised;
+        }
+    }
+}
+
 TEST_F(DestinationEditorTest, ASourceNearTheFootOpensTheEditorAboveIt)
 {
     auto& editor = BuiltAs<lib::DestinationEditorWithMatrix>("Targets");

@@ -26,6 +26,10 @@ const std::array<const char*, LfoShapeScreen::kRoleCount> kRoleNames = {
     "Setting", "Smooth",   "KeyTrack",  "Fade",         "PhaseFeedback", "ValueFeedback"};
 const std::array<const char*, LfoShapeScreen::kWaveformCount> kWaveformNames = {"Sine",          "Triangle", "Square",
                                                                                 "SampleAndHold", "Saw",      "Ramp"};
+// The held levels the screen draws for the sample and hold, one a step
+// across the screen: each step stands for a cycle, whose start takes a new
+// random level that the rest of the cycle keeps.
+constexpr std::array<float, 5> kHeldLevels = {0.35f, -0.7f, 0.85f, 0.1f, -0.45f};
 constexpr int kDeadZone = 15;
 constexpr float kDragRange = 600.0f;
 
@@ -256,8 +260,13 @@ float LfoShapeScreen::WaveformValue(Waveform waveform, float b)
     case kTriangle:
         return b <= 0.5f ? 4.0f * b - 1.0f : 3.0f - 4.0f * b;
     case kSquare:
-    case kSampleAndHold:
         return b <= 0.5f ? 1.0f : -1.0f;
+    case kSampleAndHold:
+    {
+        const auto steps = static_cast<float>(lfoscreen::kHeldLevels.size());
+        const auto step = static_cast<std::size_t>(std::clamp(b * steps, 0.0f, steps - 1.0f));
+        return lfoscreen::kHeldLevels[step];
+    }
     case kSaw:
         return 1.0f - 2.0f * b;
     case kRamp:
@@ -355,12 +364,20 @@ void LfoShapeScreen::ComputeCurve()
         if (const auto* controller = entry >= 0 ? GetParamController(static_cast<std::size_t>(entry)) : nullptr)
             smooth = controller->GetMapping().GetValue(mSmooth);
         const float tau = std::max(0.5f * smooth, 0.000001f);
-        const float c = 1.0f - std::exp(-1.0f / (tau * l));
-        float y = 0.0f;
+        // The engine's smoother, after its first cycle, plays the periodic
+        // steady state: the level the cycle ends on is the one it starts
+        // from. One pass from 0 ends on b, and a start y0 ends on
+        // a * y0 + b with a = (1 - c)^length, so y0 = b / (1 - a).
+        const double c = -std::expm1(-1.0 / (static_cast<double>(tau) * static_cast<double>(l)));
+        double end = 0.0;
+        for (const float x : mCurve)
+            end += c * (static_cast<double>(x) - end);
+        const double kept = -std::expm1(static_cast<double>(length) * std::log1p(-c));
+        double y = kept > 0.0 ? end / kept : end;
         for (float& x : mCurve)
         {
-            y += c * (x - y);
-            x = y;
+            y += c * (static_cast<double>(x) - y);
+            x = static_cast<float>(y);
         }
     }
     mSampleAndHoldWeight = w0 == kSampleAndHold ? 1.0f : (w1 == kSampleAndHold ? f : 0.0f);

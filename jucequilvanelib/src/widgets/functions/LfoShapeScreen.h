@@ -1,7 +1,8 @@
 #pragma once
 // The screen of one LFO: its waveform drawn through the OpenGL pass and the
 // "common/FunctionTracer" shader, with the morph between two neighbouring
-// waveforms of its list, the symmetry warp, the phase offset, the smoothing,
+// waveforms of its list (the sample and hold as a few held levels), the
+// symmetry warp, the phase offset, the smoothing (the cycle it settles on),
 // the unipolar axis and the fade-in overlay, and the running LFO's phase and
 // value as the engine reports them. A vertical drag edits the shape, a
 // horizontal one the symmetry. The message thread computes the curve and

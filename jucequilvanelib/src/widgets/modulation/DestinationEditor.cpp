@@ -112,6 +112,7 @@ void DestinationEditorBase::UpdateAfterChildrenLoading()
         };
         row.mText = child("Text");
         row.mAmount = dynamic_cast<SoftBar*>(child("Amount"));
+        row.mValue = child("Value");
         row.mSwitch = child("OffOn");
         if (row.mText == nullptr || row.mAmount == nullptr)
             throw CException("[DestinationEditorBase] must define a Text component and an Amount Slider",
@@ -151,6 +152,8 @@ void DestinationEditorBase::RefreshContent()
         row.mText->SetText(modulation.name);
         row.mText->repaint();
         BindFirstEntry(row.mAmount, modulation.amountParamId);
+        if (row.mValue != nullptr)
+            BindFirstEntry(row.mValue, modulation.amountParamId);
         if (row.mSwitch != nullptr)
             BindFirstEntry(row.mSwitch, modulation.switchParamId);
     }

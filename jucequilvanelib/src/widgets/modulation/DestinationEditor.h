@@ -1,7 +1,8 @@
 #pragma once
 // The pop-up that opens beside a modulation source and lists what the
 // source modulates: one prepared row per destination (its name and an
-// amount bar, optionally a switch), the destinations optionally grouped.
+// amount bar, optionally the amount's text and a switch), the destinations
+// optionally grouped.
 // The matrix one lists the cells of the source whose amount is not 0.5.
 
 #include "widgets/modulation/ModulationEditor.h"
@@ -32,12 +33,14 @@ class DestinationEditorBase : public IModulationEditor
 {
 public:
     /** A prepared row: N + " Dest " + k + " Container" with its " Text",
-        " Amount" and optional " OffOn" children. */
+        " Amount" and optional " Value" (bound to the amount, as the bar) and
+        " OffOn" children. */
     struct Row
     {
         DeclarativeUI::SmartComponent* mContainer = nullptr;
         DeclarativeUI::SmartComponent* mText = nullptr;
         DeclarativeUI::SmartComponent* mAmount = nullptr;
+        DeclarativeUI::SmartComponent* mValue = nullptr;
         DeclarativeUI::SmartComponent* mSwitch = nullptr;
     };
 

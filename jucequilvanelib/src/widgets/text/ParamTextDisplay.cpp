@@ -6,6 +6,7 @@
 #include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/sliders/views/SoftKnob.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -36,6 +37,7 @@ void ParamTextDisplay::LoadSpecificAttributes(const rapidxml::xml_node<>* elemen
     if (size > 0.0)
         mFont = mFont.withHeight(static_cast<float>(size));
     mWithUnit = XMLUtils::GetBoolAttribute("unit", element, style, shared, false);
+    mSignedPercent = XMLUtils::GetBoolAttribute("signed-percent", element, style, shared, false);
     UpdateViewFromModel(0);
 }
 
@@ -44,7 +46,9 @@ void ParamTextDisplay::UpdateViewFromModel(int /*index*/)
     const DeclarativeUI::IParameterController* controller = GetCurrentController();
     if (controller == nullptr)
         return;
-    if (controller->IsData())
+    if (mSignedPercent)
+        SetText(SoftKnob::SignedPercentText(controller->GetNormalizedValue()));
+    else if (controller->IsData())
         SetText(controller->GetDataAsString());
     else
     {

@@ -1,7 +1,9 @@
 #pragma once
 // "paramtext": shows the text of its parameter's current value (a data
 // parameter's data text, else the value text, with "unit" its unit after a
-// blank) and follows every change, in "text-font" at "font-size".
+// blank; with "signed-percent" a bipolar amount's normalised value as a
+// signed per cent, "+50 %", "0 %", "-25 %") and follows every change, also
+// to another parameter it is bound to, in "text-font" at "font-size".
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -46,6 +48,7 @@ private:
     juce::Colour mColour{0xFFFFFFFF};
     juce::Font mFont{14.0f};
     bool mWithUnit = false;
+    bool mSignedPercent = false;
 };
 
 void RegisterParamTextDisplay(DeclarativeUI::WidgetRegistry& registry);
