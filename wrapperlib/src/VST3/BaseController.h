@@ -30,6 +30,7 @@
 #include "VST3/IHostParamsHost.h"
 #include "VST3/ILifecycleHost.h"
 #include "VST3/IMidiControlHost.h"
+#include "VST3/IStateStoreHost.h"
 #include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
@@ -168,6 +169,7 @@ class BaseController : public BaseControllerInitFirst,
                        public ControllerProcessDataFace,
                        public ISlotEngineHooks,
                        public IMidiControlHost,
+                       public IStateStoreHost,
                        public IHostParamsHost,
                        public IEditorViewHost,
                        public ILifecycleHost,
@@ -319,7 +321,7 @@ public:
     float GetParamFloat(std::uint32_t id) override;
     /** As GetParamFloat; also writes the touched flag of an existing parameter. */
     virtual float GetParamFloatAndTouched(std::uint32_t id, bool& touched);
-    virtual void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data);
+    void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) override;
     /** An internal parameter's bytes (a float as its four bytes); size 0 and null when missing.
         Answers the touched flag. */
     virtual bool GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data, bool& touched);
@@ -446,7 +448,7 @@ public:
     /** Marks the slot reset-pending and resets it. */
     virtual void ResetAllSlots(std::int32_t slot, std::int32_t reason, std::function<void()> callback);
     /** Runs an operation on the message thread (posted when called elsewhere). */
-    virtual void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue);
+    void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue) override;
     virtual void OnMissingInstrument(std::int32_t slot) {}
     virtual void OnMidiAssignmentsReset() {}
     /** Creation hook of the editor builder of a slot: a builder over the given root
@@ -959,11 +961,6 @@ public:
     /** Tells the host to read every parameter's value again (on the message thread). */
     void NotifyHostOfParamValues();
 
-    /** Writes a record (or the raw rest of a stream) beside the preferences while
-        category "state" admits debug lines. */
-    void DumpStateDebugFile(const JuceQuilvaneLib::PresetData& record, const std::string& fileName);
-    void DumpStateStream(Steinberg::IBStream& stream, const std::string& fileName);
-    std::string StateDumpFolder() const;
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
 
@@ -1034,7 +1031,6 @@ public:
     /** The macro mapping manager; null before initialisation. */
     ParamMappingMgr* FindParamMappingMgr() const override { return mParamMappingMgr.get(); }
     ParamLookupRecord* GetParamLookup() const override { return mParamLookup.get(); }
-    void SetApplyingPresetData(bool applying) { mApplyingPresetData = applying; }
 
 protected:
     std::int32_t mFirstCtorId = 0;
