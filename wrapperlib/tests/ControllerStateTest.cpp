@@ -1034,7 +1034,7 @@ TEST_F(ControllerState, APresetLoadIsOneUndoStep)
     EXPECT_EQ(undo.GetTransactionCount(), 1u); // undoing records nothing new
 
     // With undo disabled a load records nothing.
-    controller->SetUndoEnabled(false, true);
+    controller->StateStore().SetUndoEnabled(false, true);
     EXPECT_EQ(undo.GetTransactionCount(), 0u);
     manager.Load(preset, PresetToLoadInfo{});
     EXPECT_EQ(undo.GetTransactionCount(), 0u);

@@ -562,14 +562,6 @@ public:
     /** Binds the host parameter that carries the bypass flag (none when the
         contents declare none) to the audio side's bypass fade, at its current value. */
     void BindHostBypass();
-    /** Binds each stream parameter of an instrument in a slot to the slot's stream
-        buffer of its stream id (FindBoundStream answers it; the parameter's data
-        receives the buffer's address, which nothing reads). Throws CException when
-        two of them name the same id. */
-    void BindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
-    /** Sends an empty binding (8 zero bytes) for each stream parameter of an
-        instrument in a slot. */
-    void UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
     /** The ring bound to a stream parameter of one of this controller's slots
         (ControllerStateStore::FindBoundStream). */
     JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
@@ -733,7 +725,6 @@ public:
     std::int32_t GetFirstCtorId() const { return mFirstCtorId; }
     const std::string& GetContentVersion() const { return mLifecycle->Facts().mContentVersion; }
     const std::vector<std::string>& GetControllerNames() const { return mLifecycle->Facts().mControllerNames; }
-    const std::string& GetTemporaryFolder() const { return mLifecycle->Facts().mTemporaryFolder; }
     PresetManager* GetPresetManager() const override { return mPresetManager.get(); }
     SamplesManager* GetSamplesManager(std::int32_t slot) const override;
     /** Gives the slot's record its samples manager (made once) and binds it to the record's
@@ -809,7 +800,6 @@ public:
     /** Offers a parameter change to the undo history before it is applied. */
     void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
                               bool skipEligibility) override;
-    void SetUndoEnabled(bool enabled, bool clearWhenDisabling);
     bool IsUndoEnabled() const override;
     /** Opens the one undo step of a preset load (called by the preset manager). */
     void BeginPresetLoadUndo(std::int32_t kind) override;

@@ -896,11 +896,6 @@ void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id,
     mStateStore->RecordUndoableChange(source, id, value, skipEligibility);
 }
 
-void BaseController::SetUndoEnabled(bool enabled, bool clearWhenDisabling)
-{
-    mStateStore->SetUndoEnabled(enabled, clearWhenDisabling);
-}
-
 bool BaseController::IsUndoEnabled() const
 {
     return mStateStore->IsUndoEnabled();
@@ -943,19 +938,9 @@ void BaseController::RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* 
 // ---------------------------------------------------------------------------
 // The controller's stream faces
 
-void BaseController::BindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
-{
-    mStateStore->BindSlotStreams(instrumentId, slot);
-}
-
 SampleFifo* BaseController::FindBoundStream(std::uint32_t streamParamId) const
 {
     return mStateStore->FindBoundStream(streamParamId);
-}
-
-void BaseController::UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
-{
-    mStateStore->UnbindSlotStreams(instrumentId, slot);
 }
 
 // ---------------------------------------------------------------------------
