@@ -768,7 +768,7 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
             data.textValues[key] = value;
         playlists.mCalls.clear();
         browser.mRestoredFromState = !entry.mRestored;
-        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->setStateFromPresetData(data, true); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->StateStore().SetStateFromPresetData(data, true); });
         EXPECT_EQ(playlists.mCalls, entry.mCalls) << entry.mWhat;
         EXPECT_EQ(browser.mRestoredFromState, entry.mRestored) << entry.mWhat;
         for (const std::string& key : {liked, playlist, item})
@@ -791,7 +791,7 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
         manager.mModified = false;
         raw->SetInitialisedFlag(entry.mInitialised);
         Quilvane::WrapperLib::CallOnMessageThread(
-            [&] { controller->setStateFromPresetData(data, entry.mRestoreModified); });
+            [&] { controller->StateStore().SetStateFromPresetData(data, entry.mRestoreModified); });
         raw->SetInitialisedFlag(true);
         EXPECT_EQ(manager.mModified, entry.mMarked) << entry.mRestoreModified << entry.mInitialised;
         EXPECT_EQ(data.textValues.count("__STATE__RESERVED__MODIFIED"), entry.mMarked ? 0u : 1u)
@@ -828,7 +828,7 @@ TEST_F(ControllerState, APlaylistRestoredBeforeTheDatabaseArrivesIsSelectedOnArr
         PresetData data = base;
         data.textValues["__STATE__RESERVED__PL"] = "Live";
         data.textValues["__STATE__RESERVED__PL__UUID"] = item;
-        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->setStateFromPresetData(data, true); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->StateStore().SetStateFromPresetData(data, true); });
     };
     Quilvane::WrapperLib::CallOnMessageThread([&] { browser.mPlaylistController = &playlists; });
     restoring("u-1");
@@ -1901,7 +1901,7 @@ TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstance
 
     // An instance that has only read the record holds it as read while others apply it.
     ControllerPtr reader(new BaseController());
-    ASSERT_TRUE(reader->InitDefaultPreset(""));
+    ASSERT_TRUE(reader->StateStore().InitDefaultPreset(""));
     ControllerPtr first = Initialised();
     ControllerPtr second = Initialised();
     for (BaseController* controller : {first.get(), second.get()})

@@ -974,7 +974,7 @@ void BaseController::NotifySamplerateUnsupported()
 void BaseController::HandleRestoreMidiConfig()
 {
     mParamMappingMgr->mRestoring = true;
-    setStateFromPresetData(StateStore().GetStatePresetData(), 1);
+    StateStore().SetStateFromPresetData(StateStore().GetStatePresetData(), true);
     // The hardware controller the state was saved with ("MidiControllerName", restored
     // with the record) is selected again and shown by the browser.
     constexpr std::int32_t kTableCMidiControllerName = 8;

@@ -432,10 +432,6 @@ public:
 
     // ---- Own operations
     void SetResourceFiles(const std::string& moduleName) override;
-    /** Applies a preset record (a restored state, a default preset) through the preset
-        manager's synchronous load, then the browser entries the record carries; gives the
-        load's result (0 when nothing was applied). */
-    virtual std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
     /** True inside the maker's AAX wrapper. */
     bool IsAAXHost() const { return mLifecycle->Facts().IsAAXHost(); }
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
@@ -679,10 +675,6 @@ public:
     const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t slot) override;
     /** Loads a featured default preset by name; true when found. */
     virtual bool LoadDefaultPreset(const std::string& name);
-    /** Reads the default ("init") preset of a bank into the default-preset record: the
-        user's default preset file, else the first featured preset of the bank, else the
-        first file of the bank's factory folder. False (logged) when none can be read. */
-    bool InitDefaultPreset(const std::string& bank) override;
 
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
@@ -788,8 +780,6 @@ public:
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
-    /** Reads a chunk into `target`: 0 read, 1 failed, 2 nothing to read. */
-    std::int32_t readState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
     /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
     void ForwardBrowserText(const std::string& text);
     /** Slot 0's saved parameters as preset records (the state store reads and writes them). */

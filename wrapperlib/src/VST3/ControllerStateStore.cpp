@@ -1783,11 +1783,6 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* stream)
     return mStateStore->SetComponentState(stream);
 }
 
-std::int32_t BaseController::readState(IBStream* stream, JuceQuilvaneLib::PresetData& target)
-{
-    return mStateStore->ReadState(stream, target);
-}
-
 IPresetRecordHost& BaseController::PresetRecords()
 {
     return *mStateStore;
@@ -1796,16 +1791,6 @@ IPresetRecordHost& BaseController::PresetRecords()
 std::int32_t BaseController::GetPresetInstrumentIndex() const
 {
     return mSlot[0].mInstrumentIndex;
-}
-
-std::int32_t BaseController::setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified)
-{
-    return mStateStore->SetStateFromPresetData(data, restoreModified);
-}
-
-bool BaseController::InitDefaultPreset(const std::string& bank)
-{
-    return mStateStore->InitDefaultPreset(bank);
 }
 
 } // namespace Quilvane::WrapperLib
