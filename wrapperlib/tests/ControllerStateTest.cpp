@@ -1117,7 +1117,7 @@ TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
     // The step's value before is the last recorded value, whatever silent changes came between.
     controller->SetParamData(1, kStateCutoff, ParamValue(0.9f));
     Quilvane::WrapperLib::CallOnMessageThread([] {});
-    controller->RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
+    controller->StateStore().RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
     const auto& change = static_cast<const ParameterUndoableChange&>(
         *undo.GetTransaction(static_cast<std::int32_t>(undo.GetTransactionCount())).mChanges.back());
     EXPECT_EQ(change.GetOldValue().GetFloat(), value);
@@ -1125,7 +1125,7 @@ TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
     // An equal value adds nothing.
     std::this_thread::sleep_for(std::chrono::milliseconds(130));
     const std::size_t count = undo.GetTransactionCount();
-    controller->RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
+    controller->StateStore().RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
     EXPECT_EQ(undo.GetTransactionCount(), count);
 }
 
@@ -1153,7 +1153,7 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
     UndoSystem& undo = *controller->GetUndoSystem();
     const auto record = [&](std::int32_t source, std::uint32_t index, float value) {
         std::this_thread::sleep_for(std::chrono::milliseconds(130)); // each its own step
-        controller->RecordUndoableChange(source, idOf(index), ParamValue(value), false);
+        controller->StateStore().RecordUndoableChange(source, idOf(index), ParamValue(value), false);
     };
     const auto lastName = [&] {
         return undo.GetTransaction(static_cast<std::int32_t>(undo.GetTransactionCount())).mName;
@@ -1173,7 +1173,7 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
     count = undo.GetTransactionCount();
     record(0, 0, 1.0f);
     EXPECT_EQ(undo.GetTransactionCount(), count);
-    controller->RecordUndoableChange(3, idOf(3), ParamValue(0.9f), false);
+    controller->StateStore().RecordUndoableChange(3, idOf(3), ParamValue(0.9f), false);
     ASSERT_EQ(undo.GetTransactionCount(), count + 1);
     EXPECT_EQ(lastName(), "Pitch Random Generation");
     // Once the name is no longer fresh, a step parameter edited on its own is a step again.

@@ -787,10 +787,6 @@ public:
     std::int32_t GetPresetInstrumentIndex() const override;
 
     // ---- Undo (ControllerStateStore.cpp holds the history)
-    /** Offers a parameter change to the undo history before it is applied. */
-    void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
-                              bool skipEligibility) override;
-    bool IsUndoEnabled() const override;
     /** Opens the one undo step of a preset load (called by the preset manager). */
     void BeginPresetLoadUndo(std::int32_t kind) override;
     /** Closes the preset load's undo step. */

@@ -890,17 +890,6 @@ void ControllerStateStore::UnbindAllSlotStreams()
 // ---------------------------------------------------------------------------
 // The controller's undo faces
 
-void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
-                                          bool skipEligibility)
-{
-    mStateStore->RecordUndoableChange(source, id, value, skipEligibility);
-}
-
-bool BaseController::IsUndoEnabled() const
-{
-    return mStateStore->IsUndoEnabled();
-}
-
 void BaseController::BeginPresetLoadUndo(std::int32_t kind)
 {
     mStateStore->BeginPresetLoadUndo(kind);
