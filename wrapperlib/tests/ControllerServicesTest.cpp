@@ -618,7 +618,7 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     const auto loads = [&](const std::string& bank) -> std::string {
         controller->StateStore().EditDefaultPresetData() = PresetData();
         controller->StateStore().EditDefaultPresetData().id.name = "<untouched>";
-        return controller->LifecycleHost().InitDefaultPreset(bank)
+        return controller->LifecycleHost().StateStore().InitDefaultPreset(bank)
                    ? controller->StateStore().GetDefaultPresetData().id.name
                    : std::string("<false>");
     };
@@ -742,7 +742,7 @@ TEST(DefaultPreset, AMalformedFeaturedListIsLoggedWithItsLineAndTheFactoryFolder
         WriteFile(featured, c.text);
         capture.Clear();
         bool loaded = false;
-        EXPECT_NO_THROW(loaded = controller->LifecycleHost().InitDefaultPreset(""));
+        EXPECT_NO_THROW(loaded = controller->LifecycleHost().StateStore().InitDefaultPreset(""));
         EXPECT_TRUE(loaded);
         EXPECT_EQ(controller->StateStore().GetDefaultPresetData().id.name, "Factory Init");
         if (!capture.Active())

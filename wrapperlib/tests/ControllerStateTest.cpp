@@ -768,7 +768,7 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
             data.textValues[key] = value;
         playlists.mCalls.clear();
         browser.mRestoredFromState = !entry.mRestored;
-        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->setStateFromPresetData(data, true); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->StateStore().SetStateFromPresetData(data, true); });
         EXPECT_EQ(playlists.mCalls, entry.mCalls) << entry.mWhat;
         EXPECT_EQ(browser.mRestoredFromState, entry.mRestored) << entry.mWhat;
         for (const std::string& key : {liked, playlist, item})
@@ -791,7 +791,7 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
         manager.mModified = false;
         raw->SetInitialisedFlag(entry.mInitialised);
         Quilvane::WrapperLib::CallOnMessageThread(
-            [&] { controller->setStateFromPresetData(data, entry.mRestoreModified); });
+            [&] { controller->StateStore().SetStateFromPresetData(data, entry.mRestoreModified); });
         raw->SetInitialisedFlag(true);
         EXPECT_EQ(manager.mModified, entry.mMarked) << entry.mRestoreModified << entry.mInitialised;
         EXPECT_EQ(data.textValues.count("__STATE__RESERVED__MODIFIED"), entry.mMarked ? 0u : 1u)
@@ -828,7 +828,7 @@ TEST_F(ControllerState, APlaylistRestoredBeforeTheDatabaseArrivesIsSelectedOnArr
         PresetData data = base;
         data.textValues["__STATE__RESERVED__PL"] = "Live";
         data.textValues["__STATE__RESERVED__PL__UUID"] = item;
-        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->setStateFromPresetData(data, true); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->StateStore().SetStateFromPresetData(data, true); });
     };
     Quilvane::WrapperLib::CallOnMessageThread([&] { browser.mPlaylistController = &playlists; });
     restoring("u-1");
@@ -1034,7 +1034,7 @@ TEST_F(ControllerState, APresetLoadIsOneUndoStep)
     EXPECT_EQ(undo.GetTransactionCount(), 1u); // undoing records nothing new
 
     // With undo disabled a load records nothing.
-    controller->SetUndoEnabled(false, true);
+    controller->StateStore().SetUndoEnabled(false, true);
     EXPECT_EQ(undo.GetTransactionCount(), 0u);
     manager.Load(preset, PresetToLoadInfo{});
     EXPECT_EQ(undo.GetTransactionCount(), 0u);
@@ -1117,7 +1117,7 @@ TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
     // The step's value before is the last recorded value, whatever silent changes came between.
     controller->SetParamData(1, kStateCutoff, ParamValue(0.9f));
     Quilvane::WrapperLib::CallOnMessageThread([] {});
-    controller->RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
+    controller->StateStore().RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
     const auto& change = static_cast<const ParameterUndoableChange&>(
         *undo.GetTransaction(static_cast<std::int32_t>(undo.GetTransactionCount())).mChanges.back());
     EXPECT_EQ(change.GetOldValue().GetFloat(), value);
@@ -1125,7 +1125,7 @@ TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
     // An equal value adds nothing.
     std::this_thread::sleep_for(std::chrono::milliseconds(130));
     const std::size_t count = undo.GetTransactionCount();
-    controller->RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
+    controller->StateStore().RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
     EXPECT_EQ(undo.GetTransactionCount(), count);
 }
 
@@ -1153,7 +1153,7 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
     UndoSystem& undo = *controller->GetUndoSystem();
     const auto record = [&](std::int32_t source, std::uint32_t index, float value) {
         std::this_thread::sleep_for(std::chrono::milliseconds(130)); // each its own step
-        controller->RecordUndoableChange(source, idOf(index), ParamValue(value), false);
+        controller->StateStore().RecordUndoableChange(source, idOf(index), ParamValue(value), false);
     };
     const auto lastName = [&] {
         return undo.GetTransaction(static_cast<std::int32_t>(undo.GetTransactionCount())).mName;
@@ -1173,7 +1173,7 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
     count = undo.GetTransactionCount();
     record(0, 0, 1.0f);
     EXPECT_EQ(undo.GetTransactionCount(), count);
-    controller->RecordUndoableChange(3, idOf(3), ParamValue(0.9f), false);
+    controller->StateStore().RecordUndoableChange(3, idOf(3), ParamValue(0.9f), false);
     ASSERT_EQ(undo.GetTransactionCount(), count + 1);
     EXPECT_EQ(lastName(), "Pitch Random Generation");
     // Once the name is no longer fresh, a step parameter edited on its own is a step again.
@@ -1901,7 +1901,7 @@ TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstance
 
     // An instance that has only read the record holds it as read while others apply it.
     ControllerPtr reader(new BaseController());
-    ASSERT_TRUE(reader->InitDefaultPreset(""));
+    ASSERT_TRUE(reader->StateStore().InitDefaultPreset(""));
     ControllerPtr first = Initialised();
     ControllerPtr second = Initialised();
     for (BaseController* controller : {first.get(), second.get()})

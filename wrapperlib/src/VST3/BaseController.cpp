@@ -75,7 +75,10 @@ BaseController::BaseController()
       mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
-      mStateStore(std::make_unique<ControllerStateStore>(*this)),
+      mStateStore(std::make_unique<ControllerStateStore>(
+          *this, ControllerStateStore::Collaborators{mPresetManager, mProcessDataManager, mPlugInsManager,
+                                                     mOutputHWManager, mMessageListener, mSlot, mApplyingPresetData,
+                                                     *mHostParams, *mLifecycle, *this})),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
           ControllerSlotEngines::Records{mSlot, mAltSlot, mPlugInsManager, mProcessDataManager, mMessageListener,
@@ -971,7 +974,7 @@ void BaseController::NotifySamplerateUnsupported()
 void BaseController::HandleRestoreMidiConfig()
 {
     mParamMappingMgr->mRestoring = true;
-    setStateFromPresetData(StateStore().GetStatePresetData(), 1);
+    StateStore().SetStateFromPresetData(StateStore().GetStatePresetData(), true);
     // The hardware controller the state was saved with ("MidiControllerName", restored
     // with the record) is selected again and shown by the browser.
     constexpr std::int32_t kTableCMidiControllerName = 8;

@@ -30,6 +30,7 @@
 #include "VST3/IHostParamsHost.h"
 #include "VST3/ILifecycleHost.h"
 #include "VST3/IMidiControlHost.h"
+#include "VST3/IStateStoreHost.h"
 #include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
@@ -168,6 +169,7 @@ class BaseController : public BaseControllerInitFirst,
                        public ControllerProcessDataFace,
                        public ISlotEngineHooks,
                        public IMidiControlHost,
+                       public IStateStoreHost,
                        public IHostParamsHost,
                        public IEditorViewHost,
                        public ILifecycleHost,
@@ -319,7 +321,7 @@ public:
     float GetParamFloat(std::uint32_t id) override;
     /** As GetParamFloat; also writes the touched flag of an existing parameter. */
     virtual float GetParamFloatAndTouched(std::uint32_t id, bool& touched);
-    virtual void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data);
+    void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) override;
     /** An internal parameter's bytes (a float as its four bytes); size 0 and null when missing.
         Answers the touched flag. */
     virtual bool GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data, bool& touched);
@@ -430,10 +432,6 @@ public:
 
     // ---- Own operations
     void SetResourceFiles(const std::string& moduleName) override;
-    /** Applies a preset record (a restored state, a default preset) through the preset
-        manager's synchronous load, then the browser entries the record carries; gives the
-        load's result (0 when nothing was applied). */
-    virtual std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
     /** True inside the maker's AAX wrapper. */
     bool IsAAXHost() const { return mLifecycle->Facts().IsAAXHost(); }
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
@@ -446,7 +444,7 @@ public:
     /** Marks the slot reset-pending and resets it. */
     virtual void ResetAllSlots(std::int32_t slot, std::int32_t reason, std::function<void()> callback);
     /** Runs an operation on the message thread (posted when called elsewhere). */
-    virtual void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue);
+    void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue) override;
     virtual void OnMissingInstrument(std::int32_t slot) {}
     virtual void OnMidiAssignmentsReset() {}
     /** Creation hook of the editor builder of a slot: a builder over the given root
@@ -560,14 +558,6 @@ public:
     /** Binds the host parameter that carries the bypass flag (none when the
         contents declare none) to the audio side's bypass fade, at its current value. */
     void BindHostBypass();
-    /** Binds each stream parameter of an instrument in a slot to the slot's stream
-        buffer of its stream id (FindBoundStream answers it; the parameter's data
-        receives the buffer's address, which nothing reads). Throws CException when
-        two of them name the same id. */
-    void BindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
-    /** Sends an empty binding (8 zero bytes) for each stream parameter of an
-        instrument in a slot. */
-    void UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
     /** The ring bound to a stream parameter of one of this controller's slots
         (ControllerStateStore::FindBoundStream). */
     JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
@@ -685,10 +675,6 @@ public:
     const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t slot) override;
     /** Loads a featured default preset by name; true when found. */
     virtual bool LoadDefaultPreset(const std::string& name);
-    /** Reads the default ("init") preset of a bank into the default-preset record: the
-        user's default preset file, else the first featured preset of the bank, else the
-        first file of the bank's factory folder. False (logged) when none can be read. */
-    bool InitDefaultPreset(const std::string& bank) override;
 
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
@@ -731,7 +717,6 @@ public:
     std::int32_t GetFirstCtorId() const { return mFirstCtorId; }
     const std::string& GetContentVersion() const { return mLifecycle->Facts().mContentVersion; }
     const std::vector<std::string>& GetControllerNames() const { return mLifecycle->Facts().mControllerNames; }
-    const std::string& GetTemporaryFolder() const { return mLifecycle->Facts().mTemporaryFolder; }
     PresetManager* GetPresetManager() const override { return mPresetManager.get(); }
     SamplesManager* GetSamplesManager(std::int32_t slot) const override;
     /** Gives the slot's record its samples manager (made once) and binds it to the record's
@@ -795,8 +780,6 @@ public:
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
-    /** Reads a chunk into `target`: 0 read, 1 failed, 2 nothing to read. */
-    std::int32_t readState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
     /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
     void ForwardBrowserText(const std::string& text);
     /** Slot 0's saved parameters as preset records (the state store reads and writes them). */
@@ -804,11 +787,6 @@ public:
     std::int32_t GetPresetInstrumentIndex() const override;
 
     // ---- Undo (ControllerStateStore.cpp holds the history)
-    /** Offers a parameter change to the undo history before it is applied. */
-    void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
-                              bool skipEligibility) override;
-    void SetUndoEnabled(bool enabled, bool clearWhenDisabling);
-    bool IsUndoEnabled() const override;
     /** Opens the one undo step of a preset load (called by the preset manager). */
     void BeginPresetLoadUndo(std::int32_t kind) override;
     /** Closes the preset load's undo step. */
@@ -959,11 +937,6 @@ public:
     /** Tells the host to read every parameter's value again (on the message thread). */
     void NotifyHostOfParamValues();
 
-    /** Writes a record (or the raw rest of a stream) beside the preferences while
-        category "state" admits debug lines. */
-    void DumpStateDebugFile(const JuceQuilvaneLib::PresetData& record, const std::string& fileName);
-    void DumpStateStream(Steinberg::IBStream& stream, const std::string& fileName);
-    std::string StateDumpFolder() const;
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
 
@@ -1034,7 +1007,6 @@ public:
     /** The macro mapping manager; null before initialisation. */
     ParamMappingMgr* FindParamMappingMgr() const override { return mParamMappingMgr.get(); }
     ParamLookupRecord* GetParamLookup() const override { return mParamLookup.get(); }
-    void SetApplyingPresetData(bool applying) { mApplyingPresetData = applying; }
 
 protected:
     std::int32_t mFirstCtorId = 0;

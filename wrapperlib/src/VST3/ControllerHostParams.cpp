@@ -40,6 +40,7 @@
 #include "CLog.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerStateStore.h"
 #include "Preset/PresetManager.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -340,7 +341,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     if (tooLarge || value.IsData() != descriptor.IsData())
         return false;
     if (!IsQuietSource(source))
-        mHost.RecordUndoableChange(source, id, value, false);
+        mHost.StateStore().RecordUndoableChange(source, id, value, false);
 
     // Pro Tools reports program changes as engine values.
     if (mLifecycle.Facts().mHostKind == HostDetection::kKindProTools && source == kSourceEngine &&
@@ -625,7 +626,7 @@ std::int32_t ControllerHostParams::ResolveHostEditParamId(std::uint32_t id)
 bool ControllerHostParams::MayRecordUndoGesture(std::int32_t source, std::uint32_t id)
 {
     const UndoSystem* undo = mFace.GetUndoSystem();
-    if (!mHost.IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() ||
+    if (!mHost.StateStore().IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() ||
         mHost.IsApplyingPresetData())
         return false;
     const std::uint64_t flags = mMidiHost.DescriptorOfSlotParam(id).mFlags;

@@ -487,7 +487,7 @@ bool ControllerLifecycle::InitContentAndParameters()
 
     const bool stereoVariant = Catalog::GetCategoryCode(static_cast<std::int32_t>(instrument)) == 9;
     // A default preset that cannot be read leaves nothing to apply.
-    if (!mFaces.mHost.InitDefaultPreset(stereoVariant ? "Stereo" : ""))
+    if (!mFaces.mHost.StateStore().InitDefaultPreset(stereoVariant ? "Stereo" : ""))
         mFaces.mHost.StateStore().ClearDefaultPresetData();
 
     const SlotData context = mFaces.mMidi.GetSlotContext(0);

@@ -23,6 +23,7 @@
 #include "stlutils.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerStateStore.h"
 #include "Preset/PresetManager.h"
 
 #include <filesystem>
@@ -255,7 +256,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
                 // streams rather than leaving the rest of the swap undone.
                 try
                 {
-                    BindSlotStreams(main.mInstrumentIndex, slot);
+                    mStateStore->BindSlotStreams(main.mInstrumentIndex, slot);
                 }
                 catch (const std::exception& error)
                 {

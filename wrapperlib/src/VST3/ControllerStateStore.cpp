@@ -20,6 +20,10 @@
 #include "VST3/EditorSizeSteps.h"
 
 #include "VST3/BaseController.h"
+#include "VST3/ControllerHostFacts.h"
+#include "VST3/IStateStoreHost.h"
+#include "Midi/MidiConfigManager.h"
+#include "Midi/OutputHWManager.h"
 #include "Processing/ProcessDataManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 
@@ -118,45 +122,64 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+/** The controller's slots, as a count of the slot ids. */
+constexpr std::int32_t kSlotCount = static_cast<std::int32_t>(ControllerStateStore::kSlots);
+
 /** Recorded changes apply their values through the controller's edit path. */
 class ParameterHost : public IParameterUndoHost
 {
 public:
-    explicit ParameterHost(BaseController& controller) : mController(controller) {}
+    ParameterHost(IStateStoreHost& host, const std::unique_ptr<PresetManager>& presetManager)
+        : mHost(host), mPresetManager(presetManager)
+    {
+    }
     void BeginEdit(std::int32_t, std::int32_t) override {}
     void EndEdit(std::int32_t, std::int32_t) override {}
     void SetParamData(std::int32_t origin, std::int32_t id, const ParamValue& value) override
     {
-        mController.SetParamData(origin, static_cast<std::uint32_t>(id), ParamValue(value));
+        mHost.SetParamData(origin, static_cast<std::uint32_t>(id), ParamValue(value));
     }
     const ParameterDescriptor& GetParamDescriptor(std::int32_t id) override
     {
-        const auto instrument =
-            static_cast<std::uint32_t>(mController.GetSlotInstrumentId(SlotOfParamId(static_cast<std::uint32_t>(id))));
+        const std::uint32_t slot = SlotOfParamId(static_cast<std::uint32_t>(id));
+        const std::int32_t instrumentId = slot < static_cast<std::uint32_t>(kSlotCount)
+                                              ? mHost.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex
+                                              : 0;
         return InstrumentParamDescArray::GetInstance()
-            ->GetSlotDescriptors(instrument)
+            ->GetSlotDescriptors(static_cast<std::uint32_t>(instrumentId))
             .GetDescriptor(SlotFreeParamId(static_cast<std::uint32_t>(id)));
     }
     BaseParameter& GetParamInterface(std::int32_t id) override
     {
-        return *mController.GetParamInterfaceForSlot(static_cast<std::uint32_t>(id), nullptr);
+        const auto paramId = static_cast<std::uint32_t>(id);
+        BaseParameter* parameter = nullptr;
+        if (SlotOfParamId(paramId) < static_cast<std::uint32_t>(kSlotCount))
+            parameter =
+                FindParamInterface(paramId, mHost.GetSlotContext(static_cast<std::int32_t>(SlotOfParamId(paramId))));
+        if (parameter == nullptr)
+            CLog::LogParts("internal", CLog::kError, "Param not found (wrong id) ", paramId);
+        return *parameter;
     }
-    bool HasPresetManager() const override { return mController.GetPresetManager() != nullptr; }
+    bool HasPresetManager() const override { return mPresetManager != nullptr; }
     void MarkPresetModified(std::int32_t value) override
     {
-        if (PresetManager* manager = mController.GetPresetManager())
-            manager->mModified = value != 0;
+        if (mPresetManager != nullptr)
+            mPresetManager->mModified = value != 0;
     }
 
 private:
-    BaseController& mController;
+    IStateStoreHost& mHost;
+    const std::unique_ptr<PresetManager>& mPresetManager;
 };
 
 /** Recorded preset loads bring a preset back through a temporary preset file. */
 class PresetHost : public IPresetUndoHost
 {
 public:
-    explicit PresetHost(BaseController& controller) : mController(controller) {}
+    PresetHost(const std::unique_ptr<PresetManager>& presetManager, const ControllerHostFacts& facts)
+        : mPresetManager(presetManager), mFacts(facts)
+    {
+    }
     bool WriteTemporaryPresetFile(std::string& outPath, const JuceQuilvaneLib::PresetData& data) override
     {
         return TemporaryPresetFile::Write(Folder(), data.id.name, ".qlvpreset", StateStream::ToArchiveText(data),
@@ -164,13 +187,12 @@ public:
     }
     void SetUndoLoad(bool loading) override
     {
-        if (PresetManager* manager = mController.GetPresetManager())
-            manager->mUndoLoad = loading;
+        if (mPresetManager != nullptr)
+            mPresetManager->mUndoLoad = loading;
     }
     bool HasPresetBrowserController() const override
     {
-        return mController.GetPresetManager() != nullptr &&
-               mController.GetPresetManager()->GetBrowserController() != nullptr;
+        return mPresetManager != nullptr && mPresetManager->GetBrowserController() != nullptr;
     }
     void LoadPresetFromPath(const std::string& path) override
     {
@@ -185,11 +207,11 @@ public:
             data.id.name = "STATE";
             data.id.packName = "STATE";
         }
-        if (PresetManager* manager = mController.GetPresetManager())
+        if (mPresetManager != nullptr)
         {
             PresetToLoadInfo request;
             request.mPath = path;
-            manager->Load(data, request);
+            mPresetManager->Load(data, request);
         }
     }
     void ClearTemporaryPresetFolder() override
@@ -199,8 +221,8 @@ public:
     }
     void MarkModified(std::int32_t value) override
     {
-        if (PresetManager* manager = mController.GetPresetManager())
-            manager->mModified = value != 0;
+        if (mPresetManager != nullptr)
+            mPresetManager->mModified = value != 0;
     }
     std::string GetPresetName(const JuceQuilvaneLib::PresetData& data, std::int32_t part) const override
     {
@@ -210,8 +232,9 @@ public:
     }
 
 private:
-    std::string Folder() const { return mController.GetTemporaryFolder() + "/undo"; }
-    BaseController& mController;
+    std::string Folder() const { return mFacts.mTemporaryFolder + "/undo"; }
+    const std::unique_ptr<PresetManager>& mPresetManager;
+    const ControllerHostFacts& mFacts;
 };
 
 constexpr std::int32_t kSourceEngine = 3;
@@ -235,12 +258,12 @@ const ParameterDescriptors* StreamsOf(std::int32_t instrumentId)
 /** Calls `fn(instrument, slot)` for slot 0, then for each further slot of the
     plug-ins manager whose record holds an instrument. */
 template <class Fn>
-void ForEachStreamSlot(const std::array<SlotRecord, BaseController::kSlotCount>& records, const PlugInsManager* manager,
-                       Fn&& fn)
+void ForEachStreamSlot(const std::array<SlotRecord, ControllerStateStore::kSlots>& records,
+                       const PlugInsManager* manager, Fn&& fn)
 {
     fn(records[0].mInstrumentIndex, 0);
     const std::size_t slots =
-        std::min<std::size_t>(manager != nullptr ? manager->GetSlotCount() : 0, BaseController::kSlotCount);
+        std::min<std::size_t>(manager != nullptr ? manager->GetSlotCount() : 0, ControllerStateStore::kSlots);
     for (std::size_t slot = 1; slot < slots; ++slot)
         if (records[slot].mInstrumentIndex != 0)
             fn(records[slot].mInstrumentIndex, static_cast<std::int32_t>(slot));
@@ -309,12 +332,12 @@ struct EditorSizeList
     std::string mName;
     std::vector<std::string> mSteps;
 };
-std::optional<EditorSizeList> EditorSizes(BaseController& controller)
+std::optional<EditorSizeList> EditorSizes(IStateStoreHost& host)
 {
-    const std::optional<std::uint32_t> id = controller.GetGeneralParamId(kGeneralEditorSize, 0);
+    const std::optional<std::uint32_t> id = host.GetGeneralParamId(kGeneralEditorSize, 0);
     if (!id)
         return std::nullopt;
-    const ParameterDescriptor& descriptor = controller.DescriptorOfSlotParam(*id);
+    const ParameterDescriptor& descriptor = host.DescriptorOfSlotParam(*id);
     if (!descriptor.IsList() || descriptor.GetItemCount() == 0)
         return std::nullopt;
     return EditorSizeList{descriptor.mName.str(), descriptor.mItemList->mTexts};
@@ -323,6 +346,51 @@ std::optional<EditorSizeList> EditorSizes(BaseController& controller)
 bool StateDebugEnabled()
 {
     return CLog::GetInstance()->IsEnabled("state", CLog::kDebug);
+}
+
+/** The folder of the state dumps: the user's data beside the preferences, never the
+    installed bundle. */
+std::string StateDumpFolder(const ControllerHostFacts& facts)
+{
+    std::error_code error;
+    std::filesystem::create_directories(facts.mTemporaryFolder, error);
+    return facts.mTemporaryFolder;
+}
+
+/** A record as the state writes it into a dump file (only while "state" admits debug lines). */
+void DumpStateRecord(const ControllerHostFacts& facts, const JuceQuilvaneLib::PresetData& record,
+                     const std::string& fileName)
+{
+    if (!StateDebugEnabled())
+        return;
+    std::ofstream out(StateDumpFolder(facts) + "/" + fileName, std::ios::binary | std::ios::trunc);
+    if (out.is_open())
+    {
+        const std::string text = StateStream::ToArchiveText(record);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+}
+
+/** The bytes of a host's stream from its position on into a dump file; the position stays. */
+void DumpStateBytes(const ControllerHostFacts& facts, IBStream& stream, const std::string& fileName)
+{
+    std::ofstream out(StateDumpFolder(facts) + "/" + fileName, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return;
+    int64 position = 0;
+    int64 end = 0;
+    stream.tell(&position);
+    stream.seek(0, IBStream::kIBSeekEnd, &end);
+    if (end == 0)
+    {
+        CLog::LogParts("state", CLog::kError, "Error when writing file to stream");
+        stream.seek(position, IBStream::kIBSeekSet, nullptr);
+        return;
+    }
+    stream.seek(position, IBStream::kIBSeekSet, nullptr);
+    const std::string bytes = StateStream::ReadRest(stream);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    stream.seek(position, IBStream::kIBSeekSet, nullptr);
 }
 
 /** The value of an entry of the record's text map, when it is there; the entry is removed
@@ -546,7 +614,8 @@ struct ControllerStateStore::Records
     bool mInitialStateResult = false;
 };
 
-ControllerStateStore::ControllerStateStore(BaseController& controller) : mController(controller), mRecords(new Records)
+ControllerStateStore::ControllerStateStore(IStateStoreHost& host, const Collaborators& collaborators)
+    : mHost(host), mWith(collaborators), mRecords(new Records)
 {
 }
 
@@ -566,13 +635,13 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
     if (source == 6 || !mUndoEnabled || mRecords->mUndoSystem == nullptr)
         return;
     const std::uint32_t slot = SlotOfParamId(id);
-    if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount))
+    if (slot >= static_cast<std::uint32_t>(kSlotCount))
     {
         CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
-                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", BaseController::kSlotCount);
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
         return;
     }
-    const std::int32_t instrument = mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+    const std::int32_t instrument = mHost.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
     if (set == nullptr)
@@ -614,8 +683,7 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
             }
         }
 
-    BaseParameter* parameter =
-        mController.FindParamInterface(id, mController.GetSlotContext(static_cast<std::int32_t>(slot)));
+    BaseParameter* parameter = FindParamInterface(id, mHost.GetSlotContext(static_cast<std::int32_t>(slot)));
     if (parameter == nullptr)
         return;
     ParamValue before = parameter->GetValue();
@@ -648,14 +716,14 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
         const std::uint64_t flags = descriptor.mFlags;
         const bool sourceAllows = (source == 3 && (flags & 0x4000) == 0) || source == 5 || source == 9 ||
                                   source == 10 || (source >= 11 && (flags & 0x2000) == 0);
-        if (undo.IsBusy() || !undo.IsEnabled() || mController.IsApplyingPresetData() || (flags & 0x20) != 0 ||
+        if (undo.IsBusy() || !undo.IsEnabled() || mWith.mApplyingPresetData.load() || (flags & 0x20) != 0 ||
             (flags & 0x82) == 0 || !sourceAllows)
             return;
     }
     if (before == value)
         return;
     if (!state.mParameterHost)
-        state.mParameterHost = std::make_unique<ParameterHost>(mController);
+        state.mParameterHost = std::make_unique<ParameterHost>(mHost, mWith.mPresetManager);
     undo.AddChange(
         std::make_unique<ParameterUndoableChange>(static_cast<std::int32_t>(id), before, value, *state.mParameterHost));
 }
@@ -671,18 +739,18 @@ void ControllerStateStore::BeginPresetLoadUndo(std::int32_t kind)
 {
     UndoState::PresetLoad& load = mRecords->mUndoState.mPresetLoad;
     if (load.mOpen || mRecords->mUndoSystem == nullptr || mRecords->mUndoSystem->IsBusy() ||
-        mController.IsApplyingPresetData() || !mController.Lifecycle().IsInitialized() || !mUndoEnabled ||
-        mController.GetPresetManager() == nullptr)
+        mWith.mApplyingPresetData.load() || !mWith.mLifecycle.IsInitialized() || !mUndoEnabled ||
+        mWith.mPresetManager.get() == nullptr)
         return;
-    JuceQuilvaneLib::RequireBrowserCore(*mController.GetPresetManager());
+    JuceQuilvaneLib::RequireBrowserCore(*mWith.mPresetManager.get());
     load.mRecordingBefore = mRecords->mUndoSystem->IsEnabled();
     mRecords->mUndoSystem->SetEnabled(false);
     load.mKind = kind;
     load.mBefore = std::make_shared<JuceQuilvaneLib::PresetData>(BuildPresetDataFromParameters());
-    load.mBefore->id = mController.GetPresetManager()->mCurrentPreset;
-    load.mBefore->parts = mController.GetPresetManager()->mCurrentParts;
-    load.mBefore->subParts = mController.GetPresetManager()->mCurrentSubParts;
-    load.mModifiedBefore = mController.GetPresetManager()->mModified;
+    load.mBefore->id = mWith.mPresetManager.get()->mCurrentPreset;
+    load.mBefore->parts = mWith.mPresetManager.get()->mCurrentParts;
+    load.mBefore->subParts = mWith.mPresetManager.get()->mCurrentSubParts;
+    load.mModifiedBefore = mWith.mPresetManager.get()->mModified;
     load.mOpen = true;
 }
 
@@ -691,22 +759,22 @@ void ControllerStateStore::EndPresetLoadUndo()
     if (!mUndoEnabled || mRecords->mUndoSystem == nullptr)
         return;
     UndoState::PresetLoad& load = mRecords->mUndoState.mPresetLoad;
-    if (mController.IsApplyingPresetData() || !mController.Lifecycle().IsInitialized())
+    if (mWith.mApplyingPresetData.load() || !mWith.mLifecycle.IsInitialized())
     {
         // A restored state starts a new history.
         mRecords->mUndoSystem->Clear();
         return;
     }
-    if (!load.mOpen || mRecords->mUndoSystem->IsBusy() || mController.GetPresetManager() == nullptr)
+    if (!load.mOpen || mRecords->mUndoSystem->IsBusy() || mWith.mPresetManager.get() == nullptr)
         return;
     auto after = std::make_shared<JuceQuilvaneLib::PresetData>(BuildPresetDataFromParameters());
-    after->id = mController.GetPresetManager()->mCurrentPreset;
-    after->parts = mController.GetPresetManager()->mCurrentParts;
-    after->subParts = mController.GetPresetManager()->mCurrentSubParts;
+    after->id = mWith.mPresetManager.get()->mCurrentPreset;
+    after->parts = mWith.mPresetManager.get()->mCurrentParts;
+    after->subParts = mWith.mPresetManager.get()->mCurrentSubParts;
     mRecords->mUndoSystem->SetEnabled(load.mRecordingBefore);
     UndoState& state = mRecords->mUndoState;
     if (!state.mPresetHost)
-        state.mPresetHost = std::make_unique<PresetHost>(mController);
+        state.mPresetHost = std::make_unique<PresetHost>(mWith.mPresetManager, mWith.mLifecycle.Facts());
     mRecords->mUndoSystem->AddChange(std::make_unique<PresetUndoableChange>(
         *state.mPresetHost, load.mModifiedBefore, std::move(load.mBefore), std::move(after), load.mKind));
     load.mKind = 0;
@@ -725,11 +793,11 @@ void ControllerStateStore::EndPresetLoadUndo()
 void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
 {
     const ParameterDescriptors* set = StreamsOf(instrumentId);
-    if (set == nullptr || slot < 0 || slot >= BaseController::kSlotCount)
+    if (set == nullptr || slot < 0 || slot >= kSlotCount)
         return;
     const std::vector<FeedbackQueueEntry>* buffers =
-        mController.GetProcessDataManager() != nullptr
-            ? &mController.GetProcessDataManager()->GetSlotQueues(static_cast<std::uint32_t>(slot)).mFeedbackQueues
+        mWith.mProcessDataManager.get() != nullptr
+            ? &mWith.mProcessDataManager.get()->GetSlotQueues(static_cast<std::uint32_t>(slot)).mFeedbackQueues
             : nullptr;
     std::vector<std::int32_t> usedIds;
     for (const std::uint32_t slotFreeId : set->mStreamParams)
@@ -748,8 +816,8 @@ void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32
         usedIds.push_back(streamId);
     }
     // The editor's readers find the rings through FindBoundStream from now on.
-    if (mBoundStreams.size() < static_cast<std::size_t>(BaseController::kSlotCount))
-        mBoundStreams.resize(static_cast<std::size_t>(BaseController::kSlotCount), 0);
+    if (mBoundStreams.size() < static_cast<std::size_t>(kSlotCount))
+        mBoundStreams.resize(static_cast<std::size_t>(kSlotCount), 0);
     mBoundStreams[static_cast<std::size_t>(slot)] = instrumentId;
     for (const std::uint32_t slotFreeId : set->mStreamParams)
     {
@@ -758,7 +826,7 @@ void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32
         const std::uint32_t id = ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot));
         std::uint32_t size = 0;
         const std::uint8_t* data = nullptr;
-        mController.GetInternalParamDataNoFlag(id, size, data);
+        mHost.GetInternalParamDataNoFlag(id, size, data);
         if (buffers == nullptr || streamId < 0 || static_cast<std::size_t>(streamId) >= buffers->size())
             continue;
         const SampleFifo* buffer = (*buffers)[static_cast<std::size_t>(streamId)].mRing.get();
@@ -766,14 +834,14 @@ void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32
         // stores it again and tells the parameter's listeners.
         if (data != nullptr && size >= sizeof buffer)
             std::memcpy(const_cast<std::uint8_t*>(data), &buffer, sizeof buffer);
-        mController.SetParamData(kSourceEngine, id, ParamValue(&buffer, sizeof buffer));
+        mHost.SetParamData(kSourceEngine, id, ParamValue(&buffer, sizeof buffer));
     }
 }
 
 void ControllerStateStore::UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
 {
     const ParameterDescriptors* set = StreamsOf(instrumentId);
-    if (set == nullptr || slot < 0 || slot >= BaseController::kSlotCount)
+    if (set == nullptr || slot < 0 || slot >= kSlotCount)
         return;
     if (static_cast<std::size_t>(slot) < mBoundStreams.size() &&
         mBoundStreams[static_cast<std::size_t>(slot)] == instrumentId)
@@ -781,22 +849,21 @@ void ControllerStateStore::UnbindSlotStreams(std::int32_t instrumentId, std::int
     const std::uint8_t none[8] = {};
     for (const std::uint32_t slotFreeId : set->mStreamParams)
         if (FindStreamDescriptor(*set, slotFreeId) != nullptr)
-            mController.SetParamData(kSourceEngine, ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)),
-                                     ParamValue(none, sizeof none));
+            mHost.SetParamData(kSourceEngine, ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)),
+                               ParamValue(none, sizeof none));
 }
 
 SampleFifo* ControllerStateStore::FindBoundStream(std::uint32_t streamParamId) const
 {
     const std::uint32_t slot = SlotOfParamId(streamParamId);
-    if (slot >= mBoundStreams.size() || mController.GetProcessDataManager() == nullptr)
+    if (slot >= mBoundStreams.size() || mWith.mProcessDataManager.get() == nullptr)
         return nullptr;
     const ParameterDescriptors* set = StreamsOf(mBoundStreams[slot]);
     const std::uint32_t slotFreeId = SlotFreeParamId(streamParamId);
     if (set == nullptr || set->mStreamParams.count(slotFreeId) == 0)
         return nullptr;
     const ParameterDescriptor* descriptor = FindStreamDescriptor(*set, slotFreeId);
-    const std::vector<FeedbackQueueEntry>& rings =
-        mController.GetProcessDataManager()->GetSlotQueues(slot).mFeedbackQueues;
+    const std::vector<FeedbackQueueEntry>& rings = mWith.mProcessDataManager.get()->GetSlotQueues(slot).mFeedbackQueues;
     if (descriptor == nullptr || descriptor->mStreamId < 0 ||
         static_cast<std::size_t>(descriptor->mStreamId) >= rings.size())
         return nullptr;
@@ -805,39 +872,23 @@ SampleFifo* ControllerStateStore::FindBoundStream(std::uint32_t streamParamId) c
 
 void ControllerStateStore::PrepareStreamsForRate(float rate)
 {
-    if (mController.GetProcessDataManager() == nullptr)
+    if (mWith.mProcessDataManager.get() == nullptr)
         return;
     for (std::uint32_t list = 0; list < ProcessDataManager::kSlotIndexCount; ++list)
-        for (FeedbackQueueEntry& stream : mController.GetProcessDataManager()->GetSlotQueues(list).mFeedbackQueues)
+        for (FeedbackQueueEntry& stream : mWith.mProcessDataManager.get()->GetSlotQueues(list).mFeedbackQueues)
             stream.mRing->SetSampleRate(rate);
-    ForEachStreamSlot(mController.GetSlotRecords(), mController.GetPlugInsManager(),
+    ForEachStreamSlot(mWith.mSlots, mWith.mPlugInsManager.get(),
                       [this](std::int32_t instrument, std::int32_t slot) { BindSlotStreams(instrument, slot); });
 }
 
 void ControllerStateStore::UnbindAllSlotStreams()
 {
-    ForEachStreamSlot(mController.GetSlotRecords(), mController.GetPlugInsManager(),
+    ForEachStreamSlot(mWith.mSlots, mWith.mPlugInsManager.get(),
                       [this](std::int32_t instrument, std::int32_t slot) { UnbindSlotStreams(instrument, slot); });
 }
 
 // ---------------------------------------------------------------------------
 // The controller's undo faces
-
-void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
-                                          bool skipEligibility)
-{
-    mStateStore->RecordUndoableChange(source, id, value, skipEligibility);
-}
-
-void BaseController::SetUndoEnabled(bool enabled, bool clearWhenDisabling)
-{
-    mStateStore->SetUndoEnabled(enabled, clearWhenDisabling);
-}
-
-bool BaseController::IsUndoEnabled() const
-{
-    return mStateStore->IsUndoEnabled();
-}
 
 void BaseController::BeginPresetLoadUndo(std::int32_t kind)
 {
@@ -876,19 +927,9 @@ void BaseController::RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* 
 // ---------------------------------------------------------------------------
 // The controller's stream faces
 
-void BaseController::BindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
-{
-    mStateStore->BindSlotStreams(instrumentId, slot);
-}
-
 SampleFifo* BaseController::FindBoundStream(std::uint32_t streamParamId) const
 {
     return mStateStore->FindBoundStream(streamParamId);
-}
-
-void BaseController::UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
-{
-    mStateStore->UnbindSlotStreams(instrumentId, slot);
 }
 
 // ---------------------------------------------------------------------------
@@ -946,20 +987,19 @@ namespace
 {
 /** The parameter's value when a state saves it; null for one it does not save, and for the
     MIDI CC helpers and the program-change parameters, which only relay MIDI. */
-const ParamValue* SavedStateValue(const BaseController& controller, const ParameterDescriptor& descriptor,
-                                  std::uint32_t id, const SlotData& context)
+const ParamValue* SavedStateValue(const ParameterDescriptor& descriptor, std::uint32_t id, const SlotData& context)
 {
     if (!descriptor.HasFlag(ParameterDescriptor::kSavedInState) || descriptor.mIsMidiCCHelper)
         return nullptr;
-    BaseParameter* parameter = controller.FindParamInterface(id, context);
+    BaseParameter* parameter = FindParamInterface(id, context);
     return parameter != nullptr ? &parameter->GetValue() : nullptr;
 }
 
 /** The set of slot 0's instrument; null when it has none. */
-const ParameterDescriptors* SlotZeroDescriptors(BaseController& controller)
+const ParameterDescriptors* SlotZeroDescriptors(IStateStoreHost& host)
 {
     return InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(controller.SlotOf(0).mInstrumentIndex));
+        static_cast<std::uint32_t>(host.SlotOf(0).mInstrumentIndex));
 }
 
 /** A parameter of a part (slot 1 or 2) named with the part's prefix ("_Slot1_" ...). */
@@ -972,7 +1012,7 @@ struct PartParam
 
 /** The part parameter a prefixed name stands for; none for another name, or for a part
     without an instrument or without that parameter. */
-std::optional<PartParam> FindPartParam(BaseController& controller, const std::string& name)
+std::optional<PartParam> FindPartParam(IStateStoreHost& host, const std::string& name)
 {
     for (std::uint32_t slot = 1; slot < 3; ++slot)
     {
@@ -980,7 +1020,7 @@ std::optional<PartParam> FindPartParam(BaseController& controller, const std::st
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
         const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-            static_cast<std::uint32_t>(controller.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex));
+            static_cast<std::uint32_t>(host.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex));
         const std::optional<std::uint32_t> found =
             set != nullptr ? set->FindParamId(std::string_view(name).substr(prefix.size())) : std::nullopt;
         if (!found)
@@ -1001,12 +1041,12 @@ void PutValue(JuceQuilvaneLib::PresetData& record, const std::string& name, cons
 }
 
 /** The parts (1, 2) whose slot holds an instrument with parameters. */
-std::vector<std::uint32_t> PartsHoldingAnInstrument(BaseController& controller)
+std::vector<std::uint32_t> PartsHoldingAnInstrument(IStateStoreHost& host)
 {
     std::vector<std::uint32_t> parts;
     for (std::uint32_t slot = 1; slot < 3; ++slot)
     {
-        const std::int32_t instrument = controller.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+        const std::int32_t instrument = host.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
         if (instrument > 0 && InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
                                   static_cast<std::uint32_t>(instrument)) != nullptr)
             parts.push_back(slot);
@@ -1015,15 +1055,15 @@ std::vector<std::uint32_t> PartsHoldingAnInstrument(BaseController& controller)
 }
 
 /** A part's saved values into the record's maps, each under the part's prefix. */
-void CollectPartValues(BaseController& controller, std::uint32_t slot, JuceQuilvaneLib::PresetData& record)
+void CollectPartValues(IStateStoreHost& host, std::uint32_t slot, JuceQuilvaneLib::PresetData& record)
 {
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(controller.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex));
+        static_cast<std::uint32_t>(host.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex));
     if (set == nullptr)
         return;
-    const SlotData context = controller.GetSlotContext(static_cast<std::int32_t>(slot));
+    const SlotData context = host.GetSlotContext(static_cast<std::int32_t>(slot));
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
-        const ParamValue* saved = SavedStateValue(controller, descriptor, id, context);
+        const ParamValue* saved = SavedStateValue(descriptor, id, context);
         if (saved != nullptr && !descriptor.mName.empty())
             PutValue(record, ParamNames::MakeSlotParamName(slot, descriptor.mName.str()), *saved);
     };
@@ -1044,21 +1084,20 @@ JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters(
 JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::vector<std::string>& names)
 {
     JuceQuilvaneLib::PresetData record;
-    const ParameterDescriptors* set = SlotZeroDescriptors(mController);
+    const ParameterDescriptors* set = SlotZeroDescriptors(mHost);
     if (set == nullptr)
         return record;
-    const SlotData context = mController.GetSlotContext(0);
+    const SlotData context = mHost.GetSlotContext(0);
     for (const std::string& name : names)
     {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         // A part's values, under the part's prefix, are read from the part.
-        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mController, name);
+        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mHost, name);
         if (!found && !part)
             continue;
-        const ParamValue* value =
-            part ? SavedStateValue(mController, *part->mDescriptor, part->mId,
-                                   mController.GetSlotContext(static_cast<std::int32_t>(part->mSlot)))
-                 : SavedStateValue(mController, set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
+        const ParamValue* value = part ? SavedStateValue(*part->mDescriptor, part->mId,
+                                                         mHost.GetSlotContext(static_cast<std::int32_t>(part->mSlot)))
+                                       : SavedStateValue(set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
         if (value != nullptr)
             PutValue(record, name, *value);
     }
@@ -1068,21 +1107,21 @@ JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::ve
 bool ControllerStateStore::CollectStateValues(JuceQuilvaneLib::PresetData& record,
                                               JuceQuilvaneLib::PresetData::NamedValues* floats)
 {
-    const ParameterDescriptors* set = SlotZeroDescriptors(mController);
+    const ParameterDescriptors* set = SlotZeroDescriptors(mHost);
     if (set == nullptr)
         return floats != nullptr;
     // The parts that hold an instrument are saved as a multi preset holds them: their values
     // under the part's prefix, with their macro rows. Their names fall among the main part's,
     // so all the values then go into the record's map.
-    const std::vector<std::uint32_t> parts = PartsHoldingAnInstrument(mController);
+    const std::vector<std::uint32_t> parts = PartsHoldingAnInstrument(mHost);
     if (!parts.empty())
         floats = nullptr;
     for (const std::uint32_t part : parts)
-        CollectPartValues(mController, part, record);
-    const SlotData context = mController.GetSlotContext(0);
+        CollectPartValues(mHost, part, record);
+    const SlotData context = mHost.GetSlotContext(0);
     const ParameterDescriptors::DescriptorEntries* byName = set->GetEntriesByName();
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
-        const ParamValue* saved = SavedStateValue(mController, descriptor, id, context);
+        const ParamValue* saved = SavedStateValue(descriptor, id, context);
         if (saved == nullptr)
             return;
         const ParamValue& value = *saved;
@@ -1131,14 +1170,13 @@ std::int32_t ControllerStateStore::ApplyPresetParameters(const JuceQuilvaneLib::
 std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData& record,
                                                const std::vector<std::string>* names)
 {
-    const auto instrument = static_cast<std::uint32_t>(mController.SlotOf(0).mInstrumentIndex);
+    const auto instrument = static_cast<std::uint32_t>(mHost.SlotOf(0).mInstrumentIndex);
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
     if (set == nullptr)
         return 1;
     // The engine gets the record's values as one snapshot: a record holds more values
     // than the engine's value queue, which is not drained while a state is applied.
-    const bool toEngine =
-        mController.GetProcessDataManager() != nullptr && mController.GetProcessDataManager()->IsSetUp();
+    const bool toEngine = mWith.mProcessDataManager.get() != nullptr && mWith.mProcessDataManager.get()->IsSetUp();
     std::vector<ParameterInputEntry> engineValues;
     // The snapshot waits in the queues until the processing takes it: sized for the float
     // values the record can hold, not by doubling.
@@ -1149,7 +1187,7 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         // A multi preset's part values, under the part's prefix, go to the part that holds an
         // instrument: its macro rows among them.
-        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mController, name);
+        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mHost, name);
         if (!found && !part)
             return;
         const ParameterDescriptor& descriptor = part ? *part->mDescriptor : set->GetDescriptor(*found);
@@ -1173,14 +1211,14 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         std::optional<ParamValue> forEngine;
         if (!inSnapshot && toEngine)
             forEngine.emplace(value);
-        if (!mController.HostParams().SetParamDataNow(kSourcePresetLoad, id, std::move(value)) ||
+        if (!mWith.mHostParams.SetParamDataNow(kSourcePresetLoad, id, std::move(value)) ||
             !descriptor.IsTransmitted() || !toEngine)
             return;
         if (inSnapshot)
             engineValues.push_back(
                 ParameterInputEntry{static_cast<std::int32_t>(instrument), static_cast<std::int32_t>(id), number});
         else
-            mController.SendParamToEngine(id, *forEngine);
+            mWith.mHostParams.SendParamToEngine(id, *forEngine);
     };
     if (names == nullptr)
     {
@@ -1212,13 +1250,13 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
                 apply(name, nullptr);
         }
     if (toEngine)
-        mController.GetProcessDataManager()->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
-                                                                      std::move(engineValues));
+        mWith.mProcessDataManager.get()->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
+                                                                  std::move(engineValues));
     // The loaded values are no edits, so the host hears of them once, as a whole, on the
     // message thread. A state being applied is announced by whoever applies it (setState
     // on the host's thread, the default preset's message).
-    if (!mController.IsApplyingPresetData())
-        mController.PostControllerMessage(BaseController::eNotifyParamValuesChanged, 0, 0.0f);
+    if (!mWith.mApplyingPresetData.load())
+        mHost.PostControllerMessage(BaseController::eNotifyParamValuesChanged, 0, 0.0f);
     return 0;
 }
 
@@ -1226,7 +1264,7 @@ std::vector<std::pair<std::uint32_t, std::string>> ControllerStateStore::GetPres
 {
     std::vector<std::pair<std::uint32_t, std::string>> parameters;
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mController.SlotOf(0).mInstrumentIndex));
+        static_cast<std::uint32_t>(mHost.SlotOf(0).mInstrumentIndex));
     if (set == nullptr)
         return parameters;
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
@@ -1249,14 +1287,14 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
     Trace("getState", __LINE__);
     try
     {
-        if (stream == nullptr || mController.GetPresetManager() == nullptr)
+        if (stream == nullptr || mWith.mPresetManager.get() == nullptr)
             throw std::runtime_error("no stream or no preset manager");
-        PresetManager& manager = *mController.GetPresetManager();
+        PresetManager& manager = *mWith.mPresetManager.get();
         // A host thread reads values and preset marks that the message thread's messages
         // and timers write: they wait until the record is built.
         std::unique_lock<std::mutex> hold;
-        if (mController.GetMessageListener() != nullptr && !mController.IsMessageThread())
-            hold = mController.GetMessageListener()->HoldMessagesAndTimers();
+        if (mWith.mMessageListener.get() != nullptr && !mHost.IsMessageThread())
+            hold = mWith.mMessageListener.get()->HoldMessagesAndTimers();
         // The float values in name order, written from this list without a map of them (unless
         // they could not be listed in name order and went into the record).
         JuceQuilvaneLib::PresetData record;
@@ -1272,7 +1310,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         record.subParts = manager.mCurrentSubParts;
 
         record.textValues[kModifiedKey] = manager.mModified ? "1" : "0";
-        if (const std::optional<EditorSizeList> sizes = EditorSizes(mController))
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost))
             EditorSizeSteps::Mark(record, sizes->mSteps);
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
         if (browser.GetViewMode() == 1 && record.id.isFavorite)
@@ -1295,8 +1333,8 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         }
         if (browser.IsStageViewShown())
             record.textValues[kStageViewKey] = "1";
-        if (mController.GetHostName() != "Standalone Quilvane" || mController.IsCurrentConfigModified())
-            record.textValues[kMidiConfigKey] = mController.GetCurrentConfigAsXml();
+        if (mWith.mLifecycle.Facts().mHostName != "Standalone Quilvane" || mWith.mConfigs.IsCurrentConfigModified())
+            record.textValues[kMidiConfigKey] = mWith.mConfigs.GetCurrentConfigAsXml();
         else
         {
             JuceQuilvaneLib::PresetData::RemoveParameters(record, {kMidiConfigKey}, {kMidiConfigKey});
@@ -1314,7 +1352,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
                 record.values.insert_or_assign(record.values.end(), *name, value);
             listed = false;
         }
-        mController.DumpStateDebugFile(record, "debug_getStateController.bin");
+        DumpStateRecord(mWith.mLifecycle.Facts(), record, "debug_getStateController.bin");
         if (listed)
             StateStream::WritePresetDataToStream(*stream, std::move(record), floats);
         else
@@ -1347,8 +1385,8 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
     {
         ++mRecords->mSetStateCount;
         if (StateDebugEnabled())
-            mController.DumpStateStream(*stream, "debug_setStateControllerIBStream" +
-                                                     std::to_string(mRecords->mSetStateCount) + ".bin");
+            DumpStateBytes(mWith.mLifecycle.Facts(), *stream,
+                           "debug_setStateControllerIBStream" + std::to_string(mRecords->mSetStateCount) + ".bin");
 
         JuceQuilvaneLib::PresetData& state = mRecords->mPresetRecords[0];
         JuceQuilvaneLib::PresetData& component = mRecords->mPresetRecords[1];
@@ -1372,8 +1410,8 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
             return result == 2 ? kResultOk : static_cast<tresult>(result);
         }
         mRecords->mStateRestored = true;
-        mController.DumpStateDebugFile(state,
-                                       "debug_setStateController" + std::to_string(mRecords->mSetStateCount) + ".bin");
+        DumpStateRecord(mWith.mLifecycle.Facts(), state,
+                        "debug_setStateController" + std::to_string(mRecords->mSetStateCount) + ".bin");
 
         if (component.id.fromState)
         {
@@ -1387,7 +1425,7 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
         // that does not take the state up in time (busy with other work) gets none of
         // it: the state is refused and everything stays as it was.
         if (!CallOnMessageThreadWithin(
-                [this] { mController.PostControllerMessage(BaseController::eRestoreMidiConfig, 2, 0.0f); }, "setState",
+                [this] { mHost.PostControllerMessage(BaseController::eRestoreMidiConfig, 2, 0.0f); }, "setState",
                 LateCall::kWithdraw))
         {
             state = std::move(lastState);
@@ -1396,8 +1434,8 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
             return kResultFalse;
         }
         // The host hears of the new values on its own thread, the one that gave the state.
-        if (mController.getComponentHandler() != nullptr)
-            mController.getComponentHandler()->restartComponent(Vst::kParamValuesChanged);
+        if (mHost.GetComponentHandler() != nullptr)
+            mHost.GetComponentHandler()->restartComponent(Vst::kParamValuesChanged);
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -1469,7 +1507,7 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
         read.id.sourceVersion = mRecords->mPresetRecords[0].id.instrumentVersion;
         read.id.loadMarker = 0;
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
-        if (const std::optional<EditorSizeList> sizes = EditorSizes(mController))
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost))
             EditorSizeSteps::BringUpToDate(read, sizes->mName, sizes->mSteps);
         target = std::move(read);
         return 0;
@@ -1488,7 +1526,8 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
 std::int32_t ControllerStateStore::SetComponentState(IBStream* stream)
 {
     Trace("setComponentState", __LINE__);
-    if (mController.GetHostName() == "VST3-AU Wrapper" && mController.GetHostKind() == HostDetection::kKindFruityLoops)
+    if (mWith.mLifecycle.Facts().mHostName == "VST3-AU Wrapper" &&
+        mWith.mLifecycle.Facts().mHostKind == HostDetection::kKindFruityLoops)
         return ReadState(stream, mRecords->mPresetRecords[1]);
     return kResultOk;
 }
@@ -1516,28 +1555,28 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
 {
     CLog::LogParts("state", CLog::kInfo, "In : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData",
                    "] ");
-    if (mController.GetPresetManager() == nullptr)
+    if (mWith.mPresetManager.get() == nullptr)
     {
         ++mRecords->mAppliedStates;
         return 0;
     }
-    PresetManager& manager = *mController.GetPresetManager();
+    PresetManager& manager = *mWith.mPresetManager.get();
     // Cleared on every way out, so that processing never stays silent.
     struct RestoreFlag
     {
-        BaseController& mController;
+        std::atomic<bool>& mApplying;
         std::atomic<std::uint32_t>& mAppliedStates;
-        RestoreFlag(BaseController& controller, std::atomic<std::uint32_t>& appliedStates)
-            : mController(controller), mAppliedStates(appliedStates)
+        RestoreFlag(std::atomic<bool>& applying, std::atomic<std::uint32_t>& appliedStates)
+            : mApplying(applying), mAppliedStates(appliedStates)
         {
-            mController.SetApplyingPresetData(true);
+            mApplying = true;
         }
         ~RestoreFlag()
         {
-            mController.SetApplyingPresetData(false);
+            mApplying = false;
             ++mAppliedStates;
         }
-    } restoring(mController, mRecords->mAppliedStates);
+    } restoring(mWith.mApplyingPresetData, mRecords->mAppliedStates);
 
     JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
     bool restored = false;
@@ -1593,7 +1632,7 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
     bool markModified = false;
     const auto modified = data.textValues.find(kModifiedKey);
     if (restoreModified && modified != data.textValues.end() && modified->second == "1" &&
-        mController.Lifecycle().IsInitialized())
+        mWith.mLifecycle.IsInitialized())
     {
         if (taken != nullptr)
             taken->textValues.erase(kModifiedKey);
@@ -1610,8 +1649,8 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
     const std::int32_t result = manager.Load(data, request) ? 0 : 1;
     manager.mCurrentParts = data.parts;
     manager.mCurrentSubParts = data.subParts;
-    if (mController.GetOutputHWManager() != nullptr)
-        mController.GetOutputHWManager()->OnPresetLoaded(data, 0, 0);
+    if (mWith.mOutputHWManager.get() != nullptr)
+        mWith.mOutputHWManager.get()->OnPresetLoaded(data, 0, 0);
 
     if (markModified)
     {
@@ -1716,50 +1755,6 @@ void BaseController::ForwardBrowserText(const std::string& text)
 }
 
 // ---------------------------------------------------------------------------
-// Debug dumps (only while category "state" admits debug lines)
-
-void BaseController::DumpStateDebugFile(const JuceQuilvaneLib::PresetData& record, const std::string& fileName)
-{
-    if (!StateDebugEnabled())
-        return;
-    std::ofstream out(StateDumpFolder() + "/" + fileName, std::ios::binary | std::ios::trunc);
-    if (out.is_open())
-    {
-        const std::string text = StateStream::ToArchiveText(record);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-}
-
-void BaseController::DumpStateStream(IBStream& stream, const std::string& fileName)
-{
-    std::ofstream out(StateDumpFolder() + "/" + fileName, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
-        return;
-    int64 position = 0;
-    int64 end = 0;
-    stream.tell(&position);
-    stream.seek(0, IBStream::kIBSeekEnd, &end);
-    if (end == 0)
-    {
-        CLog::LogParts("state", CLog::kError, "Error when writing file to stream");
-        stream.seek(position, IBStream::kIBSeekSet, nullptr);
-        return;
-    }
-    stream.seek(position, IBStream::kIBSeekSet, nullptr);
-    const std::string bytes = StateStream::ReadRest(stream);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    stream.seek(position, IBStream::kIBSeekSet, nullptr);
-}
-
-std::string BaseController::StateDumpFolder() const
-{
-    // Written into the user's data beside the preferences, never into the installed bundle.
-    std::error_code error;
-    std::filesystem::create_directories(GetTemporaryFolder(), error);
-    return GetTemporaryFolder();
-}
-
-// ---------------------------------------------------------------------------
 // The controller's state faces
 
 tresult PLUGIN_API BaseController::getState(IBStream* stream)
@@ -1777,11 +1772,6 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* stream)
     return mStateStore->SetComponentState(stream);
 }
 
-std::int32_t BaseController::readState(IBStream* stream, JuceQuilvaneLib::PresetData& target)
-{
-    return mStateStore->ReadState(stream, target);
-}
-
 IPresetRecordHost& BaseController::PresetRecords()
 {
     return *mStateStore;
@@ -1790,16 +1780,6 @@ IPresetRecordHost& BaseController::PresetRecords()
 std::int32_t BaseController::GetPresetInstrumentIndex() const
 {
     return mSlot[0].mInstrumentIndex;
-}
-
-std::int32_t BaseController::setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified)
-{
-    return mStateStore->SetStateFromPresetData(data, restoreModified);
-}
-
-bool BaseController::InitDefaultPreset(const std::string& bank)
-{
-    return mStateStore->InitDefaultPreset(bank);
 }
 
 } // namespace Quilvane::WrapperLib

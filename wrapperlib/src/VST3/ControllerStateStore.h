@@ -5,13 +5,18 @@
 // of the processors' audio streams to the slots' stream buffers; the host's
 // state chunk, the default preset and the controller's preset records.
 // It reads and writes the parameter values as preset records for the preset
-// manager (IPresetRecordHost). BaseController keeps the methods the host and
-// the product call by name; its other callers use this class
-// (BaseController::StateStore()).
+// manager (IPresetRecordHost). It works through the collaborators it is handed
+// (Collaborators) and asks the controller itself only what IStateStoreHost names.
+// BaseController keeps the methods the host and the product call by name; its
+// other callers use this class (BaseController::StateStore()).
 
 #include "Preset/PresetManagerHost.h"
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,20 +28,52 @@ class IBStream;
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class MidiConfigManager;
 struct PresetData;
 class SampleFifo;
 } // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class BaseControllerMessageListener;
+class ControllerHostParams;
+class ControllerLifecycle;
+class IStateStoreHost;
+class OutputHWManager;
 class ParamValue;
+class PlugInsManager;
+class PresetManager;
+class ProcessDataManager;
+struct SlotRecord;
 class UndoSystem;
 
 class ControllerStateStore : public IPresetRecordHost
 {
 public:
-    explicit ControllerStateStore(BaseController& controller);
+    /** The controller's slots (IControllerFace::kSlotCount). */
+    static constexpr std::size_t kSlots = 3;
+
+    /** What the store works with besides its host. The managers are made at initialisation,
+        after the store: it holds their owners and finds each as it stands (none before). */
+    struct Collaborators
+    {
+        const std::unique_ptr<PresetManager>& mPresetManager;
+        const std::unique_ptr<ProcessDataManager>& mProcessDataManager;
+        const std::unique_ptr<PlugInsManager>& mPlugInsManager;
+        const std::unique_ptr<OutputHWManager>& mOutputHWManager;
+        const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
+        /** The main parameter set's slot records (the streams are bound for them). */
+        const std::array<SlotRecord, kSlots>& mSlots;
+        /** Set while a state record is applied. */
+        std::atomic<bool>& mApplyingPresetData;
+        ControllerHostParams& mHostParams;
+        /** Whether the controller is initialised; its host's name, kind and temporary folder. */
+        const ControllerLifecycle& mLifecycle;
+        /** The MIDI configurations (the state saves the current one). */
+        const JuceQuilvaneLib::MidiConfigManager& mConfigs;
+    };
+
+    ControllerStateStore(IStateStoreHost& host, const Collaborators& collaborators);
     ~ControllerStateStore() override;
     ControllerStateStore(const ControllerStateStore&) = delete;
     ControllerStateStore& operator=(const ControllerStateStore&) = delete;
@@ -123,7 +160,8 @@ private:
 
     struct Records;
 
-    BaseController& mController;
+    IStateStoreHost& mHost;
+    Collaborators mWith;
     bool mUndoEnabled = true;
     /** By slot: the instrument whose streams are bound there, 0 for none. */
     std::vector<std::int32_t> mBoundStreams;

@@ -10,6 +10,7 @@
 namespace Quilvane::WrapperLib
 {
 class BaseParameter;
+class ControllerStateStore;
 class InstrumentParamDescProxy;
 class OutputHWManager;
 class ParamMappingMgr;
@@ -47,9 +48,8 @@ public:
 
     virtual bool IsPresetLoading() const = 0;
     virtual bool IsApplyingPresetData() const = 0;
-    virtual bool IsUndoEnabled() const = 0;
-    virtual void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
-                                      bool skipEligibility) = 0;
+    /** The undo history and its switch: the changes the host parameters apply are offered to it. */
+    virtual ControllerStateStore& StateStore() = 0;
     virtual bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) = 0;
     /** The parameter of an id; a missing one throws std::out_of_range after a logged check. */
     virtual BaseParameter& GetParamInterface(std::uint32_t id) = 0;

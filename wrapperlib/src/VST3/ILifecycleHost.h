@@ -67,7 +67,6 @@ public:
                                                const std::vector<std::string>& instruments) = 0;
     virtual std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
                                                                const std::vector<std::string>& controllerNames) = 0;
-    virtual bool InitDefaultPreset(const std::string& bank) = 0;
     virtual void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) = 0;
     virtual void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) = 0;
     virtual bool InitProcessing() = 0;

@@ -4,6 +4,7 @@
 #include "Midi/OutputMidiManager.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerStateStore.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ParameterGroups.h"
 
@@ -322,7 +323,7 @@ int ModelController::SkipPresetCharacteristicSets() const
 std::int32_t ModelController::SetStateFromPresetData(Quilvane::JuceQuilvaneLib::PresetData& data,
                                                      bool restoreModified) const
 {
-    return mController->setStateFromPresetData(data, restoreModified);
+    return mController->StateStore().SetStateFromPresetData(data, restoreModified);
 }
 
 Quilvane::WrapperLib::PolyLimiter* ModelController::SlotPolyLimiter(std::int32_t slot) const
