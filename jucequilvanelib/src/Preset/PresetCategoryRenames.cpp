@@ -70,8 +70,8 @@ std::string PianoSubtype(const PresetDataId& id)
     return {};
 }
 
-/** Type and subtype fixed by the instrument itself; true when the instrument has them. */
-bool DeriveFromInstrument(PresetDataId& id)
+/** The instruments whose type and subtype they fix themselves. */
+const std::map<std::int32_t, TypeAndSubtype>& InstrumentTypes()
 {
     static const std::map<std::int32_t, TypeAndSubtype> instruments{
         {9, {"Electric Piano", "Classic EP"}}, {17, {"Electric Piano", "Classic EP"}},
@@ -79,6 +79,12 @@ bool DeriveFromInstrument(PresetDataId& id)
         {18, {"Organ", "Tonewheel Organ"}},    {38, {"Organ", "Tonewheel Organ"}},
         {23, {"Electric Piano", "Clavinet"}},
     };
+    return instruments;
+}
+
+/** The effects whose type and subtype they fix themselves. */
+const std::map<std::int32_t, TypeAndSubtype>& EffectTypes()
+{
     static const std::map<std::int32_t, TypeAndSubtype> effects{
         {24, {"Filter", "Sequenced Filter"}},
         {31, {"Filter", "Sequenced Filter"}},
@@ -100,6 +106,25 @@ bool DeriveFromInstrument(PresetDataId& id)
         {55, {"Modulation", "Flanger"}},
         {56, {"Modulation", "Phaser"}},
     };
+    return effects;
+}
+
+const std::vector<std::int32_t>& KeptBrassSubtypes()
+{
+    static const std::vector<std::int32_t> kept{22, 26, 35, 53, 69, 71, 77, 78, 82, 84};
+    return kept;
+}
+
+// The tables are made as the library loads: a preset loader's thread reads them, and a process
+// that exits while it loads stops it (an exit handler registered when it starts) before they
+// are destroyed.
+[[maybe_unused]] const bool kRenameTablesMadeAtLoad = (InstrumentTypes(), EffectTypes(), KeptBrassSubtypes(), true);
+
+/** Type and subtype fixed by the instrument itself; true when the instrument has them. */
+bool DeriveFromInstrument(PresetDataId& id)
+{
+    const std::map<std::int32_t, TypeAndSubtype>& instruments = InstrumentTypes();
+    const std::map<std::int32_t, TypeAndSubtype>& effects = EffectTypes();
     if (id.instrumentIndex == 16 || id.instrumentIndex == 28)
     {
         id.type = "Piano";
@@ -178,8 +203,7 @@ void DeriveTypeAndSubtype(PresetDataId& id)
 
 bool KeepsItsBrassSubtype(std::int32_t instrumentIndex)
 {
-    static const std::vector<std::int32_t> kept{22, 26, 35, 53, 69, 71, 77, 78, 82, 84};
-    return instrumentIndex >= 86 || Contains(kept, instrumentIndex);
+    return instrumentIndex >= 86 || Contains(KeptBrassSubtypes(), instrumentIndex);
 }
 
 void RenameFactoryWords(PresetDataId& id)

@@ -474,6 +474,11 @@ const std::map<std::int32_t, MacroRow>& MacroRows()
     return table;
 }
 
+// The tables are made as the library loads: a preset loader's thread reads them, and a process
+// that exits while it loads stops it (an exit handler registered when it starts) before they
+// are destroyed.
+[[maybe_unused]] const bool kMigrationTablesMadeAtLoad = (FactoryFixUps(), MappedRanges(), MacroRows(), true);
+
 /** Runs `change` on every set mapping reference of one macro (missing and unset slots
     skipped); a reference it returns replaces the stored one. */
 void ForEachMapping(Pass& pass, const std::string& macro,
