@@ -26,7 +26,9 @@ biquad's per sample; the start-up walls in plain scalar saw samples
 (millions); the idle instance's CPU per second of audio to the test-sine
 bundle's through the same host; the busy start-up's wall to the same start-up
 at rest. Memory figures have no ratio; a second instance's is also split into
-the heap's blocks and its pages outside the heap (bench/InstanceMemoryBench.cpp).
+the heap's blocks and its pages outside the heap (bench/InstanceMemoryBench.cpp),
+and what each of seven further instances adds while eight are held at once
+(the host's cycle BUNDLE 8 --hold) is given per instance.
 
 The busy start-up: one load/initialise/terminate cycle in a scratch home (on
 the build's disk) with a few hundred presets, while a second host process
@@ -84,6 +86,7 @@ FIGURES = {
     "load_initialize_peak_MiB": ("MiB", True),
     "resident_after_initialize_MiB": ("MiB", True),
     "second_instance_held_MiB": ("MiB", True),
+    "further_of_eight_held_MiB": ("MiB per further instance", True),
     "second_instance_heap_MiB": ("MiB", True),
     "second_instance_pages_MiB": ("MiB", True),
     "va3_saw_1_voice_ns": ("ns per voice-sample", True),
@@ -383,6 +386,10 @@ def measure(build, repetitions, start_up_only=False, editor=True):
     # initialised (and held), after the host's scan of the bundle.
     figures["resident_after_initialize_MiB"] = min(after_first)
     figures["second_instance_held_MiB"] = min(added)
+    # Eight instances held at once against one, per further instance: the
+    # host's `cycle BUNDLE 8 --hold`, the smaller of two runs.
+    eight = [held_instances(build, 8) for _ in range(2)]
+    figures["further_of_eight_held_MiB"] = min((resident[8] - resident[1]) / 7.0 for resident in eight)
     # The same instance's memory split into the heap's blocks (the host's
     # objects for its parameters with the plug-in's own) and the pages of its
     # own outside the heap (bench/InstanceMemoryBench.cpp).

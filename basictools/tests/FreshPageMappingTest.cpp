@@ -3,6 +3,7 @@
 // as huge pages.
 
 #include "FreshPageMapping.h"
+#include "ZeroPagesReturn.h"
 
 #include "ResidentPages.h"
 #include "Sanitizers.h"
@@ -353,4 +354,56 @@ TEST(FreshPageMappingDeathTest, AWritePastTheEndStopsTheSanitizedProgram)
     }
 }
 #endif
+} // namespace
+
+namespace
+{
+using residentpages::OwnPages;
+
+// Pages written with zeros alone go back and read as zeros; a page holding one
+// other byte stays with it; pages only partly within the range are left alone,
+// whatever they hold, and pages never written are no business of the call.
+TEST(ZeroPagesReturn, PagesHoldingOnlyZerosGoBackAndEveryOtherByteStays)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPages = 8;
+    auto* pages = static_cast<unsigned char*>(Quilvane::MapFreshPages(kPages * page));
+    ASSERT_NE(pages, nullptr);
+    // Pages 0, 2, 3 and 6 written with zeros, page 1 with one 9 at its last byte, page 5 with
+    // a 4 at its first; pages 4 and 7 never written.
+    for (const std::size_t index : {0u, 2u, 3u, 6u})
+        std::memset(pages + index * page, 0, page);
+    std::memset(pages + page, 0, page);
+    pages[2 * page - 1] = 9;
+    std::memset(pages + 5 * page, 0, page);
+    pages[5 * page] = 4;
+    ASSERT_EQ(OwnPages(pages, kPages * page), 6u);
+
+    EXPECT_EQ(Quilvane::ReturnZeroPages(pages, kPages * page), 4 * page);
+    EXPECT_EQ(OwnPages(pages, kPages * page), 2u);
+    std::size_t nonZero = 0;
+    for (std::size_t at = 0; at < kPages * page; ++at)
+        nonZero += pages[at] != 0 ? 1 : 0;
+    EXPECT_EQ(nonZero, 2u);
+    EXPECT_EQ(pages[2 * page - 1], 9);
+    EXPECT_EQ(pages[5 * page], 4);
+    // A page given back takes memory again only when written, and keeps what is written.
+    pages[3 * page + 7] = 5;
+    EXPECT_EQ(OwnPages(pages, kPages * page), 3u);
+    EXPECT_EQ(pages[3 * page + 7], 5);
+
+    // A range that starts and ends within pages: only the whole pages between go back.
+    std::memset(pages, 0, kPages * page);
+    ASSERT_EQ(OwnPages(pages, kPages * page), kPages);
+    EXPECT_EQ(Quilvane::ReturnZeroPages(pages + 1, 3 * page - 2), page);
+    EXPECT_EQ(OwnPages(pages, kPages * page), kPages - 1);
+    EXPECT_EQ(OwnPages(pages + page, page), 0u);
+
+    // Nothing to do for none, for less than a page and for null.
+    EXPECT_EQ(Quilvane::ReturnZeroPages(pages, 0), 0u);
+    EXPECT_EQ(Quilvane::ReturnZeroPages(pages + 5, page), 0u);
+    EXPECT_EQ(Quilvane::ReturnZeroPages(nullptr, 4 * page), 0u);
+    EXPECT_EQ(OwnPages(pages, kPages * page), kPages - 1);
+    Quilvane::UnmapFreshPages(pages, kPages * page);
+}
 } // namespace

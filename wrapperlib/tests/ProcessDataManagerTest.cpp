@@ -1842,6 +1842,34 @@ TEST_F(ManagerTest, StatesRestoredOnAHostThreadPlayWhileTheTimerAndTheProcessing
     EXPECT_EQ(lastPlayed, 1.0f);
 }
 
+// The queues of the four slot indices are made whole with every manager, most of them for
+// slots that never play: a fresh manager's queues of slots 1 to 3 hold a page of their own
+// each at most (not a page per ring index set to zero), slot 0's keep the pages their set-up wrote, and
+// queues whose pages went back carry values as before.
+TEST(ProcessDataManagerQueues, AFreshManagersQueuesOfOtherSlotsHoldNoPagesOfZeros)
+{
+    EnsureDescriptors();
+    ProcessDataManager manager;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto* const first = reinterpret_cast<const unsigned char*>(&manager.GetSlotQueues(0));
+    const auto* const second = reinterpret_cast<const unsigned char*>(&manager.GetSlotQueues(1));
+    const std::size_t slotBytes = sizeof(SlotQueues);
+    // The whole pages of slots 1 to 3 (the page slot 0 shares with slot 1 stays slot 0's): a
+    // page a slot where its set-up wrote something else than zeros; they held some forty
+    // pages of zeros each manager.
+    const std::size_t shared = page - reinterpret_cast<std::uintptr_t>(second) % page;
+    EXPECT_LE(residentpages::OwnPages(second + shared, 3 * slotBytes - shared), 3u);
+    // Slot 0's rings keep their written index pages: its processing never writes one first.
+    EXPECT_GE(residentpages::OwnPages(first, slotBytes), 8u);
+    for (std::uint32_t slot = 0; slot < ProcessDataManager::kSlotIndexCount; ++slot)
+    {
+        SlotQueues& slotQueues = manager.GetSlotQueues(slot);
+        EXPECT_EQ(slotQueues.mParamInputQueue.Size(), 0u) << slot;
+        EXPECT_TRUE(slotQueues.PushParamInput({1, static_cast<std::int32_t>(slot), 0.25f})) << slot;
+        EXPECT_EQ(slotQueues.mParamInputQueue.Size(), 1u) << slot;
+    }
+}
+
 TEST(FillTransportFromHost, TakesTempoPositionAndModeFromTheHost)
 {
     using Context = Steinberg::Vst::ProcessContext;

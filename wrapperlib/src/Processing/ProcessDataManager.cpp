@@ -14,6 +14,7 @@
 #include "Params/ParameterDescriptor.h"
 
 #include "CLog.h"
+#include "ZeroPagesReturn.h"
 #include "vst3platform/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
@@ -156,6 +157,13 @@ ProcessDataManager::ProcessDataManager()
     : mQueues(MakeFreshObject<std::array<SlotQueues, kSlotIndexCount>>()),
       mDescriptors(InstrumentParamDescArray::GetInstance())
 {
+    // The rings' indices and the queues' other members set to zero or false came into memory
+    // as they were set: pages holding only zeros. Slot 0's queues carry every block from the
+    // first on, and their pages stay written, so that its processing thread never writes one
+    // first; the other slots' queues serve only a slot that plays, and most never do: theirs
+    // go back (a slot that starts playing faults each of its index pages in once). No other
+    // thread knows the queues yet.
+    ReturnZeroPages(&(*mQueues)[1], sizeof(SlotQueues) * (kSlotIndexCount - 1));
     // A macro drives at most this many destinations; the mappings never grow the lists.
     mMappedPairs.reserve(kMaxMappedPairs);
     mMappedPairsSecond.reserve(kMaxMappedPairs);
