@@ -543,7 +543,7 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
     // Each page's picture differs from the one before it: its click took.
     int shown = 0, subPageCount = 0;
     std::set<std::string> seenOpen;
-    std::string previous;
+    std::vector<uint8_t> previous;
     for (std::size_t k = 0; k < shots.size(); ++k)
     {
         const Png png = ReadPng((folder / shots[k]).string());
@@ -572,17 +572,16 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
         if (faults.size() > 20)
             told += "\n  and " + std::to_string(faults.size() - 20) + " more";
         EXPECT_TRUE(faults.empty()) << shots[k] << ": " << faults.size() << " faults" << told;
-        const std::string picture(png.rgb.begin(), png.rgb.end());
         // (A tour of the pages alone counts each page.)
         if (isSubPage[k] || !subPages)
         {
             ++subPageCount;
-            if (picture != previous)
+            if (png.rgb != previous)
                 ++shown;
             else
                 std::cout << shots[k] << ": alike the picture before it\n";
         }
-        previous = picture;
+        previous = png.rgb;
     }
     // The screens drawn with OpenGL fill their whole box at every size: on the Modulation page
     // (LFO 1 first, its sine) the curve's crest shows in the left half of LFO 1's screen above its

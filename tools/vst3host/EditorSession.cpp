@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <png.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -63,11 +64,16 @@ FrameStats Examine (const Pixels& pixels)
         return stats;
     size_t own = 0;
     std::unordered_set<uint32_t> colours;
+    // A run of one colour is looked up once: most of a frame is runs.
+    uint32_t last = 0;
+    bool any = false;
     for (const uint32_t rgb : pixels.rgb)
     {
         own += IsPluginPixel (rgb) ? 1 : 0;
-        if (colours.size () < 4096)
+        if ((!any || rgb != last) && colours.size () < 4096)
             colours.insert (rgb);
+        last = rgb;
+        any = true;
     }
     stats.painted = static_cast<double> (own) / static_cast<double> (pixels.rgb.size ());
     stats.colours = static_cast<int> (colours.size ());
@@ -79,21 +85,26 @@ void WritePng (const Pixels& pixels, const std::string& file)
 {
     if (pixels.Empty ())
         throw std::runtime_error ("nothing was captured to write to " + file);
-    juce::Image image (juce::Image::RGB, pixels.width, pixels.height, false);
+    std::vector<uint8_t> rows (3 * pixels.rgb.size ());
+    for (size_t k = 0; k < pixels.rgb.size (); ++k)
     {
-        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < pixels.height; ++y)
-            for (int x = 0; x < pixels.width; ++x)
-                data.setPixelColour (x, y, juce::Colour (0xFF000000u | pixels.At (x, y)));
+        const uint32_t rgb = pixels.rgb[k];
+        rows[3 * k] = static_cast<uint8_t> (rgb >> 16);
+        rows[3 * k + 1] = static_cast<uint8_t> (rgb >> 8);
+        rows[3 * k + 2] = static_cast<uint8_t> (rgb);
     }
     const juce::File target = juce::File::getCurrentWorkingDirectory ().getChildFile (file);
     target.deleteFile ();
-    juce::FileOutputStream out (target);
-    juce::PNGImageFormat png;
-    if (!out.openedOk () || !png.writeImageToStream (image, out))
-        throw std::runtime_error ("cannot write " + file);
-    out.flush ();
-    if (out.getStatus ().failed ())
+    // The tests write many large frames: speed over size.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32> (pixels.width);
+    image.height = static_cast<png_uint_32> (pixels.height);
+    image.format = PNG_FORMAT_RGB;
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    const bool written = png_image_write_to_file (&image, target.getFullPathName ().toRawUTF8 (), 0, rows.data (), 0, nullptr) != 0;
+    png_image_free (&image);
+    if (!written)
         throw std::runtime_error ("cannot write " + file);
 }
 
