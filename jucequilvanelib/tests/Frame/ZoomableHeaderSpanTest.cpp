@@ -144,7 +144,7 @@ TEST_F(ZoomableHeaderSpanTest, AShortListShowsItsThumbWhereItsViewLiesAndTheWhee
         << view.GetViewport().getViewPositionY();
 }
 
-TEST(ThinScrollBarTest, TheThumbTakesItsShareOfTheBarAndNoLessThanTwiceItsThickness)
+TEST_F(ZoomableHeaderSpanTest, AThinBarsThumbTakesItsShareOfTheBarAndNoLessThanTwiceItsThickness)
 {
     struct Row
     {
