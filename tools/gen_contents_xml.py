@@ -533,7 +533,8 @@ LEVEL_METERS = {"LayerA_VuL_Level": "Layer A Level Left", "LayerA_VuR_Level": "L
 
 # Host parameters that are the effects' and the sequencer's meters: the
 # compressors' gain reduction, the tape echoes' peak lights, the overdrive's
-# clipping light and the sequencer lanes' current steps; and what the engine
+# clipping light, the sequencer lanes' current steps, the arpeggiator's pulse
+# and start gates and the Turing sources' gates; and what the engine
 # makes of a distortion's type, the algorithm it runs and the multi
 # distortion's curve, which the editor's distortion screens follow. The
 # engine writes them at every block (or step, or type change); they stay
@@ -542,7 +543,8 @@ LEVEL_METERS = {"LayerA_VuL_Level": "Layer A Level Left", "LayerA_VuR_Level": "L
 # or a preset, and are never sent to the engine (a host's write to one stays
 # in the plug-in).
 METER_VALUES = re.compile(r"(_Compressor_OutGainReduction|_TapeEcho_PeakMeter|_Disto_TS808_ClippingLED|"
-                          r"_Disto_ModuleType|_Disto_MultiDist_DistType)$|^ArpSeq_CurrentStep\d$")
+                          r"_Disto_ModuleType|_Disto_MultiDist_DistType)$|^ArpSeq_CurrentStep\d$|"
+                          r"^ArpSeq_Gate(Clock|Start)Out$|^Random\d_Turing_GateOut$")
 
 # The editor's streams, in the plug-in's order: the engine's auxiliary outputs
 # (synth part 1's and 2's harmonic display signals, left and right), then the

@@ -1184,6 +1184,25 @@ class WrittenGui(unittest.TestCase):
                 self.assertEqual(len(above), 1, text.title)
         self.assertEqual(PARAMS_BY_NAME["Function1_MultiPointEnvelope_Amount"]["unit"], "%")
 
+    def test_the_values_the_engine_writes_are_lights_with_nothing_to_click(self):
+        # The arpeggiator's pulse and start gates and the Turing sources' gates: a light each under its
+        # label, lit from the value, and no control of the value anywhere.
+        controlled = {n.attrib.get("param") for n in self.nodes if n.tag in CONTROL_TAGS}
+        lights = {n.attrib.get("param"): n for n in self.nodes if n.tag == "led"}
+        for name, label, page in (("ArpSeq_GateClockOut", "Pulse Output", "Arp / Chords"),
+                                  ("ArpSeq_GateStartOut", "Start Output", "Arp / Chords"),
+                                  ("Random1_Turing_GateOut", "Gate Out", "Modulation"),
+                                  ("Random2_Turing_GateOut", "Gate Out", "Modulation")):
+            self.assertNotIn(name, controlled)
+            light = lights[name]
+            self.assertEqual(page_of(light), page)
+            self.assertEqual(light.rect[2], light.rect[3], "a disc")
+            self.assertIn("Lit ", light.attrib["tooltip"])
+            above = [n for n in light.parent.children if n.tag == "button" and n.attrib.get("text") == label
+                     and n.rect[1] + n.rect[3] == light.rect[1] and n.rect[0] <= light.rect[0]
+                     and light.rect[0] + light.rect[2] <= n.rect[0] + n.rect[2]]
+            self.assertEqual(len(above), 1, name)
+
     def test_sections_sit_on_the_pages_grid(self):
         for node in self.nodes:
             if is_section(node) and page_of(node) in PAGES:

@@ -1,7 +1,8 @@
 // The chord generator's keys on the Arp / Chords page, from the installed
 // bundle: a piano of two octaves and one key from the played note. A click on
 // a black key (drawn over the white ones) or on a white key's lower part puts
-// that key's interval in the chord, the host reads it, and the key lights.
+// that key's interval in the chord, the host reads it, and the key lights. The
+// arpeggiator's gates on the same page are lights that take no click.
 
 #include "OrvellaEditorRuns.h"
 
@@ -82,4 +83,25 @@ TEST_F(OrvellaEditorChordKeys, TheChordsNameFollowsTheKeysDown)
     EXPECT_EQ(probes[0].at("text"), "No keys");
     EXPECT_EQ(probes[1].at("text"), "C maj7");
     EXPECT_EQ(Edited(r.run.result.out).size(), 4u) << r.run.result.out;
+}
+
+// The arpeggiator's gates, which the engine writes as it plays, are lights on the same page: two
+// clicks on each edit nothing, and each shows its disc, dark while the arpeggiator rests.
+TEST_F(OrvellaEditorChordKeys, TheGatesAreLightsThatTakeNoClick)
+{
+    const Rect pulse = Element("Arp Gate Clock Out").rect;
+    const Rect start = Element("Arp Gate Start Out").rect;
+    const std::string page =
+        Click(Gui().ByTitle("Main Tab " + std::to_string(kChordsPage + 1))->rect) + " --drag 5,630,5,630";
+    const Run r = Editor("orvella-arp-gate-lights",
+                         page + Click(pulse) + Click(pulse) + Click(start) + Click(start) + " --wait 0.3");
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    EXPECT_TRUE(Edited(r.run.result.out).empty()) << r.run.result.out;
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    for (const Rect& light : {pulse, start})
+    {
+        // The dark disc inside its lighter rim, the page's panel outside it.
+        EXPECT_TRUE(Near(r.png.At(light.CentreX(), light.y + light.h / 2), 0x202428u, 12));
+        EXPECT_FALSE(Near(r.png.At(light.x + 1, light.y + 1), 0x202428u, 6)) << "a disc, not a box";
+    }
 }

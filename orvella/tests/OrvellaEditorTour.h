@@ -233,6 +233,22 @@ struct Shown
     float ix = 0, iy = 0, iw = 0, ih = 0;
 };
 
+/** Whether a scrollbar's box on the picture holds its thumb: a colour clearly lighter than the
+    darkest there (a bar that draws nothing shows its area's one background). */
+inline bool DrawsAThumb(const Png& png, const Shown& bar)
+{
+    int darkest = 3 * 255, lightest = 0;
+    for (int y = static_cast<int>(std::ceil(bar.y)); y < static_cast<int>(bar.y + bar.h) && y < png.height; ++y)
+        for (int x = static_cast<int>(std::ceil(bar.x)); x < static_cast<int>(bar.x + bar.w) && x < png.width; ++x)
+        {
+            const uint32_t rgb = png.At(x, y);
+            const int sum = static_cast<int>(((rgb >> 16) & 0xFFu) + ((rgb >> 8) & 0xFFu) + (rgb & 0xFFu));
+            darkest = std::min(darkest, sum);
+            lightest = std::max(lightest, sum);
+        }
+    return lightest - darkest > 36;
+}
+
 inline std::vector<Shown> ReadLayout(const std::string& file)
 {
     std::vector<Shown> shown;
@@ -572,6 +588,12 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
         if (faults.size() > 20)
             told += "\n  and " + std::to_string(faults.size() - 20) + " more";
         EXPECT_TRUE(faults.empty()) << shots[k] << ": " << faults.size() << " faults" << told;
+        // A scrollbar shows only while its area's content is taller (or wider) than the area:
+        // it draws its thumb there, however short the area is.
+        for (const Shown& bar : layout)
+            if (bar.kind == "ScrollBar")
+                EXPECT_TRUE(DrawsAThumb(png, bar))
+                    << shots[k] << ": the scrollbar of " << (bar.parent >= 0 ? layout[bar.parent].name : "?");
         // (A tour of the pages alone counts each page.)
         if (isSubPage[k] || !subPages)
         {

@@ -7,7 +7,7 @@ from .metrics import (
     MAX_LIST_W, METRICS, SECTION_TITLE_H, TAB_ROW_H, TITLE_SIZE, VALUE_H, VALUE_SIZE, fits, grid_up,
     musicians_words,
 )
-from .params import UNISON_DETUNE, UNISON_OFF, attrs, free_rate, rate_steps
+from .params import ENGINE_OUTPUTS, UNISON_DETUNE, UNISON_OFF, attrs, free_rate, rate_steps
 from .modulation import CUT_SCREENS
 from .widgets import curve_editor, with_adsr_editors
 
@@ -36,6 +36,10 @@ RARE = re.compile(r"(Kbd|Keyboard|KeyTrack|Key_?Tracking|Retrig|Legato|CtrlRate|
 # value in a box under its label, with no knob to turn.
 STORED_ONLY = re.compile(r"^Function\d_MultiPointEnvelope_(CntrlSrc|Destination|Amount)$")
 STORED_ONLY_TIP = "Kept with the preset; the function routes nothing by it"
+
+LIGHT_TIPS = {"ArpSeq_GateClockOut": "Lit while the arpeggiator's clock pulse is high",
+              "ArpSeq_GateStartOut": "Lit for the first pulse of each pass of the sequence"}
+LIGHT_TIP = "Lit while the source's gate is high"
 
 
 # The places of the editors still to come inside their sections, before the
@@ -160,6 +164,8 @@ def measured_cell(param):
     label = METRICS.width(param["short"], LABEL_SIZE) + 2
     if label > MAX_CELL_W:
         fits(param["short"], LABEL_SIZE, MAX_CELL_W - 2, owner)
+    if ENGINE_OUTPUTS.match(param["name"]):
+        return "light", grid_up(max(label, 48)), LABEL_H + CONTROL_H
     if STORED_ONLY.match(param["name"]):
         widest = max(value_texts(param), key=lambda t: METRICS.width(t, VALUE_SIZE))
         fits(widest, VALUE_SIZE, MAX_CELL_W - 12, owner)
@@ -191,7 +197,7 @@ def row_height(row):
     return grid_up(max(cell(p)[2] for p in row) + GRID)
 
 
-KIND_ORDER = {"screen": -1, "main": 0, "knob": 1, "list": 2, "switch": 3, "readout": 4}
+KIND_ORDER = {"screen": -1, "main": 0, "knob": 1, "list": 2, "switch": 3, "readout": 4, "light": 5}
 
 # An envelope's times in the order a musician reads them, whatever their
 # knobs' sizes.

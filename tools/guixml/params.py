@@ -64,12 +64,19 @@ def read_internal_items(name):
     return [unescape(item) for item in re.findall(r'<item text="([^"]*)"', match.group(1))] if match else []
 
 
+# The values the engine writes as it plays (the arpeggiator's gates on each
+# pulse and at each start of its sequence, a Turing source's gate): lights
+# that show them, lit while on, with nothing to click.
+ENGINE_OUTPUTS = re.compile(r"^(ArpSeq_Gate(Clock|Start)Out|Random\d_Turing_GateOut)$")
+
+
 def automatable(params):
     """The host parameters a musician plays with (the MIDI controller stand-ins
     and the host's own bypass are the host's; the values the engine sets
     itself, which the contents do not send to it, would be controls that do
-    nothing)."""
-    return [p for p in params if not p["name"].startswith("VST3_") and p["name"] != "Bypass" and p["sent"]]
+    nothing), and the engine's outputs that the page shows as lights."""
+    return [p for p in params if not p["name"].startswith("VST3_") and p["name"] != "Bypass" and
+            (p["sent"] or ENGINE_OUTPUTS.match(p["name"]))]
 
 
 # A free rate and its tempo-synced twin share one cell, which shows the one its

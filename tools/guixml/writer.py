@@ -13,8 +13,8 @@ from .params import (
 )
 from .widgets import widget_place
 from .layout import (
-    MOD_TOOLTIP, STORED_ONLY_TIP, cell, common_words, is_rare, layout_rows, modules, more_titled, pack_sections,
-    page_names, rare_placed, row_height, side_width, stretch_shelves, tab_places, with_screens,
+    LIGHT_TIP, LIGHT_TIPS, MOD_TOOLTIP, STORED_ONLY_TIP, cell, common_words, is_rare, layout_rows, modules,
+    more_titled, pack_sections, page_names, rare_placed, row_height, side_width, stretch_shelves, tab_places, with_screens,
 )
 
 
@@ -91,6 +91,18 @@ class Writer:
                 ("title", title), ("x", x), ("y", cy), ("w", width), ("h", CONTROL_H), ("param", param["name"]),
                 ("header-name", param["display"]), ("text-font", FONT), ("text-fontsize", VALUE_SIZE),
                 ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
+        elif kind == "light":
+            # A disc under its label, lit from the engine's value; its dark frame shows it unlit
+            # before the engine's first report.
+            self.add(depth, "<textbox%s/>" % attrs([
+                ("title", self.unique(title + " Light Frame")), ("x", x + (width - CONTROL_H) // 2), ("y", cy),
+                ("w", CONTROL_H), ("h", CONTROL_H), ("editable", "false"), ("bg-color", COLOURS["track"]),
+                ("border-color", COLOURS["grid_mark"]), ("border-thickness", 1),
+                ("rounded-corners-size", CONTROL_H // 2)] + opaque_box("track")))
+            self.add(depth, "<led%s/>" % attrs([
+                ("title", title), ("x", x + (width - CONTROL_H) // 2), ("y", cy), ("w", CONTROL_H),
+                ("h", CONTROL_H), ("param", param["name"]), ("bg-color", COLOURS["track"]),
+                ("fg-color", COLOURS["meter"]), ("tooltip", LIGHT_TIPS.get(param["name"], LIGHT_TIP))]))
         elif kind == "readout":
             self.panel(depth, title + " Box", x, cy, width, CONTROL_H, "track")
             self.add(depth, "<paramtext%s/>" % attrs([

@@ -109,6 +109,33 @@ TEST_F(ControlsTest, TheLedLightsByTheParameterValue)
         << mBuilder->GetBuildError();
 }
 
+TEST_F(ControlsTest, ALightShowsTheEnginesValueAndAClickOrDragOnItEditsNothing)
+{
+    // A gate the engine writes, shown as a light: a press, a drag across it and a release in a
+    // real window leave the value and the host alone, and the light keeps following the value.
+    ASSERT_TRUE(BuildText(
+        R"(<led title="Gate" param="Volume" x="10" y="10" w="20" h="20" bg-color="FF000000" fg-color="FF00FF00"/>)"))
+        << mBuilder->GetBuildError();
+    auto& led = BuiltAs<Led>("Gate");
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Colour black(0xFF000000u), green(0xFF00FF00u);
+    for (const float value : {0.0f, 1.0f, 0.0f})
+    {
+        mBuilder->Controller(kVolume)->Change(value);
+        mCalls.clear();
+        HeldPress(peer, {20.0f, 20.0f}, 200, 8.0f);
+        Pointer(peer, {20.0f, 20.0f}, true);
+        Pointer(peer, {20.0f, 60.0f}, true);
+        Pointer(peer, {20.0f, 60.0f}, false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_TRUE(mCalls.empty()) << value << ": " << mCalls.size() << " calls";
+        float read = -1.0f;
+        ASSERT_TRUE(led.ReadBoundValue(led, read));
+        EXPECT_EQ(read, value);
+        EXPECT_EQ(Snapshot(led).getPixelAt(10, 10), value > 0.5f ? green : black) << value;
+    }
+}
+
 TEST_F(ControlsTest, TheSpinnerTurnsOncePerPeriodAndStopsUpright)
 {
     ASSERT_TRUE(BuildText(R"(<spinner title="Busy" period="0.5 * 2" text="*" w="20" h="20"/>)"))

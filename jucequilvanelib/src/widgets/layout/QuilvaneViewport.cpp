@@ -1,11 +1,64 @@
 #include "widgets/layout/QuilvaneViewport.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Quilvane::JuceQuilvaneLib
 {
+ThinScrollBar::Thumb ThinScrollBar::ThumbPlace() const
+{
+    const int length = isVertical() ? getHeight() : getWidth();
+    const int thickness = isVertical() ? getWidth() : getHeight();
+    const double total = getRangeLimit().getLength();
+    const double shown = getCurrentRange().getLength();
+    if (length <= 0 || !(total > shown) || !(shown > 0.0))
+        return {};
+    // At least twice as long as the bar is thick, so that it stays a handle.
+    const int least = std::min(length, std::max(2 * thickness, 8));
+    const int thumb = std::clamp(static_cast<int>(std::lround(length * shown / total)), least, length);
+    const double along = (getCurrentRange().getStart() - getRangeLimit().getStart()) / (total - shown);
+    return {static_cast<int>(std::lround((length - thumb) * std::clamp(along, 0.0, 1.0))), thumb};
+}
+
+void ThinScrollBar::paint(juce::Graphics& g)
+{
+    const Thumb thumb = ThumbPlace();
+    if (thumb.mLength > 0)
+        getLookAndFeel().drawScrollbar(g, *this, 0, 0, getWidth(), getHeight(), isVertical(), thumb.mStart,
+                                       thumb.mLength, isMouseOver(), isMouseButtonDown());
+}
+
+void ThinScrollBar::mouseDown(const juce::MouseEvent& event)
+{
+    const Thumb thumb = ThumbPlace();
+    mPressedAt = AlongBar(event);
+    mPressedStart = getCurrentRange().getStart();
+    mDraggingThumb = thumb.mLength > 0 && mPressedAt >= thumb.mStart && mPressedAt < thumb.mStart + thumb.mLength;
+    if (thumb.mLength > 0 && !mDraggingThumb)
+        moveScrollbarInPages(mPressedAt < thumb.mStart ? -1 : 1);
+}
+
+void ThinScrollBar::mouseDrag(const juce::MouseEvent& event)
+{
+    const Thumb thumb = ThumbPlace();
+    const int length = isVertical() ? getHeight() : getWidth();
+    if (!mDraggingThumb || length <= thumb.mLength)
+        return;
+    const double hidden = getRangeLimit().getLength() - getCurrentRange().getLength();
+    setCurrentRangeStart(mPressedStart + (AlongBar(event) - mPressedAt) * hidden / (length - thumb.mLength));
+}
+
+void ThinScrollBar::mouseUp(const juce::MouseEvent&)
+{
+    mDraggingThumb = false;
+    repaint();
+}
+
 QuilvaneViewport::QuilvaneViewport(const juce::String& name) : juce::Viewport(name)
 {
+    // The toolkit's constructor made its own bars (before this class's were
+    // known): they are made again as this class makes them.
+    recreateScrollbars();
     // The viewport lays its scrollbars out whenever its area changes; a bar
     // with a span is moved back onto it each time.
     getVerticalScrollBar().addComponentListener(&mBarWatcher);
@@ -16,6 +69,11 @@ QuilvaneViewport::~QuilvaneViewport()
 {
     getVerticalScrollBar().removeComponentListener(&mBarWatcher);
     getHorizontalScrollBar().removeComponentListener(&mBarWatcher);
+}
+
+juce::ScrollBar* QuilvaneViewport::createScrollBarComponent(bool isVertical)
+{
+    return new ThinScrollBar(isVertical);
 }
 
 void QuilvaneViewport::SetScrollBarSpan(bool vertical, std::optional<Span> span)

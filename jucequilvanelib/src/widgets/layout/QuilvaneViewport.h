@@ -1,7 +1,8 @@
 #pragma once
 // A viewport that tells its listeners about changes of its visible area and
 // uses only the part of a mouse-wheel movement it can scroll, handing the
-// rest to its parent (a vertical list inside a horizontal scroller).
+// rest to its parent (a vertical list inside a horizontal scroller). Its
+// scrollbars draw and drag their thumb at any length.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,6 +11,37 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+/** A scrollbar whose thumb is drawn (by the look and feel) and dragged along
+    its whole length, however short: the toolkit's own leaves a bar shorter
+    than 32 pixels and its least thumb blank and still, which a list two rows
+    high is. A press beside the thumb moves a page towards the press. */
+class ThinScrollBar : public juce::ScrollBar
+{
+public:
+    using juce::ScrollBar::ScrollBar;
+
+    /** Where the thumb lies along the bar, from `mStart`, `mLength` long; 0
+        long when the whole range shows. */
+    struct Thumb
+    {
+        int mStart = 0;
+        int mLength = 0;
+    };
+    Thumb ThumbPlace() const;
+
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+private:
+    int AlongBar(const juce::MouseEvent& event) const { return isVertical() ? event.y : event.x; }
+
+    bool mDraggingThumb = false;
+    int mPressedAt = 0;
+    double mPressedStart = 0.0;
+};
+
 class QuilvaneViewport : public juce::Viewport
 {
 public:
@@ -48,6 +80,9 @@ public:
         side instead of the whole side; none: the whole side again. */
     void SetScrollBarSpan(bool vertical, std::optional<Span> span);
     std::optional<Span> GetScrollBarSpan(bool vertical) const { return vertical ? mVerticalSpan : mHorizontalSpan; }
+
+protected:
+    juce::ScrollBar* createScrollBarComponent(bool isVertical) override;
 
 private:
     /** Puts a scrollbar back on its span whenever the viewport lays it out. */
