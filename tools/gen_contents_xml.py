@@ -178,12 +178,21 @@ FILTER_DRIVEN = re.compile(r"^Layer[AB]_Filter_(Stereo|SemMultiModeFilter_(Cutof
                            r"PhaserFilter_(Freq|Stereo)|FormantFilter_(FreqShift|Stereo))$")
 
 
+# The layer hands its tuning ("Layer A Tuning", the layer's transpose) to its
+# parts in every control pass: each part's and engine's "LayerTuning" is that
+# value as the part received it. A host or a preset that wrote one would see
+# it undone by the next hand-over (or by the layer's next change), the knob
+# showing a transpose the part does not play.
+LAYER_HANDED = re.compile(r"^(Synth|MultiSample)\d_LayerTuning$|^Synth\d_Engine_LayerTuning$|"
+                          r"^MultiSample\d_Engine_SFZVoicePlayer_LayerTuning$")
+
+
 def engine_driven(name):
     """True for a host parameter whose value the engine sets or derives
     itself: it is neither sent to the engine nor applied from a state or a
     preset."""
     return bool(ENGINE_SET.match(name) or VOICE_DRIVEN.search(name) or FILTER_DRIVEN.match(name) or
-                contents_fx_rules.fx_not_played(name))
+                LAYER_HANDED.match(name) or contents_fx_rules.fx_not_played(name))
 
 
 # What a host may automate. A value the engine sets or derives itself (every
@@ -716,6 +725,9 @@ def build_overrides():
         # leaves a chord of several notes headroom below full scale.
         put(part + "_Volume", None, **volume_db(-12))
         put(part + "_LayerTuning", None, **linear(-24, 24, 0, unit="st"))
+        if part.startswith("MultiSample"):
+            # What its voices hold of the layer's tuning, 0 st as long as the layer's is.
+            put(part + "_Engine_SFZVoicePlayer_LayerTuning", None, **linear(-24, 24, 0, unit="st"))
         put(part + "_VCAEnv_ADSR_Sustain", None, **percent(100))
 
     # The envelopes' times: the engine's fourth-order law over 0..20 s.
