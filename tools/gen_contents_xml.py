@@ -934,7 +934,29 @@ ADSR_OWNER = r"(_VCAEnv|_Filter_Env)"
 OSCILLATOR = r"_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)"
 SAMPLE_PLAYER = r"^MultiSample\d_Engine_SFZVoicePlayer_"
 
+# Where a function's editor takes its control from and what it would drive:
+# stored values the generator does not read, named for the matrix's sources
+# and destinations (below), "None" first. A stored position reads as the
+# name of its step.
+FUNCTION_SOURCE = re.compile(r"^Function\d_MultiPointEnvelope_CntrlSrc$")
+FUNCTION_DESTINATION = re.compile(r"^Function\d_MultiPointEnvelope_Destination$")
+
 FAMILY_RULES = [
+    (FUNCTION_SOURCE.pattern, choice("None", *MODULATION_SOURCES)),
+    # Amounts and mixes the engine takes as a share of their range: read in per cent.
+    (r"^Layer[AB]_Filter_SemMultiModeFilter_MultiMode$|^Layer[AB]_Filter_MultiModeBiquad_MultiModeFilter_BassComp$|"
+     r"^(Synth|MultiSample)\d_VCAEnv_Velocity$|^Layer[AB]_Filter_Env_Velocity$|^VeloAmpAmount$|"
+     r"_VCAEnv_ADSR_Scale$|^Layer[AB]_Filter_Env_ADSR_Scale$|^(Vibrato|Tremolo)_LFO_Smooth$|"
+     r"^(AT|KBD|MPE|MW|Velo)_Curve_Random(Amount|X\d|Y\d)$|^Function\d_MultiPointEnvelope_RandomAmount$|"
+     r"_VA3Osc_(Osc1Detune|Osc3FM)$|^Modwheel$", share(0, 1)),
+    (r"_VA3Osc_(FMGain|ModMix)$|_WTOsc_FMAmount$", mapping("Exp(4)", 0, 100, "%")),
+    (r"_WTOsc_RMAmount$", mapping("Exp(1)", 0, 100, "%")),
+    (r"^Layer[AB]_Filter_PhaserFilter_Feedback$", mapping("linear", 0, 97.5, "%")),
+    (r"^Layer[AB]_Filter_CombFilter_Gain$", mapping("linear", 0, 99, "%")),
+    (r"^Layer[AB]_Filter_CombFilter_KbdAmount$", mapping("linear", 0, 50, "%")),
+    # Switches the engine reads as on above the middle.
+    (r"^Layer[AB]_Filter_MultiModeBiquad_MultiModeFilter_Conf(BypassOnOpen|FadeOnModeChange|GainCompensationOn)$|"
+     r"^Function\d_MultiPointEnvelope_(ConfResetToLastAfterOneIsFinished|GateOut)$", SWITCH),
     # Modulation generators: LFOs, vibrato, tremolo, random sources, functions.
     (GENERATOR + r"_RateUnSynced$|^Random\d_RateUnSynced$", mapping("Exp(8)", 0.01, 200, "Hz")),
     (r"_GranularPhaseHelper_RateUnSynced$", mapping("Exp(6)", 0.05, 250, "Hz")),
@@ -1559,6 +1581,12 @@ def generate(parameters, positions):
         else:
             # Controllers start released; pitch bend starts centred.
             out.append('    <param name="%s" defaultvalnorm="0"/>' % name)
+    # A function's destination lists the matrix's destinations by the names
+    # the editor gives them, which come from the host list's display names.
+    destinations = ["None"] + destination_names({name: description["display"]
+                                                 for name, description, position in distinct_names(host)})
+    host = [(name, dict(description, items=destinations) if FUNCTION_DESTINATION.match(name) else description,
+             position) for name, description, position in host]
     out += [param_element(name, description, position) for name, description, position in distinct_names(host)]
     # The host's bypass switch, last so that the other host parameters keep
     # their ids. The plug-in fades its outputs out and in; the engine has no
