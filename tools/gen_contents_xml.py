@@ -948,8 +948,10 @@ FAMILY_RULES = [
      r"^(Synth|MultiSample)\d_VCAEnv_Velocity$|^Layer[AB]_Filter_Env_Velocity$|^VeloAmpAmount$|"
      r"_VCAEnv_ADSR_Scale$|^Layer[AB]_Filter_Env_ADSR_Scale$|^(Vibrato|Tremolo)_LFO_Smooth$|"
      r"^(AT|KBD|MPE|MW|Velo)_Curve_Random(Amount|X\d|Y\d)$|^Function\d_MultiPointEnvelope_RandomAmount$|"
-     r"_VA3Osc_(Osc1Detune|Osc3FM)$|^Modwheel$", share(0, 1)),
-    (r"_VA3Osc_(FMGain|ModMix)$|_WTOsc_FMAmount$", mapping("Exp(4)", 0, 100, "%")),
+     r"_VA3Osc_(Osc1Detune|Osc3FM|Unison_PhaseControl)$|^Modwheel$|^Glider_Speed$|"
+     r"_SampleGranularOsc_(SamplePick|EnvelopeParam)$", share(0, 1)),
+    (r"_VA3Osc_(FMGain|ModMix)$|_(WTOsc|SampleGranularOsc)_FMAmount$", mapping("Exp(4)", 0, 100, "%")),
+    (r"_SampleGranularOsc_Width$", mapping("X(3)", 0, 100, "%")),
     (r"_WTOsc_RMAmount$", mapping("Exp(1)", 0, 100, "%")),
     (r"^Layer[AB]_Filter_PhaserFilter_Feedback$", mapping("linear", 0, 97.5, "%")),
     (r"^Layer[AB]_Filter_CombFilter_Gain$", mapping("linear", 0, 99, "%")),

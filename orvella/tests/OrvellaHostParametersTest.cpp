@@ -295,6 +295,8 @@ const ValueTextCase kValueTexts[] = {
     {"Function 2 Cntrl Src", 6.5 / 31.0, "LFO 1", false},
     {"Function 1 Destination", 1.5 / 173.0, "Colour", false},
     {"Function 2 Gate Out", 1.0, "On", false},
+    {"Master Reverb Decay Diffusion 1", 0.7, "70", false, "%"},
+    {"Glider Speed", 0.5, "50", false, "%"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
