@@ -178,12 +178,21 @@ FILTER_DRIVEN = re.compile(r"^Layer[AB]_Filter_(Stereo|SemMultiModeFilter_(Cutof
                            r"PhaserFilter_(Freq|Stereo)|FormantFilter_(FreqShift|Stereo))$")
 
 
+# The layer hands its tuning ("Layer A Tuning", the layer's transpose) to its
+# parts in every control pass: each part's and engine's "LayerTuning" is that
+# value as the part received it. A host or a preset that wrote one would see
+# it undone by the next hand-over (or by the layer's next change), the knob
+# showing a transpose the part does not play.
+LAYER_HANDED = re.compile(r"^(Synth|MultiSample)\d_LayerTuning$|^Synth\d_Engine_LayerTuning$|"
+                          r"^MultiSample\d_Engine_SFZVoicePlayer_LayerTuning$")
+
+
 def engine_driven(name):
     """True for a host parameter whose value the engine sets or derives
     itself: it is neither sent to the engine nor applied from a state or a
     preset."""
     return bool(ENGINE_SET.match(name) or VOICE_DRIVEN.search(name) or FILTER_DRIVEN.match(name) or
-                contents_fx_rules.fx_not_played(name))
+                LAYER_HANDED.match(name) or contents_fx_rules.fx_not_played(name))
 
 
 # What a host may automate. A value the engine sets or derives itself (every
@@ -718,6 +727,9 @@ def build_overrides():
         # leaves a chord of several notes headroom below full scale.
         put(part + "_Volume", None, **volume_db(-12))
         put(part + "_LayerTuning", None, **linear(-24, 24, 0, unit="st"))
+        if part.startswith("MultiSample"):
+            # What its voices hold of the layer's tuning, 0 st as long as the layer's is.
+            put(part + "_Engine_SFZVoicePlayer_LayerTuning", None, **linear(-24, 24, 0, unit="st"))
         put(part + "_VCAEnv_ADSR_Sustain", None, **percent(100))
 
     # The envelopes' times: the engine's fourth-order law over 0..20 s.
@@ -924,7 +936,31 @@ ADSR_OWNER = r"(_VCAEnv|_Filter_Env)"
 OSCILLATOR = r"_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)"
 SAMPLE_PLAYER = r"^MultiSample\d_Engine_SFZVoicePlayer_"
 
+# Where a function's editor takes its control from and what it would drive:
+# stored values the generator does not read, named for the matrix's sources
+# and destinations (below), "None" first. A stored position reads as the
+# name of its step.
+FUNCTION_SOURCE = re.compile(r"^Function\d_MultiPointEnvelope_CntrlSrc$")
+FUNCTION_DESTINATION = re.compile(r"^Function\d_MultiPointEnvelope_Destination$")
+
 FAMILY_RULES = [
+    (FUNCTION_SOURCE.pattern, choice("None", *MODULATION_SOURCES)),
+    # Amounts and mixes the engine takes as a share of their range: read in per cent.
+    (r"^Layer[AB]_Filter_SemMultiModeFilter_MultiMode$|^Layer[AB]_Filter_MultiModeBiquad_MultiModeFilter_BassComp$|"
+     r"^(Synth|MultiSample)\d_VCAEnv_Velocity$|^Layer[AB]_Filter_Env_Velocity$|^VeloAmpAmount$|"
+     r"_VCAEnv_ADSR_Scale$|^Layer[AB]_Filter_Env_ADSR_Scale$|^(Vibrato|Tremolo)_LFO_Smooth$|"
+     r"^(AT|KBD|MPE|MW|Velo)_Curve_Random(Amount|X\d|Y\d)$|^Function\d_MultiPointEnvelope_RandomAmount$|"
+     r"_VA3Osc_(Osc1Detune|Osc3FM|Unison_PhaseControl)$|^Modwheel$|^Glider_Speed$|"
+     r"_SampleGranularOsc_(SamplePick|EnvelopeParam)$", share(0, 1)),
+    (r"_VA3Osc_(FMGain|ModMix)$|_(WTOsc|SampleGranularOsc)_FMAmount$", mapping("Exp(4)", 0, 100, "%")),
+    (r"_SampleGranularOsc_Width$", mapping("X(3)", 0, 100, "%")),
+    (r"_WTOsc_RMAmount$", mapping("Exp(1)", 0, 100, "%")),
+    (r"^Layer[AB]_Filter_PhaserFilter_Feedback$", mapping("linear", 0, 97.5, "%")),
+    (r"^Layer[AB]_Filter_CombFilter_Gain$", mapping("linear", 0, 99, "%")),
+    (r"^Layer[AB]_Filter_CombFilter_KbdAmount$", mapping("linear", 0, 50, "%")),
+    # Switches the engine reads as on above the middle.
+    (r"^Layer[AB]_Filter_MultiModeBiquad_MultiModeFilter_Conf(BypassOnOpen|FadeOnModeChange|GainCompensationOn)$|"
+     r"^Function\d_MultiPointEnvelope_(ConfResetToLastAfterOneIsFinished|GateOut)$", SWITCH),
     # Modulation generators: LFOs, vibrato, tremolo, random sources, functions.
     (GENERATOR + r"_RateUnSynced$|^Random\d_RateUnSynced$", mapping("Exp(8)", 0.01, 200, "Hz")),
     (r"_GranularPhaseHelper_RateUnSynced$", mapping("Exp(6)", 0.05, 250, "Hz")),
@@ -1549,6 +1585,12 @@ def generate(parameters, positions):
         else:
             # Controllers start released; pitch bend starts centred.
             out.append('    <param name="%s" defaultvalnorm="0"/>' % name)
+    # A function's destination lists the matrix's destinations by the names
+    # the editor gives them, which come from the host list's display names.
+    destinations = ["None"] + destination_names({name: description["display"]
+                                                 for name, description, position in distinct_names(host)})
+    host = [(name, dict(description, items=destinations) if FUNCTION_DESTINATION.match(name) else description,
+             position) for name, description, position in host]
     out += [param_element(name, description, position) for name, description, position in distinct_names(host)]
     # The host's bypass switch, last so that the other host parameters keep
     # their ids. The plug-in fades its outputs out and in; the engine has no

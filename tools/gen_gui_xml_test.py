@@ -1034,29 +1034,40 @@ class WrittenGui(unittest.TestCase):
             self.assertLessEqual(value.rect[0] + value.rect[2], row.rect[0] + row.rect[2])
             self.assertGreaterEqual(value.rect[2], 32)
 
-    def test_a_sample_parts_labels_say_what_each_tuning_tunes_without_engine_words(self):
-        # The voices' transpose on the Pitch page, the layer's on the Layer
-        # page: two names, neither the engine's "Engine Player Layer Tuning".
+    def params_under(self, title):
+        """The parameters bound by the nodes inside the node of that title."""
+        found = set()
+        for node in self.nodes:
+            ancestor = node.parent
+            while ancestor is not None and ancestor.title != title:
+                ancestor = ancestor.parent
+            if ancestor is not None and node.attrib.get("param"):
+                found.add(node.attrib["param"])
+        return found
+
+    def test_the_parts_show_their_own_tunes_and_no_copy_of_the_layers_transpose(self):
+        # The layer hands its tuning to its parts in every pass: a part's
+        # copies of it are the engine's, not knobs. A part tunes by its own
+        # coarse and fine values; the layer's transpose stands once, for the
+        # layer. No label says the engine's "Engine Player".
+        self.assertFalse([n.title for n in self.nodes if "LayerTuning" in n.attrib.get("param", "")])
         for part in (1, 2):
             prefix = "Parts MultiSample %d Controls " % part
             labels = [n for n in self.nodes if n.title.startswith(prefix) and n.title.endswith(" Label")]
             self.assertGreater(len(labels), 20)
             for label in labels:
                 self.assertNotRegex(label.attrib.get("text", ""), r"\b(Engine|Player)\b", label.title)
-            texts = {}
-            for label in labels:
-                section = label.parent
-                while section is not None and not is_section(section):
-                    section = section.parent
-                texts[label.title[len(prefix):]] = (label.attrib["text"], section.title[len(prefix):])
-            self.assertEqual(texts["Sample %d Engine Player Layer Tuning Label" % part],
-                             ("Voice Transpose", "Pitch Section"))
-            self.assertEqual(texts["Sample %d Layer Tuning Label" % part], ("Transpose", "Layer Section"))
-        # The synth parts' pair the same.
+            self.assertIn("MultiSample%d_Engine_SFZVoicePlayer_Coarse" % part,
+                          self.params_under("Parts MultiSample %d" % part))
+        for synth in (1, 2):
+            self.assertIn("Synth%d_Engine_Coarse" % synth, self.params_under("Parts Synth %d" % synth))
         shown = {n.attrib.get("text") for n in self.nodes if n.title.endswith(" Label") and
-                 re.match(r"Parts Synth \d ", n.title)}
-        self.assertTrue({"Voice Transpose", "Layer Transpose"} <= shown, shown)
-        self.assertFalse([t for t in shown if t and "Layer Tuning" in t], shown)
+                 re.match(r"Parts (Synth|MultiSample) \d ", n.title)}
+        self.assertFalse([t for t in shown if t and re.search(r"Layer Tuning|Layer Transpose|Voice Transpose", t)],
+                         shown)
+        for layer in "AB":
+            knobs = [n for n in self.nodes if n.tag == "softknob" and n.attrib.get("param") == "Layer%s_Tuning" % layer]
+            self.assertEqual(len(knobs), 1, layer)
 
     def test_a_sample_part_has_fewer_than_eight_sub_pages_each_named_for_its_module(self):
         # No "More" pages of leftovers: each sub-page is one of the part's

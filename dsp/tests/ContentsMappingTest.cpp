@@ -250,6 +250,20 @@ TEST_F(ContentsMapping, ListsHaveOneItemPerEngineStep)
         const std::string converter = ConvertingRecord(param.EngineName());
         if (record->Kind() == dsp::ModuleParam::kContinuous && !converter.empty())
             record = sHost->Engine().FindParam(sIds.at(converter));
+        const std::string& name = param.Get("name");
+        const auto endsWith = [&name](const std::string& end) {
+            return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+        };
+        if (record->Kind() == dsp::ModuleParam::kContinuous &&
+            (endsWith("_MultiPointEnvelope_CntrlSrc") || endsWith("_MultiPointEnvelope_Destination")))
+        {
+            // A function's stored source and destination, which its
+            // generator never reads: named for the matrix's sources and
+            // destinations, "None" first.
+            EXPECT_EQ(param.items.front(), "None");
+            EXPECT_GT(count, 30u);
+            continue;
+        }
         if (record->Kind() == dsp::ModuleParam::kContinuous)
         {
             // A switch the engine reads as off below the middle, on above.

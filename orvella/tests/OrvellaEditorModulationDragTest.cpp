@@ -12,6 +12,7 @@
 #include "Preset/PresetData.h"
 #include "VST3/StateStream.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace editorpages;
@@ -162,6 +163,7 @@ TEST_F(OrvellaEditorModulationDrag, Lfo1DraggedOverTheLayerATabOntoTheCutoffMake
     const std::string folder = testsupport::FreshScratchFolder("orvella-modulation-drag");
     const std::string onTab = folder + "/on-tab.png", dropped = folder + "/dropped.png";
     const std::string listed = folder + "/listed.png", stateFile = folder + "/after.state";
+    const std::string resting = folder + "/resting.png";
     // (Actions: the page's tab, its first click, the press, three moves, the
     // release, a rest over the cutoff, the Modulation page's tab, a move away.)
     const std::string options = Click(Gui().ByTitle("Main Tab " + std::to_string(kModulationTab))->rect) +
@@ -171,7 +173,8 @@ TEST_F(OrvellaEditorModulationDrag, Lfo1DraggedOverTheLayerATabOntoTheCutoffMake
                                 MoveTo(cx, cy, cx + 1, cy, 0.6) + " --capture " + ShellQuote(dropped) +
                                 Click(Gui().ByTitle("Main Tab " + std::to_string(kModulationTab))->rect) +
                                 MoveTo(sx - 200, sy - 300, sx - 200, sy - 300, 0.3) + " --capture " +
-                                ShellQuote(listed) + " --state-out-raw " + ShellQuote(stateFile);
+                                ShellQuote(listed) + MoveTo(sx - 200, sy - 300, sx, sy, 0.6) + " --capture " +
+                                ShellQuote(resting) + " --state-out-raw " + ShellQuote(stateFile);
     JuceQuilvaneLib::PresetData state;
     const auto took = [&](const Run& r) {
         return ReadState(r, stateFile, state) && Value(state, kLfo1ToCutoff) >= 0.0f &&
@@ -216,5 +219,18 @@ TEST_F(OrvellaEditorModulationDrag, Lfo1DraggedOverTheLayerATabOntoTheCutoffMake
     const Rect firstRow{routes->rect.x, routes->rect.y, routes->rect.w, 20};
     const uint32_t modulation = 0xE88723u;
     EXPECT_GT(CountNear(shownListed, firstRow, modulation), 30) << "LFO 1's routes list no row";
+
+    // Resting on LFO 1's button lists its one route in a box as tall as one
+    // row (its 18 pixels and a margin above and below), not eight rows: the
+    // box's own dark ground runs down its left margin, under the button.
+    const Png shownResting = ReadPng(resting);
+    ASSERT_GT(shownResting.width, 0);
+    const int column = source->rect.x + 2;
+    int boxRows = 0;
+    for (int y = source->rect.y + source->rect.h;
+         y < shownResting.height && Near(shownResting.At(column, y), 0x1E2227u, 6); ++y)
+        ++boxRows;
+    EXPECT_GE(boxRows, 18) << "no destination box under the source";
+    EXPECT_LE(boxRows, 24) << "the box is taller than its one route";
 }
 } // namespace modulationdrag

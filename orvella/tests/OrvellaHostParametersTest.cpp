@@ -278,6 +278,25 @@ const ValueTextCase kValueTexts[] = {
     {"Sample 1 Amp Attack", 0.5, "6.3", true, "%"},
     {"Sample 2 Amp Release", 1.0, "100", true, "%"},
     {"Sample 1 EQ 1 Freq", 0.5, "4.7", false, "%"},
+    // The layer filter models' own values and the values that read bare before: a morph,
+    // amounts and feedbacks in per cent, set-up flags as switches, a function's stored
+    // source and destination by their names.
+    {"Layer A Filter SEM Multi Mode", 0.5, "50", true, "%"},
+    {"Layer B Filter Phaser Feedback", 0.8, "78", true, "%"},
+    {"Layer A Filter Comb Gain", 0.2, "20", true, "%"},
+    {"Layer A Filter Multimode Bypass On Open", 1.0, "On", false},
+    {"Layer B Filter Multimode Bass Comp", 0.25, "25", false, "%"},
+    {"Synth 1 Amp Env Velocity", 0.75, "75", true, "%"},
+    {"Sample 2 Amp Env Scale", 1.0, "100", false, "%"},
+    {"Velocity Curve Random Amount", 0.1, "10", false, "%"},
+    {"Synth 2 VA FM Gain", 1.0, "100", true, "%"},
+    {"Function 1 Cntrl Src", 0.0, "None", false},
+    {"Function 2 Destination", 0.0, "None", false},
+    {"Function 2 Cntrl Src", 6.5 / 31.0, "LFO 1", false},
+    {"Function 1 Destination", 1.5 / 173.0, "Colour", false},
+    {"Function 2 Gate Out", 1.0, "On", false},
+    {"Master Reverb Decay Diffusion 1", 0.7, "70", false, "%"},
+    {"Glider Speed", 0.5, "50", false, "%"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)

@@ -812,6 +812,41 @@ TEST(OrvellaContents, EditorFeedbackIsNeitherSavedNorUndoneAndLeavesAPresetUnmod
                                                            {"5", "Stream_MasterOutR"}}));
 }
 
+// The layer hands its tuning to its parts in every control pass: the parts'
+// copies of it stay on the host's list (their ids kept) read-only, never
+// sent to the engine nor applied from a state or preset, reading 0 st as the
+// layer's transpose does until it moves.
+TEST(OrvellaContents, ThePartsCopiesOfTheLayersTuningAreTheEnginesAndReadZeroSemitones)
+{
+    std::map<std::string, ContentsParam> byName;
+    for (const ContentsParam& param : ContentsParams(kCommittedContents))
+        byName[param.mName] = param;
+    for (const std::string name :
+         {"MultiSample1_LayerTuning", "MultiSample2_LayerTuning", "MultiSample1_Engine_SFZVoicePlayer_LayerTuning",
+          "MultiSample2_Engine_SFZVoicePlayer_LayerTuning", "Synth1_LayerTuning", "Synth2_LayerTuning",
+          "Synth1_Engine_LayerTuning", "Synth2_Engine_LayerTuning"})
+    {
+        ASSERT_EQ(byName.count(name), 1u) << name;
+        const ContentsParam& param = byName[name];
+        EXPECT_TRUE(param.mHost) << name;
+        EXPECT_FALSE(param.mTransmitted) << name;
+        const auto attribute = [&](const char* key) {
+            const auto found = param.mAttributes.find(key);
+            return found != param.mAttributes.end() ? found->second : std::string();
+        };
+        EXPECT_EQ(attribute("ignoreonload"), "1") << name;
+        EXPECT_EQ(attribute("automatable"), "0") << name;
+        EXPECT_EQ(attribute("defaultvalmapped"), "0") << name;
+        EXPECT_EQ(attribute("unit"), "st") << name;
+    }
+    // The layers' own transposes are the musician's.
+    for (const std::string name : {"LayerA_Tuning", "LayerB_Tuning"})
+    {
+        EXPECT_TRUE(byName[name].mTransmitted) << name;
+        EXPECT_EQ(byName[name].mAttributes.count("automatable"), 0u) << name;
+    }
+}
+
 TEST(OrvellaContents, EachDistortionTypeIsNamedForWhatTheEnginePlaysForIt)
 {
     std::map<std::string, std::vector<std::string>> items;

@@ -176,8 +176,6 @@ ENGINE_WORDS = [
     ("Resonator Fc Coarse", "Resonator Tune"), ("Resonator Dry Wet", "Resonator Mix"),
     ("Pitch Drift ST", "Pitch Drift"), ("Freq Coeff", "Frequency Ratio"), ("Phase Dist", "Phase Distortion"),
     ("PD Amount", "Distortion Mod"), ("RM Amount", "Ring Mod"), ("PM Amount", "Phase Mod"),
-    # The layer's transpose as the part's voices take it, and as the part does.
-    ("Engine Layer Tuning", "Voice Transpose"), ("Layer Tuning", "Layer Transpose"),
 ]
 ENGINE_PATTERNS = [(re.compile(r"(?<!\S)%s(?!\S)" % re.escape(words)), whole) for words, whole in ENGINE_WORDS]
 

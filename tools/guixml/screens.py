@@ -778,7 +778,7 @@ def mini_view(w, depth, look, prefix, slot):
 # values whose names are the engine's: a short label leaves a row room for
 # more. Every value stands on a module's page: the part's place leaves no
 # room for a sub-page of leftovers.
-SAMPLE_MODULES = [("Pitch", r"_(Coarse|Fine|PitchRandom|SFZVoicePlayer_LayerTuning|TuningMode|KeyboardOffset)$"),
+SAMPLE_MODULES = [("Pitch", r"_(Coarse|Fine|PitchRandom|TuningMode|KeyboardOffset)$"),
                   ("Playback", r"_Layer\d_ConfGainComp$"),
                   ("Amp", r"_SFZVoicePlayer_Amp(Attack|Decay|Sustain|Release)$"), ("EQ", r"_EQ\d_"),
                   ("Filter", r"_(BipolarFilter_|Filter(Cutoff|Res|Attack|Decay|Sustain|Release|VelTrack)$|"
@@ -787,9 +787,8 @@ SAMPLE_MODULES = [("Pitch", r"_(Coarse|Fine|PitchRandom|SFZVoicePlayer_LayerTuni
                                    r"OutStatePhase|ADSR_(HardRetrig|ConfRetrigBehavior|ADRMode|ReleaseLink)|"
                                    r"ReleaseMode)$"),
                   ("Amp Envelope Scaling", r"_VCAEnv_"),
-                  ("Layer", r"_(Layer\d_|LayerMix|LayerTremolo)|^MultiSample\d_LayerTuning$")]
-SAMPLE_LABELS = {"_SFZVoicePlayer_LayerTuning": "Voice Transpose", "_LayerTuning": "Layer Transpose",
-                 "_EnvFilterAmount": "Filter Envelope", "_SampleStartRandAmount": "Start Random",
+                  ("Layer", r"_(Layer\d_|LayerMix|LayerTremolo)")]
+SAMPLE_LABELS = {"_EnvFilterAmount": "Filter Envelope", "_SampleStartRandAmount": "Start Random",
                  "_ReleaseSamplesOnOff": "Release Samples", "_NbActiveLayers": "Active Layers"}
 # The amp envelope's curves are the round handles of its editor, which draws
 # them: no knobs of their own.

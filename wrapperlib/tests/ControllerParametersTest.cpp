@@ -675,6 +675,57 @@ TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
     controller->setComponentHandler(nullptr);
 }
 
+// A widget that moves two parameters at once holds a joint gesture of each:
+// the host hears both begins, then both ends, with no error; the host's own
+// values for either are ignored meanwhile; the single gesture keeps its
+// rule beside them.
+TEST_F(ControllerParameters, JointGesturesStayOpenTogetherAndEachEndsOnce)
+{
+    ControllerPtr controller = Initialised();
+    RecordingHandler handler;
+    controller->setComponentHandler(&handler);
+    const std::uint32_t gain = Index("Gain");
+    const std::uint32_t mode = Index("Mode");
+    const auto id = [](std::uint32_t index) { return static_cast<std::int32_t>(index); };
+    ControllerHostParams& params = controller->HostParams();
+    {
+        testsupport::LogLinesCapture capture({"parameters"});
+        params.BeginJointEdit(20, id(gain));
+        params.BeginJointEdit(20, id(mode));
+        params.BeginJointEdit(20, id(gain)); // already open: the host hears nothing more
+        EXPECT_TRUE(params.IsUnderEdition(id(gain)));
+        EXPECT_TRUE(params.IsUnderEdition(id(mode)));
+        EXPECT_EQ(params.GetParamIdUnderEdition(), -1) << "no single gesture is open";
+        const double before = controller->getParamNormalized(gain);
+        EXPECT_EQ(controller->setParamNormalized(gain, before == 0.9 ? 0.1 : 0.9), kResultOk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(controller->getParamNormalized(gain), before) << "the host's value waits for the gesture's end";
+        params.EndEdit(20, id(gain));
+        params.EndEdit(20, id(mode));
+        if (capture.Active())
+        {
+            EXPECT_TRUE(capture.LinesWith("Currently editing param").empty());
+            EXPECT_TRUE(capture.LinesWith("Trying to end parameter").empty());
+        }
+    }
+    EXPECT_EQ(handler.mBegun, (std::vector<Vst::ParamID>{gain, mode}));
+    EXPECT_EQ(handler.mEnded, (std::vector<Vst::ParamID>{gain, mode}));
+    EXPECT_FALSE(params.IsUnderEdition(id(gain)));
+    params.EndEdit(20, id(mode)); // nothing open: the host hears nothing
+    EXPECT_EQ(handler.mEnded.size(), 2u);
+
+    // A single gesture beside a joint one: each ends its own.
+    params.BeginJointEdit(20, id(gain));
+    controller->BeginEdit(10, id(mode));
+    EXPECT_EQ(params.GetParamIdUnderEdition(), id(mode));
+    controller->EndEdit(10, id(mode));
+    params.EndEdit(20, id(gain));
+    EXPECT_EQ(handler.mBegun, (std::vector<Vst::ParamID>{gain, mode, gain, mode}));
+    EXPECT_EQ(handler.mEnded, (std::vector<Vst::ParamID>{gain, mode, mode, gain}));
+    EXPECT_EQ(params.GetParamIdUnderEdition(), -1);
+    controller->setComponentHandler(nullptr);
+}
+
 TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
 {
     struct Case

@@ -77,6 +77,11 @@ public:
     virtual void BeginEdit() = 0;
     virtual void PerformEdit(float value) = 0;
     virtual void EndEdit() = 0;
+    /** Begins an edit that stays open beside the edits of other parameters
+        begun the same way: one gesture of a widget that moves several
+        parameters at once (a handle's frequency and gain). EndEdit ends it.
+        A model with one edit at a time begins a plain edit. */
+    virtual void BeginJointEdit() { BeginEdit(); }
 
     /** The data parameter's face as the actions use it, over the operations below. */
     bool HoldsData() const { return IsData(); }

@@ -6,6 +6,8 @@
 
 #include "widgets/filterscreens/MultiBandEQ.h"
 
+#include "../Builder/JournalingUndo.h"
+
 #include <cmath>
 
 namespace filterscreenstest
@@ -191,6 +193,55 @@ TEST_F(MultiBandEQTest, DraggingAHandleWritesItsFrequencyAndGainAndTheWheelItsQ)
     EXPECT_NEAR(Writes(9).back(), 1.0f, 1e-6f);
     EXPECT_TRUE(eq.GetHandle(2).mStyle.mCircled);
     EXPECT_FALSE(eq.GetHandle(1).mStyle.mCircled);
+}
+
+// A handle's drag from press to release is one gesture of each value it
+// moves: one begin, a perform per step, one end, both open together, and
+// one step of the edit history.
+TEST_F(MultiBandEQTest, AHandlesDragIsOneGestureOfItsFrequencyAndGainAndOneUndoStep)
+{
+    buildertest::JournalingUndo undo;
+    mPresets.mUndoSystem = &undo;
+    MultiBandEQ& eq = Built();
+    // The peak in the middle, away from the other handles.
+    Change(4, 0.5f);
+    mCalls.clear();
+    DraggablePoint& handle = eq.GetHandle(1);
+    const juce::Point<int> from = handle.getBounds().getCentre();
+    const juce::Point<float> down = from.toFloat();
+    eq.OnPointPressed(&handle, 1, from, Event(eq, down, down));
+    const std::vector<juce::Point<int>> steps = {
+        {from.x + 3, from.y - 2}, {from.x + 9, from.y - 6}, {from.x + 20, from.y + 4}, {from.x + 40, from.y + 10}};
+    for (const juce::Point<int>& step : steps)
+        eq.OnPointDragged(&handle, 1, step, Event(eq, step.toFloat(), down));
+    eq.OnPointReleased(&handle, 1, steps.back(), Event(eq, steps.back().toFloat(), down));
+
+    const std::vector<std::string> gesture = {"begin", "perform", "perform", "perform", "perform", "end"};
+    EXPECT_EQ(Kinds(4), gesture) << "the frequency";
+    EXPECT_EQ(Kinds(5), gesture) << "the gain";
+    // Both gestures are open together: the gain's begins before the frequency's ends.
+    std::vector<std::string> order;
+    for (const Call& call : mCalls)
+        if ((call.mParamId == kFirstNumbered + 4 || call.mParamId == kFirstNumbered + 5) &&
+            (call.mWhat == "begin" || call.mWhat == "end"))
+            order.push_back(call.mWhat);
+    EXPECT_EQ(order, (std::vector<std::string>{"begin", "begin", "end", "end"}));
+    ASSERT_FALSE(Writes(4).empty());
+    EXPECT_NEAR(Writes(4).back(), Param(4).GetNormalizedValue(), 1e-6f);
+    EXPECT_NEAR(eq.GetBand(1).GetFreq(), eq.GetFrequencies()[static_cast<std::size_t>(from.x + 40)], 0.05f);
+    ASSERT_EQ(undo.mJournal.size(), 2u);
+    EXPECT_EQ(undo.mJournal[0].rfind("begin ", 0), 0u);
+    EXPECT_EQ(undo.mJournal[1], "end");
+    EXPECT_EQ(undo.mOpen, 0);
+
+    // A release without a move leaves nothing open and writes nothing.
+    mCalls.clear();
+    undo.mJournal.clear();
+    eq.OnPointPressed(&handle, 1, from, Event(eq, down, down));
+    eq.OnPointReleased(&handle, 1, from, Event(eq, down, down));
+    EXPECT_TRUE(Kinds(4).empty());
+    EXPECT_TRUE(Kinds(5).empty());
+    mPresets.mUndoSystem = nullptr;
 }
 
 TEST_F(MultiBandEQTest, APressOnOverlappingHandlesTakesTheBandWhoseHandleIsNearest)

@@ -11,6 +11,7 @@
 
 #include "LogLinesCapture.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,6 +137,67 @@ TEST_F(DestinationEditorTest, AHiddenDestinationLeavesTheListAndABadIndexChanges
     }
     hide(1, 0);
     EXPECT_EQ(editor.GetModulationsOfSource(0).size(), 4u);
+}
+
+// The editor is as tall as the rows it shows: one route, one row; more
+// routes than rows, every row, a thumb at its right edge, and the wheel
+// scrolls the list by one route a notch within its ends.
+TEST_F(DestinationEditorTest, TheEditorIsAsTallAsItsRoutesAndScrollsThoseBeyondItsRows)
+{
+    auto& editor = BuiltAs<lib::DestinationEditorWithMatrix>("Targets");
+    auto& source = BuiltAs<lib::ModulationDragSource>("Lfo Source");
+    ui::SignalInfo slot;
+    ASSERT_TRUE(editor.GetSlot("HideDest", slot));
+    const auto hide = boost::any_cast<ui::SlotFunction<void(int, int)>>(slot.mObject);
+    const struct
+    {
+        std::vector<int> hidden;
+        int height;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{1, 2, 3}, 20, {"Cutoff"}},
+        {{0, 3}, 40, {"Resonance", "Drive"}},
+        {{}, 60, {"Cutoff", "Resonance", "Drive"}},
+    };
+    RestOn(editor, source);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.height);
+        for (int dest = 0; dest < 4; ++dest)
+            hide(dest, std::count(c.hidden.begin(), c.hidden.end(), dest) > 0 ? 1 : 0);
+        editor.RefreshContent();
+        ASSERT_TRUE(editor.isVisible());
+        EXPECT_EQ(editor.getHeight(), c.height);
+        EXPECT_EQ(editor.getWidth(), 120);
+        EXPECT_EQ(Shown(editor), c.shown);
+        EXPECT_EQ(editor.GetThumbArea().isEmpty(), 4 - c.hidden.size() <= 3) << "a thumb only beyond the rows";
+    }
+
+    // Four routes in three rows: the thumb covers three quarters of the
+    // rows' height, at the top; a notch down shows the last three.
+    const juce::Rectangle<int> top = editor.GetThumbArea();
+    EXPECT_EQ(top.getY(), 0);
+    EXPECT_EQ(top.getHeight(), 45);
+    EXPECT_LE(top.getRight(), editor.getWidth());
+    juce::MouseWheelDetails notch{};
+    notch.deltaY = -0.25f;
+    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, {}, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &editor, &editor, juce::Time(), {}, juce::Time(), 0, false);
+    editor.mouseWheelMove(event, notch);
+    EXPECT_EQ(editor.GetFirstShown(), 1u);
+    EXPECT_EQ(Shown(editor), (std::vector<std::string>{"Resonance", "Drive", "Pan"}));
+    EXPECT_EQ(editor.GetThumbArea().getBottom(), 60);
+    auto* third = dynamic_cast<ui::IViewControlled*>(editor.GetRows()[2].mAmount);
+    EXPECT_EQ(static_cast<int>(third->GetParamIdFromIdx(0)), editor.GetModulations()[3].amountParamId)
+        << "the rows are bound to the routes they show";
+    editor.mouseWheelMove(event, notch);
+    EXPECT_EQ(editor.GetFirstShown(), 1u) << "the last row stays full";
+    notch.deltaY = 0.25f;
+    editor.mouseWheelMove(event, notch);
+    editor.mouseWheelMove(event, notch);
+    EXPECT_EQ(editor.GetFirstShown(), 0u);
+    EXPECT_EQ(Shown(editor), (std::vector<std::string>{"Cutoff", "Resonance", "Drive"}));
+    EXPECT_EQ(editor.getHeight(), 60);
 }
 
 TEST_F(DestinationEditorTest, ASourceWithoutRoutesLeavesTheEditorHidden)

@@ -45,6 +45,7 @@
 
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -258,7 +259,7 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
             CLog::LogParts("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (equal value) ", value);
             return kResultOk;
         }
-        if (static_cast<std::int32_t>(tag) == mParamIdUnderEdition)
+        if (IsUnderEdition(static_cast<std::int32_t>(tag)))
         {
             CLog::LogParts("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (param under edition) ",
                            value);
@@ -574,7 +575,7 @@ void ControllerHostParams::SendHostEdit(std::uint32_t id)
     const ParameterDescriptor& descriptor = mHost.GetDescriptorProxy().GetDescriptor(
         static_cast<std::uint32_t>(mHost.GetSlotRecords()[0].mInstrumentIndex), SlotFreeParamId(id));
     // A gesture of its own, unless the host already hears one on this parameter.
-    const bool open = mParamIdUnderEdition != static_cast<std::int32_t>(id);
+    const bool open = !IsUnderEdition(static_cast<std::int32_t>(id));
     if (open)
         mHost.BeginHostEdit(static_cast<Steinberg::Vst::ParamID>(id));
     SendToHost(id, descriptor, parameter->GetValue());
@@ -636,7 +637,7 @@ bool ControllerHostParams::MayRecordUndoGesture(std::int32_t source, std::uint32
 void ControllerHostParams::BeginEdit(std::int32_t source, std::int32_t id)
 {
     const std::int32_t hostId = ResolveHostEditParamId(static_cast<std::uint32_t>(id));
-    if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && hostId != mParamIdUnderEdition)
+    if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && !IsUnderEdition(hostId))
     {
         if (mParamIdUnderEdition != -1)
             CLog::LogParts("parameters", CLog::kError, "[BeginEdit] Currently editing param ", mParamIdUnderEdition,
@@ -649,10 +650,35 @@ void ControllerHostParams::BeginEdit(std::int32_t source, std::int32_t id)
         mFace.GetUndoSystem()->BeginEdit(id);
 }
 
+void ControllerHostParams::BeginJointEdit(std::int32_t source, std::int32_t id)
+{
+    const std::int32_t hostId = ResolveHostEditParamId(static_cast<std::uint32_t>(id));
+    if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && !IsUnderEdition(hostId))
+    {
+        mJointEdits.push_back(hostId);
+        CLog::LogParts("parameters", CLog::kNotice, "[BeginEdit] ", id, " (joint)");
+        mHost.BeginHostEdit(static_cast<Vst::ParamID>(hostId));
+    }
+    if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
+        mFace.GetUndoSystem()->BeginEdit(id);
+}
+
+bool ControllerHostParams::IsUnderEdition(std::int32_t id) const
+{
+    return id == mParamIdUnderEdition || std::find(mJointEdits.begin(), mJointEdits.end(), id) != mJointEdits.end();
+}
+
 void ControllerHostParams::EndEdit(std::int32_t source, std::int32_t id)
 {
     const std::int32_t hostId = ResolveHostEditParamId(static_cast<std::uint32_t>(id));
-    if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && mParamIdUnderEdition != -1)
+    const auto joint = std::find(mJointEdits.begin(), mJointEdits.end(), hostId);
+    if (hostId >= 0 && joint != mJointEdits.end())
+    {
+        mJointEdits.erase(joint);
+        CLog::LogParts("parameters", CLog::kNotice, "[EndEdit] ", hostId, " (joint)");
+        mHost.EndHostEdit(static_cast<Vst::ParamID>(hostId));
+    }
+    else if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && mParamIdUnderEdition != -1)
     {
         if (hostId != mParamIdUnderEdition)
             CLog::LogParts("parameters", CLog::kError, "[EndEdit] Trying to end parameter ", hostId,

@@ -13,6 +13,7 @@
 #include <cstdint>
 // std::string's declaration without the string header itself.
 #include <iosfwd>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -77,7 +78,14 @@ public:
     std::int32_t ResolveHostEditParamId(std::uint32_t id);
     bool MayRecordUndoGesture(std::int32_t source, std::uint32_t id);
     void BeginEdit(std::int32_t source, std::int32_t id);
+    /** A gesture that stays open beside the host gesture of BeginEdit and
+        the other joint ones (a widget moving several parameters at once
+        opens one per parameter): the host hears one begin and, at EndEdit,
+        one end of each, and the edit history one gesture. */
+    void BeginJointEdit(std::int32_t source, std::int32_t id);
     void EndEdit(std::int32_t source, std::int32_t id);
+    /** Whether the host hears a gesture of the widgets on the parameter. */
+    bool IsUnderEdition(std::int32_t id) const;
     bool SendParamToEngine(std::uint32_t id, const ParamValue& value);
 
     // The parameter objects of a slot and the units
@@ -113,6 +121,8 @@ private:
     std::int32_t mParamIdAutomation = -1;
     /** The host parameter whose edit gesture is open; -1 for none. */
     std::int32_t mParamIdUnderEdition = -1;
+    /** The host parameters of the open joint gestures (BeginJointEdit). */
+    std::vector<std::int32_t> mJointEdits;
     /** The parameter being passed to the host's performEdit; -1 for none. */
     std::int32_t mParamIdSentToHost = -1;
     /** Change-source numbers drawn by GUI controllers and actions. The numbers up to 12 each

@@ -162,6 +162,11 @@ void DadarGuiParamController::BeginEdit()
     mController.BeginEdit(mOwnChangeSource, static_cast<std::int32_t>(mParamId));
 }
 
+void DadarGuiParamController::BeginJointEdit()
+{
+    mController.HostParams().BeginJointEdit(mOwnChangeSource, static_cast<std::int32_t>(mParamId));
+}
+
 void DadarGuiParamController::PerformEdit(float value)
 {
     if (std::isnan(value))

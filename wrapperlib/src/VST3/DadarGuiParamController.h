@@ -56,6 +56,8 @@ public:
         to it; NaN changes nothing. */
     void SetNormalizedValue(float value) override;
     void BeginEdit() override;
+    /** An edit the host hears beside other joint edits (ControllerHostParams::BeginJointEdit). */
+    void BeginJointEdit() override;
     void PerformEdit(float value) override;
     void EndEdit() override;
     /** Straight to the processor: no undo step, no host edit, the model's value unchanged. */

@@ -1015,7 +1015,8 @@ void EQSpectrum::BeginGesture(int band)
         if (entry >= 0)
             if (DeclarativeUI::IParameterController* controller = GetParamController(static_cast<std::size_t>(entry)))
             {
-                controller->BeginEdit();
+                // Its frequency, level and third value: one gesture of each, open together.
+                controller->BeginJointEdit();
                 mGesture.push_back(entry);
             }
 }

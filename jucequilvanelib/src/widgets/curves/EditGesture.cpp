@@ -70,6 +70,25 @@ void EditGesture::WriteHeld(std::size_t entry, float value)
     mHeld->PerformEdit(value);
 }
 
+void EditGesture::WriteJoint(std::size_t entry, float value)
+{
+    DeclarativeUI::IParameterController* controller = mBinding.GetParamController(entry);
+    if (controller == nullptr || value != value)
+        return;
+    // Outside a drag a write is a whole edit of its own.
+    if (!mOpen)
+    {
+        controller->SetNormalizedValue(value);
+        return;
+    }
+    if (std::find(mJoint.begin(), mJoint.end(), controller) == mJoint.end())
+    {
+        mJoint.push_back(controller);
+        controller->BeginJointEdit();
+    }
+    controller->PerformEdit(value);
+}
+
 void EditGesture::End()
 {
     if (mHeld != nullptr)
@@ -77,6 +96,9 @@ void EditGesture::End()
         mHeld->EndEdit();
         mHeld = nullptr;
     }
+    for (DeclarativeUI::IParameterController* controller : mJoint)
+        controller->EndEdit();
+    mJoint.clear();
     if (!mOpen)
         return;
     mOpen = false;

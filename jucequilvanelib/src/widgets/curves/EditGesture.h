@@ -5,12 +5,16 @@
 // press to the release are one step of the edit history, a transaction
 // named after the parameters. A drag that moves one parameter at a time may
 // hold its edit open instead (WriteHeld): one begin, its performs, one end.
+// A drag that moves several parameters at once holds one joint edit of each
+// (WriteJoint): each parameter's begin at its first write, its performs,
+// and every end at the release.
 
 #include "DeclarativeUI/IViewControlled.h"
 
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -43,6 +47,10 @@ public:
         begins with its first write and stays open while the drag writes it,
         until the drag writes another entry or ends (one edit open at a time). */
     void WriteHeld(std::size_t entry, float value);
+    /** A write within the entry's joint edit (IParameterController::BeginJointEdit),
+        begun at the entry's first write of the drag and ended with it;
+        outside a drag, a whole edit. */
+    void WriteJoint(std::size_t entry, float value);
     /** Ends the drag and the transaction it opened; nothing when none is open. */
     void End();
     bool IsOpen() const { return mOpen; }
@@ -57,5 +65,7 @@ private:
     bool mBegan = false;
     /** The controller whose host edit WriteHeld keeps open, if any. */
     DeclarativeUI::IParameterController* mHeld = nullptr;
+    /** The controllers of the open joint edits. */
+    std::vector<DeclarativeUI::IParameterController*> mJoint;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -135,7 +135,7 @@ void Band::WriteFreq(float frequency)
 {
     mFreq = std::clamp(frequency, mFreqMapping.GetMinimum(), mFreqMapping.GetMaximum());
     if (mRoleIds[kFreqControl] >= 0)
-        mGesture.Write(static_cast<std::size_t>(mRoleIds[kFreqControl]), mFreqMapping.GetPosition(mFreq));
+        mGesture.WriteJoint(static_cast<std::size_t>(mRoleIds[kFreqControl]), mFreqMapping.GetPosition(mFreq));
 }
 
 void Band::SetFreq(float frequency)
@@ -148,7 +148,7 @@ void Band::SetFreqAndGain(float frequency, float gain)
 {
     WriteFreq(frequency);
     mGain = std::clamp(gain, mGainMapping.GetMinimum(), mGainMapping.GetMaximum());
-    mGesture.Write(static_cast<std::size_t>(mRoleIds[kGain]), mGainMapping.GetPosition(mGain));
+    mGesture.WriteJoint(static_cast<std::size_t>(mRoleIds[kGain]), mGainMapping.GetPosition(mGain));
     Recompute(true);
 }
 
@@ -158,7 +158,7 @@ void Band::NudgeQ(float delta)
         return;
     const float position = std::clamp(mQMapping.GetPosition(mQ) + delta, 0.0f, 1.0f);
     mQ = mQMapping.GetValue(position);
-    mGesture.Write(static_cast<std::size_t>(mRoleIds[kQ]), position);
+    mGesture.WriteJoint(static_cast<std::size_t>(mRoleIds[kQ]), position);
     Recompute(true);
 }
 

@@ -140,23 +140,12 @@ void DestinationEditorBase::RefreshContent()
         return;
     const auto src = static_cast<std::uint32_t>(GetCurrentIndex());
     mModulations = GetModulationsOfSource(src);
-    if (mModulations.size() > mRows.size())
-        mModulations.resize(mRows.size());
-    for (std::size_t i = 0; i < mRows.size(); ++i)
-    {
-        const Row& row = mRows[i];
-        row.mContainer->setVisible(i < mModulations.size());
-        if (i >= mModulations.size())
-            continue;
-        const DestModulationInfo& modulation = mModulations[i];
-        row.mText->SetText(modulation.name);
-        row.mText->repaint();
-        BindFirstEntry(row.mAmount, modulation.amountParamId);
-        if (row.mValue != nullptr)
-            BindFirstEntry(row.mValue, modulation.amountParamId);
-        if (row.mSwitch != nullptr)
-            BindFirstEntry(row.mSwitch, modulation.switchParamId);
-    }
+    // Another source's list starts at its first destination; the same
+    // source's keeps its place, as far as its destinations reach.
+    if (GetCurrentIndex() != mShownSource)
+        mFirstShown = 0;
+    mShownSource = GetCurrentIndex();
+    FillRows();
     if (mSourceSwitch != nullptr)
         BindFirstEntry(mSourceSwitch, GetSourceSwitchParamId(src));
     const juce::Rectangle<int> owner = GetOwnerAreaInParent();
@@ -170,6 +159,79 @@ void DestinationEditorBase::RefreshContent()
         Hide();
     else
         Show();
+}
+
+void DestinationEditorBase::FillRows()
+{
+    const std::size_t rows = mRows.size();
+    mFirstShown = mModulations.size() > rows ? std::min(mFirstShown, mModulations.size() - rows) : 0;
+    const std::size_t shown = std::min(rows, mModulations.size() - mFirstShown);
+    for (std::size_t i = 0; i < rows; ++i)
+    {
+        const Row& row = mRows[i];
+        row.mContainer->setVisible(i < shown);
+        if (i >= shown)
+            continue;
+        const DestModulationInfo& modulation = mModulations[mFirstShown + i];
+        row.mText->SetText(modulation.name);
+        row.mText->repaint();
+        BindFirstEntry(row.mAmount, modulation.amountParamId);
+        if (row.mValue != nullptr)
+            BindFirstEntry(row.mValue, modulation.amountParamId);
+        if (row.mSwitch != nullptr)
+            BindFirstEntry(row.mSwitch, modulation.switchParamId);
+    }
+    // As tall as the rows shown, with the margin above the first row below
+    // the last one too.
+    const juce::Component& last = *mRows[std::max<std::size_t>(shown, 1) - 1].mContainer;
+    setSize(getWidth(), last.getBottom() + std::max(0, mRows.front().mContainer->getY()));
+    repaint();
+}
+
+void DestinationEditorBase::ScrollTo(std::size_t first)
+{
+    const std::size_t before = mFirstShown;
+    mFirstShown = first;
+    FillRows();
+    if (mFirstShown != before)
+        repaint();
+}
+
+void DestinationEditorBase::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (mModulations.size() <= mRows.size() || wheel.deltaY == 0.0f)
+    {
+        IModulationEditor::mouseWheelMove(event, wheel);
+        return;
+    }
+    const bool down = (wheel.deltaY < 0.0f) != wheel.isReversed;
+    if (down)
+        ScrollTo(mFirstShown + 1);
+    else if (mFirstShown > 0)
+        ScrollTo(mFirstShown - 1);
+}
+
+juce::Rectangle<int> DestinationEditorBase::GetThumbArea() const
+{
+    if (mRows.empty() || mModulations.size() <= mRows.size())
+        return {};
+    const int top = mRows.front().mContainer->getY();
+    const int track = mRows.back().mContainer->getBottom() - top;
+    const auto count = static_cast<double>(mModulations.size());
+    const int y = top + static_cast<int>(std::lround(track * static_cast<double>(mFirstShown) / count));
+    const int height = std::max(4, static_cast<int>(std::lround(track * static_cast<double>(mRows.size()) / count)));
+    const int width = std::max(2, static_cast<int>(std::lround(2.0f * GetRenderScale())));
+    return {getWidth() - width - std::max(1, top), y, width, height};
+}
+
+void DestinationEditorBase::paintOverChildren(juce::Graphics& g)
+{
+    IModulationEditor::paintOverChildren(g);
+    const juce::Rectangle<int> thumb = GetThumbArea();
+    if (thumb.isEmpty())
+        return;
+    g.setColour(juce::Colour(0xB0E4E7EBu));
+    g.fillRoundedRectangle(thumb.toFloat(), 0.5f * static_cast<float>(thumb.getWidth()));
 }
 
 void DestinationEditorBase::setVisible(bool visible)

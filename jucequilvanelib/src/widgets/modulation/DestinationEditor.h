@@ -2,7 +2,9 @@
 // The pop-up that opens beside a modulation source and lists what the
 // source modulates: one prepared row per destination (its name and an
 // amount bar, optionally the amount's text and a switch), the destinations
-// optionally grouped.
+// optionally grouped. The pop-up is as tall as the rows it shows; a source
+// with more destinations than rows shows them a window of rows at a time,
+// which the wheel scrolls, with a thumb at the right edge.
 // The matrix one lists the cells of the source whose amount is not 0.5.
 
 #include "widgets/modulation/ModulationEditor.h"
@@ -54,9 +56,13 @@ public:
     virtual std::vector<DestModulationInfo> GetModulationsOfSource(std::uint32_t src) = 0;
     virtual int GetSourceSwitchParamId(std::uint32_t src) = 0;
 
-    /** Fills the rows with the current source's destinations, places the
-        editor under its owner and shows it when there is one. */
+    /** Fills the rows with the current source's destinations (from the
+        first one when the source changed), sizes the editor to the rows it
+        shows, places it under its owner and shows it when there is one. */
     void RefreshContent() override;
+    /** Scrolls the shown rows by one destination per wheel notch. */
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     /** Tells "DestIsEdited" and "GrouptIsEdited" of the shown destinations
@@ -64,7 +70,14 @@ public:
     void setVisible(bool visible) override;
 
     const std::vector<Row>& GetRows() const { return mRows; }
+    /** Every destination of the shown source, the rows showing those from
+        GetFirstShown() on. */
     const std::vector<DestModulationInfo>& GetModulations() const { return mModulations; }
+    std::size_t GetFirstShown() const { return mFirstShown; }
+    /** Shows the destinations from `first` on (limited so that the rows stay full). */
+    void ScrollTo(std::size_t first);
+    /** The thumb of the scrolled rows, in the editor's pixels; empty while every destination shows. */
+    juce::Rectangle<int> GetThumbArea() const;
     const std::set<std::uint8_t>* GetGroupsOf(std::int32_t dest) const;
     const std::map<std::uint8_t, std::string>& GetGroups() const { return mGroups; }
     const std::vector<std::string>& GetDestNames() const { return mDestNames; }
@@ -72,12 +85,16 @@ public:
 
 private:
     void BuildDestGroups(const rapidxml::xml_node<>* element, const DeclarativeUI::SShared& shared);
+    /** Binds the rows to the destinations from mFirstShown on and sizes the editor to them. */
+    void FillRows();
 
     int mOffsetX = 0;
     std::vector<std::string> mDestNames;
     std::string mSourceEditorName;
     SourceEditorBase* mSourceEditor = nullptr;
     std::vector<DestModulationInfo> mModulations;
+    std::size_t mFirstShown = 0;
+    int mShownSource = -1;
     std::vector<Row> mRows;
     DeclarativeUI::SmartComponent* mSourceSwitch = nullptr;
     std::map<std::uint8_t, std::string> mGroups;
