@@ -29,7 +29,10 @@ class IPresetManager;
 class IPresetMenuSource;
 class PacksController;
 class PresetBrowserController;
+class PresetBanks;
 class PresetBrowserModel;
+class PresetInfoEdits;
+class PresetLists;
 struct PresetDataId;
 struct PresetInfoRecord;
 
@@ -56,6 +59,12 @@ public:
     virtual PresetBrowserModel& GetModel() = 0;
     virtual Database& GetDatabase() = 0;
     virtual ActiveFiltersModel& GetActiveFilters() = 0;
+    /** The bank commands: copies into a user bank, "+ New Bank", renames, deletes. */
+    virtual PresetBanks& Banks() = 0;
+    /** The pack, type and characteristic lists, the search's name queries and the counts. */
+    virtual PresetLists& Lists() = 0;
+    /** The information panel's edits and their checks. */
+    virtual PresetInfoEdits& InfoEdits() = 0;
     /** The tags; null until Initialize. */
     virtual TagsController* GetTags() const = 0;
     /** The playlists: the controller's own after Initialize. */
@@ -98,10 +107,6 @@ public:
     virtual void RunFilterQuery(bool runQuery, bool revealCurrent) = 0;
     /** How often the filter query was asked for (RunFilterQuery's calls). */
     virtual std::int32_t GetFilterQueryCount() const = 0;
-    /** The statement that finds a search category's names by a bound LIKE pattern. */
-    virtual std::string BuildNameLikeQuery(const std::string& table, const std::string& column) = 0;
-    /** Characteristic names by type: the database's first, then the taxonomy's others. */
-    virtual void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType) = 0;
 
     // ---- The browser's GUI
     /** The bound browser view, or null. */
@@ -198,8 +203,6 @@ public:
     virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
     virtual std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const = 0;
     virtual std::string GetInstrumentDisplayName(std::int32_t index) const = 0;
-    virtual std::vector<std::string> GetPackNames(std::int32_t factorySelection) = 0;
-    virtual bool PackExists(const std::string& name) = 0;
 
     // ---- The current preset, stepping, loading and likes
     virtual void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) = 0;
@@ -221,9 +224,6 @@ public:
     /** Removes the file, then the rows; false (logged) when the file stays. */
     virtual bool DeletePreset(const std::string& key, const std::string& path) = 0;
     virtual std::int32_t DeleteSelectedPresets() = 0;
-    virtual bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
-                                std::string* refusal = nullptr) = 0;
-    virtual std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys) = 0;
     virtual void LinkCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics,
                                      const std::string& key,
                                      std::map<std::pair<std::string, std::string>, std::int32_t>& lookup,
@@ -232,14 +232,6 @@ public:
                                      std::string& message) = 0;
     virtual void GetPresetToSave(PresetDataId& id, PresetSaveOptions& options) = 0;
     virtual bool CanSaveCurrentPreset() = 0;
-    virtual bool DeletePack(const std::string& pack) = 0;
-    virtual bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr) = 0;
-    /** Copies the preset files into the user bank; the refusal message, else empty. */
-    virtual std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths) = 0;
-    /** "+ New Bank": creates the user bank and copies the presets into it; empty on success. */
-    virtual std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths) = 0;
-    /** The names of the user banks (the packs that are not factory ones), as stored. */
-    virtual std::vector<std::string> GetUserBankNames() = 0;
 };
 
 /** A controller of the library's own class over the database at the path (as

@@ -139,26 +139,26 @@ public:
         return mLookups.PresetExists(id, checkFactory);
     }
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
-    virtual bool PresetNameExists(const std::string& name) { return mLookups.PresetNameExists(name); }
-    virtual bool PackNameExists(const std::string& name) { return mLookups.PackNameExists(name); }
-    PresetDataId GetPresetInfoByKey(std::uint32_t key) override { return mLookups.GetPresetInfoByKey(key); }
     PresetDataId GetPresetInfoByPath(const std::string& path) override { return mLookups.GetPresetInfoByPath(path); }
     std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
-    PresetDataId QueryPresetInfo(const std::string& condition, const SqlValues& values = {})
-    {
-        return mLookups.QueryPresetInfo(condition, values);
-    }
 
     // ---- Instrument conditions and name lookups
     InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted) override;
     std::string GetVisibilityCondition(bool unused) override;
-    /** The name lookups (the library's PresetLookups). */
+    /** The name lookups and the single presets' rows (the library's PresetLookups). */
     PresetLookups& GetLookups() { return mLookups; }
+    /** The bank commands (each bank name must be one safe folder name). */
+    PresetBanks& Banks() override { return mBanks; }
+    /** The lists the menus, the search and the counts read. */
+    PresetLists& Lists() override { return mLists; }
+    /** The information panel's edits of presets. */
+    PresetInfoEdits& InfoEdits() override { return mInfoEdits; }
+    /** The likes written into the preset files. */
+    PresetLikes& Likes() { return mLikes; }
 
     // ---- Single presets
-    void UpdateTimeLastOpen(const std::string& path) { mLookups.UpdateTimeLastOpen(path); }
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
     static std::string MakeContainsPattern(const std::string& text);
     void SelectVariation(const std::string& name) override;
@@ -280,9 +280,6 @@ public:
     std::int32_t SelectNextPreset(bool wrap) override;
     std::int32_t SelectPreviousPreset(bool wrap) override;
     bool IsPlaylistLive() const override;
-    /** Writes the likes the database holds for one instrument into its preset files (each
-        whole record is read first, so nothing but the like changes); the number written. */
-    std::int32_t WriteFavoritesToFiles(std::int32_t catalogIndex) { return mLikes.WriteFavoritesToFiles(catalogIndex); }
     /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
         product's likes of the database go into its preset files. */
     void WriteFavoritesBack();
@@ -358,56 +355,11 @@ public:
     // ---- Browsing lists (menus, the console)
     /** Previous (-1) or next (1): presets, or the values of the browsed category. */
     void BrowseAdjacent(std::int32_t direction, bool forcePresets);
-    std::vector<std::string> GetPackNames(std::int32_t factorySelection) override
-    {
-        return mLists.GetPackNames(factorySelection);
-    }
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override
     {
         return mLists.GetPackNamesForInstrument(factorySelection, mode, instrumentKey);
     }
-    bool PackExists(const std::string& name) override { return mLists.PackExists(name); }
-    std::vector<std::string> GetUserBankNames() override { return mBanks.GetUserBankNames(); }
-
-    // ---- Bank commands (the library's PresetBanks; each bank name must be one safe folder name)
-    std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths) override
-    {
-        return mBanks.CopyPresetsToBank(bank, paths);
-    }
-    std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths) override
-    {
-        return mBanks.CreateBankAndCopy(bank, paths);
-    }
-    bool DeletePack(const std::string& pack) override { return mBanks.DeletePack(pack); }
-    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr) override
-    {
-        return mBanks.RenamePack(oldName, newName, message);
-    }
-    /** Saves what the information panel changed of the preset of `key` (decimal text, read
-        up to its first non-digit): the file is rewritten, moved when its name or bank changed,
-        and its row follows. With two or more keys in `edits` (the panel's selection) an empty
-        comment keeps each preset's own, the like is left, and an empty artist keeps each
-        preset's artist; with one, an empty comment or artist is written empty and the like
-        is the record's favourite ("1" liked; empty leaves it). With
-        `takeCharacteristics` the preset's characteristics become those the database links to
-        it (the panel writes the links first). False when the key is no number, the file
-        cannot be read, or the edit is refused (`refusal`: a name that is not one safe folder
-        name, a target that is another preset's file, left as it is, a file that cannot be
-        written); nothing is then written. Never throws. */
-    bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
-                        std::string* refusal = nullptr) override
-    {
-        return mInfoEdits.EditPresetInfo(edits, key, takeCharacteristics, refusal);
-    }
-    /** The refusal of an edit of the presets of these keys before anything is written: a
-        name that is not one safe folder name, the bank "Factory" outside the sound-design
-        mode, a target that is another preset's file; empty when the edit may go on. */
-    std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys) override
-    {
-        return mInfoEdits.CheckPresetInfoEdit(edits, keys);
-    }
-
     // ---- Save and move rules (asked before the GUI saves or moves anything)
     /** Whether the loaded preset may be saved as `name` in `bank`, or the presets the panel
         describes (`edited`) moved to `bank` when several result rows are selected; when not,
@@ -427,8 +379,8 @@ public:
     bool CanSaveCurrentPreset() override { return CanWriteCurrentPreset(); }
     /** The editor's and the hardware's save command: the toolbar's save action. */
     void RequestSaveFromToolbar(bool saveAs);
-    bool HasUserPack(const std::string& name) override { return PackExists(name); }
-    std::vector<std::string> GetBankNames(std::int32_t kind) override { return GetPackNames(kind); }
+    bool HasUserPack(const std::string& name) override { return mLists.PackExists(name); }
+    std::vector<std::string> GetBankNames(std::int32_t kind) override { return mLists.GetPackNames(kind); }
     std::vector<std::string> GetSoundTypeNames() override;
     std::vector<std::string> GetSubtypeNames(const std::string& type, std::int32_t instrumentKey) override
     {
@@ -458,24 +410,10 @@ public:
                                                 characteristics, instrumentList);
     }
 
-    /** Characteristic names by type: the database's first, then the taxonomy's others. */
-    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType) override
-    {
-        mLists.GetCharacteristicsByType(byType);
-    }
-    void GetCharacteristicNames(std::vector<std::string>& names) { mLists.GetCharacteristicNames(names); }
-    /** The statement that finds a search category's names by a bound LIKE pattern; empty for a
-        table and column that are not one of the search's categories. */
-    std::string BuildNameLikeQuery(const std::string& table, const std::string& column) override
-    {
-        return mLists.BuildNameLikeQuery(table, column);
-    }
     /** Selects an item of the selected song of the live playlist; false without items. */
     bool SelectPlaylistItem(std::int32_t position);
 
     // ---- Counts and the toolbar
-    std::uint64_t GetPresetCount() { return mLists.GetPresetCount(); }
-    std::uint64_t GetInstrumentPresetCount() { return mLists.GetInstrumentPresetCount(); }
     /** Throws std::runtime_error for a null toolbar (the stored one stays). */
     void SetToolbarBrowser(IBrowserToolbar* toolbar) override;
     void SetBrowserView(IPresetBrowserView* view) override { mBrowserView = view; }

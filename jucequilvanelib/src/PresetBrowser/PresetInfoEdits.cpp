@@ -11,6 +11,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoRecord.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 
 #include "CLog.h"
@@ -54,7 +55,8 @@ bool SameFile(const fs::path& a, const fs::path& b)
 }
 } // namespace
 
-PresetInfoEdits::PresetInfoEdits(IBrowserCore& core, IPresetInfoEditsHost& host) : mCore(core), mHost(host)
+PresetInfoEdits::PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host)
+    : mCore(core), mLookups(lookups), mHost(host)
 {
 }
 
@@ -286,7 +288,7 @@ std::string PresetInfoEdits::CheckPresetInfoEdit(const PresetInfoRecord& edit, c
         const std::string oldPath = mCore.GetPresetFilePath(key);
         if (oldPath.empty())
             continue;
-        PresetDataId id = mHost.GetPresetInfoByKey(static_cast<std::uint32_t>(std::stoul(key)));
+        PresetDataId id = mLookups.GetPresetInfoByKey(static_cast<std::uint32_t>(std::stoul(key)));
         if (!edit.name.empty())
             id.name = edit.name;
         if (!edit.packName.empty())

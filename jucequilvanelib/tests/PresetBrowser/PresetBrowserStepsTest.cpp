@@ -257,7 +257,7 @@ TEST(PresetBrowserSteps, LikingAFactoryPresetWritesOnlyItsSideFile)
     EXPECT_TRUE(id.isFavorite);
     // The write-back of the database's likes uses the same side file and leaves the file too.
     ASSERT_TRUE(browser.SetFavorite(key, false, false, -1, false));
-    EXPECT_EQ(browser.WriteFavoritesToFiles(101), 1);
+    EXPECT_EQ(browser.Likes().WriteFavoritesToFiles(101), 1);
     EXPECT_EQ(FileBytes(installed), FileBytes(fixture.factory));
     PresetDataId again;
     ASSERT_TRUE(PresetData::ReadPresetId(fixture.factory.string(), again, 0));
@@ -297,14 +297,14 @@ TEST(PresetBrowserSteps, DeletingTheSelectedPresetsRemovesFilesAndRowsAndLoadsTh
 TEST(PresetBrowserSteps, CountsAndTheToolbarLink)
 {
     StepFixture fixture("counts");
-    EXPECT_EQ(fixture.controller->GetPresetCount(), 4u);
-    EXPECT_EQ(fixture.controller->GetInstrumentPresetCount(), 4u);
+    EXPECT_EQ(fixture.controller->Lists().GetPresetCount(), 4u);
+    EXPECT_EQ(fixture.controller->Lists().GetInstrumentPresetCount(), 4u);
     EXPECT_THROW(fixture.controller->SetToolbarBrowser(nullptr), std::runtime_error);
     EXPECT_EQ(fixture.controller->mToolbar, nullptr);
     const std::string empty = testsupport::FreshScratchFolder("counts-empty");
     PresetBrowserController none(empty + "/db.db3", nullptr, {"Orvella"});
-    EXPECT_EQ(none.GetPresetCount(), 0u);
-    EXPECT_EQ(none.GetInstrumentPresetCount(), 0u);
+    EXPECT_EQ(none.Lists().GetPresetCount(), 0u);
+    EXPECT_EQ(none.Lists().GetInstrumentPresetCount(), 0u);
 }
 
 TEST(PresetBrowserSteps, TheLikesOfTheDatabaseGoIntoTheFilesOncePerFolder)

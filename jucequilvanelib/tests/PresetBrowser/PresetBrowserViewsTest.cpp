@@ -257,28 +257,28 @@ TEST(PresetBrowserViews, CharacteristicNamesAndTheSearchCategoriesNameQuery)
                 {"Teo Vantini", "Keys", "Bells", true, {{"Styles", {"Warm", "Bright"}}}});
     auto controller = FillNow(folder + "/db.db3");
     std::map<std::string, std::vector<std::string>> byType;
-    controller->GetCharacteristicsByType(byType);
+    controller->Lists().GetCharacteristicsByType(byType);
     ASSERT_GE(byType["Styles"].size(), 3u);
     EXPECT_EQ(byType["Styles"][0], "Bright") << "the database's names first, by name";
     EXPECT_EQ(byType["Styles"][1], "Warm");
     EXPECT_EQ(std::count(byType["Styles"].begin(), byType["Styles"].end(), "Warm"), 1);
     EXPECT_FALSE(byType["Genres"].empty()) << "the taxonomy's other types";
     std::vector<std::string> names;
-    controller->GetCharacteristicNames(names);
+    controller->Lists().GetCharacteristicNames(names);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Bright"), 1);
 
-    const std::string packs = controller->BuildNameLikeQuery("Packs", "pack");
+    const std::string packs = controller->Lists().BuildNameLikeQuery("Packs", "pack");
     ASSERT_FALSE(packs.empty());
     std::vector<std::string> found;
     controller->GetDatabase().ExecuteBound(packs, {std::string("%glass%")},
                                            Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
     EXPECT_EQ(found, std::vector<std::string>{"Tidal Glass"});
     found.clear();
-    controller->GetDatabase().ExecuteBound(controller->BuildNameLikeQuery("Characteristics", "characteristic_key"),
-                                           {std::string("%arm%")},
-                                           Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
+    controller->GetDatabase().ExecuteBound(
+        controller->Lists().BuildNameLikeQuery("Characteristics", "characteristic_key"), {std::string("%arm%")},
+        Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
     EXPECT_EQ(found, std::vector<std::string>{"Warm"});
-    EXPECT_EQ(controller->BuildNameLikeQuery("Packs; DROP TABLE Packs", "pack"), "");
+    EXPECT_EQ(controller->Lists().BuildNameLikeQuery("Packs; DROP TABLE Packs", "pack"), "");
 }
 
 TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
@@ -290,10 +290,10 @@ TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
                 {"Teo Vantini", "Keys", "Mallets", true, {{"Styles", {"Warm"}}}});
     WritePreset(folder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
     auto controller = FillNow(folder + "/db.db3");
-    EXPECT_EQ(controller->GetPackNames(1), std::vector<std::string>{"My Bank"});
-    EXPECT_TRUE(controller->PackExists("My Bank"));
-    EXPECT_FALSE(controller->PackExists("my bank"));
-    EXPECT_FALSE(controller->PackExists("Tidal Glass"));
+    EXPECT_EQ(controller->Lists().GetPackNames(1), std::vector<std::string>{"My Bank"});
+    EXPECT_TRUE(controller->Lists().PackExists("My Bank"));
+    EXPECT_FALSE(controller->Lists().PackExists("my bank"));
+    EXPECT_FALSE(controller->Lists().PackExists("Tidal Glass"));
     EXPECT_EQ(controller->GetPackNamesForInstrument(2, 2, 105), (std::vector<std::string>{"My Bank", "Tidal Glass"}));
     EXPECT_EQ(controller->GetTypesForInstrument(2, "Tidal Glass", 0, 101), std::vector<std::string>{"Keys"});
     EXPECT_TRUE(controller->GetTypesForInstrument(2, "Tidal Glass", 1, 101).empty());

@@ -14,6 +14,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/PresetLists.h"
 #include "DeclarativeUI/DeveloperTools.h"
 #include "widgets/buttons/Button.h"
 
@@ -268,7 +269,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuImportExport(juce::PopupMenu& menu)
     });
     IBrowserCore& browser = RequireBrowserController();
     juce::PopupMenu banks;
-    for (const std::string& bank : browser.GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
+    for (const std::string& bank : browser.Lists().GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
         banks.addItem(bank, true, false,
                       [this, bank] { Guarded("Export Bank", [this, &bank] { onExportPack(bank); }); });
     juce::PopupMenu exports;

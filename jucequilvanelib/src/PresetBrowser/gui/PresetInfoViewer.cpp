@@ -12,6 +12,8 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
+#include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/PresetInfoEdits.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/text/PopupControls.h"
@@ -215,7 +217,7 @@ void PresetInfoViewer::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
         mSets.emplace_back(set, view);
     }
     mOffered.clear();
-    Controller().GetCharacteristicsByType(mOffered);
+    Controller().Lists().GetCharacteristicsByType(mOffered);
 }
 
 void PresetInfoViewer::InitAsynchronouslyAtTheEnd()
@@ -626,7 +628,7 @@ bool PresetInfoViewer::SaveChanges()
     if (name.empty() && !keep(kInfoName, name))
         refusal = PresetNameRule::GetNameErrorMessage("preset", PresetNameRule::kNameEmpty);
     if (refusal.empty())
-        refusal = controller.CheckPresetInfoEdit(edit, mInfo.keys);
+        refusal = controller.InfoEdits().CheckPresetInfoEdit(edit, mInfo.keys);
     if (!refusal.empty())
     {
         ShowRefusal(refusal);
@@ -646,7 +648,7 @@ bool PresetInfoViewer::SaveChanges()
     for (const std::string& key : mInfo.keys)
     {
         std::string failure;
-        if (!controller.EditPresetInfo(edit, key, writeCharacteristics, &failure))
+        if (!controller.InfoEdits().EditPresetInfo(edit, key, writeCharacteristics, &failure))
         {
             ShowRefusal(failure);
             break;
@@ -666,7 +668,7 @@ bool PresetInfoViewer::SaveChanges()
     if (writeCharacteristics)
     {
         mOffered.clear();
-        controller.GetCharacteristicsByType(mOffered);
+        controller.Lists().GetCharacteristicsByType(mOffered);
         ShowCharacteristics(selected);
         ShowCharacteristicSets(selected);
     }

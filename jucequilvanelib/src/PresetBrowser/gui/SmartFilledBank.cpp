@@ -9,6 +9,8 @@
 #include "PresetBrowser/PresetInfoRecord.h"
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "PresetBrowser/gui/EditableButton.h"
+#include "PresetBrowser/PresetBanks.h"
+#include "PresetBrowser/PresetLists.h"
 #include "Utils/AFont.h"
 #include "Utils/DrawableTexts.h"
 #include "Utils/QuilvaneImageManager.h"
@@ -168,7 +170,7 @@ bool ISmartFilledBank<Base>::BuildBankMenu(const std::string& bank, juce::PopupM
         return false;
     menu.addItem(MenuEntry(kDeleteBank, "Delete bank " + bank, *mDeleteIcon));
     IBrowserCore* browser = Browser();
-    if (browser == nullptr || !browser->PackExists(bank))
+    if (browser == nullptr || !browser->Lists().PackExists(bank))
         return true;
     menu.addItem(MenuEntry(kRenameBank, "Rename bank " + bank, *mRenameIcon));
     menu.addItem(MenuEntry(kExportBank, "Export bank " + bank, *mExportIcon));
@@ -245,7 +247,7 @@ bool ISmartFilledBank<Base>::DeletePendingBank()
     IBrowserCore* browser = Browser();
     if (browser == nullptr)
         return false;
-    browser->DeletePack(mPendingBank);
+    browser->Banks().DeletePack(mPendingBank);
     return true;
 }
 
@@ -287,7 +289,7 @@ bool ISmartFilledBank<Base>::RenameBank(const std::string& oldName, const std::s
     try
     {
         renamed = browser->SaveCurrentPresetTo(std::string(), newName, source, refusal) &&
-                  browser->RenamePack(oldName, newName, &refusal);
+                  browser->Banks().RenamePack(oldName, newName, &refusal);
     }
     catch (const std::exception& error)
     {
