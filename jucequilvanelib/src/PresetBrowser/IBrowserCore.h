@@ -1,7 +1,8 @@
 #pragma once
 // The browser controller as the parts around it use it: the tags, the playlists,
 // their files, the filter lists, the browser's GUI and the plug-in's controller
-// reach the model, the database, the lists and the controller's commands through
+// reach the model, the database, the controller's commands and the parts that do a
+// job of their own (the banks, the lists, the edits, the view's state) through
 // it. A header of declarations and small records only (the preset record is
 // declared, not included), so those parts include it instead of the whole
 // controller (which implements it).
@@ -29,6 +30,7 @@ class IPresetManager;
 class IPresetMenuSource;
 class PacksController;
 class PresetBrowserController;
+class BrowserViewState;
 class PresetBanks;
 class PresetBrowserModel;
 class PresetInfoEdits;
@@ -65,6 +67,9 @@ public:
     virtual PresetLists& Lists() = 0;
     /** The information panel's edits and their checks. */
     virtual PresetInfoEdits& InfoEdits() = 0;
+    /** The bound view, toolbar and panel, and what the view shows of the browser. */
+    virtual BrowserViewState& View() = 0;
+    virtual const BrowserViewState& View() const = 0;
     /** The tags; null until Initialize. */
     virtual TagsController* GetTags() const = 0;
     /** The playlists: the controller's own after Initialize. */
@@ -109,62 +114,15 @@ public:
     virtual std::int32_t GetFilterQueryCount() const = 0;
 
     // ---- The browser's GUI
-    /** The bound browser view, or null. */
-    virtual IPresetBrowserView* GetBrowserView() const = 0;
-    virtual void SetBrowserView(IPresetBrowserView* view) = 0;
     /** Binds the browser view and its named filter components to the filter lists. */
     virtual void setBrowserComponent(IPresetBrowserView* view) = 0;
-    virtual void ClearBrowserComponent() = 0;
     virtual void SetBrowserShown(bool shown) = 0;
     virtual bool IsBrowserShown() const = 0;
-    /** The browser panel; none until the editor builds it. */
-    virtual IPresetBrowserPanel* GetPresetBrowser() const = 0;
-    /** What builds the editor's browser view while the page that holds it waits for its
-        first showing, set by the editor's main toolbar (`owner`); empty: nothing to build. */
-    virtual void SetBrowserViewMaker(std::function<void()> maker, const void* owner) = 0;
-    /** Drops the maker when `owner` set it (a later editor's stays). */
-    virtual void ForgetBrowserViewMaker(const void* owner) = 0;
-    /** Whether a view can be made on demand: an editor is open whose browser page waited
-        at its opening (the maker stays once the page is built). */
-    virtual bool HasBrowserViewMaker() const = 0;
-    /** The bound browser view, built first when the editor holds it on a page not built
-        yet; null without one (no editor, or a GUI without a browser). */
-    virtual IPresetBrowserView* MakeBrowserView() = 0;
-    virtual void SetPresetBrowser(IPresetBrowserPanel* panel) = 0;
     virtual void RestoreResultListPreferences() = 0;
     virtual bool KeepsSelectionVisible() const = 0;
-    /** The rows selected in the result list, as the view last reported them. */
-    virtual const std::vector<std::int32_t>& GetSelectedRows() const = 0;
-    virtual void SetSelectedRows(const std::vector<std::int32_t>& rows) = 0;
     virtual bool IsShuffle() const = 0;
     virtual void SetShuffle(bool shuffle) = 0;
-    /** The toolbar the controller keeps informed, or null. */
-    virtual IBrowserToolbar* GetToolbar() const = 0;
-    /** Throws std::runtime_error for a null toolbar (the stored one stays). */
-    virtual void SetToolbarBrowser(IBrowserToolbar* toolbar) = 0;
-    /** Forgets the toolbar when it is this one. */
-    virtual void ForgetToolbar(IBrowserToolbar* toolbar) = 0;
-    /** The preset file extension and the second (backup) extension, without their dots. */
-    virtual const std::string& GetPresetExtension() const = 0;
-    virtual const std::string& GetSecondPresetExtension() const = 0;
-    virtual void SetPresetExtensions(const std::string& extension, const std::string& second) = 0;
-    virtual std::string GetPresetFileWildcards() = 0;
     virtual bool IsPathLoadable(const std::string& path) const = 0;
-    /** The chosen MIDI controller's name, the link button and the focus state the view shows. */
-    virtual const std::string& GetControllerName() const = 0;
-    virtual bool HasMidiLinkButton() const = 0;
-    virtual std::int32_t GetMidiFocusState() const = 0;
-    virtual void SetControllerName(const std::string& name) = 0;
-    /** Whether the view offers the button that links the MIDI controller. */
-    virtual void SetMidiLinkButton(bool shown) = 0;
-    /** The MIDI focus state the view's button shows. */
-    virtual void SetMidiFocusState(std::int32_t state) = 0;
-    virtual bool AreAnnouncementsEnabled() const = 0;
-    virtual void SetAnnouncementsEnabled(bool enabled) = 0;
-    /** Posts an accessibility announcement when announcements are on (recorded). */
-    virtual void Announce(const std::string& text) = 0;
-    /** The announcements made, in order. */
-    virtual const std::vector<std::string>& GetAnnouncements() const = 0;
     virtual bool IsCategory9Product() const = 0;
     virtual void RefreshHardwareDisplay(bool full) = 0;
     /** The tags changed: the toolbar's tags menu is built again. */
@@ -173,12 +131,7 @@ public:
     virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) = 0;
     virtual PresetDataId SwitchToFilterMode(bool refreshPanel) = 0;
 
-    // ---- The view and the host's state
-    virtual std::int32_t GetViewMode() const = 0;
-    virtual void SetViewMode(std::int32_t mode, bool refresh) = 0;
-    virtual bool IsStageViewShown() const = 0;
-    virtual void SetStageView(bool shown) = 0;
-    virtual void SetRestoredFromState(bool restored) = 0;
+    // ---- The database's arrival
     /** Runs what needs the database's rows on the message thread: at once when the database is
         open, else once it has arrived (a database opened on its own thread), in the order asked. */
     virtual void RunWhenDatabaseArrives(std::function<void()> work) { work(); }

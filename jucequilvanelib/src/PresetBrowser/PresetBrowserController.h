@@ -9,6 +9,7 @@
 
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBanks.h"
@@ -157,6 +158,9 @@ public:
     PresetInfoEdits& InfoEdits() override { return mInfoEdits; }
     /** The likes written into the preset files. */
     PresetLikes& Likes() { return mLikes; }
+    /** The bound view, toolbar and panel, and what the view shows of the browser. */
+    BrowserViewState& View() override { return mView; }
+    const BrowserViewState& View() const override { return mView; }
 
     // ---- Single presets
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
@@ -317,8 +321,6 @@ public:
     virtual void OnCategoryStep() {}
     /** Speaks where the browser is ("Browsing " context ", " main). */
     void AnnounceBrowsingStatus(const HardwareDisplayInfo& info);
-    /** Posts an accessibility announcement when announcements are on (recorded). */
-    void Announce(const std::string& text) override;
     IOutputHWManager* GetOutputHWManager() const override { return mOutputHWManager; }
     bool SelectTypeCategory(std::int32_t previousButton, std::int32_t button);
     bool OpenPlaylistAt(std::int32_t index);
@@ -414,9 +416,6 @@ public:
     bool SelectPlaylistItem(std::int32_t position);
 
     // ---- Counts and the toolbar
-    /** Throws std::runtime_error for a null toolbar (the stored one stays). */
-    void SetToolbarBrowser(IBrowserToolbar* toolbar) override;
-    void SetBrowserView(IPresetBrowserView* view) override { mBrowserView = view; }
     /** Binds the browser view and its named filter components to the filter lists; throws
         std::runtime_error without a view, CException without a packs or a types list. */
     void setBrowserComponent(IPresetBrowserView* view) override;
@@ -424,39 +423,6 @@ public:
     void ReapplyFilterDisplayFlags();
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
-    void ClearBrowserComponent() override { mBrowserView = nullptr; }
-    void SetBrowserViewMaker(std::function<void()> maker, const void* owner) override
-    {
-        mBrowserViewMaker = std::move(maker);
-        mBrowserViewMakerOwner = owner;
-    }
-    void ForgetBrowserViewMaker(const void* owner) override
-    {
-        if (owner != nullptr && owner == mBrowserViewMakerOwner)
-            SetBrowserViewMaker(nullptr, nullptr);
-    }
-    bool HasBrowserViewMaker() const override { return static_cast<bool>(mBrowserViewMaker); }
-    IPresetBrowserView* MakeBrowserView() override
-    {
-        if (mBrowserView == nullptr && mBrowserViewMaker)
-        {
-            // The build may set another maker (or none): the call runs on its own copy.
-            const std::function<void()> maker = mBrowserViewMaker;
-            maker();
-        }
-        return mBrowserView;
-    }
-    /** Passes a change to the bound browser view and returns its answer; without a view,
-        the change as it came. */
-    std::string NotifyBrowserView(const std::string& change)
-    {
-        return mBrowserView != nullptr ? mBrowserView->EmitViewChange(change) : change;
-    }
-
-    IPresetBrowserView* mBrowserView = nullptr;
-    std::function<void()> mBrowserViewMaker;
-    const void* mBrowserViewMakerOwner = nullptr;
-    IBrowserToolbar* mToolbar = nullptr;
     IOutputHWManager* mOutputHWManager = nullptr;
     /** The hardware controller's navigation: its SHIFT button held (its encoder then
         browses the filters), its previous, next and preset validate buttons pressed, and
@@ -485,7 +451,6 @@ public:
     std::string mExtraCondition;
     float mEncoderRemainder = 0.0f;
     bool mLoadingFirstRow = false;
-    std::vector<std::int32_t> mSelectedRows;
     BrowseNode mBrowseTreeRoot;
     BrowseNode* mCurrentBrowseNode = nullptr;
     bool mCategoryBrowsing = false;
@@ -499,9 +464,6 @@ public:
     bool mShowBrowsingCategory = false;
     std::string mBrowsingCategory;
     std::int32_t mBrowsingIndicator = 0;
-    bool mAnnouncementsEnabled = false;
-    /** Announcements made (in order). */
-    std::vector<std::string> mAnnouncements;
 
     // ---- The preset manager's side (counted here as well, for the controller's own checks)
     /** Tells the preset manager that the database changed. */
@@ -520,7 +482,6 @@ public:
     const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
     PresetBrowserController* AsController() override { return this; }
     IPresetMenuSource& AsMenuSource() override { return *this; }
-    IPresetBrowserView* GetBrowserView() const override { return mBrowserView; }
     TagsController* GetTags() const override { return mTagsController.get(); }
     IPresetManager* GetPresetManager() const override { return mPresetManager; }
     PacksController& GetPacksFilter() override { return mPacksFilter; }
@@ -530,32 +491,9 @@ public:
     FilterVariationsController& GetVariationsFilter() override { return mVariationsFilter; }
     SmartFilledController& GetArtistsFilter() override { return mArtistsFilter; }
     FilterDesignersController& GetDesignersFilter() override { return mDesignersFilter; }
-    void SetPresetBrowser(IPresetBrowserPanel* panel) override { mPanel = panel; }
-    const std::vector<std::int32_t>& GetSelectedRows() const override { return mSelectedRows; }
-    void SetSelectedRows(const std::vector<std::int32_t>& rows) override { mSelectedRows = rows; }
     bool IsShuffle() const override { return mFilterQuery.IsShuffle(); }
     void SetShuffle(bool shuffle) override { mFilterQuery.SetShuffle(shuffle); }
-    IBrowserToolbar* GetToolbar() const override { return mToolbar; }
-    void ForgetToolbar(IBrowserToolbar* toolbar) override
-    {
-        if (mToolbar == toolbar)
-            mToolbar = nullptr;
-    }
-    const std::string& GetPresetExtension() const override { return mPresetExtension; }
-    const std::string& GetSecondPresetExtension() const override { return mSecondPresetExtension; }
-    void SetPresetExtensions(const std::string& extension, const std::string& second) override
-    {
-        mPresetExtension = extension;
-        mSecondPresetExtension = second;
-    }
-    const std::string& GetControllerName() const override { return mControllerName; }
-    bool HasMidiLinkButton() const override { return mMidiLinkButton; }
-    std::int32_t GetMidiFocusState() const override { return mMidiFocusState; }
-    bool AreAnnouncementsEnabled() const override { return mAnnouncementsEnabled; }
-    void SetAnnouncementsEnabled(bool enabled) override { mAnnouncementsEnabled = enabled; }
-    const std::vector<std::string>& GetAnnouncements() const override { return mAnnouncements; }
     bool IsCategory9Product() const override { return mCategory9Product; }
-    void SetRestoredFromState(bool restored) override { mRestoredFromState = restored; }
     void RunWhenDatabaseArrives(std::function<void()> work) override;
     void NoteDatabaseExisted(bool existed) override
     {
@@ -591,24 +529,8 @@ public:
     /** Whether the database file was present before this controller opened it. */
     bool mDatabaseExisted = false;
 
-    /** The browser's view: 0 all presets, 1 liked presets. */
-    std::int32_t GetViewMode() const override { return mViewMode; }
-    void SetViewMode(std::int32_t mode, bool refresh) override
-    {
-        (void)refresh;
-        mViewMode = mode;
-    }
-    /** This browser has no stage view. */
-    bool IsStageViewShown() const override { return false; }
-    void SetStageView(bool shown) override { (void)shown; }
     /** The playlists: the controller's own after Initialize. */
     IPlaylistController* GetPlaylistController() const override { return mPlaylistController; }
-    /** The chosen MIDI controller's name; the view shows it (message thread). */
-    void SetControllerName(const std::string& name) override;
-    /** Whether the view offers the button that links the MIDI controller. */
-    void SetMidiLinkButton(bool shown) override;
-    /** The MIDI focus state the view's button shows. */
-    void SetMidiFocusState(std::int32_t state) override;
     /** Leaves playlist playback and returns to the filtered results: the identity of the
         preset to show next; the reserved filter-mode parameter is set to 1. With
         `refreshPanel`, the view closes its filter panels and, unless it shows the banks or
@@ -618,30 +540,12 @@ public:
     void SelectPlaylistByIndex(std::int32_t index) override { mSelections.emplace_back("playlist", index); }
     void SelectSongByIndex(std::int32_t index) override { mSelections.emplace_back("song", index); }
     void SelectPresetByNumber(std::int32_t number) override { mSelections.emplace_back("preset", number); }
-    /** The chosen controller sent a MIDI event: the view flashes its MIDI light. */
-    void NotifyMidiEvent()
-    {
-        ++mMidiEvents;
-        if (mBrowserView != nullptr)
-            mBrowserView->FlashMidiLed();
-    }
-    std::int32_t mMidiEvents = 0;
     /** MIDI controller activity arrived from the host (the browser leaves its idle state). */
     void NotifyControllerActivity() override { ++mControllerActivity; }
     std::int32_t mControllerActivity = 0;
 
-    /** The browser panel; none until the editor builds it. */
-    IPresetBrowserPanel* GetPresetBrowser() const override { return mPanel; }
-    IPresetBrowserPanel* mPanel = nullptr;
-
-    /** The browser view was restored from a host state. */
-    bool mRestoredFromState = false;
-    std::string mControllerName;
-    bool mMidiLinkButton = false;
-    std::int32_t mMidiFocusState = 0;
     IPlaylistController* mPlaylistController = nullptr;
     std::vector<std::pair<std::string, std::int32_t>> mSelections;
-    std::int32_t mViewMode = 0;
 
     // ---- Members the filter lists and the fill share with the message thread
     IPresetManager* mPresetManager;
@@ -687,15 +591,6 @@ public:
     std::int32_t mFilterQueries = 0;
     std::int32_t GetFilterQueryCount() const override { return mFilterQueries; }
 
-    // ---- The preset files the toolbar offers (set from its GUI XML)
-    /** The preset file extension and the second (backup) extension, without their dots. */
-    std::string mPresetExtension;
-    std::string mSecondPresetExtension;
-    /** The file chooser's wildcard, rebuilt by GetPresetFileWildcards. */
-    std::string mPresetFileWildcards;
-    /** Rebuilds and answers the wildcard: "*.<extension>", then ";*.<second>" when both are
-        set; "*.<second>" alone without the first; empty without either. */
-    std::string GetPresetFileWildcards() override;
     /** True unless the browser's rules refuse loading that preset file (none refuse here). */
     bool IsPathLoadable(const std::string& path) const override { return !path.empty(); }
     /** At most one filter narrows the results. */
@@ -754,6 +649,7 @@ private:
     std::vector<std::string> mInstrumentNames;
     std::string mDatabaseFile;
     std::string mPresetsFolder;
+    BrowserViewState mView;
     PresetBanks mBanks;
     PresetLikes mLikes;
     PresetLookups mLookups;

@@ -53,8 +53,8 @@ void PresetBrowserController::SetListMode(std::int32_t mode, bool resetFilters)
     }
     if (mode != PresetBrowserModel::kListAll)
     {
-        if (mBrowserView != nullptr)
-            mBrowserView->ScrollResultsToTop();
+        if (mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->ScrollResultsToTop();
         RunFilterQuery(true, true);
     }
     if (IOutputHWManager* output = GetOutputHWManager();
@@ -155,8 +155,8 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
     BrowseNode* child = nullptr;
     if (!node->mChildren.empty())
     {
-        if (node == &mBrowseTreeRoot && mBrowserView != nullptr)
-            mBrowserView->UpdateFocusState();
+        if (node == &mBrowseTreeRoot && mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->UpdateFocusState();
         const auto last = static_cast<std::int32_t>(node->mChildren.size()) - 1;
         child = node->mValuesFromFilter
                     ? node->mChildren.front().get()
@@ -181,8 +181,8 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
         if (!mHardwarePresetList)
         {
             mCategoryBrowsing = false;
-            if (mBrowserView != nullptr)
-                mBrowserView->OnCategoryBrowsingEnded();
+            if (mView.GetBrowserView() != nullptr)
+                mView.GetBrowserView()->OnCategoryBrowsingEnded();
         }
         return;
     }
@@ -197,8 +197,8 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
         if (EntryCount(*child) == 0)
         {
             BrowseStep(0, 0.0f);
-            if (mBrowserView != nullptr)
-                mBrowserView->OnCategoryBrowsingEnded();
+            if (mView.GetBrowserView() != nullptr)
+                mView.GetBrowserView()->OnCategoryBrowsingEnded();
             if (IOutputHWManager* output = GetOutputHWManager())
                 output->SetBrowseMode(false);
         }
@@ -284,7 +284,7 @@ void PresetBrowserController::SetCurrentFilterCategory(std::int32_t kind, bool r
     HighlightBrowseSelection();
     RevealBrowseNode(mCurrentBrowseNode);
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
-    Announce("Browsing " + info.contextText + ", " + info.mainText);
+    mView.Announce("Browsing " + info.contextText + ", " + info.mainText);
     ShowOnHardwareDisplay(info);
 }
 
@@ -298,7 +298,7 @@ HardwareDisplayInfo PresetBrowserController::BrowseCategoryStep(std::int32_t ste
             BrowseStep(steps, 0.0f);
         else if (steps != 0)
             playlist.SelectAdjacentSong(steps > 0 ? 1 : -1);
-        Announce(playlist.GetCurrentSongName());
+        mView.Announce(playlist.GetCurrentSongName());
         HardwareDisplayInfo info;
         info.mainText = playlist.GetItemDisplayName(playlist.GetCurrentPosition(), true);
         info.contextText = playlist.GetCurrentSongName();
@@ -308,7 +308,7 @@ HardwareDisplayInfo PresetBrowserController::BrowseCategoryStep(std::int32_t ste
     if (steps != 0)
         OnCategoryStep();
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
-    Announce(info.mainText);
+    mView.Announce(info.mainText);
     return info;
 }
 
@@ -352,10 +352,10 @@ void PresetBrowserController::ExitCategoryBrowsing(bool refreshView)
         if (!IsPlaylistLive())
             SendPresetToHardware(GetBrowsedPresetId());
     }
-    if (refreshView && mBrowserView != nullptr)
+    if (refreshView && mView.GetBrowserView() != nullptr)
     {
-        mBrowserView->OnCategoryBrowsingEnded();
-        mBrowserView->UpdateFocusState();
+        mView.GetBrowserView()->OnCategoryBrowsingEnded();
+        mView.GetBrowserView()->UpdateFocusState();
     }
 }
 
@@ -377,7 +377,7 @@ void PresetBrowserController::ToggleBrowseMode()
     mCategoryBrowsing = true;
     GoUpBrowseNode(true);
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
-    Announce("Browsing " + info.contextText + ", " + info.mainText);
+    mView.Announce("Browsing " + info.contextText + ", " + info.mainText);
     ShowOnHardwareDisplay(info);
     if (mPresetManager != nullptr)
         mPresetManager->SetBrowseFeedback(0.0f);

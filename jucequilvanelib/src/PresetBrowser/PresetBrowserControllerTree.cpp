@@ -60,7 +60,7 @@ void PresetBrowserController::BuildBrowseTree()
     mBrowseTreeRoot.mValuesFromFilter = false;
     mBrowseTreeRoot.mChildren.reserve(5);
     const auto view = [this](std::int32_t kind) {
-        return mBrowserView != nullptr ? mBrowserView->GetCategoryView(kind) : nullptr;
+        return mView.GetBrowserView() != nullptr ? mView.GetBrowserView()->GetCategoryView(kind) : nullptr;
     };
     const auto category = [&](const char* name, std::int32_t kind, SmartFilledController& filter,
                               std::int32_t autoEnter) {
@@ -100,7 +100,8 @@ void PresetBrowserController::RefreshTagsMenu()
     favorites->mValuesFromFilter = false;
     favorites->mChildren.reserve(8);
     favorites->AddChild("Liked Sounds", kBrowseLiked, nullptr,
-                        mBrowserView != nullptr ? mBrowserView->GetCategoryView(kBrowseLiked) : nullptr);
+                        mView.GetBrowserView() != nullptr ? mView.GetBrowserView()->GetCategoryView(kBrowseLiked)
+                                                          : nullptr);
     for (const auto& tag : mModel.GetTags(true))
         favorites->AddChild(tag.display_name, kBrowseTag, nullptr, nullptr);
 }
@@ -207,13 +208,7 @@ void PresetBrowserController::AnnounceBrowsingStatus(const HardwareDisplayInfo& 
         mLastAnnouncedStatus = status;
         announcement = status;
     }
-    Announce(announcement + info.mainText);
-}
-
-void PresetBrowserController::Announce(const std::string& text)
-{
-    if (mAnnouncementsEnabled)
-        mAnnouncements.push_back(text);
+    mView.Announce(announcement + info.mainText);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,13 +285,13 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
                                                "Bass",  "Lead",           "Sequence", "Keys"};
     if (button == previousButton)
         button = 0;
-    if (mBrowserView != nullptr)
-        mBrowserView->ClearSearchAndActiveFilters();
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->ClearSearchAndActiveFilters();
     if (IsPlaylistLive())
     {
         mPlaylistController->ExitPlaylists();
-        if (mBrowserView != nullptr)
-            mBrowserView->UpdateFocusState();
+        if (mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->UpdateFocusState();
     }
     ResetFilters(false);
     if (button >= 1 && button <= 8)
@@ -304,9 +299,9 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
     else if (button == 9)
         mVariationsFilter.SetSelection({"Multi"}, false);
     if (mTypesFilter.mSelection.size() == 1)
-        Announce("Select " + *mTypesFilter.mSelection.begin());
+        mView.Announce("Select " + *mTypesFilter.mSelection.begin());
     else if (mVariationsFilter.mSelection.size() == 1)
-        Announce("Select " + *mVariationsFilter.mSelection.begin());
+        mView.Announce("Select " + *mVariationsFilter.mSelection.begin());
     ReloadResults();
     mActiveFilters.Update();
     if (mPresetManager != nullptr)
@@ -363,25 +358,25 @@ void PresetBrowserController::ShowOnHardwareDisplay(const HardwareDisplayInfo& i
 void PresetBrowserController::SetBrowsingCategoryText(const std::string& text)
 {
     mBrowsingCategory = text;
-    if (mBrowserView != nullptr)
-        mBrowserView->ShowBrowsingCategory(text, mShowBrowsingCategory);
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->ShowBrowsingCategory(text, mShowBrowsingCategory);
 }
 
 void PresetBrowserController::SetBrowsingIndicator(std::int32_t value)
 {
     mBrowsingIndicator = value;
-    if (mBrowserView != nullptr)
-        mBrowserView->ShowBrowsingIndicator(value);
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->ShowBrowsingIndicator(value);
 }
 
 void PresetBrowserController::NotifyBrowsingIndicator()
 {
-    if (mBrowserView != nullptr)
-        mBrowserView->NotifyBrowsingIndicator();
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->NotifyBrowsingIndicator();
 }
 
 bool PresetBrowserController::IsBrowserShowing() const
 {
-    return mToolbar != nullptr && mToolbar->IsShowingBrowser();
+    return mView.GetToolbar() != nullptr && mView.GetToolbar()->IsShowingBrowser();
 }
 } // namespace Quilvane::JuceQuilvaneLib

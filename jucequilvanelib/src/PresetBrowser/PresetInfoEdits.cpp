@@ -13,6 +13,7 @@
 #include "PresetBrowser/PresetInfoRecord.h"
 #include "PresetBrowser/PresetLookups.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 #include "CLog.h"
 #include "Preset/IPresetManager.h"
@@ -216,7 +217,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
     if (isCurrent)
     {
         mCore.SetCurrentPreset(id, target.string(), -1);
-        if (manager != nullptr && mCore.GetBrowserView() != nullptr)
+        if (manager != nullptr && mCore.View().GetBrowserView() != nullptr)
         {
             PresetData loaded = manager->GetCurrentPresetData();
             loaded.id = id;

@@ -219,12 +219,12 @@ TEST(PresetBrowseTree, TypeButtonsFilterAndLoadTheFirstPreset)
 {
     TreeFixture fixture("tree-buttons");
     PresetBrowserController& browser = *fixture.controller;
-    browser.mAnnouncementsEnabled = true;
+    browser.View().SetAnnouncementsEnabled(true);
     EXPECT_TRUE(browser.SelectTypeCategory(0, 4));
     EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
     ASSERT_EQ(browser.GetModel().mRows.size(), 1u);
     EXPECT_EQ(browser.GetModel().mCurrentId.name, "Night Pad") << "the first row of the new list is loaded";
-    EXPECT_EQ(browser.mAnnouncements.back(), "Select Pad");
+    EXPECT_EQ(browser.View().GetAnnouncements().back(), "Select Pad");
     EXPECT_TRUE(browser.SelectTypeCategory(4, 4)) << "the same button again clears the type";
     EXPECT_TRUE(browser.mTypesFilter.mSelection.empty());
     EXPECT_EQ(browser.GetModel().mRows.size(), 3u);
@@ -256,13 +256,13 @@ TEST(PresetBrowseTree, HardwareCallsReachTheOutputOnlyWhenThereIsOne)
                                                        "preset Deep Sub", "show Deep Sub"}));
     browser.mOutputHWManager = nullptr;
     // Stepping in a category announces the status once, then only the presets.
-    browser.mAnnouncementsEnabled = true;
+    browser.View().SetAnnouncementsEnabled(true);
     BrowseNode presets;
     presets.mKind = qj::kBrowsePresetList;
     browser.mCurrentBrowseNode = &presets;
     browser.AnnounceBrowsingStatus({"Deep Sub", "Factory", "", false});
     browser.AnnounceBrowsingStatus({"Glass Keys", "Factory", "", false});
-    EXPECT_EQ(browser.mAnnouncements,
+    EXPECT_EQ(browser.View().GetAnnouncements(),
               (std::vector<std::string>{"Browsing Factory, 3 presets, Deep Sub", "Glass Keys"}));
     browser.mCurrentBrowseNode = nullptr;
 }

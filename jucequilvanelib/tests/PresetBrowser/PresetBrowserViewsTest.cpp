@@ -7,6 +7,7 @@
 
 #include "CException.h"
 #include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "LogLinesCapture.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     FakeBrowserView view({"Grid Packs Filter", "List Types Filter", "Active Filters",
                           "List Characteristics Styles Filter", "Home Types Filter"});
     ASSERT_NO_THROW(browser.setBrowserComponent(&view));
-    EXPECT_EQ(browser.mBrowserView, &view);
+    EXPECT_EQ(browser.View().GetBrowserView(), &view);
     EXPECT_EQ(browser.mPacksFilter.mViews, std::vector<qj::FilterView*>{view.mViews["Grid Packs Filter"].get()});
     EXPECT_EQ(browser.mTypesFilter.mHomeView, view.mViews["Home Types Filter"].get());
     EXPECT_EQ(browser.mActiveFilters.mView, view.mViews["Active Filters"].get());
@@ -116,8 +117,8 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     EXPECT_EQ(view.mCategory, "Sound Banks");
     browser.SetBrowsingIndicator(1);
     EXPECT_EQ(view.mIndicator, 1);
-    browser.ClearBrowserComponent();
-    EXPECT_EQ(browser.mBrowserView, nullptr);
+    browser.View().ClearBrowserView();
+    EXPECT_EQ(browser.View().GetBrowserView(), nullptr);
     browser.SetBrowsingIndicator(0);
     EXPECT_EQ(browser.mBrowsingIndicator, 0);
     EXPECT_EQ(browser.mBrowsingCategory, "Sound Banks");
@@ -128,12 +129,12 @@ TEST(PresetBrowserViews, AChangeReachesTheBoundViewAndComesBackAsItAnswers)
 {
     ViewsFixture fixture("views-notify");
     PresetBrowserController& controller = *fixture.controller;
-    EXPECT_EQ(controller.NotifyBrowserView("pads"), "pads") << "no view: the change as it came";
+    EXPECT_EQ(controller.View().NotifyBrowserView("pads"), "pads") << "no view: the change as it came";
     FakeBrowserView view{"List Packs Filter", "List Types Filter"};
     controller.setBrowserComponent(&view);
-    EXPECT_EQ(controller.NotifyBrowserView("pads"), "seen pads");
-    controller.ClearBrowserComponent();
-    EXPECT_EQ(controller.NotifyBrowserView("pads"), "pads");
+    EXPECT_EQ(controller.View().NotifyBrowserView("pads"), "seen pads");
+    controller.View().ClearBrowserView();
+    EXPECT_EQ(controller.View().NotifyBrowserView("pads"), "pads");
 }
 
 TEST(PresetBrowserViews, TheRecountFillsTheListsOnlyOnceTheyAreEnabled)

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <set>
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace toolbartest;
 
@@ -58,7 +59,7 @@ protected:
 
 TEST_F(PresetToolbarCreation, ABareNodeGivesTheDefaults)
 {
-    mBrowser->SetPresetExtensions("old", mBrowser->GetSecondPresetExtension());
+    mBrowser->View().SetPresetExtensions("old", mBrowser->View().GetSecondPresetExtension());
     auto toolbar = Make("<browser_toolbar_preset title=\"Toolbar\"/>");
     EXPECT_FALSE(toolbar->mInlineDelete);
     EXPECT_TRUE(toolbar->mEnableSave);
@@ -71,8 +72,8 @@ TEST_F(PresetToolbarCreation, ABareNodeGivesTheDefaults)
     EXPECT_TRUE(toolbar->mUsesPlaylists);
     EXPECT_EQ(toolbar->mBuilder, mBuilder.get());
     EXPECT_EQ(toolbar->mPartIndex, 0u);
-    EXPECT_EQ(mBrowser->GetPresetExtension(), "") << "an absent extension replaces the previous one";
-    EXPECT_EQ(mBrowser->GetPresetFileWildcards(), "");
+    EXPECT_EQ(mBrowser->View().GetPresetExtension(), "") << "an absent extension replaces the previous one";
+    EXPECT_EQ(mBrowser->View().GetPresetFileWildcards(), "");
     EXPECT_EQ(mManager.mListeners.count(toolbar.get()), 1u);
 }
 
@@ -115,7 +116,7 @@ TEST_F(PresetToolbarCreation, TheExtensionsMakeTheFileChoosersWildcard)
     for (const auto& entry : cases)
     {
         Make(std::string("<browser_toolbar_preset ") + entry.attributes + "/>");
-        EXPECT_EQ(mBrowser->GetPresetFileWildcards(), entry.wildcards) << entry.attributes;
+        EXPECT_EQ(mBrowser->View().GetPresetFileWildcards(), entry.wildcards) << entry.attributes;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "Preset/PresetTextArchive.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "widgets/text/TextBox.h"
 #include "widgets/text/PopupControls.h"
 
@@ -264,7 +265,7 @@ TEST_F(PresetToolbarExport, AnExportWithoutADocumentsFolderWritesAZipAndSaysSo)
 {
     SKIP_WITHOUT_TOOL("unzip");
     qj::BrowserToolbarPreset& toolbar = Toolbar();
-    mBrowser->SetPresetExtensions("", "");
+    mBrowser->View().SetPresetExtensions("", "");
     LoadRow(3);
     struct Case
     {

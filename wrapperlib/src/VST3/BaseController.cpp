@@ -549,13 +549,13 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         {
             found->mCategoryBrowsing = false;
             found->BrowseStep(0, 0.0f);
-            if (JuceQuilvaneLib::IPresetBrowserView* view = found->GetBrowserView())
+            if (JuceQuilvaneLib::IPresetBrowserView* view = found->View().GetBrowserView())
                 view->OnCategoryBrowsingEnded();
         }
     };
     services.showFilterPanel = [existing] {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        if (JuceQuilvaneLib::IPresetBrowserView* view = found != nullptr ? found->MakeBrowserView() : nullptr)
+        if (JuceQuilvaneLib::IPresetBrowserView* view = found != nullptr ? found->View().MakeBrowserView() : nullptr)
         {
             view->ShowPanel();
             view->UpdateFocusState();
@@ -740,7 +740,7 @@ void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFac
     };
     services.sendBrowserCommand = [this](std::int32_t state) {
         if (mPresetManager != nullptr && mPresetManager->GetBrowserController() != nullptr)
-            mPresetManager->GetBrowserController()->SetMidiFocusState(state);
+            mPresetManager->GetBrowserController()->View().SetMidiFocusState(state);
     };
     services.isMessageThread = [] {
         juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();

@@ -9,6 +9,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Preset/IPresetManager.h"
 #include "DeclarativeUI/DeveloperTools.h"
 #include "Utils/QuilvaneImageManager.h"
@@ -115,8 +116,8 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
     // The browser controller outlives the editor: it must not keep pointing here.
     if (IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController()))
     {
-        browser->ForgetToolbar(this);
-        browser->ForgetBrowserViewMaker(this);
+        browser->View().ForgetToolbar(this);
+        browser->View().ForgetBrowserViewMaker(this);
     }
 }
 
@@ -244,7 +245,7 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     ScanBackgroundFolder();
     if (mPartIndex != 0)
         return;
-    RequireBrowserController().SetToolbarBrowser(this);
+    RequireBrowserController().View().SetToolbarBrowser(this);
     const auto findButton = [this](const char* name) { return dynamic_cast<Button*>(FindChild(name, true)); };
     mPresetNameButton = findButton("Toolbar_Preset_Preset");
     mSettingsButton = findButton("Toolbar_Settings_Button");
@@ -338,7 +339,7 @@ void BrowserToolbarPreset::TakeBrowserPageComponents(ui::SShared& shared)
                 browser->TakeFilterModeOfTheOpening();
         });
         // The controller asks for its view (a shortcut, the hardware): the panel's page is built.
-        mBoundBrowser->SetBrowserViewMaker(
+        mBoundBrowser->View().SetBrowserViewMaker(
             [self] {
                 if (self != nullptr)
                     if (ui::SShared* live = self->LiveShared())
@@ -368,7 +369,7 @@ ui::SmartComponent* BrowserToolbarPreset::RequireSavePopup()
 
 IPresetBrowserView* BrowserToolbarPreset::GetBoundBrowserView() const
 {
-    return mPartIndex == 0 && mBoundBrowser != nullptr ? mBoundBrowser->GetBrowserView() : nullptr;
+    return mPartIndex == 0 && mBoundBrowser != nullptr ? mBoundBrowser->View().GetBrowserView() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -382,8 +383,8 @@ void BrowserToolbarPreset::ConfigureBrowserExtensions(const rapidxml::xml_node<>
         extension = shared.Substitute(TextOf(attribute));
     const std::string second = XMLUtils::GetStringAttributeRaw(element, "backup-extension", "", nullptr);
     IBrowserCore& browser = RequireBrowserCore(presetManager);
-    browser.SetPresetExtensions(extension, second);
-    browser.GetPresetFileWildcards();
+    browser.View().SetPresetExtensions(extension, second);
+    browser.View().GetPresetFileWildcards();
 }
 
 void BrowserToolbarPreset::ApplyCreationAttributes(const rapidxml::xml_node<>* element, ui::SShared& shared,

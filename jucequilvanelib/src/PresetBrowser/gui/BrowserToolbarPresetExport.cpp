@@ -13,6 +13,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Preset/IPresetManager.h"
 
 #include "CLog.h"
@@ -148,7 +149,8 @@ juce::File BrowserToolbarPreset::GetExportFolder()
 std::string BrowserToolbarPreset::GetExportExtension() const
 {
     const IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController());
-    return browser != nullptr && !browser->GetPresetExtension().empty() ? browser->GetPresetExtension() : "zip";
+    return browser != nullptr && !browser->View().GetPresetExtension().empty() ? browser->View().GetPresetExtension()
+                                                                               : "zip";
 }
 
 juce::File BrowserToolbarPreset::GetPresetExportFile(const juce::Time& when) const
@@ -220,7 +222,7 @@ void BrowserToolbarPreset::LaunchExportDialog(const std::string& title, const ju
                                               const std::string& progressTitle, const std::string& progressMessage,
                                               std::function<void(const juce::File&)> onChosen)
 {
-    std::string patterns = RequireBrowserController().GetPresetFileWildcards();
+    std::string patterns = RequireBrowserController().View().GetPresetFileWildcards();
     if (patterns.empty())
         patterns = "*." + GetExportExtension();
     // The progress popup waits for the file: behind the dialog it would only hide it.
@@ -321,7 +323,7 @@ bool BrowserToolbarPreset::Import(const juce::File& file)
         }
         return true;
     }
-    if (HasExtension(file, browser.GetSecondPresetExtension()))
+    if (HasExtension(file, browser.View().GetSecondPresetExtension()))
     {
         ToolbarHook(path);
         return false;

@@ -15,6 +15,7 @@
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "DeclarativeUI/DeveloperTools.h"
 #include "widgets/buttons/Button.h"
 
@@ -77,7 +78,7 @@ bool BrowserToolbarPreset::CanSaveCurrentPreset() const
 bool BrowserToolbarPreset::CanSaveAs() const
 {
     IBrowserCore& browser = RequireBrowserController();
-    return browser.GetBrowserView() == nullptr || browser.GetBrowserView()->GetSelectedRows().size() < 2;
+    return browser.View().GetBrowserView() == nullptr || browser.View().GetBrowserView()->GetSelectedRows().size() < 2;
 }
 
 std::string BrowserToolbarPreset::GetDefaultPresetTemplatePath() const
@@ -263,7 +264,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuImportExport(juce::PopupMenu& menu)
     menu.addItem("Import...", true, false, [this] {
         Guarded("Import", [this] {
             IBrowserCore& browser = RequireBrowserController();
-            Import(browser.GetPresetFileWildcards());
+            Import(browser.View().GetPresetFileWildcards());
             browser.GetActiveFilters().Update();
         });
     });
@@ -359,9 +360,9 @@ std::vector<std::string> BrowserToolbarPreset::GetTargetPresetPaths(IBrowserCore
 {
     if (browser == nullptr)
         throw std::runtime_error(kNoBrowserController);
-    if (browser->GetBrowserView() != nullptr)
+    if (browser->View().GetBrowserView() != nullptr)
     {
-        const std::vector<std::int32_t> rows = browser->GetBrowserView()->GetSelectedRows();
+        const std::vector<std::int32_t> rows = browser->View().GetBrowserView()->GetSelectedRows();
         if (rows.size() > 1)
             return browser->GetPresetPathsFromRows(rows);
     }

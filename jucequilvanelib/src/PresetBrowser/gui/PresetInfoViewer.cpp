@@ -14,6 +14,7 @@
 #include "PresetBrowser/gui/PresetSavePopup.h"
 #include "PresetBrowser/PresetLists.h"
 #include "PresetBrowser/PresetInfoEdits.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/text/PopupControls.h"
@@ -127,9 +128,9 @@ IBrowserCore& PresetInfoViewer::Controller() const
 std::vector<std::int32_t> PresetInfoViewer::SelectedRows() const
 {
     const IBrowserCore* controller = CoreOf(mPresetManager.GetBrowserController());
-    if (controller == nullptr || controller->GetBrowserView() == nullptr)
+    if (controller == nullptr || controller->View().GetBrowserView() == nullptr)
         return {};
-    return controller->GetBrowserView()->GetSelectedRows();
+    return controller->View().GetBrowserView()->GetSelectedRows();
 }
 
 bool PresetInfoViewer::IsPlaylistPreset() const
@@ -331,7 +332,7 @@ PresetInfoViewer::CharacteristicsMap PresetInfoViewer::CharacteristicsOfSelectio
 void PresetInfoViewer::UpdateInfo()
 {
     IBrowserCore& controller = Controller();
-    if (controller.GetBrowserView() == nullptr)
+    if (controller.View().GetBrowserView() == nullptr)
         return;
     const std::vector<std::int32_t> rows = SelectedRows();
     if (rows.size() > 1)
@@ -834,7 +835,7 @@ void PresetInfoViewer::DeletePreset()
                         std::vector<std::int32_t> rows = SelectedRows();
                         if (rows.empty() && browser.GetModel().mCurrentRow >= 0)
                             rows.push_back(browser.GetModel().mCurrentRow);
-                        browser.SetSelectedRows(rows);
+                        browser.View().SetSelectedRows(rows);
                         browser.DeleteSelectedPresets();
                     });
                 });

@@ -12,6 +12,7 @@
 #include "PresetBrowser/gui/BankSubMenu.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/TextInputPopup.h"
 
@@ -115,9 +116,9 @@ bool PresetsResultList::ToggleTag(const std::string& tag, const SelectedPresetsI
         text += " ";
     }
     text += std::string(remove ? "removed from" : "added to") + " tag " + tag;
-    if (browser->AreAnnouncementsEnabled())
+    if (browser->View().AreAnnouncementsEnabled())
     {
-        browser->Announce(text);
+        browser->View().Announce(text);
         if (auto* handler = getAccessibilityHandler())
             handler->postAnnouncement(juce::String(text), juce::AccessibilityHandler::AnnouncementPriority::medium);
     }
@@ -283,7 +284,7 @@ void PresetsResultList::ConfirmDelete(const std::vector<int>& /*rows*/, std::vec
                             rows.push_back(static_cast<std::int32_t>(i));
                             break;
                         }
-                browser->SetSelectedRows(rows);
+                browser->View().SetSelectedRows(rows);
                 browser->DeleteSelectedPresets();
             });
             return true;

@@ -11,6 +11,7 @@
 #include "PresetBrowser/gui/EditableButton.h"
 #include "PresetBrowser/PresetBanks.h"
 #include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/AFont.h"
 #include "Utils/DrawableTexts.h"
 #include "Utils/QuilvaneImageManager.h"
@@ -200,7 +201,7 @@ void ISmartFilledBank<Base>::TakeBankMenuResult(int result, const std::string& b
         case kExportBank:
             CLog::LogParts("gui", CLog::kInfo, "Right-Click - Export ", itemName);
             if (IBrowserCore* browser = Browser())
-                if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(browser->GetToolbar()))
+                if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(browser->View().GetToolbar()))
                     toolbar->onExportPack(bank);
             break;
         case kImportImage:

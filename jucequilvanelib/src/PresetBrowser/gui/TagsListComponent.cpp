@@ -20,6 +20,7 @@
 #include "PresetBrowser/gui/PlaylistLivePanel.h"
 #include "PresetBrowser/gui/PlaylistsMenu.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -125,8 +126,8 @@ TagsListComponent::~TagsListComponent()
 void TagsListComponent::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
 {
     UserPresetsViewBase::InitAfterAllGUILoaded(shared);
-    mLikedButton = mBrowser != nullptr && mBrowser->GetBrowserView() != nullptr
-                       ? mBrowser->GetBrowserView()->GetTagPanelButton()
+    mLikedButton = mBrowser != nullptr && mBrowser->View().GetBrowserView() != nullptr
+                       ? mBrowser->View().GetBrowserView()->GetTagPanelButton()
                        : nullptr;
     if (auto* liked = dynamic_cast<DeclarativeUI::SmartComponent*>(mLikedButton))
         liked->AddListener(this);
