@@ -167,7 +167,7 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
             RevealBrowseNode(child);
         else if (child->mKind == kBrowseTag)
         {
-            mTagsController->SetCurrentTag(mModel.GetTagNameFromDisplayName(child->mName));
+            mTagsController->SetCurrentTag(mModel.TagRows().GetTagNameFromDisplayName(child->mName));
             SetListMode(PresetBrowserModel::kListTag, true);
         }
         else if (child->mKind == kBrowseLiked)
@@ -447,7 +447,7 @@ void PresetBrowserController::HighlightBrowseSelection()
         if (child.mComponent != nullptr)
             child.mComponent->SetHighlighted(selected);
         if (selected && child.mKind == kBrowseTag)
-            mTagsController->HighlightTag(mModel.GetTagNameFromDisplayName(child.mName));
+            mTagsController->HighlightTag(mModel.TagRows().GetTagNameFromDisplayName(child.mName));
     }
     if (node->mKind == kBrowsePlaylists && mPlaylistController != nullptr &&
         (node->mIndex == -1 || node->mIndex < static_cast<std::int32_t>(node->mChildren.size())))

@@ -102,7 +102,7 @@ void PresetBrowserController::RefreshTagsMenu()
     favorites->AddChild("Liked Sounds", kBrowseLiked, nullptr,
                         mView.GetBrowserView() != nullptr ? mView.GetBrowserView()->GetCategoryView(kBrowseLiked)
                                                           : nullptr);
-    for (const auto& tag : mModel.GetTags(true))
+    for (const auto& tag : mModel.TagRows().GetTags(true))
         favorites->AddChild(tag.display_name, kBrowseTag, nullptr, nullptr);
 }
 

@@ -265,7 +265,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
     mHost.RemoveOrphanRows(true);
 
     if (TagsController* tags = mCore.GetTags(); packChanged && tags != nullptr)
-        for (const std::string& tag : model.GetPresetTags(newRowPath))
+        for (const std::string& tag : model.TagRows().GetPresetTags(newRowPath))
             tags->UpdatePresetPath(path.string(), target.string(), tag);
     return true;
 }

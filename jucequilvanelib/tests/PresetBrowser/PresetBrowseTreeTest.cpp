@@ -49,10 +49,10 @@ struct TreeFixture
         controller->RunFilterQuery(true, true);
         auto& model = controller->GetModel();
         // The fill wrote the built-in tags; three of them renamed, one hidden from menus.
-        model.SetTagDisplayName(model.GetTagKey("Red"), "Best Of");
-        model.SetTagDisplayName(model.GetTagKey("Orange"), "Live Set");
-        model.SetTagDisplayName(model.GetTagKey("Yellow"), "Old Ideas");
-        model.SetTagShownInMenu(model.GetTagKey("Yellow"), false);
+        model.TagRows().SetTagDisplayName(model.TagRows().GetTagKey("Red"), "Best Of");
+        model.TagRows().SetTagDisplayName(model.TagRows().GetTagKey("Orange"), "Live Set");
+        model.TagRows().SetTagDisplayName(model.TagRows().GetTagKey("Yellow"), "Old Ideas");
+        model.TagRows().SetTagShownInMenu(model.TagRows().GetTagKey("Yellow"), false);
     }
     void DisableEveryFilter()
     {
@@ -109,7 +109,7 @@ TEST(PresetBrowseTree, CategoriesComeInTheirOrderAndTheFavoritesKeepTheirPlace)
     EXPECT_EQ(types.mChildren.front()->mFilter, &browser.mSubtypesFilter);
     EXPECT_EQ(types.mChildren.front()->mAutoEnter, 2);
     EXPECT_EQ(types.mChildren.front()->mChildren.front()->mKind, qj::kBrowsePresetList);
-    browser.GetModel().InsertTag("New", "New One", 0, true, "#ffffff");
+    browser.GetModel().TagRows().InsertTag("New", "New One", 0, true, "#ffffff");
     browser.RefreshTagsMenu();
     EXPECT_EQ(fixture.RootNames()[2], "My Favorites");
     EXPECT_EQ(browser.mBrowseTreeRoot.mChildren[2]->mChildren.size(), 4u);

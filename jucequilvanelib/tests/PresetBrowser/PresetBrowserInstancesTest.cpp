@@ -286,7 +286,7 @@ TEST_F(PresetBrowserInstances, TheFirstTagReloadWaitsForTheRunningFillAndLaterOn
     const std::size_t tags = controller.mTagsController->mTags.size();
     EXPECT_GT(tags, 0u);
     // A later call reads nothing again.
-    controller.GetModel().InsertTag("Late", "Late", 99, true, "FF00FF00");
+    controller.GetModel().TagRows().InsertTag("Late", "Late", 99, true, "FF00FF00");
     controller.ReloadTags(0);
     EXPECT_EQ(controller.mTagsController->mTags.size(), tags);
     EXPECT_EQ(controller.mDatabaseChangedNotices, 1);

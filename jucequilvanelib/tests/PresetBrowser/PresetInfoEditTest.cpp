@@ -259,7 +259,7 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
     const Quilvane::JuceQuilvaneLib::TagFile blue("Blue", &controller);
     ASSERT_EQ(blue.GetData().presets.size(), 1U);
     EXPECT_EQ(blue.GetData().presets[0].path, "/Orvella/User/Elsewhere/Ash");
-    EXPECT_EQ(controller.GetModel().GetPresetTags(newPath), std::vector<std::string>{"Blue"});
+    EXPECT_EQ(controller.GetModel().TagRows().GetPresetTags(newPath), std::vector<std::string>{"Blue"});
     EXPECT_EQ(controller.GetModel().mCurrentPath, moved.string());
     EXPECT_EQ(controller.GetModel().mCurrentRow, -1);
 

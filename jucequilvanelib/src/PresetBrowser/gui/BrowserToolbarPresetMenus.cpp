@@ -376,8 +376,9 @@ bool BrowserToolbarPreset::BuildSettingsMenuTags(juce::PopupMenu& menu, const Pr
         return false;
     IBrowserCore& browser = RequireBrowserController();
     menu.addSeparator();
-    const std::set<std::string> carried = browser.GetModel().GetTagsOfPresets(GetTargetPresetPaths(&browser, preset));
-    for (const PresetBrowserModel::TagRow& tag : browser.GetModel().GetTags(false))
+    const std::set<std::string> carried =
+        browser.GetModel().TagRows().GetTagsOfPresets(GetTargetPresetPaths(&browser, preset));
+    for (const PresetBrowserModel::TagRow& tag : browser.GetModel().TagRows().GetTags(false))
     {
         const bool assigned = carried.count(tag.name) != 0;
         juce::PopupMenu::Item item(juce::String(tag.display_name));
@@ -406,7 +407,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuPlaylists(juce::PopupMenu& menu, con
     if (!mUsesPlaylists || preset.playlistPreset != 0)
         return false;
     const std::vector<std::string> names =
-        browser.GetModel().GetPlaylistNames(std::to_string(InstrumentCatalog::kProductIndex));
+        browser.GetModel().TagRows().GetPlaylistNames(std::to_string(InstrumentCatalog::kProductIndex));
     menu.addSeparator();
     juce::PopupMenu playlists;
     for (const std::string& name : names)
