@@ -63,7 +63,7 @@ TEST_F(PresetToolbarCreation, ABareNodeGivesTheDefaults)
     auto toolbar = Make("<browser_toolbar_preset title=\"Toolbar\"/>");
     EXPECT_FALSE(toolbar->mInlineDelete);
     EXPECT_TRUE(toolbar->mEnableSave);
-    EXPECT_TRUE(toolbar->mUpdateFiltersAfterImport);
+    EXPECT_TRUE(toolbar->Transfers().UpdatesFiltersAfterImport());
     EXPECT_FALSE(toolbar->mPresetPopupMenu.mShowAllSubtypes);
     EXPECT_TRUE(toolbar->mPresetPopupMenu.mPreserveTypeOrder);
     EXPECT_TRUE(toolbar->mPresetPopupMenu.mCharacteristicGroups.empty());
@@ -86,7 +86,7 @@ TEST_F(PresetToolbarCreation, TheAttributesReachTheToolbarAndItsMenu)
                         "popup-shown-characs=\"Pad[Warm[Dark|Bright\" preset-load-delay=\"2147483647\"/>");
     EXPECT_TRUE(toolbar->mInlineDelete);
     EXPECT_FALSE(toolbar->mEnableSave) << "the constant's rounded value";
-    EXPECT_FALSE(toolbar->mUpdateFiltersAfterImport);
+    EXPECT_FALSE(toolbar->Transfers().UpdatesFiltersAfterImport());
     EXPECT_TRUE(toolbar->mPresetPopupMenu.mShowAllSubtypes);
     EXPECT_FALSE(toolbar->mPresetPopupMenu.mPreserveTypeOrder);
     EXPECT_EQ(toolbar->mPresetPopupMenu.mSubtypeTypes, (std::vector<std::string>{"Bass", "Pad"}));

@@ -91,8 +91,7 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
                                            const std::string& /*text*/, bool isStandalone, Host host,
                                            unsigned int partIndex)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(&presetManager),
-      mPartIndex(partIndex), mExportFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)),
-      mIsStandalone(isStandalone), mPresetPopupMenu(presetManager, 2, true), mHost(host)
+      mPartIndex(partIndex), mIsStandalone(isStandalone), mPresetPopupMenu(presetManager, 2, true), mHost(host)
 {
     mBackgroundVariantCounts.max_load_factor(1.0f);
     mLoadDelayMs = kDefaultLoadDelayMs;
@@ -214,6 +213,31 @@ void BrowserToolbarPreset::LogFailure(const char* what, const char* message)
 IBrowserCore& BrowserToolbarPreset::RequireBrowserController() const
 {
     return RequireBrowserCore(*mPresetManager);
+}
+
+void BrowserToolbarPreset::ShowErrorPopup(int kind, const std::string& title, const std::string& message)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset(kind);
+    if (!title.empty())
+        mMessagePopup->SetTitle(title);
+    mMessagePopup->SetMessage(message);
+    mMessagePopup->Show();
+}
+
+void BrowserToolbarPreset::ShowImportResult(int kind, const std::string& message)
+{
+    ShowErrorPopup(kind, "", message);
+    if (mMessagePopup != nullptr)
+        mMessagePopup->SetButton(
+            0, "Ok",
+            [this] {
+                mImportSuccessful();
+                return true;
+            },
+            true);
+    RequireBrowserController().RunFilterQuery(true, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -375,18 +399,6 @@ IPresetBrowserView* BrowserToolbarPreset::GetBoundBrowserView() const
 // ---------------------------------------------------------------------------
 // Creation from GUI XML
 
-void BrowserToolbarPreset::ConfigureBrowserExtensions(const rapidxml::xml_node<>* element,
-                                                      IPresetManager& presetManager, ui::SShared& shared)
-{
-    std::string extension;
-    if (const auto* attribute = OwnAttribute(element, "extension"))
-        extension = shared.Substitute(TextOf(attribute));
-    const std::string second = XMLUtils::GetStringAttributeRaw(element, "backup-extension", "", nullptr);
-    IBrowserCore& browser = RequireBrowserCore(presetManager);
-    browser.View().SetPresetExtensions(extension, second);
-    browser.View().GetPresetFileWildcards();
-}
-
 void BrowserToolbarPreset::ApplyCreationAttributes(const rapidxml::xml_node<>* element, ui::SShared& shared,
                                                    ui::UIBuilder& builder)
 {
@@ -396,7 +408,7 @@ void BrowserToolbarPreset::ApplyCreationAttributes(const rapidxml::xml_node<>* e
     if (const auto* images = OwnAttribute(element, "instruments-img-path"))
         SetInstrumentsImagePath(shared.Substitute(TextOf(images)));
     mEnableSave = BoolWithConstants(element, "enable-save", shared, true);
-    mUpdateFiltersAfterImport = BoolWithConstants(element, "update-filters-after-import", shared, true);
+    mTransfers.SetUpdatesFiltersAfterImport(BoolWithConstants(element, "update-filters-after-import", shared, true));
     const bool showSubtype = BoolWithConstants(element, "popup-show-subtype", shared, false);
     const bool preserveOrder = BoolWithConstants(element, "popup-preserve-type-order", shared, true);
     std::string characteristics;

@@ -264,7 +264,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuImportExport(juce::PopupMenu& menu)
     menu.addItem("Import...", true, false, [this] {
         Guarded("Import", [this] {
             IBrowserCore& browser = RequireBrowserController();
-            Import(browser.View().GetPresetFileWildcards());
+            Transfers().Import(browser.View().GetPresetFileWildcards());
             browser.GetActiveFilters().Update();
         });
     });
@@ -272,10 +272,10 @@ bool BrowserToolbarPreset::BuildSettingsMenuImportExport(juce::PopupMenu& menu)
     juce::PopupMenu banks;
     for (const std::string& bank : browser.Lists().GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
         banks.addItem(bank, true, false,
-                      [this, bank] { Guarded("Export Bank", [this, &bank] { onExportPack(bank); }); });
+                      [this, bank] { Guarded("Export Bank", [this, &bank] { Transfers().onExportPack(bank); }); });
     juce::PopupMenu exports;
     exports.addItem("Export Preset...", true, false,
-                    [this] { Guarded("Export Preset", [this] { onExportPreset(); }); });
+                    [this] { Guarded("Export Preset", [this] { Transfers().onExportPreset(); }); });
     exports.addSubMenu("Export Bank", banks, true);
     menu.addSubMenu("Export", exports, true);
     return true;

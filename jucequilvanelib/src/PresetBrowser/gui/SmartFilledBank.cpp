@@ -202,7 +202,7 @@ void ISmartFilledBank<Base>::TakeBankMenuResult(int result, const std::string& b
             CLog::LogParts("gui", CLog::kInfo, "Right-Click - Export ", itemName);
             if (IBrowserCore* browser = Browser())
                 if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(browser->View().GetToolbar()))
-                    toolbar->onExportPack(bank);
+                    toolbar->Transfers().onExportPack(bank);
             break;
         case kImportImage:
             CLog::LogParts("gui", CLog::kInfo, "Right-Click - Import Pack Image ", itemName);
