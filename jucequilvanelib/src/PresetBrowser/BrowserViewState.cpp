@@ -96,6 +96,26 @@ void BrowserViewState::NotifyMidiEvent()
         mBrowserView->FlashMidiLed();
 }
 
+void BrowserViewState::SetBrowsingCategoryText(const std::string& text)
+{
+    mBrowsingCategory = text;
+    if (mBrowserView != nullptr)
+        mBrowserView->ShowBrowsingCategory(text, mShowBrowsingCategory);
+}
+
+void BrowserViewState::SetBrowsingIndicator(std::int32_t value)
+{
+    mBrowsingIndicator = value;
+    if (mBrowserView != nullptr)
+        mBrowserView->ShowBrowsingIndicator(value);
+}
+
+void BrowserViewState::NotifyBrowsingIndicator()
+{
+    if (mBrowserView != nullptr)
+        mBrowserView->NotifyBrowsingIndicator();
+}
+
 void BrowserViewState::Announce(const std::string& text)
 {
     if (mAnnouncementsEnabled)

@@ -77,6 +77,16 @@ public:
     /** The MIDI events the chosen controller sent (NotifyMidiEvent's calls). */
     std::int32_t GetMidiEventCount() const { return mMidiEvents; }
 
+    // ---- The hardware browsing's status in the view
+    /** The category the hardware browses; the view shows it when asked to. */
+    void SetBrowsingCategoryText(const std::string& text);
+    const std::string& GetBrowsingCategory() const { return mBrowsingCategory; }
+    /** Whether the view shows the browsed category with its text. */
+    void SetShowsBrowsingCategory(bool shown) { mShowBrowsingCategory = shown; }
+    void SetBrowsingIndicator(std::int32_t value);
+    std::int32_t GetBrowsingIndicator() const { return mBrowsingIndicator; }
+    void NotifyBrowsingIndicator();
+
     // ---- Accessibility announcements
     bool AreAnnouncementsEnabled() const { return mAnnouncementsEnabled; }
     void SetAnnouncementsEnabled(bool enabled) { mAnnouncementsEnabled = enabled; }
@@ -109,6 +119,9 @@ private:
     bool mMidiLinkButton = false;
     std::int32_t mMidiFocusState = 0;
     std::int32_t mMidiEvents = 0;
+    bool mShowBrowsingCategory = false;
+    std::string mBrowsingCategory;
+    std::int32_t mBrowsingIndicator = 0;
     bool mAnnouncementsEnabled = false;
     std::vector<std::string> mAnnouncements;
     std::int32_t mViewMode = 0;

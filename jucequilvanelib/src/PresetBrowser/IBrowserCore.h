@@ -30,6 +30,7 @@ class IPresetManager;
 class IPresetMenuSource;
 class PacksController;
 class PresetBrowserController;
+class BrowserHardwareOutput;
 class BrowserViewState;
 class PresetBanks;
 class PresetBrowserModel;
@@ -70,13 +71,14 @@ public:
     /** The bound view, toolbar and panel, and what the view shows of the browser. */
     virtual BrowserViewState& View() = 0;
     virtual const BrowserViewState& View() const = 0;
+    /** What the browser sends to the hardware controller's output. */
+    virtual BrowserHardwareOutput& Hardware() = 0;
     /** The tags; null until Initialize. */
     virtual TagsController* GetTags() const = 0;
     /** The playlists: the controller's own after Initialize. */
     virtual IPlaylistController* GetPlaylistController() const = 0;
     /** The preset manager the controller answers to; null without one. */
     virtual IPresetManager* GetPresetManager() const = 0;
-    virtual IOutputHWManager* GetOutputHWManager() const = 0;
     virtual const std::string& GetPresetsFolder() const = 0;
     virtual bool IsInitialized() const = 0;
     /** Starts the controller: playlists, the fill decision (and the fill) and the filter lists. */
@@ -124,7 +126,6 @@ public:
     virtual void SetShuffle(bool shuffle) = 0;
     virtual bool IsPathLoadable(const std::string& path) const = 0;
     virtual bool IsCategory9Product() const = 0;
-    virtual void RefreshHardwareDisplay(bool full) = 0;
     /** The tags changed: the toolbar's tags menu is built again. */
     virtual void RefreshTagsMenu() = 0;
     /** Records a usage event with the preset manager. */

@@ -461,7 +461,7 @@ std::string PlaylistController::GetItemDisplayName(std::int32_t entry, bool with
     // The loaded entry is marked while it is the highlighted one too: before its number
     // ("3 *Pad"), before everything on the "Pocora 3" ("*3 Pad"), not at all on the
     // essential edition's screen ("3 Pad").
-    const IOutputHWManager* hardware = mBrowser->GetOutputHWManager();
+    const IOutputHWManager* hardware = mBrowser->Hardware().GetOutputHWManager();
     const std::string model = hardware != nullptr ? hardware->GetControllerModel() : std::string();
     const bool pocora = model == "Pocora 3";
     const bool essential = model == "Talvex Essential mk3";

@@ -8,6 +8,7 @@
 // the changes of other instances on the message thread.
 
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/BrowserHardwareOutput.h"
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/BrowserViewState.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -161,6 +162,8 @@ public:
     /** The bound view, toolbar and panel, and what the view shows of the browser. */
     BrowserViewState& View() override { return mView; }
     const BrowserViewState& View() const override { return mView; }
+    /** What the browser sends to the hardware controller's output. */
+    BrowserHardwareOutput& Hardware() override { return mHardware; }
 
     // ---- Single presets
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
@@ -321,12 +324,10 @@ public:
     virtual void OnCategoryStep() {}
     /** Speaks where the browser is ("Browsing " context ", " main). */
     void AnnounceBrowsingStatus(const HardwareDisplayInfo& info);
-    IOutputHWManager* GetOutputHWManager() const override { return mOutputHWManager; }
     bool SelectTypeCategory(std::int32_t previousButton, std::int32_t button);
     bool OpenPlaylistAt(std::int32_t index);
     bool SelectPlaylistSong(std::int32_t index);
     bool HandlePlaylistKey(std::int32_t keyCode) override;
-    void SendCurrentPresetToHardware(bool flag);
     /** The part an add or replace of a part targets (1 or 2), which is also the part slot
         being edited; 0 for none. This browser adds no parts: always 0. */
     virtual std::int32_t GetTargetPart() const { return 0; }
@@ -344,14 +345,6 @@ public:
     {
         return (part == 1 || part == 2) && LoadPresetFromPath(0, part, std::string(), 3);
     }
-    void SelectHardwarePart(std::int32_t part);
-    void RefreshHardwarePartState();
-    void ForwardHardwarePartBrowse();
-    void SendPresetToHardware(const PresetDataId& id);
-    void ShowOnHardwareDisplay(const HardwareDisplayInfo& info);
-    void SetBrowsingCategoryText(const std::string& text);
-    void SetBrowsingIndicator(std::int32_t value);
-    void NotifyBrowsingIndicator();
     virtual bool IsBrowserShowing() const;
 
     // ---- Browsing lists (menus, the console)
@@ -423,7 +416,6 @@ public:
     void ReapplyFilterDisplayFlags();
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
-    IOutputHWManager* mOutputHWManager = nullptr;
     /** The hardware controller's navigation: its SHIFT button held (its encoder then
         browses the filters), its previous, next and preset validate buttons pressed, and
         its three tab buttons (live, part 1, part 2) pressed. */
@@ -461,9 +453,6 @@ public:
     bool mBackEntry = false;
     bool mPushLoadsFirstPreset = false;
     bool mStayAtFirstValue = false;
-    bool mShowBrowsingCategory = false;
-    std::string mBrowsingCategory;
-    std::int32_t mBrowsingIndicator = 0;
 
     // ---- The preset manager's side (counted here as well, for the controller's own checks)
     /** Tells the preset manager that the database changed. */
@@ -595,8 +584,6 @@ public:
     bool IsPathLoadable(const std::string& path) const override { return !path.empty(); }
     /** At most one filter narrows the results. */
     bool HasAtMostOneActiveFilter() const override { return !HasMoreThanOneActiveFilter(); }
-    /** Asks the hardware controller, when there is one, to show its display again. */
-    void RefreshHardwareDisplay(bool full) override;
 
 private:
     /** A transaction of the operation's own unless it is not wanted or a fill runs. */
@@ -650,6 +637,7 @@ private:
     std::string mDatabaseFile;
     std::string mPresetsFolder;
     BrowserViewState mView;
+    BrowserHardwareOutput mHardware;
     PresetBanks mBanks;
     PresetLikes mLikes;
     PresetLookups mLookups;

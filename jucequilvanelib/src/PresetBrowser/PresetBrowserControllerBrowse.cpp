@@ -57,7 +57,7 @@ void PresetBrowserController::SetListMode(std::int32_t mode, bool resetFilters)
             mView.GetBrowserView()->ScrollResultsToTop();
         RunFilterQuery(true, true);
     }
-    if (IOutputHWManager* output = GetOutputHWManager();
+    if (IOutputHWManager* output = mHardware.GetOutputHWManager();
         output != nullptr && (previous == PresetBrowserModel::kListLiked || mode == PresetBrowserModel::kListLiked))
         output->ShowLikedList(mode == PresetBrowserModel::kListLiked);
     if (BrowseNode* node = mCurrentBrowseNode)
@@ -70,7 +70,7 @@ void PresetBrowserController::SetListMode(std::int32_t mode, bool resetFilters)
         else
             StepInBrowseNode(-1, 2, true);
     }
-    ShowOnHardwareDisplay(GetHardwareDisplayInfo());
+    mHardware.ShowOnHardwareDisplay(GetHardwareDisplayInfo());
     SelectPresetByPath(mModel.mCurrentPath);
 }
 
@@ -199,7 +199,7 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
             BrowseStep(0, 0.0f);
             if (mView.GetBrowserView() != nullptr)
                 mView.GetBrowserView()->OnCategoryBrowsingEnded();
-            if (IOutputHWManager* output = GetOutputHWManager())
+            if (IOutputHWManager* output = mHardware.GetOutputHWManager())
                 output->SetBrowseMode(false);
         }
         else
@@ -262,7 +262,7 @@ void PresetBrowserController::GoUpBrowseNode(bool reset)
     mBrowseTreeRoot.mIndex = -1;
     HighlightBrowseSelection();
     mBrowseTreeRoot.mIndex = 0;
-    IOutputHWManager* output = GetOutputHWManager();
+    IOutputHWManager* output = mHardware.GetOutputHWManager();
     if (mPresetManager == nullptr || (output != nullptr && !output->KeepsCategoryList()))
         EnterBrowseNode(kReasonUp, true);
 }
@@ -285,7 +285,7 @@ void PresetBrowserController::SetCurrentFilterCategory(std::int32_t kind, bool r
     RevealBrowseNode(mCurrentBrowseNode);
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
     mView.Announce("Browsing " + info.contextText + ", " + info.mainText);
-    ShowOnHardwareDisplay(info);
+    mHardware.ShowOnHardwareDisplay(info);
 }
 
 HardwareDisplayInfo PresetBrowserController::BrowseCategoryStep(std::int32_t steps, float fraction)
@@ -350,7 +350,7 @@ void PresetBrowserController::ExitCategoryBrowsing(bool refreshView)
     {
         mPresetManager->SetBrowseFeedback(1.0f);
         if (!IsPlaylistLive())
-            SendPresetToHardware(GetBrowsedPresetId());
+            mHardware.SendPresetToHardware(GetBrowsedPresetId());
     }
     if (refreshView && mView.GetBrowserView() != nullptr)
     {
@@ -378,7 +378,7 @@ void PresetBrowserController::ToggleBrowseMode()
     GoUpBrowseNode(true);
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
     mView.Announce("Browsing " + info.contextText + ", " + info.mainText);
-    ShowOnHardwareDisplay(info);
+    mHardware.ShowOnHardwareDisplay(info);
     if (mPresetManager != nullptr)
         mPresetManager->SetBrowseFeedback(0.0f);
 }
@@ -386,7 +386,7 @@ void PresetBrowserController::ToggleBrowseMode()
 void PresetBrowserController::BrowseBack()
 {
     GoUpBrowseNode(true);
-    ShowOnHardwareDisplay(GetHardwareDisplayInfo());
+    mHardware.ShowOnHardwareDisplay(GetHardwareDisplayInfo());
 }
 
 void PresetBrowserController::BrowseAdjacent(std::int32_t direction, bool forcePresets)

@@ -42,7 +42,7 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bo
             mPresetManager->SetCurrentPresetData(current);
             if (mView.GetToolbar() != nullptr)
                 mView.GetToolbar()->SetLikeButton(liked);
-            if (IOutputHWManager* output = GetOutputHWManager())
+            if (IOutputHWManager* output = mHardware.GetOutputHWManager())
                 output->RefreshDisplay(true);
         }
         mView.Announce(record.id.name + " : " + (liked ? "Liked" : "Unliked"));

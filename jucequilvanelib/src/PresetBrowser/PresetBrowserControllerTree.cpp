@@ -179,7 +179,7 @@ HardwareDisplayInfo PresetBrowserController::GetHardwareDisplayInfo()
         {
             const PresetDataId& id = mModel.mRows[static_cast<std::size_t>(row)].mId;
             info.mainText = id.name;
-            if (IOutputHWManager* output = GetOutputHWManager(); output != nullptr && id.isFavorite)
+            if (IOutputHWManager* output = mHardware.GetOutputHWManager(); output != nullptr && id.isFavorite)
                 info.favoriteMark = output->GetFavoriteMark();
         }
         info.isCurrentPreset = row == mModel.mCurrentRow;
@@ -313,66 +313,6 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
     BrowseStep(0, 0.0f);
     LoadSelectedPreset();
     return true;
-}
-
-void PresetBrowserController::SendCurrentPresetToHardware(bool flag)
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->SendCurrentPreset(flag);
-}
-
-void PresetBrowserController::SelectHardwarePart(std::int32_t part)
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->SelectPart(part);
-}
-
-void PresetBrowserController::RefreshHardwarePartState()
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->ReselectCurrentPart();
-}
-
-void PresetBrowserController::ForwardHardwarePartBrowse()
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->AddOrReplacePart();
-}
-
-void PresetBrowserController::SendPresetToHardware(const PresetDataId& id)
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-    {
-        PresetData preset;
-        preset.id = id;
-        output->SendPresetData(preset, 0, 0);
-    }
-}
-
-void PresetBrowserController::ShowOnHardwareDisplay(const HardwareDisplayInfo& info)
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->ShowDisplayInfo(info);
-}
-
-void PresetBrowserController::SetBrowsingCategoryText(const std::string& text)
-{
-    mBrowsingCategory = text;
-    if (mView.GetBrowserView() != nullptr)
-        mView.GetBrowserView()->ShowBrowsingCategory(text, mShowBrowsingCategory);
-}
-
-void PresetBrowserController::SetBrowsingIndicator(std::int32_t value)
-{
-    mBrowsingIndicator = value;
-    if (mView.GetBrowserView() != nullptr)
-        mView.GetBrowserView()->ShowBrowsingIndicator(value);
-}
-
-void PresetBrowserController::NotifyBrowsingIndicator()
-{
-    if (mView.GetBrowserView() != nullptr)
-        mView.GetBrowserView()->NotifyBrowsingIndicator();
 }
 
 bool PresetBrowserController::IsBrowserShowing() const

@@ -183,7 +183,7 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames()
         match(mArtistsFilter, "Update Artists.",
               WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &variations, &clause}), true);
     }
-    if (IOutputHWManager* output = GetOutputHWManager())
+    if (IOutputHWManager* output = mHardware.GetOutputHWManager())
         output->RefreshDisplay(true);
 }
 

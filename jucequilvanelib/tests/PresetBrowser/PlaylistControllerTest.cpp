@@ -651,7 +651,7 @@ TEST_F(PlaylistControllerTest, TheLoadedPresetIsMarkedWhereEachControllerModelWa
     }
     ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
     ModelOutput output;
-    mBrowser->mOutputHWManager = &output;
+    mBrowser->Hardware().SetOutputHWManager(&output);
     // Rows: Opening, Deep Sub, Glass Keys, Night Pad.
     mPlaylists->SelectEntry(3, false);
     const struct
@@ -680,5 +680,5 @@ TEST_F(PlaylistControllerTest, TheLoadedPresetIsMarkedWhereEachControllerModelWa
     mPlaylists->mCursor = 3;
     EXPECT_EQ(mPlaylists->GetItemDisplayName(1, true), "1 *Deep Sub");
     EXPECT_EQ(mPlaylists->GetItemDisplayName(0, true), "Opening");
-    mBrowser->mOutputHWManager = nullptr;
+    mBrowser->Hardware().SetOutputHWManager(nullptr);
 }

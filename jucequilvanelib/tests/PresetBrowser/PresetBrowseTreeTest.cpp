@@ -5,6 +5,7 @@
 #include "BrowserControllerTestSupport.h"
 
 #include <gtest/gtest.h>
+#include "PresetBrowser/BrowserHardwareOutput.h"
 
 using namespace browsertest;
 using Quilvane::JuceQuilvaneLib::BrowseNode;
@@ -178,7 +179,7 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
     EXPECT_EQ(info.mainText, "");
     EXPECT_TRUE(info.isCurrentPreset) << "no pending and no current row";
     RecordingOutput output;
-    browser.mOutputHWManager = &output;
+    browser.Hardware().SetOutputHWManager(&output);
     auto& model = browser.GetModel();
     model.mRows[1].mId.isFavorite = true;
     model.mPendingRow = 1;
@@ -187,7 +188,7 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
     EXPECT_EQ(info.favoriteMark, "F ");
     EXPECT_FALSE(info.isCurrentPreset);
     browser.mCurrentBrowseNode = nullptr;
-    browser.mOutputHWManager = nullptr;
+    browser.Hardware().SetOutputHWManager(nullptr);
 }
 
 TEST(PresetBrowseTree, ALivePlaylistOfSongHeadingsOnlyHasNoPosition)
@@ -240,21 +241,21 @@ TEST(PresetBrowseTree, HardwareCallsReachTheOutputOnlyWhenThereIsOne)
     PresetBrowserController& browser = *fixture.controller;
     PresetDataId id;
     id.name = "Deep Sub";
-    browser.SendCurrentPresetToHardware(true);
-    browser.SendPresetToHardware(id);
+    browser.Hardware().SendCurrentPresetToHardware(true);
+    browser.Hardware().SendPresetToHardware(id);
     RecordingOutput output;
-    browser.mOutputHWManager = &output;
-    browser.SendCurrentPresetToHardware(true);
-    browser.SelectHardwarePart(2);
-    browser.RefreshHardwarePartState();
-    browser.ForwardHardwarePartBrowse();
-    browser.SendPresetToHardware(id);
+    browser.Hardware().SetOutputHWManager(&output);
+    browser.Hardware().SendCurrentPresetToHardware(true);
+    browser.Hardware().SelectHardwarePart(2);
+    browser.Hardware().RefreshHardwarePartState();
+    browser.Hardware().ForwardHardwarePartBrowse();
+    browser.Hardware().SendPresetToHardware(id);
     HardwareDisplayInfo info;
     info.mainText = "Deep Sub";
-    browser.ShowOnHardwareDisplay(info);
+    browser.Hardware().ShowOnHardwareDisplay(info);
     EXPECT_EQ(output.mCalls, (std::vector<std::string>{"current on", "part 2", "reselect", "add or replace",
                                                        "preset Deep Sub", "show Deep Sub"}));
-    browser.mOutputHWManager = nullptr;
+    browser.Hardware().SetOutputHWManager(nullptr);
     // Stepping in a category announces the status once, then only the presets.
     browser.View().SetAnnouncementsEnabled(true);
     BrowseNode presets;

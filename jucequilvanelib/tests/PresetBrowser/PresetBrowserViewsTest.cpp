@@ -110,18 +110,18 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     EXPECT_EQ(browser.mCharacteristicsFilter.mTypeViews.front().first, "Styles");
     EXPECT_FALSE(browser.mBrowseTreeRoot.mChildren.empty()) << "the tree is built on binding";
     // The category label shows only when the hardware asks for it; the values are kept.
-    browser.SetBrowsingCategoryText("Types");
+    browser.View().SetBrowsingCategoryText("Types");
     EXPECT_EQ(view.mCategory, "(hidden) Types");
-    browser.mShowBrowsingCategory = true;
-    browser.SetBrowsingCategoryText("Sound Banks");
+    browser.View().SetShowsBrowsingCategory(true);
+    browser.View().SetBrowsingCategoryText("Sound Banks");
     EXPECT_EQ(view.mCategory, "Sound Banks");
-    browser.SetBrowsingIndicator(1);
+    browser.View().SetBrowsingIndicator(1);
     EXPECT_EQ(view.mIndicator, 1);
     browser.View().ClearBrowserView();
     EXPECT_EQ(browser.View().GetBrowserView(), nullptr);
-    browser.SetBrowsingIndicator(0);
-    EXPECT_EQ(browser.mBrowsingIndicator, 0);
-    EXPECT_EQ(browser.mBrowsingCategory, "Sound Banks");
+    browser.View().SetBrowsingIndicator(0);
+    EXPECT_EQ(browser.View().GetBrowsingIndicator(), 0);
+    EXPECT_EQ(browser.View().GetBrowsingCategory(), "Sound Banks");
     EXPECT_FALSE(browser.IsBrowserShowing());
 }
 

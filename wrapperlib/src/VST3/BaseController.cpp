@@ -522,7 +522,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.setCategoryTitle = [browser](const std::string& title) {
         if (auto* found = browser("category title"))
-            found->SetBrowsingCategoryText(title);
+            found->View().SetBrowsingCategoryText(title);
     };
     services.filterItem = [browser](std::int32_t step) {
         FilterInfo item;
@@ -571,7 +571,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.filterBrowseStep = [browser](std::int32_t step, float value) {
         if (auto* found = browser("filter step"))
-            found->ShowOnHardwareDisplay(found->BrowseCategoryStep(step, value));
+            found->Hardware().ShowOnHardwareDisplay(found->BrowseCategoryStep(step, value));
     };
     services.showLikedPresets = [browser](bool liked) {
         if (auto* found = browser("liked filter"))
@@ -673,7 +673,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
 void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager* manager)
 {
     if (JuceQuilvaneLib::PresetBrowserController* browser = HardwareBrowser(controller, nullptr))
-        browser->mOutputHWManager = manager;
+        browser->Hardware().SetOutputHWManager(manager);
 }
 } // namespace
 
