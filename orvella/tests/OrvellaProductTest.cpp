@@ -433,7 +433,7 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
         EXPECT_EQ(toolbar->mPartIndex, 0u);
         // A node without attributes has the generic toolbar's defaults.
         EXPECT_TRUE(toolbar->mEnableSave);
-        EXPECT_TRUE(toolbar->mUpdateFiltersAfterImport);
+        EXPECT_TRUE(toolbar->Transfers().UpdatesFiltersAfterImport());
         EXPECT_FALSE(toolbar->mInlineDelete);
         EXPECT_EQ(toolbar->mLoadDelayMs, 10);
         EXPECT_TRUE(toolbar->mUsesPlaylists);

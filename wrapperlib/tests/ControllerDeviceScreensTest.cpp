@@ -234,7 +234,7 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
     });
     const auto refreshed = [&] {
         shown.clear();
-        CallOnMessageThread([&] { browser->RefreshHardwareDisplay(true); });
+        CallOnMessageThread([&] { browser->Hardware().RefreshHardwareDisplay(true); });
         return shown;
     };
 
@@ -413,7 +413,7 @@ TEST_F(ControllerDeviceScreens, ADisplayButtonWaitsForTheDatabaseFillStillRunnin
                                                                      std::vector<std::string>{instrument});
         browser = filling.get();
         presets.SetBrowserController(std::move(filling));
-        browser->mOutputHWManager = controller->GetOutputHWManager();
+        browser->Hardware().SetOutputHWManager(controller->GetOutputHWManager());
         browser->Initialize(true, true, false);
     });
     ASSERT_NE(browser, nullptr);

@@ -321,7 +321,7 @@ TEST_F(ControllerHardwareCommands, ThePartsTheHardwareTargetsSelectsAndRemovesRe
 TEST_F(ControllerHardwareCommands, TheSaveButtonSavesFromTheHardwareWhenThePresetCanBeSavedAndLightsWhilePressed)
 {
     SaveCounter toolbar;
-    CallOnMessageThread([&] { Browser().SetToolbarBrowser(&toolbar); });
+    CallOnMessageThread([&] { Browser().View().SetToolbarBrowser(&toolbar); });
     OutputHWManager& hardware = *mController->GetOutputHWManager();
     struct Case
     {
@@ -355,7 +355,7 @@ TEST_F(ControllerHardwareCommands, TheSaveButtonSavesFromTheHardwareWhenThePrese
         }
         EXPECT_EQ(Value("HardwareSaveLEDControl"), test.mLight);
     }
-    CallOnMessageThread([&] { Browser().ForgetToolbar(&toolbar); });
+    CallOnMessageThread([&] { Browser().View().ForgetToolbar(&toolbar); });
 }
 
 TEST_F(ControllerHardwareCommands, TheHardwaresButtonsFollowTheirRules)
@@ -641,12 +641,12 @@ TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignals
     int built = 0;
     std::size_t stepsAtBuild = 0;
     CallOnMessageThread([&] {
-        Browser().SetBrowserViewMaker(
+        Browser().View().SetBrowserViewMaker(
             [&] {
                 ++built;
                 stepsAtBuild = Usage("Browse Filter");
-                Browser().SetPresetBrowser(&panel);
-                Browser().SetBrowserView(&view);
+                Browser().View().SetPresetBrowser(&panel);
+                Browser().View().SetBrowserView(&view);
             },
             &panel);
     });
@@ -663,9 +663,9 @@ TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignals
     EXPECT_EQ(built, 1);
     EXPECT_EQ(panel.mSignals, 2);
     CallOnMessageThread([&] {
-        Browser().SetBrowserViewMaker(nullptr, nullptr);
-        Browser().SetPresetBrowser(nullptr);
-        Browser().SetBrowserView(nullptr);
+        Browser().View().SetBrowserViewMaker(nullptr, nullptr);
+        Browser().View().SetPresetBrowser(nullptr);
+        Browser().View().SetBrowserView(nullptr);
     });
 }
 
@@ -679,10 +679,10 @@ TEST_F(ControllerHardwareCommands, TheFilterPageServiceBuildsTheViewOfAPageThatW
     } view;
     int built = 0;
     CallOnMessageThread([&] {
-        Browser().SetBrowserViewMaker(
+        Browser().View().SetBrowserViewMaker(
             [&] {
                 ++built;
-                Browser().SetBrowserView(&view);
+                Browser().View().SetBrowserView(&view);
             },
             &view);
     });
@@ -695,8 +695,8 @@ TEST_F(ControllerHardwareCommands, TheFilterPageServiceBuildsTheViewOfAPageThatW
     EXPECT_EQ(built, 1);
     EXPECT_EQ(view.mShown, 2);
     CallOnMessageThread([&] {
-        Browser().SetBrowserViewMaker(nullptr, nullptr);
-        Browser().SetBrowserView(nullptr);
+        Browser().View().SetBrowserViewMaker(nullptr, nullptr);
+        Browser().View().SetBrowserView(nullptr);
     });
 }
 
@@ -723,9 +723,9 @@ TEST_F(ControllerHardwareCommands, ShiftReleasedShowsTheSelectionWhileAnEditorIs
         int built = 0;
         CallOnMessageThread([&] {
             if (c.mView)
-                Browser().SetBrowserView(&view);
+                Browser().View().SetBrowserView(&view);
             if (c.mMaker)
-                Browser().SetBrowserViewMaker([&] { ++built; }, &view);
+                Browser().View().SetBrowserViewMaker([&] { ++built; }, &view);
             Quilvane::JuceQuilvaneLib::PresetData stale;
             stale.id.name = "stale";
             hardware.ShowPreset(stale, false, false);
@@ -741,8 +741,8 @@ TEST_F(ControllerHardwareCommands, ShiftReleasedShowsTheSelectionWhileAnEditorIs
             EXPECT_EQ(shown, "stale") << c.mName;
         EXPECT_EQ(built, 0) << c.mName << ": the selection needs no page";
         CallOnMessageThread([&] {
-            Browser().SetBrowserViewMaker(nullptr, nullptr);
-            Browser().SetBrowserView(nullptr);
+            Browser().View().SetBrowserViewMaker(nullptr, nullptr);
+            Browser().View().SetBrowserView(nullptr);
         });
     }
 }
@@ -768,7 +768,7 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
         int mSignals = 0;
         int mOverlayCloses = 0;
     } panel;
-    CallOnMessageThread([&] { Browser().SetPresetBrowser(&panel); });
+    CallOnMessageThread([&] { Browser().View().SetPresetBrowser(&panel); });
 
     // Without SHIFT the filter encoder browses presets, loading each: the first step says what
     // is browsed, the next one only the name.
@@ -916,7 +916,7 @@ TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
         {"Next Preset", 0, 1.0f, "Next", "Beta"}, // in the category view: a preset, and the status
         {"Active Filter Preset", 0, 1.0f, "Active Filter Preset", "Beta"},
     };
-    CallOnMessageThread([&] { Browser().mAnnouncementsEnabled = true; });
+    CallOnMessageThread([&] { Browser().View().SetAnnouncementsEnabled(true); });
     for (const Case& test : cases)
     {
         SCOPED_TRACE(std::string(test.mName) + " " + std::to_string(test.mSource) + " " + std::to_string(test.mValue));
@@ -933,7 +933,7 @@ TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
     EXPECT_EQ(Usage("Next"), 2u);
     // Entering the category view said where the browser is; after the step there the browse
     // status said it again.
-    const std::vector<std::string>& spoken = Browser().mAnnouncements;
+    const std::vector<std::string>& spoken = Browser().View().GetAnnouncements();
     EXPECT_EQ(std::count_if(spoken.begin(), spoken.end(),
                             [](const std::string& text) { return text.rfind("Browsing Root, ", 0) == 0; }),
               2);
@@ -972,9 +972,9 @@ TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
     EXPECT_TRUE(WaitFor(sent));
 
     // A MIDI event of the controller reaches the browser.
-    const std::int32_t events = Browser().mMidiEvents;
+    const std::int32_t events = Browser().View().GetMidiEventCount();
     Set(0, "MidiEvent", 1.0f);
-    EXPECT_EQ(Browser().mMidiEvents, events + 1);
+    EXPECT_EQ(Browser().View().GetMidiEventCount(), events + 1);
 
     // Accessibility is switched by the host or the editor, never by the controller's own writes.
     Set(0, "EnableAccessibility", 1.0f);

@@ -348,7 +348,7 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     std::string preference;
     controller->GetSlotPreferenceValue(0, "MidiController", preference);
     EXPECT_EQ(preference, "Talvex mk3");
-    EXPECT_EQ(Browser(*controller).GetControllerName(), "Talvex mk3");
+    EXPECT_EQ(Browser(*controller).View().GetControllerName(), "Talvex mk3");
     const controllertest::ParamBytes name = controller->GetParamData(Id("MidiControllerName", *controller));
     ASSERT_TRUE(name.mIsData);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.mBytes)), "Talvex mk3");
@@ -362,7 +362,7 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     EXPECT_FALSE(output.HasPort());
     controller->GetSlotPreferenceValue(0, "MidiController", preference);
     EXPECT_EQ(preference, "Generic MIDI Controller");
-    EXPECT_EQ(Browser(*controller).GetControllerName(), "Generic MIDI Controller");
+    EXPECT_EQ(Browser(*controller).View().GetControllerName(), "Generic MIDI Controller");
     EXPECT_EQ(controller->GetChosenControllerName(), "Generic MIDI Controller");
 }
 
@@ -574,7 +574,7 @@ TEST_F(ControllerHardwarePort, TheLockFollowsThePortAndIsReleasedLater)
     Set(*controller, 0, "MIDI Controller Lock", 1.0f);
     ASSERT_NE(port(), nullptr);
     EXPECT_EQ(Value(*controller, "MIDI Controller Lock"), 1.0f);
-    EXPECT_EQ(Browser(*controller).GetMidiFocusState(), 2);
+    EXPECT_EQ(Browser(*controller).View().GetMidiFocusState(), 2);
 
     // Turning it off releases the port's lock 50 ms later.
     mDelayed.clear();
@@ -590,13 +590,13 @@ TEST_F(ControllerHardwarePort, TheLockFollowsThePortAndIsReleasedLater)
     port()->mLockState = 0;
     Set(*controller, 0, "MIDI Controller Lock", 1.0f);
     EXPECT_TRUE(WaitFor([&] { return Value(*controller, "MIDI Controller Lock") == 0.0f; }));
-    EXPECT_EQ(Browser(*controller).GetMidiFocusState(), 0);
+    EXPECT_EQ(Browser(*controller).View().GetMidiFocusState(), 0);
 
     // A state the switch has no position for reaches the browser only.
     Quilvane::WrapperLib::CallOnMessageThread([&] { controller->SetControllerLockState(2); });
     EXPECT_EQ(Value(*controller, "MIDI Controller Lock"), 1.0f);
     Quilvane::WrapperLib::CallOnMessageThread([&] { controller->SetControllerLockState(3); });
-    EXPECT_EQ(Browser(*controller).GetMidiFocusState(), 3);
+    EXPECT_EQ(Browser(*controller).View().GetMidiFocusState(), 3);
     EXPECT_EQ(Value(*controller, "MIDI Controller Lock"), 1.0f);
 }
 
@@ -652,7 +652,7 @@ TEST_F(ControllerHardwarePort, TheStandaloneHostsInputPortChoosesTheController)
     Quilvane::WrapperLib::CallOnMessageThread([&] { controller->OnStandaloneHostMessage(0, "Talvex mk3 MIDI"); });
     EXPECT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Talvex mk3" && output.HasPort(); }));
     EXPECT_EQ(Value(*controller, "MIDI Controller"), ChoiceOf(*controller, "Talvex mk3"));
-    EXPECT_EQ(Browser(*controller).GetControllerName(), "Talvex mk3");
+    EXPECT_EQ(Browser(*controller).View().GetControllerName(), "Talvex mk3");
 
     Quilvane::WrapperLib::CallOnMessageThread([&] { controller->OnStandaloneHostMessage(1, "Out B"); });
     EXPECT_EQ(output.GetRequestedOutputName(), "Out B");

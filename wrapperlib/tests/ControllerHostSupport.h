@@ -413,7 +413,7 @@ inline void AddPresetToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserControlle
     Quilvane::JuceQuilvaneLib::PresetData preset;
     preset.id = Quilvane::JuceQuilvaneLib::PresetDataId(bank, name, "Keys", "Mira Solberg", 0);
     preset.id.instrumentIndex = static_cast<std::int32_t>(kProduct);
-    const std::string& own = browser.GetPresetExtension();
+    const std::string& own = browser.View().GetPresetExtension();
     const std::string path =
         folder + "/" + bank + "/" + name + extension.value_or(own.empty() ? std::string() : "." + own);
     std::filesystem::create_directories(folder + "/" + bank);

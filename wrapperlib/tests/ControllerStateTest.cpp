@@ -593,7 +593,7 @@ TEST_F(ControllerState, IdentityTextsAndTheModifiedMarkFollowThePresetManager)
         EXPECT_EQ(saved.id.packName, entry.mSavedBank);
     }
     // Liked view with a preset that is not liked writes no entry; with a liked one it does.
-    manager.RequireBrowserController().SetViewMode(1, true);
+    manager.RequireBrowserController().View().SetViewMode(1);
     PresetData saved;
     StateStream::ReadFromArchiveText(saved, SaveState(*source));
     EXPECT_EQ(saved.textValues.count("__STATE__RESERVED__LIKED"), 0u);
@@ -608,8 +608,8 @@ TEST_F(ControllerState, IdentityTextsAndTheModifiedMarkFollowThePresetManager)
     Restore(*target, chunk);
     EXPECT_TRUE(target->GetPresetManager()->mModified);
     EXPECT_EQ(target->GetPresetManager()->mCurrentPreset.name, "Pad");
-    EXPECT_EQ(target->GetPresetManager()->RequireBrowserController().GetViewMode(), 1);
-    EXPECT_TRUE(target->GetPresetManager()->RequireBrowserController().mRestoredFromState);
+    EXPECT_EQ(target->GetPresetManager()->RequireBrowserController().View().GetViewMode(), 1);
+    EXPECT_TRUE(target->GetPresetManager()->RequireBrowserController().View().IsRestoredFromState());
 }
 
 TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
@@ -767,10 +767,10 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
         for (const auto& [key, value] : entry.mTexts)
             data.textValues[key] = value;
         playlists.mCalls.clear();
-        browser.mRestoredFromState = !entry.mRestored;
+        browser.View().SetRestoredFromState(!entry.mRestored);
         Quilvane::WrapperLib::CallOnMessageThread([&] { controller->StateStore().SetStateFromPresetData(data, true); });
         EXPECT_EQ(playlists.mCalls, entry.mCalls) << entry.mWhat;
-        EXPECT_EQ(browser.mRestoredFromState, entry.mRestored) << entry.mWhat;
+        EXPECT_EQ(browser.View().IsRestoredFromState(), entry.mRestored) << entry.mWhat;
         for (const std::string& key : {liked, playlist, item})
             EXPECT_EQ(data.textValues.count(key), 0u) << entry.mWhat << " " << key;
         EXPECT_FALSE(controller->IsApplyingPresetData());
@@ -844,7 +844,7 @@ TEST_F(ControllerState, APlaylistRestoredBeforeTheDatabaseArrivesIsSelectedOnArr
     WaitForPresetDatabase(*controller);
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         EXPECT_EQ(playlists.mCalls, (std::vector<std::string>{"playlist Live", "item u-2"}));
-        EXPECT_TRUE(browser.mRestoredFromState);
+        EXPECT_TRUE(browser.View().IsRestoredFromState());
     });
     EXPECT_TRUE(WaitFor([&] { return !browser.HasFillJob(); }, std::chrono::seconds(60)));
     Quilvane::WrapperLib::CallOnMessageThread([&] { browser.mPlaylistController = nullptr; });
@@ -1252,9 +1252,9 @@ TEST_F(ControllerState, TheMissingFileJobNeedsTheBrowserPanel)
     const auto job = BaseController::MakeMissingFilePopupJob();
     job(*controller); // no panel yet: nothing
     auto& browser = controller->GetPresetManager()->RequireBrowserController();
-    browser.mPanel = &panel;
+    browser.View().SetPresetBrowser(&panel);
     job(*controller);
-    browser.mPanel = nullptr;
+    browser.View().SetPresetBrowser(nullptr);
     ASSERT_EQ(panel.mTexts.size(), 1u);
     EXPECT_EQ(panel.mTexts[0], "Some files are missing\nSoftware can be used but you might miss some content.");
     controller->GetPresetManager()->SetBrowserController(nullptr);
@@ -1275,11 +1275,11 @@ TEST_F(ControllerState, TheMissingFileJobBuildsAPanelThatWaitsForItsPage)
     ControllerPtr controller = Initialised();
     auto& browser = controller->GetPresetManager()->RequireBrowserController();
     int built = 0;
-    browser.SetBrowserViewMaker(
+    browser.View().SetBrowserViewMaker(
         [&] {
             ++built;
-            browser.mPanel = &panel;
-            browser.SetBrowserView(&view);
+            browser.View().SetPresetBrowser(&panel);
+            browser.View().SetBrowserView(&view);
         },
         &panel);
     const auto job = BaseController::MakeMissingFilePopupJob();
@@ -1289,9 +1289,9 @@ TEST_F(ControllerState, TheMissingFileJobBuildsAPanelThatWaitsForItsPage)
     job(*controller);
     EXPECT_EQ(built, 1) << "a built panel is not built again";
     EXPECT_EQ(panel.mTexts.size(), 2u);
-    browser.SetBrowserViewMaker(nullptr, nullptr);
-    browser.mPanel = nullptr;
-    browser.SetBrowserView(nullptr);
+    browser.View().SetBrowserViewMaker(nullptr, nullptr);
+    browser.View().SetPresetBrowser(nullptr);
+    browser.View().SetBrowserView(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -1907,7 +1907,7 @@ TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstance
     for (BaseController* controller : {first.get(), second.get()})
     {
         EXPECT_EQ(Value(*controller, kStateCutoff), 0.375f);
-        EXPECT_TRUE(controller->GetPresetManager()->RequireBrowserController().mRestoredFromState);
+        EXPECT_TRUE(controller->GetPresetManager()->RequireBrowserController().View().IsRestoredFromState());
         EXPECT_EQ(controller->StateStore().GetDefaultPresetData().textValues.count(liked), 0u);
         EXPECT_NE(&controller->StateStore().GetDefaultPresetData(), &reader->StateStore().GetDefaultPresetData());
     }

@@ -309,7 +309,7 @@ TEST_F(EditorShortcuts, UndoRedoAndTheSessionLogsShowTheirMessagesForTwoSeconds)
 TEST_F(EditorShortcuts, ARebuildMarksTheBuildAndReadsTheTagsAgain)
 {
     jql::PresetBrowserController& browser = Browser();
-    CallOnMessageThread([&] { browser.GetModel().InsertTag("Late", "Late", 99, true, "FF00FF00"); });
+    CallOnMessageThread([&] { browser.GetModel().TagRows().InsertTag("Late", "Late", 99, true, "FF00FF00"); });
     const auto listed = [&] {
         bool found = false;
         CallOnMessageThread([&] {

@@ -586,8 +586,8 @@ TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHa
         OutputHWManager& hardware = *target->GetOutputHWManager();
         Restore(*target, chunk);
         EXPECT_TRUE(WaitFor([&, shown = shown] {
-            return target->GetPresetManager()->RequireBrowserController().mControllerName == shown;
-        })) << target->GetPresetManager()->RequireBrowserController().mControllerName;
+            return target->GetPresetManager()->RequireBrowserController().View().GetControllerName() == shown;
+        })) << target->GetPresetManager()->RequireBrowserController().View().GetControllerName();
         // The hardware shows the restored preset as the loaded one.
         EXPECT_EQ(hardware.GetShownPreset().id.name, "STATE");
         EXPECT_FALSE(hardware.IsShownNotLoaded());
@@ -622,7 +622,7 @@ TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase
         });
         EXPECT_FLOAT_EQ(parameter->GetValue().GetFloat(), entry.mValue) << entry.mName;
         // The browser shows the name as given.
-        EXPECT_EQ(controller->GetPresetManager()->RequireBrowserController().mControllerName, entry.mName);
+        EXPECT_EQ(controller->GetPresetManager()->RequireBrowserController().View().GetControllerName(), entry.mName);
     }
 }
 
@@ -647,7 +647,7 @@ TEST_F(MidiConfigState, TheBrowsersChoicesReachTheReservedParametersThroughThePr
         controller->GetPresetManager()->SetFilterModeParameter(1.0f);
     });
     EXPECT_FLOAT_EQ(chosen->GetValue().GetFloat(), 1.0f);
-    EXPECT_EQ(controller->GetPresetManager()->RequireBrowserController().mControllerName, "Keys Z");
+    EXPECT_EQ(controller->GetPresetManager()->RequireBrowserController().View().GetControllerName(), "Keys Z");
     EXPECT_FLOAT_EQ(filterMode->GetValue().GetFloat(), 1.0f);
 }
 

@@ -163,7 +163,7 @@ TEST_F(ProductControllerFiles, ChoosingAControllerGivesTheBrowserItsCapabilities
         Set(*controller, 2, "MIDI Controller", controllertest::MidiControllerChoice(*controller, c.mController));
         CallOnMessageThread([&] {
             const auto& capabilities = browser.mHardwareCapabilities;
-            EXPECT_EQ(browser.GetControllerName(), c.mController);
+            EXPECT_EQ(browser.View().GetControllerName(), c.mController);
             EXPECT_EQ(capabilities.mCanSelectFilteringMode, c.mFiltering) << c.mController;
             EXPECT_EQ(capabilities.mLockInCategory, c.mFiltering) << c.mController;
             EXPECT_EQ(capabilities.mSingleInstanceLink, c.mFiltering) << c.mController;

@@ -322,7 +322,7 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool preSelectOnly, bool f
         mCurrentGroupName = group;
     }
     controller->SetCurrentPreset(preset, path, -1);
-    if (IBrowserToolbar* toolbar = controller->GetToolbar())
+    if (IBrowserToolbar* toolbar = controller->View().GetToolbar())
         toolbar->ScheduleCurrentPresetLoad();
     if (mPreSelectedNode != nullptr)
     {

@@ -7,6 +7,7 @@
 
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
@@ -28,7 +29,7 @@ std::vector<FilterView*> ViewsAndHome(const SmartFilledController& list)
 
 IPresetBrowserView* BrowserPanel(const SmartFilledController& list)
 {
-    return list.mBrowserController != nullptr ? list.mBrowserController->GetBrowserView() : nullptr;
+    return list.mBrowserController != nullptr ? list.mBrowserController->View().GetBrowserView() : nullptr;
 }
 } // namespace
 

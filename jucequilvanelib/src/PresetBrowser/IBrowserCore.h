@@ -1,7 +1,8 @@
 #pragma once
 // The browser controller as the parts around it use it: the tags, the playlists,
 // their files, the filter lists, the browser's GUI and the plug-in's controller
-// reach the model, the database, the lists and the controller's commands through
+// reach the model, the database, the controller's commands and the parts that do a
+// job of their own (the banks, the lists, the edits, the view's state) through
 // it. A header of declarations and small records only (the preset record is
 // declared, not included), so those parts include it instead of the whole
 // controller (which implements it).
@@ -29,7 +30,12 @@ class IPresetManager;
 class IPresetMenuSource;
 class PacksController;
 class PresetBrowserController;
+class BrowserHardwareOutput;
+class BrowserViewState;
+class PresetBanks;
 class PresetBrowserModel;
+class PresetInfoEdits;
+class PresetLists;
 struct PresetDataId;
 struct PresetInfoRecord;
 
@@ -56,13 +62,23 @@ public:
     virtual PresetBrowserModel& GetModel() = 0;
     virtual Database& GetDatabase() = 0;
     virtual ActiveFiltersModel& GetActiveFilters() = 0;
+    /** The bank commands: copies into a user bank, "+ New Bank", renames, deletes. */
+    virtual PresetBanks& Banks() = 0;
+    /** The pack, type and characteristic lists, the search's name queries and the counts. */
+    virtual PresetLists& Lists() = 0;
+    /** The information panel's edits and their checks. */
+    virtual PresetInfoEdits& InfoEdits() = 0;
+    /** The bound view, toolbar and panel, and what the view shows of the browser. */
+    virtual BrowserViewState& View() = 0;
+    virtual const BrowserViewState& View() const = 0;
+    /** What the browser sends to the hardware controller's output. */
+    virtual BrowserHardwareOutput& Hardware() = 0;
     /** The tags; null until Initialize. */
     virtual TagsController* GetTags() const = 0;
     /** The playlists: the controller's own after Initialize. */
     virtual IPlaylistController* GetPlaylistController() const = 0;
     /** The preset manager the controller answers to; null without one. */
     virtual IPresetManager* GetPresetManager() const = 0;
-    virtual IOutputHWManager* GetOutputHWManager() const = 0;
     virtual const std::string& GetPresetsFolder() const = 0;
     virtual bool IsInitialized() const = 0;
     /** Starts the controller: playlists, the fill decision (and the fill) and the filter lists. */
@@ -98,82 +114,25 @@ public:
     virtual void RunFilterQuery(bool runQuery, bool revealCurrent) = 0;
     /** How often the filter query was asked for (RunFilterQuery's calls). */
     virtual std::int32_t GetFilterQueryCount() const = 0;
-    /** The statement that finds a search category's names by a bound LIKE pattern. */
-    virtual std::string BuildNameLikeQuery(const std::string& table, const std::string& column) = 0;
-    /** Characteristic names by type: the database's first, then the taxonomy's others. */
-    virtual void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType) = 0;
 
     // ---- The browser's GUI
-    /** The bound browser view, or null. */
-    virtual IPresetBrowserView* GetBrowserView() const = 0;
-    virtual void SetBrowserView(IPresetBrowserView* view) = 0;
     /** Binds the browser view and its named filter components to the filter lists. */
     virtual void setBrowserComponent(IPresetBrowserView* view) = 0;
-    virtual void ClearBrowserComponent() = 0;
     virtual void SetBrowserShown(bool shown) = 0;
     virtual bool IsBrowserShown() const = 0;
-    /** The browser panel; none until the editor builds it. */
-    virtual IPresetBrowserPanel* GetPresetBrowser() const = 0;
-    /** What builds the editor's browser view while the page that holds it waits for its
-        first showing, set by the editor's main toolbar (`owner`); empty: nothing to build. */
-    virtual void SetBrowserViewMaker(std::function<void()> maker, const void* owner) = 0;
-    /** Drops the maker when `owner` set it (a later editor's stays). */
-    virtual void ForgetBrowserViewMaker(const void* owner) = 0;
-    /** Whether a view can be made on demand: an editor is open whose browser page waited
-        at its opening (the maker stays once the page is built). */
-    virtual bool HasBrowserViewMaker() const = 0;
-    /** The bound browser view, built first when the editor holds it on a page not built
-        yet; null without one (no editor, or a GUI without a browser). */
-    virtual IPresetBrowserView* MakeBrowserView() = 0;
-    virtual void SetPresetBrowser(IPresetBrowserPanel* panel) = 0;
     virtual void RestoreResultListPreferences() = 0;
     virtual bool KeepsSelectionVisible() const = 0;
-    /** The rows selected in the result list, as the view last reported them. */
-    virtual const std::vector<std::int32_t>& GetSelectedRows() const = 0;
-    virtual void SetSelectedRows(const std::vector<std::int32_t>& rows) = 0;
     virtual bool IsShuffle() const = 0;
     virtual void SetShuffle(bool shuffle) = 0;
-    /** The toolbar the controller keeps informed, or null. */
-    virtual IBrowserToolbar* GetToolbar() const = 0;
-    /** Throws std::runtime_error for a null toolbar (the stored one stays). */
-    virtual void SetToolbarBrowser(IBrowserToolbar* toolbar) = 0;
-    /** Forgets the toolbar when it is this one. */
-    virtual void ForgetToolbar(IBrowserToolbar* toolbar) = 0;
-    /** The preset file extension and the second (backup) extension, without their dots. */
-    virtual const std::string& GetPresetExtension() const = 0;
-    virtual const std::string& GetSecondPresetExtension() const = 0;
-    virtual void SetPresetExtensions(const std::string& extension, const std::string& second) = 0;
-    virtual std::string GetPresetFileWildcards() = 0;
     virtual bool IsPathLoadable(const std::string& path) const = 0;
-    /** The chosen MIDI controller's name, the link button and the focus state the view shows. */
-    virtual const std::string& GetControllerName() const = 0;
-    virtual bool HasMidiLinkButton() const = 0;
-    virtual std::int32_t GetMidiFocusState() const = 0;
-    virtual void SetControllerName(const std::string& name) = 0;
-    /** Whether the view offers the button that links the MIDI controller. */
-    virtual void SetMidiLinkButton(bool shown) = 0;
-    /** The MIDI focus state the view's button shows. */
-    virtual void SetMidiFocusState(std::int32_t state) = 0;
-    virtual bool AreAnnouncementsEnabled() const = 0;
-    virtual void SetAnnouncementsEnabled(bool enabled) = 0;
-    /** Posts an accessibility announcement when announcements are on (recorded). */
-    virtual void Announce(const std::string& text) = 0;
-    /** The announcements made, in order. */
-    virtual const std::vector<std::string>& GetAnnouncements() const = 0;
     virtual bool IsCategory9Product() const = 0;
-    virtual void RefreshHardwareDisplay(bool full) = 0;
     /** The tags changed: the toolbar's tags menu is built again. */
     virtual void RefreshTagsMenu() = 0;
     /** Records a usage event with the preset manager. */
     virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) = 0;
     virtual PresetDataId SwitchToFilterMode(bool refreshPanel) = 0;
 
-    // ---- The view and the host's state
-    virtual std::int32_t GetViewMode() const = 0;
-    virtual void SetViewMode(std::int32_t mode, bool refresh) = 0;
-    virtual bool IsStageViewShown() const = 0;
-    virtual void SetStageView(bool shown) = 0;
-    virtual void SetRestoredFromState(bool restored) = 0;
+    // ---- The database's arrival
     /** Runs what needs the database's rows on the message thread: at once when the database is
         open, else once it has arrived (a database opened on its own thread), in the order asked. */
     virtual void RunWhenDatabaseArrives(std::function<void()> work) { work(); }
@@ -198,8 +157,6 @@ public:
     virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
     virtual std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const = 0;
     virtual std::string GetInstrumentDisplayName(std::int32_t index) const = 0;
-    virtual std::vector<std::string> GetPackNames(std::int32_t factorySelection) = 0;
-    virtual bool PackExists(const std::string& name) = 0;
 
     // ---- The current preset, stepping, loading and likes
     virtual void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) = 0;
@@ -221,9 +178,6 @@ public:
     /** Removes the file, then the rows; false (logged) when the file stays. */
     virtual bool DeletePreset(const std::string& key, const std::string& path) = 0;
     virtual std::int32_t DeleteSelectedPresets() = 0;
-    virtual bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
-                                std::string* refusal = nullptr) = 0;
-    virtual std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys) = 0;
     virtual void LinkCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics,
                                      const std::string& key,
                                      std::map<std::pair<std::string, std::string>, std::int32_t>& lookup,
@@ -232,14 +186,6 @@ public:
                                      std::string& message) = 0;
     virtual void GetPresetToSave(PresetDataId& id, PresetSaveOptions& options) = 0;
     virtual bool CanSaveCurrentPreset() = 0;
-    virtual bool DeletePack(const std::string& pack) = 0;
-    virtual bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr) = 0;
-    /** Copies the preset files into the user bank; the refusal message, else empty. */
-    virtual std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths) = 0;
-    /** "+ New Bank": creates the user bank and copies the presets into it; empty on success. */
-    virtual std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths) = 0;
-    /** The names of the user banks (the packs that are not factory ones), as stored. */
-    virtual std::vector<std::string> GetUserBankNames() = 0;
 };
 
 /** A controller of the library's own class over the database at the path (as

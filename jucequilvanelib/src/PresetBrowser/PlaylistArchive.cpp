@@ -324,7 +324,7 @@ bool PlaylistController::ImportInNewThread(const std::string& archive)
         }
     // The new playlist comes last in the instrument's order.
     file->GetData().idx = static_cast<std::int32_t>(LoadPlaylists().size()) - 1;
-    mBrowser->GetModel().SetPlaylistIndex(file->GetPlaylistKey(), file->GetData().idx);
+    mBrowser->GetModel().TagRows().SetPlaylistIndex(file->GetPlaylistKey(), file->GetData().idx);
     file->Save(true);
     ReloadPlaylists();
     return true;

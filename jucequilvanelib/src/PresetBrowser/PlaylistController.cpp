@@ -115,7 +115,8 @@ std::string PlaylistController::NameError(const std::string& name)
 
 bool PlaylistController::PlaylistExists(const std::string& name) const
 {
-    return mBrowser->GetModel().HasDatabase() && !mBrowser->GetModel().GetPlaylistKey(name, InstrumentKey()).empty();
+    return mBrowser->GetModel().HasDatabase() &&
+           !mBrowser->GetModel().TagRows().GetPlaylistKey(name, InstrumentKey()).empty();
 }
 
 std::vector<std::pair<std::string, std::int32_t>> PlaylistController::LoadPlaylists() const
@@ -306,7 +307,7 @@ bool PlaylistController::OpenPlaylist(const std::string& name)
 
 void PlaylistController::OnPlaylistModified(const std::string& name)
 {
-    mBrowser->GetModel().TouchPlaylist(name);
+    mBrowser->GetModel().TagRows().TouchPlaylist(name);
     if (name != mCurrentPlaylist)
         return;
     const std::int32_t position = mPosition;
@@ -460,7 +461,7 @@ std::string PlaylistController::GetItemDisplayName(std::int32_t entry, bool with
     // The loaded entry is marked while it is the highlighted one too: before its number
     // ("3 *Pad"), before everything on the "Pocora 3" ("*3 Pad"), not at all on the
     // essential edition's screen ("3 Pad").
-    const IOutputHWManager* hardware = mBrowser->GetOutputHWManager();
+    const IOutputHWManager* hardware = mBrowser->Hardware().GetOutputHWManager();
     const std::string model = hardware != nullptr ? hardware->GetControllerModel() : std::string();
     const bool pocora = model == "Pocora 3";
     const bool essential = model == "Talvex Essential mk3";
@@ -534,7 +535,7 @@ std::string PlaylistController::MakeUniqueSongName(const std::string& playlist) 
     for (int n = 1;; ++n)
     {
         const std::string candidate = std::string(kSongWord) + " " + std::to_string(n);
-        if (!mBrowser->GetModel().SongExists(playlist, InstrumentKey(), candidate))
+        if (!mBrowser->GetModel().TagRows().SongExists(playlist, InstrumentKey(), candidate))
             return candidate;
     }
 }
@@ -603,7 +604,7 @@ bool PlaylistController::RenamePlaylist(const std::string& oldName, const std::s
         QUILVANE_LOG_AT("playlists", CLog::kError, "RenamePlaylist", "[PlaylistController::RenamePlaylist] ", error);
         return false;
     }
-    mBrowser->GetModel().TouchPlaylist(newName);
+    mBrowser->GetModel().TagRows().TouchPlaylist(newName);
     ReloadPlaylists();
     if (oldName == mCurrentPlaylist)
     {
@@ -663,13 +664,15 @@ bool PlaylistController::DeletePlaylist(const std::string& name)
             // would have been written to, directly in the playlists folder.
             QUILVANE_LOG_AT("playlists", CLog::kWarning, "DeletePlaylist",
                             "Cleaning an empty playlist. That should not be possible.");
-            mBrowser->GetModel().DeletePlaylist(mBrowser->GetModel().GetPlaylistKey(name, InstrumentKey()));
+            mBrowser->GetModel().TagRows().DeletePlaylist(
+                mBrowser->GetModel().TagRows().GetPlaylistKey(name, InstrumentKey()));
             RemoveNamelessPlaylistFile();
         }
         else if (const std::unique_ptr<PlaylistFile> file = Open(name); file->IsUsable())
             file->DeleteFiles();
         else // Its folder is not one of the playlists folder's own: only its rows go.
-            mBrowser->GetModel().DeletePlaylist(mBrowser->GetModel().GetPlaylistKey(name, InstrumentKey()));
+            mBrowser->GetModel().TagRows().DeletePlaylist(
+                mBrowser->GetModel().TagRows().GetPlaylistKey(name, InstrumentKey()));
     }
     catch (const std::exception& failure)
     {
@@ -685,7 +688,7 @@ bool PlaylistController::DeletePlaylist(const std::string& name)
             continue;
         const std::unique_ptr<PlaylistFile> file = Open(other);
         file->GetData().idx = idx - 1;
-        mBrowser->GetModel().SetPlaylistIndex(file->GetPlaylistKey(), idx - 1);
+        mBrowser->GetModel().TagRows().SetPlaylistIndex(file->GetPlaylistKey(), idx - 1);
         file->Save(false);
     }
     ReloadPlaylists();
@@ -775,7 +778,7 @@ void PlaylistController::RemoveMissingPlaylists()
         if (fs::exists(PlaylistFile::PathOf(mBrowser->GetPresetsFolder(), folder, name), error) || error)
             continue;
         CLog::LogParts("playlists", CLog::kInfo, "The playlist file of ", name, " is gone: its rows are deleted");
-        model.DeletePlaylist(key);
+        model.TagRows().DeletePlaylist(key);
     }
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -82,7 +82,7 @@ void PlaylistController::MovePlaylist(std::int32_t idx, std::int32_t afterRow)
     {
         EditPlaylistFile(playlists[i].first, "MovePlaylist", [this, i](PlaylistFile& file) {
             file.GetData().idx = static_cast<std::int32_t>(i);
-            mBrowser->GetModel().SetPlaylistIndex(file.GetPlaylistKey(), static_cast<std::int32_t>(i));
+            mBrowser->GetModel().TagRows().SetPlaylistIndex(file.GetPlaylistKey(), static_cast<std::int32_t>(i));
             file.Save(false);
             return true;
         });
@@ -97,11 +97,11 @@ bool PlaylistController::AddSong(const std::string& playlist, const std::string&
         return false;
     std::string name = song;
     PresetBrowserModel& model = mBrowser->GetModel();
-    if (model.SongExists(playlist, InstrumentKey(), name))
+    if (model.TagRows().SongExists(playlist, InstrumentKey(), name))
     {
         if (!makeUnique)
             return error = PresetNameRule::GetNameErrorMessage("Song", PresetNameRule::kNameExists), false;
-        for (int n = 1; model.SongExists(playlist, InstrumentKey(), name); ++n)
+        for (int n = 1; model.TagRows().SongExists(playlist, InstrumentKey(), name); ++n)
             name = song + " (" + std::to_string(n) + ")";
     }
     if (!PlaylistExists(playlist))
@@ -128,9 +128,9 @@ bool PlaylistController::RenameSong(const std::string& playlist, const std::stri
     if (!PlaylistExists(playlist))
         return error = "This song does not exist", false;
     PresetBrowserModel& model = mBrowser->GetModel();
-    if (!model.SongExists(playlist, InstrumentKey(), oldName))
+    if (!model.TagRows().SongExists(playlist, InstrumentKey(), oldName))
         return error = "This song does not exist", false;
-    if (model.SongExists(playlist, InstrumentKey(), newName))
+    if (model.TagRows().SongExists(playlist, InstrumentKey(), newName))
         return error = "This song already exists", false;
     if (error = SongNameProblem(newName); !error.empty())
         return false;
@@ -266,8 +266,8 @@ void PlaylistController::OrderSongs(const std::string& playlist, std::vector<std
             if (JsonData::Song* song = file.FindSong(songs[i]))
             {
                 song->idx = static_cast<std::int32_t>(i);
-                mBrowser->GetModel().SetPlaylistSongIndex(file.GetPlaylistKey(), songs[i],
-                                                          static_cast<std::int32_t>(i));
+                mBrowser->GetModel().TagRows().SetPlaylistSongIndex(file.GetPlaylistKey(), songs[i],
+                                                                    static_cast<std::int32_t>(i));
             }
         auto& ordered = file.GetData().songs;
         std::stable_sort(ordered.begin(), ordered.end(),
@@ -372,13 +372,13 @@ std::string PlaylistController::GetCurrentPlaylistInfo() const
     if (mCurrentPlaylist.empty() || !PlaylistExists(mCurrentPlaylist))
         return std::string();
     PresetBrowserModel& model = mBrowser->GetModel();
-    const std::string key = model.GetPlaylistKey(mCurrentPlaylist, InstrumentKey());
+    const std::string key = model.TagRows().GetPlaylistKey(mCurrentPlaylist, InstrumentKey());
     std::uint64_t count = 0;
     model.GetDatabase().ExecuteBound("SELECT count(*) FROM Playlist_Songs WHERE playlist_key = ?",
                                      {static_cast<std::int64_t>(std::atoll(key.c_str()))}, Database::ReadSingleUnsigned,
                                      &count);
     std::string info = std::to_string(count) + " " + (count != 1 ? "Songs" : "Song");
-    const std::string stamp = model.GetPlaylistLastChange(key);
+    const std::string stamp = model.TagRows().GetPlaylistLastChange(key);
     char* end = nullptr;
     const long long seconds = std::strtoll(stamp.c_str(), &end, 10);
     if (stamp.empty() || end == nullptr || *end != '\0')

@@ -95,7 +95,7 @@ PlaylistFile::PlaylistFile(const std::string& playlistName, const std::string& i
     mData.name = mName;
     mData.instrument = instrument;
     const std::string instrumentKey = std::to_string(InstrumentCatalog::IndexFromName(instrument));
-    mPlaylistKey = mModel->GetPlaylistKey(mData.name, instrumentKey);
+    mPlaylistKey = mModel->TagRows().GetPlaylistKey(mData.name, instrumentKey);
     if (mPlaylistKey.empty())
     {
         if (mDocument.is_null() || fileVersion < 2)
@@ -105,12 +105,12 @@ PlaylistFile::PlaylistFile(const std::string& playlistName, const std::string& i
                                                {instrumentKey}, Database::ReadSingleUnsigned, &count);
             mData.idx = static_cast<std::int32_t>(count);
         }
-        mModel->InsertPlaylist(mData.name, instrumentKey, mData.idx);
-        mPlaylistKey = mModel->GetPlaylistKey(mData.name, instrumentKey);
+        mModel->TagRows().InsertPlaylist(mData.name, instrumentKey, mData.idx);
+        mPlaylistKey = mModel->TagRows().GetPlaylistKey(mData.name, instrumentKey);
     }
     if (!mPlaylistKey.empty())
         for (const JsonData::Song& song : mData.songs)
-            mModel->InsertPlaylistSongs(mPlaylistKey, song.name, song.idx);
+            mModel->TagRows().InsertPlaylistSongs(mPlaylistKey, song.name, song.idx);
 }
 
 bool PlaylistFile::CheckPresets(const JsonData::SongPreset& entry, std::map<std::string, std::string>& keys)
@@ -146,7 +146,7 @@ bool PlaylistFile::SyncDatabase()
     SqlValues rows;
     for (const JsonData::Song& song : mData.songs)
     {
-        const std::string songKey = mModel->GetPlaylistSongKey(mPlaylistKey, song.name);
+        const std::string songKey = mModel->TagRows().GetPlaylistSongKey(mPlaylistKey, song.name);
         for (const JsonData::SongPreset& entry : song.presets)
             rows.insert(rows.end(),
                         {keys[entry.path], mPlaylistKey, songKey, static_cast<std::int64_t>(entry.idx), entry.uuid});
@@ -188,7 +188,7 @@ void PlaylistFile::AddExistingPresets(const std::string& songName,
         mData.songs.push_back({songName, static_cast<std::int32_t>(mData.songs.size()), {}});
         song = mData.songs.end() - 1;
         if (!mPlaylistKey.empty())
-            mModel->InsertPlaylistSongs(mPlaylistKey, songName, song->idx);
+            mModel->TagRows().InsertPlaylistSongs(mPlaylistKey, songName, song->idx);
     }
     for (const auto& [uuid, path] : presets)
     {

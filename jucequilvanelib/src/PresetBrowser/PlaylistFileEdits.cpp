@@ -36,7 +36,7 @@ void PlaylistFile::RenameSong(const std::string& oldName, const std::string& new
         }
     }
     if (!mPlaylistKey.empty())
-        mModel->RenamePlaylistSong(mPlaylistKey, oldName, newName);
+        mModel->TagRows().RenamePlaylistSong(mPlaylistKey, oldName, newName);
 }
 
 bool PlaylistFile::RenamePreset(const std::string& uuid, const std::string& newFileName)
@@ -69,7 +69,7 @@ void PlaylistFile::DeleteSong(const std::string& songName)
     for (const JsonData::SongPreset& entry : song->presets)
         RemovePresetFile(mPresetRoot + entry.path);
     if (!mPlaylistKey.empty())
-        mModel->DeletePlaylistSong(mPlaylistKey, songName);
+        mModel->TagRows().DeletePlaylistSong(mPlaylistKey, songName);
     const fs::path folder = SongFolder(songName);
     if (IsSafeName(songName) && Holds(folder.string()))
         fs::remove_all(folder);
@@ -80,7 +80,7 @@ void PlaylistFile::DeleteSong(const std::string& songName)
         {
             --other.idx;
             if (!mPlaylistKey.empty())
-                mModel->SetPlaylistSongIndex(mPlaylistKey, other.name, other.idx);
+                mModel->TagRows().SetPlaylistSongIndex(mPlaylistKey, other.name, other.idx);
         }
 }
 
@@ -144,6 +144,6 @@ void PlaylistFile::RebuildFromItems(const std::vector<PlaylistRow>& rows)
     mData.songs = std::move(songs);
     if (!mPlaylistKey.empty())
         for (const JsonData::Song& song : mData.songs)
-            mModel->SetPlaylistSongIndex(mPlaylistKey, song.name, song.idx);
+            mModel->TagRows().SetPlaylistSongIndex(mPlaylistKey, song.name, song.idx);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -100,7 +100,7 @@ JsonData::Song& PlaylistFile::AddSong(const std::string& song, std::int32_t idx)
     mData.songs.push_back({song, idx, {}});
     fs::create_directories(SongFolder(song));
     if (!mPlaylistKey.empty())
-        mModel->InsertPlaylistSongs(mPlaylistKey, song, idx);
+        mModel->TagRows().InsertPlaylistSongs(mPlaylistKey, song, idx);
     return mData.songs.back();
 }
 
@@ -212,7 +212,7 @@ void PlaylistFile::Rename(const std::string& newName)
     mName = newName;
     mData.name = newName;
     if (!mPlaylistKey.empty())
-        mModel->RenamePlaylist(mPlaylistKey, newName);
+        mModel->TagRows().RenamePlaylist(mPlaylistKey, newName);
     for (JsonData::Song& song : mData.songs)
         for (JsonData::SongPreset& entry : song.presets)
         {
@@ -280,7 +280,7 @@ void PlaylistFile::DeleteFiles()
         for (const JsonData::SongPreset& entry : song.presets)
             RemovePresetFile(mPresetRoot + entry.path);
     if (!mPlaylistKey.empty())
-        mModel->DeletePlaylist(mPlaylistKey);
+        mModel->TagRows().DeletePlaylist(mPlaylistKey);
     fs::remove_all(Folder());
 }
 

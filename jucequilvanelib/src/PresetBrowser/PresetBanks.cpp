@@ -4,6 +4,7 @@
 #include "PresetBrowser/PresetBanks.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/PresetLists.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLibrary.h"
@@ -58,10 +59,10 @@ void RemoveFolderUnlessItHoldsFiles(const fs::path& folder, bool top = true)
 }
 } // namespace
 
-PresetBanks::PresetBanks(PresetBrowserModel& model, IPresetBanksHost& host, IPresetManager* presetManager,
-                         std::string presetsFolder, std::int32_t instrumentKey)
-    : mModel(model), mHost(host), mPresetManager(presetManager), mPresetsFolder(std::move(presetsFolder)),
-      mInstrumentKey(instrumentKey)
+PresetBanks::PresetBanks(PresetBrowserModel& model, PresetLists& lists, IPresetBanksHost& host,
+                         IPresetManager* presetManager, std::string presetsFolder, std::int32_t instrumentKey)
+    : mModel(model), mLists(lists), mHost(host), mPresetManager(presetManager),
+      mPresetsFolder(std::move(presetsFolder)), mInstrumentKey(instrumentKey)
 {
 }
 
@@ -131,7 +132,7 @@ bool PresetBanks::DeletePack(const std::string& pack)
 {
     if (pack == "Factory" || !CheckPathComponent(pack, "bank").empty())
         return false;
-    const std::vector<std::string> packs = mHost.GetPackNames(2);
+    const std::vector<std::string> packs = mLists.GetPackNames(2);
     if (std::find(packs.begin(), packs.end(), pack) == packs.end())
         return false;
     try
@@ -206,12 +207,12 @@ bool PresetBanks::RenamePack(const std::string& oldName, const std::string& newN
     const std::string refusal = CheckPathComponent(newName, "bank");
     if (!refusal.empty() || !CheckPathComponent(oldName, "bank").empty())
         return refuse(refusal.empty() ? PresetNameRule::GetNameErrorMessage("bank", -1) : refusal);
-    const std::vector<std::string> packs = mHost.GetPackNames(1);
+    const std::vector<std::string> packs = mLists.GetPackNames(1);
     if (std::find(packs.begin(), packs.end(), oldName) == packs.end())
         return refuse("This bank does not exist.");
     // A factory pack's name is taken too: the rename would carry the picture over the factory
     // pack's and mix the two banks in the bank filter.
-    const std::vector<std::string> all = mHost.GetPackNames(2);
+    const std::vector<std::string> all = mLists.GetPackNames(2);
     if (std::find(packs.begin(), packs.end(), newName) != packs.end() ||
         std::find(all.begin(), all.end(), newName) != all.end())
         return refuse(PresetNameRule::GetNameErrorMessage("bank", PresetNameRule::kNameExists));

@@ -13,6 +13,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
 class PresetBrowserModel;
+class PresetLists;
 struct PresetDataId;
 
 /** What the bank commands ask of the browser that owns them. */
@@ -23,8 +24,6 @@ public:
     virtual bool PresetExists(const PresetDataId& id, bool checkFactory) = 0;
     virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
     virtual std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) = 0;
-    /** Pack names: 0 factory, 1 user, 2 all. */
-    virtual std::vector<std::string> GetPackNames(std::int32_t factorySelection) = 0;
     /** The presets of every mode and instrument in the pack (factory selection as above). */
     virtual std::vector<PresetDataId> GetPresetsOfPack(const std::string& pack, std::int32_t factorySelection) = 0;
     /** Removes the file, then the rows; false (logged) when the file stays. */
@@ -42,7 +41,7 @@ class PresetBanks
 public:
     /** The model, the host and the manager (may be null) outlive the commands; the presets
         folder is that of the browser and `instrumentKey` the product's catalog key. */
-    PresetBanks(PresetBrowserModel& model, IPresetBanksHost& host, IPresetManager* presetManager,
+    PresetBanks(PresetBrowserModel& model, PresetLists& lists, IPresetBanksHost& host, IPresetManager* presetManager,
                 std::string presetsFolder, std::int32_t instrumentKey);
 
     /** Copies the preset files into the user bank as user presets, skipping unreadable files
@@ -59,7 +58,7 @@ public:
     /** Renames a user pack: its presets, folders and picture move. False (with the reason in
         `message`) for a protected or unknown pack, a taken or unsafe new name, or a folder that
         cannot be moved (logged; never throws). */
-    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message);
+    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr);
     /** The names of the user banks (the packs that are not factory ones), as stored. */
     std::vector<std::string> GetUserBankNames();
     /** The factory banks that are never renamed and get no bank menu: "Factory", the product's
@@ -70,6 +69,7 @@ public:
 
 private:
     PresetBrowserModel& mModel;
+    PresetLists& mLists;
     IPresetBanksHost& mHost;
     IPresetManager* mPresetManager;
     std::string mPresetsFolder;

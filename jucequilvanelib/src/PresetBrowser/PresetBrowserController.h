@@ -8,7 +8,9 @@
 // the changes of other instances on the message thread.
 
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/BrowserHardwareOutput.h"
 #include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBanks.h"
@@ -139,26 +141,31 @@ public:
         return mLookups.PresetExists(id, checkFactory);
     }
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
-    virtual bool PresetNameExists(const std::string& name) { return mLookups.PresetNameExists(name); }
-    virtual bool PackNameExists(const std::string& name) { return mLookups.PackNameExists(name); }
-    PresetDataId GetPresetInfoByKey(std::uint32_t key) override { return mLookups.GetPresetInfoByKey(key); }
     PresetDataId GetPresetInfoByPath(const std::string& path) override { return mLookups.GetPresetInfoByPath(path); }
     std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
-    PresetDataId QueryPresetInfo(const std::string& condition, const SqlValues& values = {})
-    {
-        return mLookups.QueryPresetInfo(condition, values);
-    }
 
     // ---- Instrument conditions and name lookups
     InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted) override;
     std::string GetVisibilityCondition(bool unused) override;
-    /** The name lookups (the library's PresetLookups). */
+    /** The name lookups and the single presets' rows (the library's PresetLookups). */
     PresetLookups& GetLookups() { return mLookups; }
+    /** The bank commands (each bank name must be one safe folder name). */
+    PresetBanks& Banks() override { return mBanks; }
+    /** The lists the menus, the search and the counts read. */
+    PresetLists& Lists() override { return mLists; }
+    /** The information panel's edits of presets. */
+    PresetInfoEdits& InfoEdits() override { return mInfoEdits; }
+    /** The likes written into the preset files. */
+    PresetLikes& Likes() { return mLikes; }
+    /** The bound view, toolbar and panel, and what the view shows of the browser. */
+    BrowserViewState& View() override { return mView; }
+    const BrowserViewState& View() const override { return mView; }
+    /** What the browser sends to the hardware controller's output. */
+    BrowserHardwareOutput& Hardware() override { return mHardware; }
 
     // ---- Single presets
-    void UpdateTimeLastOpen(const std::string& path) { mLookups.UpdateTimeLastOpen(path); }
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
     static std::string MakeContainsPattern(const std::string& text);
     void SelectVariation(const std::string& name) override;
@@ -280,9 +287,6 @@ public:
     std::int32_t SelectNextPreset(bool wrap) override;
     std::int32_t SelectPreviousPreset(bool wrap) override;
     bool IsPlaylistLive() const override;
-    /** Writes the likes the database holds for one instrument into its preset files (each
-        whole record is read first, so nothing but the like changes); the number written. */
-    std::int32_t WriteFavoritesToFiles(std::int32_t catalogIndex) { return mLikes.WriteFavoritesToFiles(catalogIndex); }
     /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
         product's likes of the database go into its preset files. */
     void WriteFavoritesBack();
@@ -320,14 +324,10 @@ public:
     virtual void OnCategoryStep() {}
     /** Speaks where the browser is ("Browsing " context ", " main). */
     void AnnounceBrowsingStatus(const HardwareDisplayInfo& info);
-    /** Posts an accessibility announcement when announcements are on (recorded). */
-    void Announce(const std::string& text) override;
-    IOutputHWManager* GetOutputHWManager() const override { return mOutputHWManager; }
     bool SelectTypeCategory(std::int32_t previousButton, std::int32_t button);
     bool OpenPlaylistAt(std::int32_t index);
     bool SelectPlaylistSong(std::int32_t index);
     bool HandlePlaylistKey(std::int32_t keyCode) override;
-    void SendCurrentPresetToHardware(bool flag);
     /** The part an add or replace of a part targets (1 or 2), which is also the part slot
         being edited; 0 for none. This browser adds no parts: always 0. */
     virtual std::int32_t GetTargetPart() const { return 0; }
@@ -345,69 +345,16 @@ public:
     {
         return (part == 1 || part == 2) && LoadPresetFromPath(0, part, std::string(), 3);
     }
-    void SelectHardwarePart(std::int32_t part);
-    void RefreshHardwarePartState();
-    void ForwardHardwarePartBrowse();
-    void SendPresetToHardware(const PresetDataId& id);
-    void ShowOnHardwareDisplay(const HardwareDisplayInfo& info);
-    void SetBrowsingCategoryText(const std::string& text);
-    void SetBrowsingIndicator(std::int32_t value);
-    void NotifyBrowsingIndicator();
     virtual bool IsBrowserShowing() const;
 
     // ---- Browsing lists (menus, the console)
     /** Previous (-1) or next (1): presets, or the values of the browsed category. */
     void BrowseAdjacent(std::int32_t direction, bool forcePresets);
-    std::vector<std::string> GetPackNames(std::int32_t factorySelection) override
-    {
-        return mLists.GetPackNames(factorySelection);
-    }
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override
     {
         return mLists.GetPackNamesForInstrument(factorySelection, mode, instrumentKey);
     }
-    bool PackExists(const std::string& name) override { return mLists.PackExists(name); }
-    std::vector<std::string> GetUserBankNames() override { return mBanks.GetUserBankNames(); }
-
-    // ---- Bank commands (the library's PresetBanks; each bank name must be one safe folder name)
-    std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths) override
-    {
-        return mBanks.CopyPresetsToBank(bank, paths);
-    }
-    std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths) override
-    {
-        return mBanks.CreateBankAndCopy(bank, paths);
-    }
-    bool DeletePack(const std::string& pack) override { return mBanks.DeletePack(pack); }
-    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr) override
-    {
-        return mBanks.RenamePack(oldName, newName, message);
-    }
-    /** Saves what the information panel changed of the preset of `key` (decimal text, read
-        up to its first non-digit): the file is rewritten, moved when its name or bank changed,
-        and its row follows. With two or more keys in `edits` (the panel's selection) an empty
-        comment keeps each preset's own, the like is left, and an empty artist keeps each
-        preset's artist; with one, an empty comment or artist is written empty and the like
-        is the record's favourite ("1" liked; empty leaves it). With
-        `takeCharacteristics` the preset's characteristics become those the database links to
-        it (the panel writes the links first). False when the key is no number, the file
-        cannot be read, or the edit is refused (`refusal`: a name that is not one safe folder
-        name, a target that is another preset's file, left as it is, a file that cannot be
-        written); nothing is then written. Never throws. */
-    bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
-                        std::string* refusal = nullptr) override
-    {
-        return mInfoEdits.EditPresetInfo(edits, key, takeCharacteristics, refusal);
-    }
-    /** The refusal of an edit of the presets of these keys before anything is written: a
-        name that is not one safe folder name, the bank "Factory" outside the sound-design
-        mode, a target that is another preset's file; empty when the edit may go on. */
-    std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys) override
-    {
-        return mInfoEdits.CheckPresetInfoEdit(edits, keys);
-    }
-
     // ---- Save and move rules (asked before the GUI saves or moves anything)
     /** Whether the loaded preset may be saved as `name` in `bank`, or the presets the panel
         describes (`edited`) moved to `bank` when several result rows are selected; when not,
@@ -427,8 +374,8 @@ public:
     bool CanSaveCurrentPreset() override { return CanWriteCurrentPreset(); }
     /** The editor's and the hardware's save command: the toolbar's save action. */
     void RequestSaveFromToolbar(bool saveAs);
-    bool HasUserPack(const std::string& name) override { return PackExists(name); }
-    std::vector<std::string> GetBankNames(std::int32_t kind) override { return GetPackNames(kind); }
+    bool HasUserPack(const std::string& name) override { return mLists.PackExists(name); }
+    std::vector<std::string> GetBankNames(std::int32_t kind) override { return mLists.GetPackNames(kind); }
     std::vector<std::string> GetSoundTypeNames() override;
     std::vector<std::string> GetSubtypeNames(const std::string& type, std::int32_t instrumentKey) override
     {
@@ -458,27 +405,10 @@ public:
                                                 characteristics, instrumentList);
     }
 
-    /** Characteristic names by type: the database's first, then the taxonomy's others. */
-    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType) override
-    {
-        mLists.GetCharacteristicsByType(byType);
-    }
-    void GetCharacteristicNames(std::vector<std::string>& names) { mLists.GetCharacteristicNames(names); }
-    /** The statement that finds a search category's names by a bound LIKE pattern; empty for a
-        table and column that are not one of the search's categories. */
-    std::string BuildNameLikeQuery(const std::string& table, const std::string& column) override
-    {
-        return mLists.BuildNameLikeQuery(table, column);
-    }
     /** Selects an item of the selected song of the live playlist; false without items. */
     bool SelectPlaylistItem(std::int32_t position);
 
     // ---- Counts and the toolbar
-    std::uint64_t GetPresetCount() { return mLists.GetPresetCount(); }
-    std::uint64_t GetInstrumentPresetCount() { return mLists.GetInstrumentPresetCount(); }
-    /** Throws std::runtime_error for a null toolbar (the stored one stays). */
-    void SetToolbarBrowser(IBrowserToolbar* toolbar) override;
-    void SetBrowserView(IPresetBrowserView* view) override { mBrowserView = view; }
     /** Binds the browser view and its named filter components to the filter lists; throws
         std::runtime_error without a view, CException without a packs or a types list. */
     void setBrowserComponent(IPresetBrowserView* view) override;
@@ -486,40 +416,6 @@ public:
     void ReapplyFilterDisplayFlags();
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
-    void ClearBrowserComponent() override { mBrowserView = nullptr; }
-    void SetBrowserViewMaker(std::function<void()> maker, const void* owner) override
-    {
-        mBrowserViewMaker = std::move(maker);
-        mBrowserViewMakerOwner = owner;
-    }
-    void ForgetBrowserViewMaker(const void* owner) override
-    {
-        if (owner != nullptr && owner == mBrowserViewMakerOwner)
-            SetBrowserViewMaker(nullptr, nullptr);
-    }
-    bool HasBrowserViewMaker() const override { return static_cast<bool>(mBrowserViewMaker); }
-    IPresetBrowserView* MakeBrowserView() override
-    {
-        if (mBrowserView == nullptr && mBrowserViewMaker)
-        {
-            // The build may set another maker (or none): the call runs on its own copy.
-            const std::function<void()> maker = mBrowserViewMaker;
-            maker();
-        }
-        return mBrowserView;
-    }
-    /** Passes a change to the bound browser view and returns its answer; without a view,
-        the change as it came. */
-    std::string NotifyBrowserView(const std::string& change)
-    {
-        return mBrowserView != nullptr ? mBrowserView->EmitViewChange(change) : change;
-    }
-
-    IPresetBrowserView* mBrowserView = nullptr;
-    std::function<void()> mBrowserViewMaker;
-    const void* mBrowserViewMakerOwner = nullptr;
-    IBrowserToolbar* mToolbar = nullptr;
-    IOutputHWManager* mOutputHWManager = nullptr;
     /** The hardware controller's navigation: its SHIFT button held (its encoder then
         browses the filters), its previous, next and preset validate buttons pressed, and
         its three tab buttons (live, part 1, part 2) pressed. */
@@ -547,7 +443,6 @@ public:
     std::string mExtraCondition;
     float mEncoderRemainder = 0.0f;
     bool mLoadingFirstRow = false;
-    std::vector<std::int32_t> mSelectedRows;
     BrowseNode mBrowseTreeRoot;
     BrowseNode* mCurrentBrowseNode = nullptr;
     bool mCategoryBrowsing = false;
@@ -558,12 +453,6 @@ public:
     bool mBackEntry = false;
     bool mPushLoadsFirstPreset = false;
     bool mStayAtFirstValue = false;
-    bool mShowBrowsingCategory = false;
-    std::string mBrowsingCategory;
-    std::int32_t mBrowsingIndicator = 0;
-    bool mAnnouncementsEnabled = false;
-    /** Announcements made (in order). */
-    std::vector<std::string> mAnnouncements;
 
     // ---- The preset manager's side (counted here as well, for the controller's own checks)
     /** Tells the preset manager that the database changed. */
@@ -582,7 +471,6 @@ public:
     const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
     PresetBrowserController* AsController() override { return this; }
     IPresetMenuSource& AsMenuSource() override { return *this; }
-    IPresetBrowserView* GetBrowserView() const override { return mBrowserView; }
     TagsController* GetTags() const override { return mTagsController.get(); }
     IPresetManager* GetPresetManager() const override { return mPresetManager; }
     PacksController& GetPacksFilter() override { return mPacksFilter; }
@@ -592,32 +480,9 @@ public:
     FilterVariationsController& GetVariationsFilter() override { return mVariationsFilter; }
     SmartFilledController& GetArtistsFilter() override { return mArtistsFilter; }
     FilterDesignersController& GetDesignersFilter() override { return mDesignersFilter; }
-    void SetPresetBrowser(IPresetBrowserPanel* panel) override { mPanel = panel; }
-    const std::vector<std::int32_t>& GetSelectedRows() const override { return mSelectedRows; }
-    void SetSelectedRows(const std::vector<std::int32_t>& rows) override { mSelectedRows = rows; }
     bool IsShuffle() const override { return mFilterQuery.IsShuffle(); }
     void SetShuffle(bool shuffle) override { mFilterQuery.SetShuffle(shuffle); }
-    IBrowserToolbar* GetToolbar() const override { return mToolbar; }
-    void ForgetToolbar(IBrowserToolbar* toolbar) override
-    {
-        if (mToolbar == toolbar)
-            mToolbar = nullptr;
-    }
-    const std::string& GetPresetExtension() const override { return mPresetExtension; }
-    const std::string& GetSecondPresetExtension() const override { return mSecondPresetExtension; }
-    void SetPresetExtensions(const std::string& extension, const std::string& second) override
-    {
-        mPresetExtension = extension;
-        mSecondPresetExtension = second;
-    }
-    const std::string& GetControllerName() const override { return mControllerName; }
-    bool HasMidiLinkButton() const override { return mMidiLinkButton; }
-    std::int32_t GetMidiFocusState() const override { return mMidiFocusState; }
-    bool AreAnnouncementsEnabled() const override { return mAnnouncementsEnabled; }
-    void SetAnnouncementsEnabled(bool enabled) override { mAnnouncementsEnabled = enabled; }
-    const std::vector<std::string>& GetAnnouncements() const override { return mAnnouncements; }
     bool IsCategory9Product() const override { return mCategory9Product; }
-    void SetRestoredFromState(bool restored) override { mRestoredFromState = restored; }
     void RunWhenDatabaseArrives(std::function<void()> work) override;
     void NoteDatabaseExisted(bool existed) override
     {
@@ -653,24 +518,8 @@ public:
     /** Whether the database file was present before this controller opened it. */
     bool mDatabaseExisted = false;
 
-    /** The browser's view: 0 all presets, 1 liked presets. */
-    std::int32_t GetViewMode() const override { return mViewMode; }
-    void SetViewMode(std::int32_t mode, bool refresh) override
-    {
-        (void)refresh;
-        mViewMode = mode;
-    }
-    /** This browser has no stage view. */
-    bool IsStageViewShown() const override { return false; }
-    void SetStageView(bool shown) override { (void)shown; }
     /** The playlists: the controller's own after Initialize. */
     IPlaylistController* GetPlaylistController() const override { return mPlaylistController; }
-    /** The chosen MIDI controller's name; the view shows it (message thread). */
-    void SetControllerName(const std::string& name) override;
-    /** Whether the view offers the button that links the MIDI controller. */
-    void SetMidiLinkButton(bool shown) override;
-    /** The MIDI focus state the view's button shows. */
-    void SetMidiFocusState(std::int32_t state) override;
     /** Leaves playlist playback and returns to the filtered results: the identity of the
         preset to show next; the reserved filter-mode parameter is set to 1. With
         `refreshPanel`, the view closes its filter panels and, unless it shows the banks or
@@ -680,30 +529,12 @@ public:
     void SelectPlaylistByIndex(std::int32_t index) override { mSelections.emplace_back("playlist", index); }
     void SelectSongByIndex(std::int32_t index) override { mSelections.emplace_back("song", index); }
     void SelectPresetByNumber(std::int32_t number) override { mSelections.emplace_back("preset", number); }
-    /** The chosen controller sent a MIDI event: the view flashes its MIDI light. */
-    void NotifyMidiEvent()
-    {
-        ++mMidiEvents;
-        if (mBrowserView != nullptr)
-            mBrowserView->FlashMidiLed();
-    }
-    std::int32_t mMidiEvents = 0;
     /** MIDI controller activity arrived from the host (the browser leaves its idle state). */
     void NotifyControllerActivity() override { ++mControllerActivity; }
     std::int32_t mControllerActivity = 0;
 
-    /** The browser panel; none until the editor builds it. */
-    IPresetBrowserPanel* GetPresetBrowser() const override { return mPanel; }
-    IPresetBrowserPanel* mPanel = nullptr;
-
-    /** The browser view was restored from a host state. */
-    bool mRestoredFromState = false;
-    std::string mControllerName;
-    bool mMidiLinkButton = false;
-    std::int32_t mMidiFocusState = 0;
     IPlaylistController* mPlaylistController = nullptr;
     std::vector<std::pair<std::string, std::int32_t>> mSelections;
-    std::int32_t mViewMode = 0;
 
     // ---- Members the filter lists and the fill share with the message thread
     IPresetManager* mPresetManager;
@@ -749,21 +580,10 @@ public:
     std::int32_t mFilterQueries = 0;
     std::int32_t GetFilterQueryCount() const override { return mFilterQueries; }
 
-    // ---- The preset files the toolbar offers (set from its GUI XML)
-    /** The preset file extension and the second (backup) extension, without their dots. */
-    std::string mPresetExtension;
-    std::string mSecondPresetExtension;
-    /** The file chooser's wildcard, rebuilt by GetPresetFileWildcards. */
-    std::string mPresetFileWildcards;
-    /** Rebuilds and answers the wildcard: "*.<extension>", then ";*.<second>" when both are
-        set; "*.<second>" alone without the first; empty without either. */
-    std::string GetPresetFileWildcards() override;
     /** True unless the browser's rules refuse loading that preset file (none refuse here). */
     bool IsPathLoadable(const std::string& path) const override { return !path.empty(); }
     /** At most one filter narrows the results. */
     bool HasAtMostOneActiveFilter() const override { return !HasMoreThanOneActiveFilter(); }
-    /** Asks the hardware controller, when there is one, to show its display again. */
-    void RefreshHardwareDisplay(bool full) override;
 
 private:
     /** A transaction of the operation's own unless it is not wanted or a fill runs. */
@@ -816,6 +636,8 @@ private:
     std::vector<std::string> mInstrumentNames;
     std::string mDatabaseFile;
     std::string mPresetsFolder;
+    BrowserViewState mView;
+    BrowserHardwareOutput mHardware;
     PresetBanks mBanks;
     PresetLikes mLikes;
     PresetLookups mLookups;

@@ -53,11 +53,11 @@ void PresetBrowserController::SetListMode(std::int32_t mode, bool resetFilters)
     }
     if (mode != PresetBrowserModel::kListAll)
     {
-        if (mBrowserView != nullptr)
-            mBrowserView->ScrollResultsToTop();
+        if (mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->ScrollResultsToTop();
         RunFilterQuery(true, true);
     }
-    if (IOutputHWManager* output = GetOutputHWManager();
+    if (IOutputHWManager* output = mHardware.GetOutputHWManager();
         output != nullptr && (previous == PresetBrowserModel::kListLiked || mode == PresetBrowserModel::kListLiked))
         output->ShowLikedList(mode == PresetBrowserModel::kListLiked);
     if (BrowseNode* node = mCurrentBrowseNode)
@@ -70,7 +70,7 @@ void PresetBrowserController::SetListMode(std::int32_t mode, bool resetFilters)
         else
             StepInBrowseNode(-1, 2, true);
     }
-    ShowOnHardwareDisplay(GetHardwareDisplayInfo());
+    mHardware.ShowOnHardwareDisplay(GetHardwareDisplayInfo());
     SelectPresetByPath(mModel.mCurrentPath);
 }
 
@@ -155,8 +155,8 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
     BrowseNode* child = nullptr;
     if (!node->mChildren.empty())
     {
-        if (node == &mBrowseTreeRoot && mBrowserView != nullptr)
-            mBrowserView->UpdateFocusState();
+        if (node == &mBrowseTreeRoot && mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->UpdateFocusState();
         const auto last = static_cast<std::int32_t>(node->mChildren.size()) - 1;
         child = node->mValuesFromFilter
                     ? node->mChildren.front().get()
@@ -167,7 +167,7 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
             RevealBrowseNode(child);
         else if (child->mKind == kBrowseTag)
         {
-            mTagsController->SetCurrentTag(mModel.GetTagNameFromDisplayName(child->mName));
+            mTagsController->SetCurrentTag(mModel.TagRows().GetTagNameFromDisplayName(child->mName));
             SetListMode(PresetBrowserModel::kListTag, true);
         }
         else if (child->mKind == kBrowseLiked)
@@ -181,8 +181,8 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
         if (!mHardwarePresetList)
         {
             mCategoryBrowsing = false;
-            if (mBrowserView != nullptr)
-                mBrowserView->OnCategoryBrowsingEnded();
+            if (mView.GetBrowserView() != nullptr)
+                mView.GetBrowserView()->OnCategoryBrowsingEnded();
         }
         return;
     }
@@ -197,9 +197,9 @@ void PresetBrowserController::EnterBrowseNode(std::int32_t reason, bool apply)
         if (EntryCount(*child) == 0)
         {
             BrowseStep(0, 0.0f);
-            if (mBrowserView != nullptr)
-                mBrowserView->OnCategoryBrowsingEnded();
-            if (IOutputHWManager* output = GetOutputHWManager())
+            if (mView.GetBrowserView() != nullptr)
+                mView.GetBrowserView()->OnCategoryBrowsingEnded();
+            if (IOutputHWManager* output = mHardware.GetOutputHWManager())
                 output->SetBrowseMode(false);
         }
         else
@@ -262,7 +262,7 @@ void PresetBrowserController::GoUpBrowseNode(bool reset)
     mBrowseTreeRoot.mIndex = -1;
     HighlightBrowseSelection();
     mBrowseTreeRoot.mIndex = 0;
-    IOutputHWManager* output = GetOutputHWManager();
+    IOutputHWManager* output = mHardware.GetOutputHWManager();
     if (mPresetManager == nullptr || (output != nullptr && !output->KeepsCategoryList()))
         EnterBrowseNode(kReasonUp, true);
 }
@@ -284,8 +284,8 @@ void PresetBrowserController::SetCurrentFilterCategory(std::int32_t kind, bool r
     HighlightBrowseSelection();
     RevealBrowseNode(mCurrentBrowseNode);
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
-    Announce("Browsing " + info.contextText + ", " + info.mainText);
-    ShowOnHardwareDisplay(info);
+    mView.Announce("Browsing " + info.contextText + ", " + info.mainText);
+    mHardware.ShowOnHardwareDisplay(info);
 }
 
 HardwareDisplayInfo PresetBrowserController::BrowseCategoryStep(std::int32_t steps, float fraction)
@@ -298,7 +298,7 @@ HardwareDisplayInfo PresetBrowserController::BrowseCategoryStep(std::int32_t ste
             BrowseStep(steps, 0.0f);
         else if (steps != 0)
             playlist.SelectAdjacentSong(steps > 0 ? 1 : -1);
-        Announce(playlist.GetCurrentSongName());
+        mView.Announce(playlist.GetCurrentSongName());
         HardwareDisplayInfo info;
         info.mainText = playlist.GetItemDisplayName(playlist.GetCurrentPosition(), true);
         info.contextText = playlist.GetCurrentSongName();
@@ -308,7 +308,7 @@ HardwareDisplayInfo PresetBrowserController::BrowseCategoryStep(std::int32_t ste
     if (steps != 0)
         OnCategoryStep();
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
-    Announce(info.mainText);
+    mView.Announce(info.mainText);
     return info;
 }
 
@@ -350,12 +350,12 @@ void PresetBrowserController::ExitCategoryBrowsing(bool refreshView)
     {
         mPresetManager->SetBrowseFeedback(1.0f);
         if (!IsPlaylistLive())
-            SendPresetToHardware(GetBrowsedPresetId());
+            mHardware.SendPresetToHardware(GetBrowsedPresetId());
     }
-    if (refreshView && mBrowserView != nullptr)
+    if (refreshView && mView.GetBrowserView() != nullptr)
     {
-        mBrowserView->OnCategoryBrowsingEnded();
-        mBrowserView->UpdateFocusState();
+        mView.GetBrowserView()->OnCategoryBrowsingEnded();
+        mView.GetBrowserView()->UpdateFocusState();
     }
 }
 
@@ -377,8 +377,8 @@ void PresetBrowserController::ToggleBrowseMode()
     mCategoryBrowsing = true;
     GoUpBrowseNode(true);
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
-    Announce("Browsing " + info.contextText + ", " + info.mainText);
-    ShowOnHardwareDisplay(info);
+    mView.Announce("Browsing " + info.contextText + ", " + info.mainText);
+    mHardware.ShowOnHardwareDisplay(info);
     if (mPresetManager != nullptr)
         mPresetManager->SetBrowseFeedback(0.0f);
 }
@@ -386,7 +386,7 @@ void PresetBrowserController::ToggleBrowseMode()
 void PresetBrowserController::BrowseBack()
 {
     GoUpBrowseNode(true);
-    ShowOnHardwareDisplay(GetHardwareDisplayInfo());
+    mHardware.ShowOnHardwareDisplay(GetHardwareDisplayInfo());
 }
 
 void PresetBrowserController::BrowseAdjacent(std::int32_t direction, bool forcePresets)
@@ -447,7 +447,7 @@ void PresetBrowserController::HighlightBrowseSelection()
         if (child.mComponent != nullptr)
             child.mComponent->SetHighlighted(selected);
         if (selected && child.mKind == kBrowseTag)
-            mTagsController->HighlightTag(mModel.GetTagNameFromDisplayName(child.mName));
+            mTagsController->HighlightTag(mModel.TagRows().GetTagNameFromDisplayName(child.mName));
     }
     if (node->mKind == kBrowsePlaylists && mPlaylistController != nullptr &&
         (node->mIndex == -1 || node->mIndex < static_cast<std::int32_t>(node->mChildren.size())))

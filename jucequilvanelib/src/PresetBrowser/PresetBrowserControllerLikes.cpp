@@ -33,19 +33,19 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bo
         std::int32_t index = row;
         if (!mLikes.Store(key, path, record, liked, updateDatabase, index))
             return false;
-        if (mBrowserView != nullptr && index >= 0)
-            mBrowserView->UpdateLikeMark(index, liked);
+        if (mView.GetBrowserView() != nullptr && index >= 0)
+            mView.GetBrowserView()->UpdateLikeMark(index, liked);
         if (notify && mPresetManager != nullptr)
         {
             PresetData current = mPresetManager->GetCurrentPresetData();
             current.id.isFavorite = liked;
             mPresetManager->SetCurrentPresetData(current);
-            if (mToolbar != nullptr)
-                mToolbar->SetLikeButton(liked);
-            if (IOutputHWManager* output = GetOutputHWManager())
+            if (mView.GetToolbar() != nullptr)
+                mView.GetToolbar()->SetLikeButton(liked);
+            if (IOutputHWManager* output = mHardware.GetOutputHWManager())
                 output->RefreshDisplay(true);
         }
-        Announce(record.id.name + " : " + (liked ? "Liked" : "Unliked"));
+        mView.Announce(record.id.name + " : " + (liked ? "Liked" : "Unliked"));
     }
     if (updateDatabase && (mModel.mListMode == PresetBrowserModel::kListLiked || mModel.mLikedFirst))
         RunFilterQuery(true, true);
@@ -142,8 +142,8 @@ std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
         if (count == 0)
             return -1;
         makeCurrentFrom(0);
-        if (mBrowserView != nullptr)
-            mBrowserView->SelectRow(0, KeepsSelectionVisible());
+        if (mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->SelectRow(0, KeepsSelectionVisible());
         return 0;
     }
     std::int32_t next = current + 1;
@@ -152,8 +152,8 @@ std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
     if (next >= count)
         return -1;
     makeCurrentFrom(next);
-    if (mBrowserView != nullptr)
-        mBrowserView->SelectRow(next, KeepsSelectionVisible());
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->SelectRow(next, KeepsSelectionVisible());
     return mModel.mCurrentRow;
 }
 
@@ -183,8 +183,8 @@ std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
         if (count == 0)
             return -1;
         makeFirstCurrent();
-        if (mBrowserView != nullptr)
-            mBrowserView->SelectRow(0, KeepsSelectionVisible());
+        if (mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->SelectRow(0, KeepsSelectionVisible());
         return 0;
     }
     if (current >= count)
@@ -205,16 +205,16 @@ std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
             }
         }
     }
-    if (mBrowserView != nullptr)
-        mBrowserView->SelectRow(previous, KeepsSelectionVisible());
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->SelectRow(previous, KeepsSelectionVisible());
     return mModel.mCurrentRow;
 }
 
 std::int32_t PresetBrowserController::DeleteSelectedPresets()
 {
-    if (mSelectedRows.empty())
+    if (mView.GetSelectedRows().empty())
         return 0;
-    const std::vector<std::string> paths = GetPresetPathsFromRows(mSelectedRows);
+    const std::vector<std::string> paths = GetPresetPathsFromRows(mView.GetSelectedRows());
     std::int32_t index = mModel.mCurrentRow;
     std::int32_t deleted = 0;
     for (const std::string& path : paths)
@@ -223,15 +223,15 @@ std::int32_t PresetBrowserController::DeleteSelectedPresets()
         if (DeletePreset(key, path))
             ++deleted;
     }
-    mSelectedRows.clear();
+    mView.ClearSelectedRows();
     RunFilterQuery(true, true);
     const auto count = static_cast<std::int32_t>(mModel.mRows.size());
     if (index == count)
         --index;
     if (index >= 0 && index < count)
     {
-        if (mBrowserView != nullptr)
-            mBrowserView->SelectRow(index, KeepsSelectionVisible());
+        if (mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->SelectRow(index, KeepsSelectionVisible());
         LoadPresetAtIndex(index);
     }
     return deleted;

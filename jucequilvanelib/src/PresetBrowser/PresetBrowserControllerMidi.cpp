@@ -1,6 +1,4 @@
-// The chosen MIDI controller as the browser view shows it (its name, the link
-// button, the focus state), and the return from playlist playback to the
-// filtered results.
+// The return from playlist playback to the filtered results.
 
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -8,31 +6,6 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-void PresetBrowserController::SetControllerName(const std::string& name)
-{
-    mControllerName = name;
-    if (mBrowserView != nullptr)
-        mBrowserView->OnMidiControllerChanged();
-}
-
-void PresetBrowserController::SetMidiLinkButton(bool shown)
-{
-    if (mMidiLinkButton == shown)
-        return;
-    mMidiLinkButton = shown;
-    if (mBrowserView != nullptr)
-        mBrowserView->OnMidiControllerChanged();
-}
-
-void PresetBrowserController::SetMidiFocusState(std::int32_t state)
-{
-    if (mMidiFocusState == state)
-        return;
-    mMidiFocusState = state;
-    if (mBrowserView != nullptr)
-        mBrowserView->OnMidiFocusChanged();
-}
-
 PresetDataId PresetBrowserController::SwitchToFilterMode(bool refreshPanel)
 {
     if (IsPlaylistLive() && mPlaylistController != nullptr)
@@ -40,11 +13,11 @@ PresetDataId PresetBrowserController::SwitchToFilterMode(bool refreshPanel)
     const PresetDataId next = GetBrowsedPresetId();
     if (mPresetManager != nullptr)
         mPresetManager->SetFilterModeParameter(1.0f);
-    if (refreshPanel && mBrowserView != nullptr)
+    if (refreshPanel && mView.GetBrowserView() != nullptr)
     {
-        mBrowserView->CloseFilterPanels();
-        if (!mBrowserView->ShowsBanksOrLikedPresets())
-            mBrowserView->OpenExplorePage();
+        mView.GetBrowserView()->CloseFilterPanels();
+        if (!mView.GetBrowserView()->ShowsBanksOrLikedPresets())
+            mView.GetBrowserView()->OpenExplorePage();
     }
     return next;
 }

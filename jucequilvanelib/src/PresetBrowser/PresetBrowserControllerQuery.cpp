@@ -41,15 +41,15 @@ void PresetBrowserController::ResetFilters(bool rerun)
         list->SetSelection({}, false);
     if (rerun)
         mBanksFilter.SetSelection({}, false);
-    if (mBrowserView != nullptr)
-        mBrowserView->ClearSearchAndActiveFilters();
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->ClearSearchAndActiveFilters();
     if (rerun)
         RunFilterQuery(true, true);
-    if (mBrowserView != nullptr)
+    if (mView.GetBrowserView() != nullptr)
     {
-        mBrowserView->SelectRow(mModel.mCurrentRow, KeepsSelectionVisible());
+        mView.GetBrowserView()->SelectRow(mModel.mCurrentRow, KeepsSelectionVisible());
         if (severalSelected)
-            mBrowserView->OnSelectionChanged();
+            mView.GetBrowserView()->OnSelectionChanged();
     }
 }
 
@@ -67,13 +67,13 @@ bool PresetBrowserController::HasNarrowingFilter() const
 
 bool PresetBrowserController::HasAtMostOneSelectedRow() const
 {
-    return mBrowserView == nullptr || mBrowserView->GetSelectedRows().size() <= 1;
+    return mView.GetBrowserView() == nullptr || mView.GetBrowserView()->GetSelectedRows().size() <= 1;
 }
 
 void PresetBrowserController::RestoreResultListPreferences()
 {
-    if (mBrowserView != nullptr)
-        mBrowserView->RestoreResultListPreferences();
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->RestoreResultListPreferences();
 }
 
 // ---------------------------------------------------------------------------
@@ -92,11 +92,11 @@ void PresetBrowserController::RunFilterQuery(bool runQuery, bool revealCurrent)
         if (mFilterQuery.Run())
             UpdateSmartFilledMatchingNames();
     }
-    if (mBrowserView != nullptr)
+    if (mView.GetBrowserView() != nullptr)
     {
-        mBrowserView->RefreshResults(revealCurrent);
+        mView.GetBrowserView()->RefreshResults(revealCurrent);
         if (severalSelected)
-            mBrowserView->OnSelectionChanged();
+            mView.GetBrowserView()->OnSelectionChanged();
     }
     mRunningFilterQuery = false;
 }
@@ -142,8 +142,8 @@ bool PresetBrowserController::SelectPresetByPath(const std::string& path)
     }
     const auto index = static_cast<std::int32_t>(found - rows.begin());
     SetCurrentPreset(found->mId, found->mFilePath, index);
-    if (mBrowserView != nullptr)
-        mBrowserView->SelectRow(index, KeepsSelectionVisible());
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->SelectRow(index, KeepsSelectionVisible());
     return true;
 }
 
@@ -152,8 +152,9 @@ void PresetBrowserController::ResetCurrentPresetSelection()
     mModel.mCurrentId = PresetDataId();
     mModel.mCurrentPath.clear();
     mModel.mCurrentRow = -1;
-    if (mBrowserView != nullptr)
-        mBrowserView->RefreshHeaderCount(mBrowserView->GetSelectedRows().size(), mModel.mRows.size());
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->RefreshHeaderCount(mView.GetBrowserView()->GetSelectedRows().size(),
+                                                   mModel.mRows.size());
 }
 
 PresetDataId PresetBrowserController::GetLoadedPresetId() const
@@ -281,12 +282,12 @@ void PresetBrowserController::NotifyPresetLoaded(bool skip)
             mModel.mLoadedEntryIndex = entry == entries.end() ? -1 : static_cast<std::int32_t>(entry - entries.begin());
         }
     }
-    if (mBrowserView != nullptr)
-        mBrowserView->OnPresetChanged();
-    if (mToolbar != nullptr)
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->OnPresetChanged();
+    if (mView.GetToolbar() != nullptr)
     {
-        mToolbar->SetLikeButton(GetLoadedPresetId().isFavorite);
-        mToolbar->OnPresetChanged();
+        mView.GetToolbar()->SetLikeButton(GetLoadedPresetId().isFavorite);
+        mView.GetToolbar()->OnPresetChanged();
     }
 }
 
@@ -346,7 +347,7 @@ PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fract
             if (next >= 0)
                 playlist.SelectEntry(next, false);
         }
-        Announce(playlist.GetItemDisplayName(playlist.GetCurrentPosition(), true));
+        mView.Announce(playlist.GetItemDisplayName(playlist.GetCurrentPosition(), true));
         return GetBrowsedPresetId();
     }
     steps = AccumulateEncoder(steps, fraction);
@@ -366,14 +367,14 @@ PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fract
         if (browsed.instrumentIndex != 0 || steps == 0)
             break;
     }
-    if (mBrowserView != nullptr)
+    if (mView.GetBrowserView() != nullptr)
     {
-        mBrowserView->UpdateFocusState();
-        mBrowserView->HighlightRow(mModel.mPendingRow, mEncoderRemainder);
+        mView.GetBrowserView()->UpdateFocusState();
+        mView.GetBrowserView()->HighlightRow(mModel.mPendingRow, mEncoderRemainder);
         if (mPresetManager != nullptr)
             mPresetManager->SetBrowseFeedback(1.0f);
-        if (mToolbar != nullptr)
-            mToolbar->OnBrowse();
+        if (mView.GetToolbar() != nullptr)
+            mView.GetToolbar()->OnBrowse();
     }
     if (mModel.mPendingRow != start)
         OnBrowseMoved();
@@ -391,8 +392,8 @@ PresetDataId PresetBrowserController::ReturnToCurrentPreset(bool refreshView)
     if (browsed >= 0 && !IsPlaylistLive())
         LoadSelectedPreset();
     mModel.mPendingRow = -1;
-    if (refreshView && mBrowserView != nullptr)
-        mBrowserView->OnBrowseUpdate();
+    if (refreshView && mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->OnBrowseUpdate();
     return id;
 }
 
@@ -445,8 +446,8 @@ void PresetBrowserController::LoadSelectedPreset()
         }
         else
             mModel.mPendingRow = -1;
-        if (mBrowserView != nullptr && !mLoadingFirstRow)
-            mBrowserView->OnBrowseUpdate();
+        if (mView.GetBrowserView() != nullptr && !mLoadingFirstRow)
+            mView.GetBrowserView()->OnBrowseUpdate();
     }
     catch (const std::exception& error)
     {

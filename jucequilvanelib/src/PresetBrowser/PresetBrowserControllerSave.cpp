@@ -69,7 +69,7 @@ bool PresetBrowserController::SaveCurrentPresetTo(const std::string& name, const
         return std::string();
     };
 
-    const bool several = mBrowserView != nullptr && mBrowserView->GetSelectedRows().size() >= 2;
+    const bool several = mView.GetBrowserView() != nullptr && mView.GetBrowserView()->GetSelectedRows().size() >= 2;
     if (several)
     {
         if (bank == kSeveralBanks || bank == edited.packName)
@@ -174,10 +174,10 @@ bool PresetBrowserController::CanWriteCurrentPreset()
 
 void PresetBrowserController::RequestSaveFromToolbar(bool saveAs)
 {
-    if (mToolbar == nullptr)
+    if (mView.GetToolbar() == nullptr)
         return;
     PresetSaveOptions options;
     options.mustUseSaveAs = saveAs;
-    mToolbar->RunSaveAction(options);
+    mView.GetToolbar()->RunSaveAction(options);
 }
 } // namespace Quilvane::JuceQuilvaneLib

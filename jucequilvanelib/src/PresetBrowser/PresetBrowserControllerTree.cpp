@@ -60,7 +60,7 @@ void PresetBrowserController::BuildBrowseTree()
     mBrowseTreeRoot.mValuesFromFilter = false;
     mBrowseTreeRoot.mChildren.reserve(5);
     const auto view = [this](std::int32_t kind) {
-        return mBrowserView != nullptr ? mBrowserView->GetCategoryView(kind) : nullptr;
+        return mView.GetBrowserView() != nullptr ? mView.GetBrowserView()->GetCategoryView(kind) : nullptr;
     };
     const auto category = [&](const char* name, std::int32_t kind, SmartFilledController& filter,
                               std::int32_t autoEnter) {
@@ -100,8 +100,9 @@ void PresetBrowserController::RefreshTagsMenu()
     favorites->mValuesFromFilter = false;
     favorites->mChildren.reserve(8);
     favorites->AddChild("Liked Sounds", kBrowseLiked, nullptr,
-                        mBrowserView != nullptr ? mBrowserView->GetCategoryView(kBrowseLiked) : nullptr);
-    for (const auto& tag : mModel.GetTags(true))
+                        mView.GetBrowserView() != nullptr ? mView.GetBrowserView()->GetCategoryView(kBrowseLiked)
+                                                          : nullptr);
+    for (const auto& tag : mModel.TagRows().GetTags(true))
         favorites->AddChild(tag.display_name, kBrowseTag, nullptr, nullptr);
 }
 
@@ -178,7 +179,7 @@ HardwareDisplayInfo PresetBrowserController::GetHardwareDisplayInfo()
         {
             const PresetDataId& id = mModel.mRows[static_cast<std::size_t>(row)].mId;
             info.mainText = id.name;
-            if (IOutputHWManager* output = GetOutputHWManager(); output != nullptr && id.isFavorite)
+            if (IOutputHWManager* output = mHardware.GetOutputHWManager(); output != nullptr && id.isFavorite)
                 info.favoriteMark = output->GetFavoriteMark();
         }
         info.isCurrentPreset = row == mModel.mCurrentRow;
@@ -207,13 +208,7 @@ void PresetBrowserController::AnnounceBrowsingStatus(const HardwareDisplayInfo& 
         mLastAnnouncedStatus = status;
         announcement = status;
     }
-    Announce(announcement + info.mainText);
-}
-
-void PresetBrowserController::Announce(const std::string& text)
-{
-    if (mAnnouncementsEnabled)
-        mAnnouncements.push_back(text);
+    mView.Announce(announcement + info.mainText);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,13 +285,13 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
                                                "Bass",  "Lead",           "Sequence", "Keys"};
     if (button == previousButton)
         button = 0;
-    if (mBrowserView != nullptr)
-        mBrowserView->ClearSearchAndActiveFilters();
+    if (mView.GetBrowserView() != nullptr)
+        mView.GetBrowserView()->ClearSearchAndActiveFilters();
     if (IsPlaylistLive())
     {
         mPlaylistController->ExitPlaylists();
-        if (mBrowserView != nullptr)
-            mBrowserView->UpdateFocusState();
+        if (mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->UpdateFocusState();
     }
     ResetFilters(false);
     if (button >= 1 && button <= 8)
@@ -304,9 +299,9 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
     else if (button == 9)
         mVariationsFilter.SetSelection({"Multi"}, false);
     if (mTypesFilter.mSelection.size() == 1)
-        Announce("Select " + *mTypesFilter.mSelection.begin());
+        mView.Announce("Select " + *mTypesFilter.mSelection.begin());
     else if (mVariationsFilter.mSelection.size() == 1)
-        Announce("Select " + *mVariationsFilter.mSelection.begin());
+        mView.Announce("Select " + *mVariationsFilter.mSelection.begin());
     ReloadResults();
     mActiveFilters.Update();
     if (mPresetManager != nullptr)
@@ -320,68 +315,8 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
     return true;
 }
 
-void PresetBrowserController::SendCurrentPresetToHardware(bool flag)
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->SendCurrentPreset(flag);
-}
-
-void PresetBrowserController::SelectHardwarePart(std::int32_t part)
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->SelectPart(part);
-}
-
-void PresetBrowserController::RefreshHardwarePartState()
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->ReselectCurrentPart();
-}
-
-void PresetBrowserController::ForwardHardwarePartBrowse()
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->AddOrReplacePart();
-}
-
-void PresetBrowserController::SendPresetToHardware(const PresetDataId& id)
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-    {
-        PresetData preset;
-        preset.id = id;
-        output->SendPresetData(preset, 0, 0);
-    }
-}
-
-void PresetBrowserController::ShowOnHardwareDisplay(const HardwareDisplayInfo& info)
-{
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->ShowDisplayInfo(info);
-}
-
-void PresetBrowserController::SetBrowsingCategoryText(const std::string& text)
-{
-    mBrowsingCategory = text;
-    if (mBrowserView != nullptr)
-        mBrowserView->ShowBrowsingCategory(text, mShowBrowsingCategory);
-}
-
-void PresetBrowserController::SetBrowsingIndicator(std::int32_t value)
-{
-    mBrowsingIndicator = value;
-    if (mBrowserView != nullptr)
-        mBrowserView->ShowBrowsingIndicator(value);
-}
-
-void PresetBrowserController::NotifyBrowsingIndicator()
-{
-    if (mBrowserView != nullptr)
-        mBrowserView->NotifyBrowsingIndicator();
-}
-
 bool PresetBrowserController::IsBrowserShowing() const
 {
-    return mToolbar != nullptr && mToolbar->IsShowingBrowser();
+    return mView.GetToolbar() != nullptr && mView.GetToolbar()->IsShowingBrowser();
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -36,7 +36,7 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* view)
 {
     if (view == nullptr)
         throw std::runtime_error("Failed to load preset browser");
-    mBrowserView = view;
+    mView.SetBrowserView(view);
     if (FilterView* chips = view->FindFilterView("Active Filters"))
     {
         mActiveFilters.mOwner = this;
@@ -183,7 +183,7 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames()
         match(mArtistsFilter, "Update Artists.",
               WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &variations, &clause}), true);
     }
-    if (IOutputHWManager* output = GetOutputHWManager())
+    if (IOutputHWManager* output = mHardware.GetOutputHWManager())
         output->RefreshDisplay(true);
 }
 
@@ -205,10 +205,10 @@ void PresetBrowserController::RefreshFiltersInAllSoundsMode()
 
 bool PresetBrowserController::OpenSearch()
 {
-    if (MakeBrowserView() == nullptr)
+    if (mView.MakeBrowserView() == nullptr)
         return false;
-    mBrowserView->ShowPanel();
-    return mBrowserView->FocusSearchBar(true);
+    mView.GetBrowserView()->ShowPanel();
+    return mView.GetBrowserView()->FocusSearchBar(true);
 }
 
 void PresetBrowserController::ClearSearchAndSelection()
@@ -216,22 +216,22 @@ void PresetBrowserController::ClearSearchAndSelection()
     if (mCategory9Product)
         return;
     mModel.mSearchText.clear();
-    mSelectedRows.clear();
-    if (MakeBrowserView() != nullptr)
+    mView.ClearSelectedRows();
+    if (mView.MakeBrowserView() != nullptr)
     {
-        mBrowserView->ShowPanel();
-        mBrowserView->ClearSearchAndActiveFilters();
-        mBrowserView->SelectRow(-1, false);
+        mView.GetBrowserView()->ShowPanel();
+        mView.GetBrowserView()->ClearSearchAndActiveFilters();
+        mView.GetBrowserView()->SelectRow(-1, false);
     }
     RunFilterQuery(true, true);
 }
 
 void PresetBrowserController::SelectBrowserEntry(std::int32_t index)
 {
-    if (MakeBrowserView() != nullptr)
+    if (mView.MakeBrowserView() != nullptr)
     {
-        mBrowserView->ShowPanel();
-        mBrowserView->SelectSelectorEntry(index);
+        mView.GetBrowserView()->ShowPanel();
+        mView.GetBrowserView()->SelectSelectorEntry(index);
     }
     RunFilterQuery(true, true);
 }
@@ -265,10 +265,4 @@ std::vector<PresetDataId> PresetBrowserController::GetResultRowIds() const
     return ids;
 }
 
-void PresetBrowserController::SetToolbarBrowser(IBrowserToolbar* toolbar)
-{
-    if (toolbar == nullptr)
-        throw std::runtime_error("Failed to load toolbar browser");
-    mToolbar = toolbar;
-}
 } // namespace Quilvane::JuceQuilvaneLib

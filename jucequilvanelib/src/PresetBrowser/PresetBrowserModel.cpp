@@ -1,6 +1,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 
 #include "PresetBrowser/PresetBrowserModelQueries.h"
+#include "PresetBrowser/PresetSqlText.h"
 
 #include "CLog.h"
 #include "InstrumentCatalog/CatalogVariations.h"
@@ -24,6 +25,11 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+using PresetSql::Flag;
+using PresetSql::NowSeconds;
+using PresetSql::Placeholders;
+using PresetSql::SqlKey;
+
 namespace
 {
 constexpr const char* kCategory = "database";
@@ -178,32 +184,6 @@ std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t, s
 std::string TextOf(const char* value)
 {
     return value != nullptr ? std::string(value) : std::string();
-}
-
-/** A key read from the database, written into statement text from its integer. */
-std::string SqlKey(const std::string& key)
-{
-    return std::to_string(std::strtoll(key.c_str(), nullptr, 10));
-}
-
-std::string Flag(bool value)
-{
-    return value ? "1" : "0";
-}
-
-std::uint64_t NowSeconds()
-{
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-/** n placeholders separated by ", ". */
-std::string Placeholders(std::size_t count)
-{
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i)
-        text += i == 0 ? "?" : ", ?";
-    return text;
 }
 
 /** What the Instruments table holds of a catalog index. */
@@ -1539,93 +1519,6 @@ std::string PresetBrowserModel::GetSubtypeKey(const std::string& subtype, const 
     return QueryText("SELECT key_id FROM Subtypes_V2 WHERE name = ? AND type_key = " + SqlKey(typeKey), {subtype});
 }
 
-std::string PresetBrowserModel::GetTagKey(const std::string& name)
-{
-    return name.empty() ? std::string() : QueryText("SELECT key_id FROM Tags_V2 WHERE name = ?", {name});
-}
-
-std::string PresetBrowserModel::GetTagNameFromDisplayName(const std::string& displayName)
-{
-    return displayName.empty() ? std::string()
-                               : QueryText("SELECT name FROM Tags_V2 WHERE display_name = ?", {displayName});
-}
-
-std::string PresetBrowserModel::GetPlaylistKey(const std::string& name, const std::string& instrumentKey)
-{
-    return QueryText("SELECT key_id FROM Playlists_V2 WHERE name = ? AND instrument_key = " + SqlKey(instrumentKey),
-                     {name});
-}
-
-std::string PresetBrowserModel::GetPlaylistLastChange(const std::string& playlistKey)
-{
-    std::string text;
-    GetDatabase().Execute("SELECT last_change FROM Playlists_V2 WHERE key_id = " + SqlKey(playlistKey),
-                          Database::ReadSingleText, &text);
-    return text;
-}
-
-std::string PresetBrowserModel::GetPlaylistSongKey(const std::string& playlistKey, const std::string& song)
-{
-    if (song.empty())
-        return std::string();
-    return QueryText("SELECT key_id FROM Playlist_Songs WHERE playlist_key = " + SqlKey(playlistKey) + " AND name = ?",
-                     {song});
-}
-
-bool PresetBrowserModel::SongExists(const std::string& playlist, const std::string& instrumentKey,
-                                    const std::string& song)
-{
-    TextsWithCount rows;
-    GetDatabase().ExecuteBound("SELECT ps.key_id FROM Playlist_Songs ps INNER JOIN Playlists_V2 p ON p.key_id = "
-                               "ps.playlist_key WHERE p.name = ? AND p.instrument_key = " +
-                                   SqlKey(instrumentKey) + " AND ps.name = ?",
-                               {playlist, song}, Database::ReadAllTexts, &rows);
-    return !rows.texts.empty();
-}
-
-std::vector<PresetBrowserModel::TagRow> PresetBrowserModel::GetTags(bool shownOnly)
-{
-    TextTriples triples;
-    GetDatabase().Execute(std::string("SELECT name, display_name, color FROM Tags_V2 ") +
-                              (shownOnly ? "WHERE show_in_menu = 1 " : "") + "ORDER BY idx",
-                          ReadTextTriples, &triples);
-    std::vector<TagRow> tags;
-    tags.reserve(7);
-    for (auto& [name, displayName, colour] : triples)
-        tags.push_back({std::move(name), std::move(displayName), std::move(colour)});
-    return tags;
-}
-
-std::vector<std::string> PresetBrowserModel::GetPresetTags(const std::string& path)
-{
-    TextsWithCount rows;
-    GetDatabase().ExecuteBound("SELECT t.name FROM Tags_V2 t INNER JOIN Preset_Tags_V2 pt ON pt.tag_key = t.key_id "
-                               "INNER JOIN Preset_Id pi ON pi.key_id = pt.preset_key WHERE pi.file_path = ?",
-                               {path}, Database::ReadAllTexts, &rows);
-    return rows.texts;
-}
-
-std::set<std::string> PresetBrowserModel::GetTagsOfPresets(const std::vector<std::string>& paths)
-{
-    std::set<std::string> names;
-    if (paths.empty())
-        return names;
-    GetDatabase().ExecuteBound("SELECT DISTINCT t.name FROM Tags_V2 t INNER JOIN Preset_Tags_V2 pt ON pt.tag_key = "
-                               "t.key_id INNER JOIN Preset_Id pi ON pi.key_id = pt.preset_key WHERE pi.file_path IN (" +
-                                   Placeholders(paths.size()) + ")",
-                               SqlValues(paths.begin(), paths.end()), ReadTextSet, &names);
-    return names;
-}
-
-std::vector<std::string> PresetBrowserModel::GetPlaylistNames(const std::string& instrumentKey)
-{
-    TextsWithCount rows;
-    GetDatabase().Execute("SELECT name FROM Playlists_V2 WHERE instrument_key = " + SqlKey(instrumentKey) +
-                              " ORDER BY idx",
-                          Database::ReadAllTexts, &rows);
-    return rows.texts;
-}
-
 std::vector<std::string> PresetBrowserModel::GetSubtypesOfType(const std::string& type, std::int32_t instrumentIndex)
 {
     std::vector<std::string> subtypes;
@@ -1669,90 +1562,4 @@ int PresetBrowserModel::UpdatePresetNameAndPath(const std::string& oldPath, cons
                                       {name, newPath, oldPath});
 }
 
-void PresetBrowserModel::SetTagDisplayName(const std::string& tagKey, const std::string& displayName)
-{
-    GetDatabase().ExecuteBound("UPDATE Tags_V2 SET display_name = ? WHERE key_id = " + SqlKey(tagKey), {displayName});
-}
-
-void PresetBrowserModel::InsertTag(const std::string& name, const std::string& displayName, std::int32_t idx,
-                                   bool shown, const std::string& colour)
-{
-    GetDatabase().ExecuteBound("INSERT INTO Tags_V2 (name, display_name, idx, show_in_menu, color) VALUES (?, ?, " +
-                                   std::to_string(idx) + ", " + Flag(shown) + ", ?)",
-                               {name, displayName, colour});
-}
-
-void PresetBrowserModel::UpdateTag(const std::string& tagKey, const std::string& name, const std::string& displayName,
-                                   std::int32_t idx, bool shown, const std::string& colour)
-{
-    GetDatabase().ExecuteBound("UPDATE Tags_V2 SET name = ?, display_name = ?, idx = " + std::to_string(idx) +
-                                   ", show_in_menu = " + Flag(shown) + ", color = ? WHERE key_id = " + SqlKey(tagKey),
-                               {name, displayName, colour});
-}
-
-void PresetBrowserModel::SetTagShownInMenu(const std::string& tagKey, bool shown)
-{
-    GetDatabase().Execute("UPDATE Tags_V2 SET show_in_menu = " + Flag(shown) + " WHERE key_id = " + SqlKey(tagKey));
-}
-
-void PresetBrowserModel::InsertPlaylist(const std::string& name, const std::string& instrumentKey, std::int32_t idx)
-{
-    GetDatabase().ExecuteBound(
-        "INSERT OR IGNORE INTO Playlists_V2 (name, instrument_key, idx, last_change) VALUES (?, " +
-            SqlKey(instrumentKey) + ", " + std::to_string(idx) + ", " + std::to_string(NowSeconds()) + ")",
-        {name});
-}
-
-void PresetBrowserModel::TouchPlaylist(const std::string& name)
-{
-    GetDatabase().ExecuteBound(
-        "UPDATE Playlists_V2 SET last_change = '" + std::to_string(NowSeconds()) + "' WHERE name = ?", {name});
-}
-
-void PresetBrowserModel::RenamePlaylist(const std::string& playlistKey, const std::string& name)
-{
-    GetDatabase().ExecuteBound("UPDATE Playlists_V2 SET name = ? WHERE key_id = " + SqlKey(playlistKey), {name});
-}
-
-void PresetBrowserModel::SetPlaylistIndex(const std::string& playlistKey, std::int32_t idx)
-{
-    GetDatabase().Execute("UPDATE Playlists_V2 SET idx = " + std::to_string(idx) +
-                          " WHERE key_id = " + SqlKey(playlistKey));
-}
-
-void PresetBrowserModel::DeletePlaylist(const std::string& playlistKey)
-{
-    const std::string key = SqlKey(playlistKey);
-    GetDatabase().Execute("DELETE FROM Playlists_V2 WHERE key_id = " + key);
-    GetDatabase().Execute("DELETE FROM Playlist_Songs WHERE playlist_key = " + key);
-    GetDatabase().Execute("DELETE FROM Playlist_Presets WHERE playlist_key = " + key);
-}
-
-void PresetBrowserModel::InsertPlaylistSongs(const std::string& playlistKey, const std::string& song, std::int32_t idx)
-{
-    GetDatabase().ExecuteBound("INSERT OR IGNORE INTO Playlist_Songs (playlist_key, name, idx) VALUES (" +
-                                   SqlKey(playlistKey) + ", ?, " + std::to_string(idx) + ")",
-                               {song});
-}
-
-void PresetBrowserModel::RenamePlaylistSong(const std::string& playlistKey, const std::string& oldName,
-                                            const std::string& newName)
-{
-    GetDatabase().ExecuteBound("UPDATE Playlist_Songs SET name = ? WHERE name = ? AND playlist_key = " +
-                                   SqlKey(playlistKey),
-                               {newName, oldName});
-}
-
-void PresetBrowserModel::SetPlaylistSongIndex(const std::string& playlistKey, const std::string& song, std::int32_t idx)
-{
-    GetDatabase().ExecuteBound("UPDATE Playlist_Songs SET idx = " + std::to_string(idx) +
-                                   " WHERE playlist_key = " + SqlKey(playlistKey) + " AND name = ?",
-                               {song});
-}
-
-void PresetBrowserModel::DeletePlaylistSong(const std::string& playlistKey, const std::string& song)
-{
-    GetDatabase().ExecuteBound("DELETE FROM Playlist_Songs WHERE name = ? AND playlist_key = " + SqlKey(playlistKey),
-                               {song});
-}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -7,6 +7,7 @@
 
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/PresetInfoRecord.h"
+#include "PresetBrowser/TagAndPlaylistRows.h"
 #include "Preset/PresetData.h"
 
 #include <atomic>
@@ -65,12 +66,7 @@ public:
     };
 
     /** One row of the tag list. */
-    struct TagRow
-    {
-        std::string name;
-        std::string display_name;
-        std::string color;
-    };
+    using TagRow = PresetTagRow;
 
     /** Reader targets. */
     struct TextAndFlag
@@ -326,7 +322,8 @@ public:
     void InsertArtists(std::set<std::string>& names);
     void InsertPacks(const std::set<std::pair<std::string, bool>>& packs);
 
-    // ---- Likes, lookups, tags and playlists.
+    // ---- Likes and lookups; the tags' and the playlists' rows are a part of their own.
+    TagAndPlaylistRows& TagRows() { return mTagRows; }
     std::string GetPresetKeyFromPath(const std::string& path);
     /** The stored file path of the preset of the key (decimal text, read up to its first
         non-digit); empty when there is no such row. */
@@ -334,37 +331,13 @@ public:
     std::string GetPackKey(const std::string& name, bool factory);
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory);
     std::string GetSubtypeKey(const std::string& subtype, const std::string& type);
-    std::string GetTagKey(const std::string& name);
-    std::string GetTagNameFromDisplayName(const std::string& displayName);
-    std::string GetPlaylistKey(const std::string& name, const std::string& instrumentKey);
-    std::string GetPlaylistLastChange(const std::string& playlistKey);
-    std::string GetPlaylistSongKey(const std::string& playlistKey, const std::string& song);
-    bool SongExists(const std::string& playlist, const std::string& instrumentKey, const std::string& song);
-
-    std::vector<TagRow> GetTags(bool shownOnly);
-    std::vector<std::string> GetPresetTags(const std::string& path);
-    std::set<std::string> GetTagsOfPresets(const std::vector<std::string>& paths);
-    std::vector<std::string> GetPlaylistNames(const std::string& instrumentKey);
     std::vector<std::string> GetSubtypesOfType(const std::string& type, std::int32_t instrumentIndex);
 
+    /** The single text of a bound query; empty when no row. */
+    std::string QueryText(const std::string& sql, const SqlValues& values);
     void SetFavorites(const std::vector<std::string>& keys, bool liked);
     void UpdatePresetPath(const std::string& oldPath, const std::string& newPath);
     int UpdatePresetNameAndPath(const std::string& oldPath, const std::string& name, const std::string& newPath);
-    void SetTagDisplayName(const std::string& tagKey, const std::string& displayName);
-    void InsertTag(const std::string& name, const std::string& displayName, std::int32_t idx, bool shown,
-                   const std::string& colour);
-    void UpdateTag(const std::string& tagKey, const std::string& name, const std::string& displayName, std::int32_t idx,
-                   bool shown, const std::string& colour);
-    void SetTagShownInMenu(const std::string& tagKey, bool shown);
-    void InsertPlaylist(const std::string& name, const std::string& instrumentKey, std::int32_t idx);
-    void TouchPlaylist(const std::string& name);
-    void RenamePlaylist(const std::string& playlistKey, const std::string& name);
-    void SetPlaylistIndex(const std::string& playlistKey, std::int32_t idx);
-    void DeletePlaylist(const std::string& playlistKey);
-    void InsertPlaylistSongs(const std::string& playlistKey, const std::string& song, std::int32_t idx);
-    void RenamePlaylistSong(const std::string& playlistKey, const std::string& oldName, const std::string& newName);
-    void SetPlaylistSongIndex(const std::string& playlistKey, const std::string& song, std::int32_t idx);
-    void DeletePlaylistSong(const std::string& playlistKey, const std::string& song);
 
     // ---- The result list and what selects it (message thread).
     std::string mSearchText;
@@ -406,8 +379,6 @@ private:
     void SetAsideAndCreateAgain(const std::string& damage, const FileIdentity& opened, std::int32_t busyTimeoutMs,
                                 const std::vector<std::string>& libraryCandidates);
 
-    /** The single text of a bound query; empty when no row. */
-    std::string QueryText(const std::string& sql, const SqlValues& values);
     std::int32_t GetOrInsertName(const std::string& table, const std::string& name);
     /** One INSERT OR IGNORE of (name) rows into a one-name table. */
     void InsertNames(const std::string& table, const std::set<std::string>& names);
@@ -421,6 +392,7 @@ private:
     std::unique_ptr<Database> mDatabase;
     /** A database opened on another thread and taken over (TakeOpenedDatabase). */
     std::unique_ptr<Database> mTakenOver;
+    TagAndPlaylistRows mTagRows{*this};
     std::atomic<Database*> mCurrent;
     /** Waits for the hand-over (ExpectOpenedDatabase); null when none came. */
     Database* WaitForOpenedDatabase();

@@ -11,7 +11,9 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoRecord.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 #include "CLog.h"
 #include "Preset/IPresetManager.h"
@@ -54,7 +56,8 @@ bool SameFile(const fs::path& a, const fs::path& b)
 }
 } // namespace
 
-PresetInfoEdits::PresetInfoEdits(IBrowserCore& core, IPresetInfoEditsHost& host) : mCore(core), mHost(host)
+PresetInfoEdits::PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host)
+    : mCore(core), mLookups(lookups), mHost(host)
 {
 }
 
@@ -214,7 +217,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
     if (isCurrent)
     {
         mCore.SetCurrentPreset(id, target.string(), -1);
-        if (manager != nullptr && mCore.GetBrowserView() != nullptr)
+        if (manager != nullptr && mCore.View().GetBrowserView() != nullptr)
         {
             PresetData loaded = manager->GetCurrentPresetData();
             loaded.id = id;
@@ -262,7 +265,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
     mHost.RemoveOrphanRows(true);
 
     if (TagsController* tags = mCore.GetTags(); packChanged && tags != nullptr)
-        for (const std::string& tag : model.GetPresetTags(newRowPath))
+        for (const std::string& tag : model.TagRows().GetPresetTags(newRowPath))
             tags->UpdatePresetPath(path.string(), target.string(), tag);
     return true;
 }
@@ -286,7 +289,7 @@ std::string PresetInfoEdits::CheckPresetInfoEdit(const PresetInfoRecord& edit, c
         const std::string oldPath = mCore.GetPresetFilePath(key);
         if (oldPath.empty())
             continue;
-        PresetDataId id = mHost.GetPresetInfoByKey(static_cast<std::uint32_t>(std::stoul(key)));
+        PresetDataId id = mLookups.GetPresetInfoByKey(static_cast<std::uint32_t>(std::stoul(key)));
         if (!edit.name.empty())
             id.name = edit.name;
         if (!edit.packName.empty())

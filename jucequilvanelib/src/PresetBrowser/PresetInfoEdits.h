@@ -13,6 +13,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IBrowserCore;
+class PresetLookups;
 struct PresetDataId;
 struct PresetInfoRecord;
 
@@ -27,23 +28,35 @@ public:
     virtual std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
                                        bool useTransaction) = 0;
     virtual void RemoveOrphanRows(bool useOwnTransaction) = 0;
-    virtual PresetDataId GetPresetInfoByKey(std::uint32_t key) = 0;
 };
 
 class PresetInfoEdits
 {
 public:
     /** The core and the host outlive the edits. */
-    PresetInfoEdits(IBrowserCore& core, IPresetInfoEditsHost& host);
+    PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host);
 
-    /** See IBrowserCore::EditPresetInfo. Never throws. */
+    /** Saves what the information panel changed of the preset of `key` (decimal text, read
+        up to its first non-digit): the file is rewritten, moved when its name or bank changed,
+        and its row follows. With two or more keys in `edits` (the panel's selection) an empty
+        comment keeps each preset's own, the like is left, and an empty artist keeps each
+        preset's artist; with one, an empty comment or artist is written empty and the like
+        is the record's favourite ("1" liked; empty leaves it). With
+        `takeCharacteristics` the preset's characteristics become those the database links to
+        it (the panel writes the links first). False when the key is no number, the file
+        cannot be read, or the edit is refused (`refusal`: a name that is not one safe folder
+        name, a target that is another preset's file, left as it is, a file that cannot be
+        written); nothing is then written. Never throws. */
     bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
-                        std::string* refusal);
-    /** See IBrowserCore::CheckPresetInfoEdit. */
+                        std::string* refusal = nullptr);
+    /** The refusal of an edit of the presets of these keys before anything is written: a
+        name that is not one safe folder name, the bank "Factory" outside the sound-design
+        mode, a target that is another preset's file; empty when the edit may go on. */
     std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys);
 
 private:
     IBrowserCore& mCore;
+    PresetLookups& mLookups;
     IPresetInfoEditsHost& mHost;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -316,14 +316,14 @@ void TagFile::Init()
     mData.version = 1;
     mData.color = entry->color;
 
-    mKey = mModel->GetTagKey(mName);
+    mKey = mModel->TagRows().GetTagKey(mName);
     if (mKey.empty())
     {
-        mModel->InsertTag(mName, mData.display_name, mData.idx, mData.show_in_menu, mData.color);
-        mKey = mModel->GetTagKey(mName);
+        mModel->TagRows().InsertTag(mName, mData.display_name, mData.idx, mData.show_in_menu, mData.color);
+        mKey = mModel->TagRows().GetTagKey(mName);
     }
     else
-        mModel->UpdateTag(mKey, mName, mData.display_name, mData.idx, mData.show_in_menu, mData.color);
+        mModel->TagRows().UpdateTag(mKey, mName, mData.display_name, mData.idx, mData.show_in_menu, mData.color);
 }
 
 std::string TagFile::RelativePath(const std::string& presetPath) const
@@ -346,7 +346,7 @@ void TagFile::AddPreset(const std::string& presetPath)
     mData.presets.push_back({fs::path(presetPath).filename().string(), relative, NowInSeconds()});
     if (wasEmpty && !mData.show_in_menu)
     {
-        mModel->SetTagShownInMenu(mKey, true);
+        mModel->TagRows().SetTagShownInMenu(mKey, true);
         mData.show_in_menu = true;
     }
 }

@@ -7,6 +7,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagFile.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 #include <juce_events/juce_events.h>
 
@@ -88,8 +89,8 @@ void TagsController::SetCurrentTag(const std::string& name, bool focusResults)
     IBrowserCore* browser = mBrowser;
     PostToView([browser, focusResults](ITagsView& view) {
         view.UpdateTags(false);
-        if (focusResults && browser != nullptr && browser->GetBrowserView() != nullptr)
-            browser->GetBrowserView()->FocusResultList();
+        if (focusResults && browser != nullptr && browser->View().GetBrowserView() != nullptr)
+            browser->View().GetBrowserView()->FocusResultList();
     });
 }
 

@@ -196,10 +196,10 @@ void SoundDesignerModeController::ExportPresetsToCsv(const std::string& path, st
     bool noView = false;
     // The rows and the selection belong to the message thread: the job works on a copy.
     if (!WithMessageThreadLock([&] {
-            if (browser.GetBrowserView() == nullptr)
+            if (browser.View().GetBrowserView() == nullptr)
                 noView = true;
             else
-                paths = browser.GetPresetPathsFromRows(browser.GetSelectedRows());
+                paths = browser.GetPresetPathsFromRows(browser.View().GetSelectedRows());
         }))
         return;
     if (noView)

@@ -87,7 +87,7 @@ void SoundDesignerModeController::ShowRowsInBrowser(const std::vector<std::pair<
         browser.GetModel().mCurrentRow = -1;
         SetStatus(std::to_string(matches.size()) + " presets match. See the result list", StatusKind::Success);
         browser.RunFilterQuery(false, false);
-        if (IPresetBrowserView* view = browser.GetBrowserView())
+        if (IPresetBrowserView* view = browser.View().GetBrowserView())
             view->RefreshResults(false);
     });
 }

@@ -243,10 +243,10 @@ std::vector<PresetDataId> SoundDesignerModeController::CollectPresetsToProcess()
         WithMessageThreadLock([&] {
             if (selection.fromSelection)
             {
-                if (browser.GetBrowserView() == nullptr)
+                if (browser.View().GetBrowserView() == nullptr)
                     noView = true;
                 else
-                    paths = browser.GetPresetPathsFromRows(browser.GetSelectedRows());
+                    paths = browser.GetPresetPathsFromRows(browser.View().GetSelectedRows());
             }
             else
             {

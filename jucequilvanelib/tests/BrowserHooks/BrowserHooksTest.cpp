@@ -16,6 +16,7 @@
 #include "PresetBrowser/gui/LikedPresets.h"
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 #include "PresetBrowser/gui/ToolkitInput.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 namespace browserhookstest
 {
@@ -113,7 +114,7 @@ TEST_F(BrowserHooksTest, AClickOnAValueClosesTheFilterPanelUnlessTheCommandKeyKe
 
     // Without a bound panel nothing is asked.
     mView->mCalls.clear();
-    mBrowser->ClearBrowserComponent();
+    mBrowser->View().ClearBrowserView();
     mBrowser->GetPacksFilter().OnValueClicked(true);
     EXPECT_TRUE(mView->mCalls.empty());
 }
@@ -221,7 +222,7 @@ TEST_F(BrowserHooksTest, LikedPresetsClickTheToolbarAndTagButtonsAndListTheLiked
     }
     qj::TagsController tags(mBrowser.get());
     mToolbar.mButton = &liked;
-    mBrowser->SetToolbarBrowser(&mToolbar);
+    mBrowser->View().SetToolbarBrowser(&mToolbar);
     mView->mTagButton = &tag;
     mView->mTags = &tags;
 

@@ -17,6 +17,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetMenuSource.h"
 #include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 #include "LogLinesCapture.h"
 #include "Resources.h"
@@ -143,7 +144,7 @@ protected:
         mBrowser = MakeController(mFolder + "/db.db3", &mManager);
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
-        mBrowser->SetBrowserView(&mView);
+        mBrowser->View().SetBrowserView(&mView);
         mBrowser->SetBrowserShown(true);
         mBrowser->RunFilterQuery(true, true);
     }
@@ -151,7 +152,7 @@ protected:
     {
         mBuilder.reset();
         mRoot.reset();
-        mBrowser->SetBrowserView(nullptr);
+        mBrowser->View().SetBrowserView(nullptr);
         mManager.mBrowser = nullptr;
     }
 

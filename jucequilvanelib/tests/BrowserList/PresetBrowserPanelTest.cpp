@@ -7,6 +7,7 @@
 #include "BrowserListFixture.h"
 
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "widgets/buttons/Button.h"
 
 #include <boost/filesystem/path.hpp>
@@ -39,7 +40,7 @@ TEST_F(PresetBrowserPanelTest, ThePanelNeedsItsResultList)
     EXPECT_FALSE(Build(Panel(R"(<message-popup title="MessagePopup" w="300" h="160"/>)")));
     EXPECT_NE(mBuilder->GetBuildError().find("Failed to load mandatory component PRL Body"), std::string::npos)
         << mBuilder->GetBuildError();
-    EXPECT_EQ(mBrowser->GetBrowserView(), nullptr);
+    EXPECT_EQ(mBrowser->View().GetBrowserView(), nullptr);
 }
 
 TEST_F(PresetBrowserPanelTest, AReopenedEditorShowsTheRowsAtOnce)
@@ -74,7 +75,7 @@ TEST_F(PresetBrowserPanelTest, TheListShowsTheResultsAndASingleClickLoads)
 {
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
     auto& list = List();
-    EXPECT_EQ(mBrowser->GetBrowserView(), static_cast<qj::IPresetBrowserView*>(&Browser()));
+    EXPECT_EQ(mBrowser->View().GetBrowserView(), static_cast<qj::IPresetBrowserView*>(&Browser()));
     ASSERT_EQ(list.GetRows().size(), mBrowser->GetModel().mRows.size());
     EXPECT_EQ(Header().GetCountText(), "6 presets");
     const int night = RowOf("Night Pad");
@@ -98,7 +99,7 @@ TEST_F(PresetBrowserPanelTest, TheListShowsTheResultsAndASingleClickLoads)
     Click(list, 1, juce::ModifierKeys::commandModifier);
     Click(list, 2, juce::ModifierKeys::commandModifier);
     EXPECT_EQ(Header().GetCountText(), "6 presets ( 3 selected )");
-    EXPECT_EQ(mBrowser->GetSelectedRows(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(mBrowser->View().GetSelectedRows(), (std::vector<int>{0, 1, 2}));
 }
 
 // A preset loaded otherwise than by a click on its row (a step of a tour, the
@@ -217,7 +218,7 @@ TEST_F(PresetBrowserPanelTest, TheHeaderSettingsComeBackInTheNextEditor)
     // The editor closes (its panel goes) and opens again, with a controller that forgot the flags.
     mBuilder.reset();
     mRoot.reset();
-    EXPECT_EQ(mBrowser->GetBrowserView(), nullptr);
+    EXPECT_EQ(mBrowser->View().GetBrowserView(), nullptr);
     mBrowser->GetModel().mLikedFirst = false;
     mBrowser->GetModel().mFeaturedFirst = false;
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();

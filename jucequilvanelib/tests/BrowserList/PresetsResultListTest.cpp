@@ -177,7 +177,7 @@ TEST_F(PresetsResultListTest, CtrlDigitsToggleTagsAndDeleteRemovesTheShownTag)
     // Ctrl+3: only one of the two carries the third tag, so it goes to both; again: off both.
     EXPECT_TRUE(list.keyPressed(juce::KeyPress('3', juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_EQ(blueCount(), 2);
-    EXPECT_EQ(model.GetPresetTags(amberPath), std::vector<std::string>{"Blue"});
+    EXPECT_EQ(model.TagRows().GetPresetTags(amberPath), std::vector<std::string>{"Blue"});
     EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::numberPad3, juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_EQ(blueCount(), 0);
     list.keyPressed(juce::KeyPress('3', juce::ModifierKeys::ctrlModifier, 0));

@@ -4,6 +4,7 @@
 // sub-menu, and the rows a right click acts on.
 
 #include "BrowserListFixture.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 namespace resultlistmenutest
 {
@@ -130,22 +131,22 @@ TEST_F(ResultListMenuTest, TagItemsToggleTheTagAndAnnounceIt)
     auto& list = Filled();
     const std::vector<int> rows = {RowOf("Night Pad"), RowOf("Amber Lead")};
     mBrowser->GetTags()->AddPresetsToTag({PathOf("Night Pad")}, "Blue");
-    mBrowser->SetAnnouncementsEnabled(true);
+    mBrowser->View().SetAnnouncementsEnabled(true);
     list.TakeContextMenuResult(3, rows);
-    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Blue"});
-    ASSERT_FALSE(mBrowser->GetAnnouncements().empty());
-    EXPECT_EQ(mBrowser->GetAnnouncements().back(), "Preset Night Pad, Amber Lead added to tag Blue");
+    EXPECT_EQ(mBrowser->GetModel().TagRows().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Blue"});
+    ASSERT_FALSE(mBrowser->View().GetAnnouncements().empty());
+    EXPECT_EQ(mBrowser->View().GetAnnouncements().back(), "Preset Night Pad, Amber Lead added to tag Blue");
     list.TakeContextMenuResult(3, rows);
-    EXPECT_TRUE(mBrowser->GetModel().GetPresetTags(PathOf("Night Pad")).empty());
-    EXPECT_EQ(mBrowser->GetAnnouncements().back(), "Preset Night Pad, Amber Lead removed from tag Blue");
+    EXPECT_TRUE(mBrowser->GetModel().TagRows().GetPresetTags(PathOf("Night Pad")).empty());
+    EXPECT_EQ(mBrowser->View().GetAnnouncements().back(), "Preset Night Pad, Amber Lead removed from tag Blue");
 
-    mBrowser->SetAnnouncementsEnabled(false);
-    const std::size_t announced = mBrowser->GetAnnouncements().size();
+    mBrowser->View().SetAnnouncementsEnabled(false);
+    const std::size_t announced = mBrowser->View().GetAnnouncements().size();
     list.TakeContextMenuResult(2, rows);
-    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
-    EXPECT_EQ(mBrowser->GetAnnouncements().size(), announced);
+    EXPECT_EQ(mBrowser->GetModel().TagRows().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
+    EXPECT_EQ(mBrowser->View().GetAnnouncements().size(), announced);
     list.TakeContextMenuResult(9, rows); // no such tag
-    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
+    EXPECT_EQ(mBrowser->GetModel().TagRows().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
 }
 
 TEST_F(ResultListMenuTest, ARightClickSelectsAnUnselectedRowAndKeepsASelection)

@@ -8,6 +8,7 @@
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/text/TextBox.h"
@@ -129,23 +130,23 @@ TEST_F(PresetBrowserModesTest, BackToTheFilteredResultsSetsTheParameterAndTurnsT
 
 TEST_F(PresetBrowserModesTest, TheMidiControllerStateShowsAtOpeningAndAfterEveryChange)
 {
-    mBrowser->SetControllerName("Keyboard 61 Mk2");
-    mBrowser->SetMidiLinkButton(true);
-    mBrowser->SetMidiFocusState(2);
+    mBrowser->View().SetControllerName("Keyboard 61 Mk2");
+    mBrowser->View().SetMidiLinkButton(true);
+    mBrowser->View().SetMidiFocusState(2);
     ASSERT_TRUE(Build(ModesPanel(false), kModesConnections)) << mBuilder->GetBuildError();
     EXPECT_EQ(MidiName(), "Keyboard 61 Mk2");
     EXPECT_TRUE(On("Midi Link"));
     EXPECT_TRUE(On("Midi Focus"));
 
-    mBrowser->SetMidiLinkButton(false);
+    mBrowser->View().SetMidiLinkButton(false);
     EXPECT_FALSE(On("Midi Link"));
-    mBrowser->SetMidiFocusState(0);
+    mBrowser->View().SetMidiFocusState(0);
     EXPECT_FALSE(On("Midi Focus"));
-    mBrowser->SetControllerName("Pad Mk1");
+    mBrowser->View().SetControllerName("Pad Mk1");
     EXPECT_EQ(MidiName(), "Pad Mk1");
 
     // A name set on another thread reaches the panel through the message loop.
-    std::thread other([this] { mBrowser->SetControllerName("Keys Z"); });
+    std::thread other([this] { mBrowser->View().SetControllerName("Keys Z"); });
     other.join();
     EXPECT_TRUE(PumpUntil([this] { return MidiName() == "Keys Z"; }, 2000)) << MidiName();
 

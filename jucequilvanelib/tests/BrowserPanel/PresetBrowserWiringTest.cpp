@@ -9,6 +9,7 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "widgets/text/TextBox.h"
 
 namespace
@@ -56,7 +57,7 @@ TEST_F(PresetBrowserWiringTest, TheCountShowsAtOnceAndTypedTextNarrowsTheRows)
 {
     ASSERT_TRUE(Build(Panel(), kConnections)) << mBuilder->GetBuildError();
     // The grids were found: the panel is the controller's view with them.
-    EXPECT_EQ(mBrowser->GetBrowserView(), static_cast<qj::IPresetBrowserView*>(&Browser()));
+    EXPECT_EQ(mBrowser->View().GetBrowserView(), static_cast<qj::IPresetBrowserView*>(&Browser()));
     EXPECT_FALSE(mBrowser->GetTypesFilter().mViews.empty());
     EXPECT_EQ(Browser().GetSearchBar(), &Bar());
     EXPECT_EQ(CountText(), "6 presets");
@@ -80,7 +81,7 @@ TEST_F(PresetBrowserWiringTest, TheCountShowsAtOnceAndTypedTextNarrowsTheRows)
 TEST_F(PresetBrowserWiringTest, TheControllersCallsReachTheBarAndTheList)
 {
     ASSERT_TRUE(Build(Panel(), kConnections)) << mBuilder->GetBuildError();
-    qj::IPresetBrowserView& view = *mBrowser->GetBrowserView();
+    qj::IPresetBrowserView& view = *mBrowser->View().GetBrowserView();
     // Not on screen: the bar cannot take the focus.
     EXPECT_FALSE(view.FocusSearchBar(true));
     ShowRoot();

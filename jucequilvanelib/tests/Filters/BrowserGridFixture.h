@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "PresetBrowser/BrowserViewState.h"
 
 namespace gridtest
 {
@@ -46,7 +47,7 @@ protected:
     void ReleaseBrowser()
     {
         if (mBrowser != nullptr)
-            mBrowser->ClearBrowserComponent();
+            mBrowser->View().ClearBrowserView();
         if (mRoot != nullptr && mRoot->isOnDesktop())
             mRoot->removeFromDesktop();
         mBuilder.reset();

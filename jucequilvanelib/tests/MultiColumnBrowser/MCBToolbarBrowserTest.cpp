@@ -64,13 +64,13 @@ protected:
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mBrowser->RunFilterQuery(true, true);
-        mBrowser->SetToolbarBrowser(&mToolbar);
+        mBrowser->View().SetToolbarBrowser(&mToolbar);
         Playing("Rubber");
     }
     ~ToolbarBrowser() override
     {
         mColumns.reset();
-        mBrowser->ForgetToolbar(&mToolbar);
+        mBrowser->View().ForgetToolbar(&mToolbar);
         mManager.mBrowser = nullptr;
     }
 

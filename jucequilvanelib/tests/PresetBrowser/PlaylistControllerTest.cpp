@@ -156,7 +156,7 @@ TEST_F(PlaylistControllerTest, EntryPathsLeavingThePlaylistFolderAreNeverDeleted
     fs::create_directory_symlink(mTop + "/outside", PlaylistFolder("Linked"));
     std::string name = "Linked", error;
     EXPECT_FALSE(mPlaylists->CreatePlaylist(name, error, false));
-    mBrowser->GetModel().InsertPlaylist("Linked", "101", 0);
+    mBrowser->GetModel().TagRows().InsertPlaylist("Linked", "101", 0);
     EXPECT_TRUE(mPlaylists->DeletePlaylist("Linked"));
     EXPECT_FALSE(mPlaylists->PlaylistExists("Linked"));
     EXPECT_TRUE(fs::is_regular_file(mTop + "/outside/victim"));
@@ -223,10 +223,10 @@ TEST_F(PlaylistControllerTest, ANamelessPlaylistInADamagedListIsCleanedAway)
         Create(name, {});
     // A row without a name between A and B, with a song, and the file it would have written.
     Sql("UPDATE Playlists_V2 SET idx = idx + 1 WHERE idx >= 1;");
-    mBrowser->GetModel().InsertPlaylist("", "101", 1);
-    const std::string key = mBrowser->GetModel().GetPlaylistKey("", "101");
+    mBrowser->GetModel().TagRows().InsertPlaylist("", "101", 1);
+    const std::string key = mBrowser->GetModel().TagRows().GetPlaylistKey("", "101");
     ASSERT_FALSE(key.empty());
-    mBrowser->GetModel().InsertPlaylistSongs(key, "Song 1", 0);
+    mBrowser->GetModel().TagRows().InsertPlaylistSongs(key, "Song 1", 0);
     const fs::path stray = PlaylistFolder(".json");
     std::ofstream(stray) << "{}";
     testsupport::LogLinesCapture log({"playlists"});
@@ -248,7 +248,7 @@ TEST_F(PlaylistControllerTest, ANamelessPlaylistInADamagedListIsCleanedAway)
     EXPECT_FALSE(mPlaylists->DeletePlaylist(""));
     EXPECT_EQ(log.LinesWith("GetPlaylist() called with argument  which does not exist.").size(), 1u);
     EXPECT_EQ(log.LinesWith("Error: The playlist  does not exist").size(), 1u);
-    mBrowser->GetModel().InsertPlaylist("", "101", -1);
+    mBrowser->GetModel().TagRows().InsertPlaylist("", "101", -1);
     std::ofstream(stray) << "{}";
     log.Clear();
     EXPECT_FALSE(mPlaylists->DeletePlaylist(""));
@@ -651,7 +651,7 @@ TEST_F(PlaylistControllerTest, TheLoadedPresetIsMarkedWhereEachControllerModelWa
     }
     ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
     ModelOutput output;
-    mBrowser->mOutputHWManager = &output;
+    mBrowser->Hardware().SetOutputHWManager(&output);
     // Rows: Opening, Deep Sub, Glass Keys, Night Pad.
     mPlaylists->SelectEntry(3, false);
     const struct
@@ -680,5 +680,5 @@ TEST_F(PlaylistControllerTest, TheLoadedPresetIsMarkedWhereEachControllerModelWa
     mPlaylists->mCursor = 3;
     EXPECT_EQ(mPlaylists->GetItemDisplayName(1, true), "1 *Deep Sub");
     EXPECT_EQ(mPlaylists->GetItemDisplayName(0, true), "Opening");
-    mBrowser->mOutputHWManager = nullptr;
+    mBrowser->Hardware().SetOutputHWManager(nullptr);
 }

@@ -77,7 +77,8 @@ struct BankFixture
 TEST(PresetBankCommands, ANewBankHoldsUserCopiesOnDiskAndInTheDatabase)
 {
     BankFixture fixture("bank-new");
-    EXPECT_EQ(fixture.controller->CreateBankAndCopy("X", {fixture.factory.string(), fixture.user.string()}), "");
+    EXPECT_EQ(fixture.controller->Banks().CreateBankAndCopy("X", {fixture.factory.string(), fixture.user.string()}),
+              "");
     const fs::path bank = fixture.presets / "Orvella/User/X";
     EXPECT_TRUE(fs::is_regular_file(bank / "Alpha"));
     EXPECT_TRUE(fs::is_regular_file(bank / "Omega"));
@@ -88,10 +89,10 @@ TEST(PresetBankCommands, ANewBankHoldsUserCopiesOnDiskAndInTheDatabase)
     EXPECT_EQ(copy.id.packName, "X");
     EXPECT_FALSE(copy.id.isFactory);
     // Copying again into the same bank skips what it holds.
-    EXPECT_EQ(fixture.controller->CopyPresetsToBank("X", {fixture.factory.string()}), "");
+    EXPECT_EQ(fixture.controller->Banks().CopyPresetsToBank("X", {fixture.factory.string()}), "");
     EXPECT_EQ(fixture.PresetRows("X"), 2);
     // An empty new bank has its folder and its row.
-    EXPECT_EQ(fixture.controller->CreateBankAndCopy("Empty", {}), "");
+    EXPECT_EQ(fixture.controller->Banks().CreateBankAndCopy("Empty", {}), "");
     EXPECT_TRUE(fs::is_directory(fixture.presets / "Orvella/User/Empty"));
     EXPECT_EQ(fixture.PackRows("Empty", 0), 1);
 }
@@ -108,12 +109,12 @@ TEST(PresetBankCommands, UnsafeBankNamesAreRefusedAndChangeNothing)
     for (const auto& [name, message] : cases)
     {
         SCOPED_TRACE(name);
-        EXPECT_EQ(fixture.controller->CreateBankAndCopy(name, {fixture.factory.string()}), message);
-        EXPECT_EQ(fixture.controller->CopyPresetsToBank(name, {fixture.factory.string()}), message);
+        EXPECT_EQ(fixture.controller->Banks().CreateBankAndCopy(name, {fixture.factory.string()}), message);
+        EXPECT_EQ(fixture.controller->Banks().CopyPresetsToBank(name, {fixture.factory.string()}), message);
         std::string why;
-        EXPECT_FALSE(fixture.controller->RenamePack("My Bank", name, &why));
+        EXPECT_FALSE(fixture.controller->Banks().RenamePack("My Bank", name, &why));
         EXPECT_EQ(why, message);
-        EXPECT_FALSE(fixture.controller->DeletePack(name));
+        EXPECT_FALSE(fixture.controller->Banks().DeletePack(name));
     }
     EXPECT_EQ(Snapshot(fixture.folder), before);
     EXPECT_EQ(fixture.PresetRows("My Bank"), 1);
@@ -128,12 +129,12 @@ TEST(PresetBankCommands, RenameMovesTheBankAndRefusesATakenName)
     WriteFileBytes(fixture.folder + "/pictures/My Bank.png", "picture");
     const auto before = Snapshot(fixture.folder);
     std::string why;
-    EXPECT_FALSE(fixture.controller->RenamePack("My Bank", "Other", &why));
+    EXPECT_FALSE(fixture.controller->Banks().RenamePack("My Bank", "Other", &why));
     EXPECT_EQ(why, "This bank already exists.");
-    EXPECT_FALSE(fixture.controller->RenamePack("Factory", "Mine", &why));
+    EXPECT_FALSE(fixture.controller->Banks().RenamePack("Factory", "Mine", &why));
     EXPECT_EQ(Snapshot(fixture.folder), before);
 
-    ASSERT_TRUE(fixture.controller->RenamePack("My Bank", "Renamed", &why));
+    ASSERT_TRUE(fixture.controller->Banks().RenamePack("My Bank", "Renamed", &why));
     const fs::path user = fixture.presets / "Orvella/User";
     EXPECT_FALSE(fs::exists(user / "My Bank"));
     EXPECT_TRUE(fs::is_regular_file(user / "Renamed/Omega"));
@@ -159,7 +160,7 @@ TEST(PresetBankCommands, DeleteRemovesOnlyTheBanksOwnFoldersAndKeepsForeignFiles
     WriteFileBytes((fixture.presets.parent_path() / "Shared/Gone/sub/f").string(), "shared");
 
     testsupport::LogLinesCapture log({"preset"});
-    ASSERT_TRUE(fixture.controller->DeletePack("My Bank"));
+    ASSERT_TRUE(fixture.controller->Banks().DeletePack("My Bank"));
     EXPECT_FALSE(fs::exists(fixture.presets / "Orvella/User/My Bank/Omega"));
     EXPECT_EQ(ReadFileBytes((fixture.presets / "Orvella/User/My Bank/notes.txt").string()), "mine");
     if (log.Active())
@@ -168,12 +169,12 @@ TEST(PresetBankCommands, DeleteRemovesOnlyTheBanksOwnFoldersAndKeepsForeignFiles
     }
     EXPECT_EQ(fixture.PackRows("My Bank", 0), 0);
 
-    ASSERT_TRUE(fixture.controller->DeletePack("Gone"));
+    ASSERT_TRUE(fixture.controller->Banks().DeletePack("Gone"));
     EXPECT_FALSE(fs::exists(fixture.presets / "Orvella/User/Gone"));
     EXPECT_FALSE(fs::exists(fixture.presets.parent_path() / "Shared/Gone"));
     EXPECT_EQ(fixture.PresetRows("Gone"), 0);
-    EXPECT_FALSE(fixture.controller->DeletePack("Factory"));
-    EXPECT_FALSE(fixture.controller->DeletePack("Nope"));
+    EXPECT_FALSE(fixture.controller->Banks().DeletePack("Factory"));
+    EXPECT_FALSE(fixture.controller->Banks().DeletePack("Nope"));
     EXPECT_TRUE(fs::is_regular_file(fixture.factory));
     EXPECT_EQ(ReadFileBytes(fixture.folder + "/x"), "outside");
     EXPECT_EQ(ReadFileBytes(fixture.folder + "/elsewhere/keep"), "keep");
@@ -215,7 +216,7 @@ TEST(PresetBankCommands, DeleteRemovesLinksNeverWhatTheyPointTo)
     EXPECT_TRUE(fs::is_regular_file(mu));
 
     // A bank that is a link: the link goes with the bank's rows, the folder it points to stays whole.
-    ASSERT_TRUE(fixture.controller->DeletePack("Linked"));
+    ASSERT_TRUE(fixture.controller->Banks().DeletePack("Linked"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(user / "Linked")));
     EXPECT_TRUE(fs::is_regular_file(lambda));
     EXPECT_TRUE(fs::is_regular_file(mu));
@@ -258,7 +259,7 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
     {
         SCOPED_TRACE(record.name + " / " + record.packName);
         std::string refusal;
-        EXPECT_FALSE(fixture.controller->EditPresetInfo(record, key, false, &refusal));
+        EXPECT_FALSE(fixture.controller->InfoEdits().EditPresetInfo(record, key, false, &refusal));
         EXPECT_EQ(refusal, message);
     }
     EXPECT_EQ(Snapshot(fixture.folder), before);
@@ -267,7 +268,7 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
               0);
 
     // A new name in the same bank, then a bank change: the file moves, the row follows.
-    EXPECT_TRUE(fixture.controller->EditPresetInfo(edit("Renamed", "", "Lead", "new words"), key, false));
+    EXPECT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(edit("Renamed", "", "Lead", "new words"), key, false));
     EXPECT_FALSE(fs::exists(fixture.user));
     PresetData renamed;
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(renamed, (user / "My Bank/Renamed").string(), 0));
@@ -276,7 +277,7 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
     EXPECT_EQ(QueryNumber(fixture.Database(), "SELECT COUNT(*) FROM Preset_Id WHERE name = 'Renamed' AND "
                                               "file_path LIKE '%/My Bank/Renamed';"),
               1);
-    EXPECT_TRUE(fixture.controller->EditPresetInfo(edit("", "Moved", "", ""), key, false));
+    EXPECT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(edit("", "Moved", "", ""), key, false));
     EXPECT_FALSE(fs::exists(user / "My Bank/Renamed"));
     EXPECT_TRUE(fs::is_regular_file(user / "Moved/Renamed"));
     EXPECT_EQ(fixture.PresetRows("Moved"), 1);

@@ -5,6 +5,7 @@
 #include "BrowserControllerTestSupport.h"
 
 #include <gtest/gtest.h>
+#include "PresetBrowser/BrowserHardwareOutput.h"
 
 using namespace browsertest;
 using Quilvane::JuceQuilvaneLib::BrowseNode;
@@ -49,10 +50,10 @@ struct TreeFixture
         controller->RunFilterQuery(true, true);
         auto& model = controller->GetModel();
         // The fill wrote the built-in tags; three of them renamed, one hidden from menus.
-        model.SetTagDisplayName(model.GetTagKey("Red"), "Best Of");
-        model.SetTagDisplayName(model.GetTagKey("Orange"), "Live Set");
-        model.SetTagDisplayName(model.GetTagKey("Yellow"), "Old Ideas");
-        model.SetTagShownInMenu(model.GetTagKey("Yellow"), false);
+        model.TagRows().SetTagDisplayName(model.TagRows().GetTagKey("Red"), "Best Of");
+        model.TagRows().SetTagDisplayName(model.TagRows().GetTagKey("Orange"), "Live Set");
+        model.TagRows().SetTagDisplayName(model.TagRows().GetTagKey("Yellow"), "Old Ideas");
+        model.TagRows().SetTagShownInMenu(model.TagRows().GetTagKey("Yellow"), false);
     }
     void DisableEveryFilter()
     {
@@ -109,7 +110,7 @@ TEST(PresetBrowseTree, CategoriesComeInTheirOrderAndTheFavoritesKeepTheirPlace)
     EXPECT_EQ(types.mChildren.front()->mFilter, &browser.mSubtypesFilter);
     EXPECT_EQ(types.mChildren.front()->mAutoEnter, 2);
     EXPECT_EQ(types.mChildren.front()->mChildren.front()->mKind, qj::kBrowsePresetList);
-    browser.GetModel().InsertTag("New", "New One", 0, true, "#ffffff");
+    browser.GetModel().TagRows().InsertTag("New", "New One", 0, true, "#ffffff");
     browser.RefreshTagsMenu();
     EXPECT_EQ(fixture.RootNames()[2], "My Favorites");
     EXPECT_EQ(browser.mBrowseTreeRoot.mChildren[2]->mChildren.size(), 4u);
@@ -178,7 +179,7 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
     EXPECT_EQ(info.mainText, "");
     EXPECT_TRUE(info.isCurrentPreset) << "no pending and no current row";
     RecordingOutput output;
-    browser.mOutputHWManager = &output;
+    browser.Hardware().SetOutputHWManager(&output);
     auto& model = browser.GetModel();
     model.mRows[1].mId.isFavorite = true;
     model.mPendingRow = 1;
@@ -187,7 +188,7 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
     EXPECT_EQ(info.favoriteMark, "F ");
     EXPECT_FALSE(info.isCurrentPreset);
     browser.mCurrentBrowseNode = nullptr;
-    browser.mOutputHWManager = nullptr;
+    browser.Hardware().SetOutputHWManager(nullptr);
 }
 
 TEST(PresetBrowseTree, ALivePlaylistOfSongHeadingsOnlyHasNoPosition)
@@ -219,12 +220,12 @@ TEST(PresetBrowseTree, TypeButtonsFilterAndLoadTheFirstPreset)
 {
     TreeFixture fixture("tree-buttons");
     PresetBrowserController& browser = *fixture.controller;
-    browser.mAnnouncementsEnabled = true;
+    browser.View().SetAnnouncementsEnabled(true);
     EXPECT_TRUE(browser.SelectTypeCategory(0, 4));
     EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
     ASSERT_EQ(browser.GetModel().mRows.size(), 1u);
     EXPECT_EQ(browser.GetModel().mCurrentId.name, "Night Pad") << "the first row of the new list is loaded";
-    EXPECT_EQ(browser.mAnnouncements.back(), "Select Pad");
+    EXPECT_EQ(browser.View().GetAnnouncements().back(), "Select Pad");
     EXPECT_TRUE(browser.SelectTypeCategory(4, 4)) << "the same button again clears the type";
     EXPECT_TRUE(browser.mTypesFilter.mSelection.empty());
     EXPECT_EQ(browser.GetModel().mRows.size(), 3u);
@@ -240,29 +241,29 @@ TEST(PresetBrowseTree, HardwareCallsReachTheOutputOnlyWhenThereIsOne)
     PresetBrowserController& browser = *fixture.controller;
     PresetDataId id;
     id.name = "Deep Sub";
-    browser.SendCurrentPresetToHardware(true);
-    browser.SendPresetToHardware(id);
+    browser.Hardware().SendCurrentPresetToHardware(true);
+    browser.Hardware().SendPresetToHardware(id);
     RecordingOutput output;
-    browser.mOutputHWManager = &output;
-    browser.SendCurrentPresetToHardware(true);
-    browser.SelectHardwarePart(2);
-    browser.RefreshHardwarePartState();
-    browser.ForwardHardwarePartBrowse();
-    browser.SendPresetToHardware(id);
+    browser.Hardware().SetOutputHWManager(&output);
+    browser.Hardware().SendCurrentPresetToHardware(true);
+    browser.Hardware().SelectHardwarePart(2);
+    browser.Hardware().RefreshHardwarePartState();
+    browser.Hardware().ForwardHardwarePartBrowse();
+    browser.Hardware().SendPresetToHardware(id);
     HardwareDisplayInfo info;
     info.mainText = "Deep Sub";
-    browser.ShowOnHardwareDisplay(info);
+    browser.Hardware().ShowOnHardwareDisplay(info);
     EXPECT_EQ(output.mCalls, (std::vector<std::string>{"current on", "part 2", "reselect", "add or replace",
                                                        "preset Deep Sub", "show Deep Sub"}));
-    browser.mOutputHWManager = nullptr;
+    browser.Hardware().SetOutputHWManager(nullptr);
     // Stepping in a category announces the status once, then only the presets.
-    browser.mAnnouncementsEnabled = true;
+    browser.View().SetAnnouncementsEnabled(true);
     BrowseNode presets;
     presets.mKind = qj::kBrowsePresetList;
     browser.mCurrentBrowseNode = &presets;
     browser.AnnounceBrowsingStatus({"Deep Sub", "Factory", "", false});
     browser.AnnounceBrowsingStatus({"Glass Keys", "Factory", "", false});
-    EXPECT_EQ(browser.mAnnouncements,
+    EXPECT_EQ(browser.View().GetAnnouncements(),
               (std::vector<std::string>{"Browsing Factory, 3 presets, Deep Sub", "Glass Keys"}));
     browser.mCurrentBrowseNode = nullptr;
 }

@@ -326,7 +326,7 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
     ASSERT_TRUE(PresetData::ReadPresetId(added.string(), id, 3));
     const std::int32_t newKey = controller->AddPresetData(id, added.string(), 0, true);
     EXPECT_GT(newKey, 0);
-    controller->UpdateTimeLastOpen(added.string());
+    controller->GetLookups().UpdateTimeLastOpen(added.string());
     EXPECT_NE(QueryNumber(tree.database,
                           "SELECT time_last_open FROM Preset_Id WHERE key_id = " + std::to_string(newKey) + ";"),
               0);
@@ -334,12 +334,12 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
     EXPECT_EQ(info.name, "Again");
     EXPECT_EQ(info.soundDesigner, "Noor Halvard");
     EXPECT_EQ(info.characteristics.at("Styles"), std::vector<std::string>{"Dark"});
-    EXPECT_TRUE(controller->PresetNameExists("Again"));
-    EXPECT_TRUE(controller->PackNameExists("My Bank"));
-    EXPECT_FALSE(controller->PackNameExists("Nope"));
+    EXPECT_TRUE(controller->GetLookups().PresetNameExists("Again"));
+    EXPECT_TRUE(controller->GetLookups().PackNameExists("My Bank"));
+    EXPECT_FALSE(controller->GetLookups().PackNameExists("Nope"));
     EXPECT_TRUE(controller->PresetExists(info, true));
     // A key that no row has gives the blank identity, variation 0.
-    const auto blank = controller->GetPresetInfoByKey(999999);
+    const auto blank = controller->GetLookups().GetPresetInfoByKey(999999);
     EXPECT_EQ(blank.name, "");
     EXPECT_EQ(blank.variationIndex, 0);
     EXPECT_TRUE(blank.metadata.empty());

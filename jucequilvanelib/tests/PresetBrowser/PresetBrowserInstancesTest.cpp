@@ -281,12 +281,12 @@ TEST_F(PresetBrowserInstances, TheFirstTagReloadWaitsForTheRunningFillAndLaterOn
     controller.ReloadTags(0);
     // The fill was waited for and taken: its presets are there, the tags it wrote listed.
     EXPECT_FALSE(controller.HasFillJob());
-    EXPECT_EQ(controller.GetPresetCount(), 40u);
+    EXPECT_EQ(controller.Lists().GetPresetCount(), 40u);
     EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
     const std::size_t tags = controller.mTagsController->mTags.size();
     EXPECT_GT(tags, 0u);
     // A later call reads nothing again.
-    controller.GetModel().InsertTag("Late", "Late", 99, true, "FF00FF00");
+    controller.GetModel().TagRows().InsertTag("Late", "Late", 99, true, "FF00FF00");
     controller.ReloadTags(0);
     EXPECT_EQ(controller.mTagsController->mTags.size(), tags);
     EXPECT_EQ(controller.mDatabaseChangedNotices, 1);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace browsertest;
 using Quilvane::JuceQuilvaneLib::PresetBrowserModel;
@@ -204,11 +205,11 @@ TEST(PresetBrowserQuery, ANestedRunDoesNothingAndTheFirstRowOnlyModeNeverGroups)
     QueryFixture fixture("query-nested");
     PresetBrowserController& browser = *fixture.controller;
     ReenteringView view(browser);
-    browser.SetBrowserView(&view);
+    browser.View().SetBrowserView(&view);
     browser.RunFilterQuery(true, true);
     EXPECT_EQ(view.mRefreshes, 1) << "the nested call returned at once";
     EXPECT_EQ(browser.GetModel().mRows.size(), 6u);
-    browser.ClearBrowserComponent();
+    browser.View().ClearBrowserView();
 
     browser.mCharacteristicsFilter.SetSelection({"Dark", "Warm"}, false);
     browser.GetModel().mFirstRowOnly = true;

@@ -71,11 +71,11 @@ TEST_F(PresetBrowserStartUp, InitializeReturnsWhileAnotherProcessHoldsTheLockAnd
     // The message thread's ticks go on meanwhile, on a database that has not arrived.
     controller.timerCallback(0);
     EXPECT_FALSE(controller.HasDatabaseArrived());
-    EXPECT_EQ(controller.GetPresetCount(), 0u);
+    EXPECT_EQ(controller.Lists().GetPresetCount(), 0u);
     // What needs the rows (a restored playlist) waits for them, in order.
     std::vector<std::uint64_t> countsSeen;
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.GetPresetCount()); });
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(100 + controller.GetPresetCount()); });
+    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.Lists().GetPresetCount()); });
+    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(100 + controller.Lists().GetPresetCount()); });
     EXPECT_TRUE(countsSeen.empty());
     // Nothing of this instance could be written while the lock is held.
     EXPECT_EQ(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"), 0);
@@ -93,13 +93,13 @@ TEST_F(PresetBrowserStartUp, InitializeReturnsWhileAnotherProcessHoldsTheLockAnd
     EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 60000));
     EXPECT_TRUE(controller.HasDatabaseArrived());
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 2);
-    EXPECT_EQ(controller.GetPresetCount(), 2u);
+    EXPECT_EQ(controller.Lists().GetPresetCount(), 2u);
     // Both ran once, on this thread, in order, on the arrived database.
     ASSERT_EQ(countsSeen.size(), 2u);
     EXPECT_LT(countsSeen[0], 100u);
     EXPECT_GE(countsSeen[1], 100u);
     // Once it has arrived, at once.
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.GetPresetCount()); });
+    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.Lists().GetPresetCount()); });
     ASSERT_EQ(countsSeen.size(), 3u);
     EXPECT_EQ(countsSeen[2], 2u);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
@@ -148,7 +148,7 @@ TEST_F(PresetBrowserStartUp, AFillOnTheCallingThreadOpensTheDatabaseFirst)
     controller.Initialize(true, false, false);
     EXPECT_TRUE(controller.HasDatabaseArrived());
     EXPECT_FALSE(controller.HasFillJob());
-    EXPECT_EQ(controller.GetPresetCount(), 2u);
+    EXPECT_EQ(controller.Lists().GetPresetCount(), 2u);
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Instruments WHERE name = 'Orvella';"), 1);
 }
 
@@ -179,7 +179,7 @@ TEST_F(PresetBrowserStartUp, WritesMadeWhileTheDatabaseOpensReachItOnce)
     for (const std::string& name : names)
         EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id WHERE name = '" + name + "';"), 1) << name;
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 4);
-    EXPECT_EQ(controller.GetPresetCount(), 4u);
+    EXPECT_EQ(controller.Lists().GetPresetCount(), 4u);
 }
 
 // A write made while another process holds the write lock the database's thread waits
@@ -214,7 +214,7 @@ TEST_F(PresetBrowserStartUp, AWriteThatOutwaitsTheSharingLeavesTheOpenedDatabase
     // The database's thread still writes its rows and the arrival follows.
     EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Instruments WHERE name = 'Orvella';"), 1);
-    EXPECT_EQ(controller.GetPresetCount(), 1u);
+    EXPECT_EQ(controller.Lists().GetPresetCount(), 1u);
 }
 
 // A database that cannot be opened at all still arrives, as an empty browser that answers:
@@ -231,7 +231,7 @@ TEST_F(PresetBrowserStartUp, ADatabaseThatCannotBeOpenedArrivesEmpty)
     PresetDataId id("Bank A", "Alpha", "Keys", "Mira Solberg", 0);
     EXPECT_LE(controller.AddPresetData(id, folder + "/Alpha", 0, true), 0);
     EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
-    EXPECT_EQ(controller.GetPresetCount(), 0u);
+    EXPECT_EQ(controller.Lists().GetPresetCount(), 0u);
     EXPECT_EQ(log.LinesWith("The preset database cannot be opened, the browser stays empty").size(), 1u);
 }
 
@@ -260,7 +260,7 @@ TEST_F(PresetBrowserStartUp, AnInstanceAtRestKeepsNoPagesItsStartUpRead)
         EXPECT_LT(given, 30 * 4096) << pages << " pages in the file";
         std::cout << "given back at rest: " << given << " bytes\n";
         // What the lists and a statement read comes from the file again.
-        EXPECT_EQ(controller.GetPresetCount(), 120u);
+        EXPECT_EQ(controller.Lists().GetPresetCount(), 120u);
         std::string names;
         ASSERT_EQ(controller.GetDatabase().Execute("SELECT count(DISTINCT name) FROM Preset_Id",
                                                    Database::ReadSingleText, &names),
@@ -312,6 +312,6 @@ TEST_F(PresetBrowserStartUp, AnInitializeOnAHostThreadLeavesTheListsToTheTicksOn
     const bool arrived = PumpUntil([&] { return controller.HasDatabaseArrived(); }, 60000);
     host.join();
     ASSERT_TRUE(arrived);
-    EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob() && controller.GetPresetCount() == 3u; }, 60000))
-        << controller.GetPresetCount() << " presets";
+    EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob() && controller.Lists().GetPresetCount() == 3u; }, 60000))
+        << controller.Lists().GetPresetCount() << " presets";
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <set>
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace browsertest;
 using Quilvane::JuceQuilvaneLib::BasicPresetManager;
@@ -257,7 +258,7 @@ TEST(PresetBrowserSteps, LikingAFactoryPresetWritesOnlyItsSideFile)
     EXPECT_TRUE(id.isFavorite);
     // The write-back of the database's likes uses the same side file and leaves the file too.
     ASSERT_TRUE(browser.SetFavorite(key, false, false, -1, false));
-    EXPECT_EQ(browser.WriteFavoritesToFiles(101), 1);
+    EXPECT_EQ(browser.Likes().WriteFavoritesToFiles(101), 1);
     EXPECT_EQ(FileBytes(installed), FileBytes(fixture.factory));
     PresetDataId again;
     ASSERT_TRUE(PresetData::ReadPresetId(fixture.factory.string(), again, 0));
@@ -285,7 +286,7 @@ TEST(PresetBrowserSteps, DeletingTheSelectedPresetsRemovesFilesAndRowsAndLoadsTh
     StepFixture fixture("delete-selected");
     PresetBrowserController& browser = *fixture.controller;
     ASSERT_TRUE(browser.LoadPresetAtIndex(1));
-    browser.mSelectedRows = {1};
+    browser.View().SetSelectedRows({1});
     EXPECT_EQ(browser.DeleteSelectedPresets(), 1);
     EXPECT_FALSE(fs::exists(fixture.factory));
     ASSERT_EQ(fixture.Model().mRows.size(), 3u);
@@ -297,14 +298,14 @@ TEST(PresetBrowserSteps, DeletingTheSelectedPresetsRemovesFilesAndRowsAndLoadsTh
 TEST(PresetBrowserSteps, CountsAndTheToolbarLink)
 {
     StepFixture fixture("counts");
-    EXPECT_EQ(fixture.controller->GetPresetCount(), 4u);
-    EXPECT_EQ(fixture.controller->GetInstrumentPresetCount(), 4u);
-    EXPECT_THROW(fixture.controller->SetToolbarBrowser(nullptr), std::runtime_error);
-    EXPECT_EQ(fixture.controller->mToolbar, nullptr);
+    EXPECT_EQ(fixture.controller->Lists().GetPresetCount(), 4u);
+    EXPECT_EQ(fixture.controller->Lists().GetInstrumentPresetCount(), 4u);
+    EXPECT_THROW(fixture.controller->View().SetToolbarBrowser(nullptr), std::runtime_error);
+    EXPECT_EQ(fixture.controller->View().GetToolbar(), nullptr);
     const std::string empty = testsupport::FreshScratchFolder("counts-empty");
     PresetBrowserController none(empty + "/db.db3", nullptr, {"Orvella"});
-    EXPECT_EQ(none.GetPresetCount(), 0u);
-    EXPECT_EQ(none.GetInstrumentPresetCount(), 0u);
+    EXPECT_EQ(none.Lists().GetPresetCount(), 0u);
+    EXPECT_EQ(none.Lists().GetInstrumentPresetCount(), 0u);
 }
 
 TEST(PresetBrowserSteps, TheLikesOfTheDatabaseGoIntoTheFilesOncePerFolder)

@@ -7,6 +7,7 @@
 
 #include "CException.h"
 #include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "LogLinesCapture.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     FakeBrowserView view({"Grid Packs Filter", "List Types Filter", "Active Filters",
                           "List Characteristics Styles Filter", "Home Types Filter"});
     ASSERT_NO_THROW(browser.setBrowserComponent(&view));
-    EXPECT_EQ(browser.mBrowserView, &view);
+    EXPECT_EQ(browser.View().GetBrowserView(), &view);
     EXPECT_EQ(browser.mPacksFilter.mViews, std::vector<qj::FilterView*>{view.mViews["Grid Packs Filter"].get()});
     EXPECT_EQ(browser.mTypesFilter.mHomeView, view.mViews["Home Types Filter"].get());
     EXPECT_EQ(browser.mActiveFilters.mView, view.mViews["Active Filters"].get());
@@ -109,18 +110,18 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     EXPECT_EQ(browser.mCharacteristicsFilter.mTypeViews.front().first, "Styles");
     EXPECT_FALSE(browser.mBrowseTreeRoot.mChildren.empty()) << "the tree is built on binding";
     // The category label shows only when the hardware asks for it; the values are kept.
-    browser.SetBrowsingCategoryText("Types");
+    browser.View().SetBrowsingCategoryText("Types");
     EXPECT_EQ(view.mCategory, "(hidden) Types");
-    browser.mShowBrowsingCategory = true;
-    browser.SetBrowsingCategoryText("Sound Banks");
+    browser.View().SetShowsBrowsingCategory(true);
+    browser.View().SetBrowsingCategoryText("Sound Banks");
     EXPECT_EQ(view.mCategory, "Sound Banks");
-    browser.SetBrowsingIndicator(1);
+    browser.View().SetBrowsingIndicator(1);
     EXPECT_EQ(view.mIndicator, 1);
-    browser.ClearBrowserComponent();
-    EXPECT_EQ(browser.mBrowserView, nullptr);
-    browser.SetBrowsingIndicator(0);
-    EXPECT_EQ(browser.mBrowsingIndicator, 0);
-    EXPECT_EQ(browser.mBrowsingCategory, "Sound Banks");
+    browser.View().ClearBrowserView();
+    EXPECT_EQ(browser.View().GetBrowserView(), nullptr);
+    browser.View().SetBrowsingIndicator(0);
+    EXPECT_EQ(browser.View().GetBrowsingIndicator(), 0);
+    EXPECT_EQ(browser.View().GetBrowsingCategory(), "Sound Banks");
     EXPECT_FALSE(browser.IsBrowserShowing());
 }
 
@@ -128,12 +129,12 @@ TEST(PresetBrowserViews, AChangeReachesTheBoundViewAndComesBackAsItAnswers)
 {
     ViewsFixture fixture("views-notify");
     PresetBrowserController& controller = *fixture.controller;
-    EXPECT_EQ(controller.NotifyBrowserView("pads"), "pads") << "no view: the change as it came";
+    EXPECT_EQ(controller.View().NotifyBrowserView("pads"), "pads") << "no view: the change as it came";
     FakeBrowserView view{"List Packs Filter", "List Types Filter"};
     controller.setBrowserComponent(&view);
-    EXPECT_EQ(controller.NotifyBrowserView("pads"), "seen pads");
-    controller.ClearBrowserComponent();
-    EXPECT_EQ(controller.NotifyBrowserView("pads"), "pads");
+    EXPECT_EQ(controller.View().NotifyBrowserView("pads"), "seen pads");
+    controller.View().ClearBrowserView();
+    EXPECT_EQ(controller.View().NotifyBrowserView("pads"), "pads");
 }
 
 TEST(PresetBrowserViews, TheRecountFillsTheListsOnlyOnceTheyAreEnabled)
@@ -257,28 +258,28 @@ TEST(PresetBrowserViews, CharacteristicNamesAndTheSearchCategoriesNameQuery)
                 {"Teo Vantini", "Keys", "Bells", true, {{"Styles", {"Warm", "Bright"}}}});
     auto controller = FillNow(folder + "/db.db3");
     std::map<std::string, std::vector<std::string>> byType;
-    controller->GetCharacteristicsByType(byType);
+    controller->Lists().GetCharacteristicsByType(byType);
     ASSERT_GE(byType["Styles"].size(), 3u);
     EXPECT_EQ(byType["Styles"][0], "Bright") << "the database's names first, by name";
     EXPECT_EQ(byType["Styles"][1], "Warm");
     EXPECT_EQ(std::count(byType["Styles"].begin(), byType["Styles"].end(), "Warm"), 1);
     EXPECT_FALSE(byType["Genres"].empty()) << "the taxonomy's other types";
     std::vector<std::string> names;
-    controller->GetCharacteristicNames(names);
+    controller->Lists().GetCharacteristicNames(names);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Bright"), 1);
 
-    const std::string packs = controller->BuildNameLikeQuery("Packs", "pack");
+    const std::string packs = controller->Lists().BuildNameLikeQuery("Packs", "pack");
     ASSERT_FALSE(packs.empty());
     std::vector<std::string> found;
     controller->GetDatabase().ExecuteBound(packs, {std::string("%glass%")},
                                            Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
     EXPECT_EQ(found, std::vector<std::string>{"Tidal Glass"});
     found.clear();
-    controller->GetDatabase().ExecuteBound(controller->BuildNameLikeQuery("Characteristics", "characteristic_key"),
-                                           {std::string("%arm%")},
-                                           Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
+    controller->GetDatabase().ExecuteBound(
+        controller->Lists().BuildNameLikeQuery("Characteristics", "characteristic_key"), {std::string("%arm%")},
+        Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
     EXPECT_EQ(found, std::vector<std::string>{"Warm"});
-    EXPECT_EQ(controller->BuildNameLikeQuery("Packs; DROP TABLE Packs", "pack"), "");
+    EXPECT_EQ(controller->Lists().BuildNameLikeQuery("Packs; DROP TABLE Packs", "pack"), "");
 }
 
 TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
@@ -290,10 +291,10 @@ TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
                 {"Teo Vantini", "Keys", "Mallets", true, {{"Styles", {"Warm"}}}});
     WritePreset(folder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
     auto controller = FillNow(folder + "/db.db3");
-    EXPECT_EQ(controller->GetPackNames(1), std::vector<std::string>{"My Bank"});
-    EXPECT_TRUE(controller->PackExists("My Bank"));
-    EXPECT_FALSE(controller->PackExists("my bank"));
-    EXPECT_FALSE(controller->PackExists("Tidal Glass"));
+    EXPECT_EQ(controller->Lists().GetPackNames(1), std::vector<std::string>{"My Bank"});
+    EXPECT_TRUE(controller->Lists().PackExists("My Bank"));
+    EXPECT_FALSE(controller->Lists().PackExists("my bank"));
+    EXPECT_FALSE(controller->Lists().PackExists("Tidal Glass"));
     EXPECT_EQ(controller->GetPackNamesForInstrument(2, 2, 105), (std::vector<std::string>{"My Bank", "Tidal Glass"}));
     EXPECT_EQ(controller->GetTypesForInstrument(2, "Tidal Glass", 0, 101), std::vector<std::string>{"Keys"});
     EXPECT_TRUE(controller->GetTypesForInstrument(2, "Tidal Glass", 1, 101).empty());

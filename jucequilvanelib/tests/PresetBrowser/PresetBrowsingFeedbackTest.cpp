@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace browsertest;
 
@@ -54,12 +55,12 @@ TEST(PresetBrowsingFeedback, CategoryBrowsingSetsTheBrowseFeedbackToZeroAndLeavi
 
     // A step among the presets, shown in a view, says presets are browsed.
     PlainView view;
-    browser.SetBrowserView(&view);
+    browser.View().SetBrowserView(&view);
     browser.ToggleBrowseMode();
     ASSERT_EQ(fixture.manager.mBrowseFeedback, 0.0f);
     browser.BrowseStep(1, 0.0f);
     EXPECT_EQ(fixture.manager.mBrowseFeedback, 1.0f);
-    browser.ClearBrowserComponent();
+    browser.View().ClearBrowserView();
 }
 
 TEST(PresetBrowsingFeedback, TheChosenTypeButtonIsTheCategoryFeedback)

@@ -53,7 +53,7 @@ TEST(PresetCopySafety, ACopyKeepsAnUnlistedFileAndSkipsAFileWhoseNameLeavesItsFo
     fs::create_directories(mine);
     testsupport::WriteFileBytes((mine / "Alpha").string(), "the user's own bytes");
 
-    EXPECT_EQ(controller->CopyPresetsToBank("Mine", {alpha.string(), hostile.string(), beta.string()}), "");
+    EXPECT_EQ(controller->Banks().CopyPresetsToBank("Mine", {alpha.string(), hostile.string(), beta.string()}), "");
     EXPECT_EQ(testsupport::ReadFileBytes((mine / "Alpha").string()), "the user's own bytes");
     EXPECT_TRUE(fs::is_regular_file(mine / "Beta"));
     EXPECT_FALSE(fs::exists(presets / "Orvella/escape"));
@@ -77,7 +77,7 @@ TEST(PresetCopySafety, RenamingABankLeavesAFileOutsideItAloneWhateverARowSays)
     const std::string before = testsupport::ReadFileBytes(victim.string());
 
     std::string message;
-    EXPECT_TRUE(controller->RenamePack("Mine", "Yours", &message)) << message;
+    EXPECT_TRUE(controller->Banks().RenamePack("Mine", "Yours", &message)) << message;
     EXPECT_EQ(testsupport::ReadFileBytes(victim.string()), before);
     PresetData moved;
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(moved, (presets / "Orvella/User/Yours/Psi").string(), 0));

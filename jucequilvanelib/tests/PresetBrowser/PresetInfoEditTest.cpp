@@ -122,7 +122,7 @@ TEST(PresetInfoEdit, TheArtistFollowsTheRulesOfOneAndOfSeveralPresets)
         edit.artist = c.artist;
         edit.artistCleared = c.cleared;
         for (const std::string& key : edit.keys)
-            ASSERT_TRUE(fixture.controller->EditPresetInfo(edit, key, false));
+            ASSERT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(edit, key, false));
         EXPECT_EQ(fixture.Read("Mine", "Ash").id.artist, c.ash);
         EXPECT_EQ(fixture.Read("Mine", "Birch").id.artist, c.birch);
         EXPECT_EQ(fixture.Row("Ash", "COALESCE(a.name, '')"), c.ash);
@@ -136,7 +136,7 @@ TEST(PresetInfoEdit, SeveralPresetsKeepTheirCommentAndLikeUnlessGivenOneClearsTh
     PresetInfoRecord several = fixture.Selection({"Ash", "Birch"});
     several.soundDesigner = "Both";
     for (const std::string& key : several.keys)
-        ASSERT_TRUE(fixture.controller->EditPresetInfo(several, key, false));
+        ASSERT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(several, key, false));
     EXPECT_EQ(fixture.Read("Mine", "Ash").id.comment, "words of Ash");
     EXPECT_EQ(fixture.Read("Mine", "Birch").id.comment, "words of Birch");
     EXPECT_EQ(fixture.Read("Mine", "Birch").id.soundDesigner, "Both");
@@ -145,18 +145,18 @@ TEST(PresetInfoEdit, SeveralPresetsKeepTheirCommentAndLikeUnlessGivenOneClearsTh
 
     several.comment = "shared words";
     for (const std::string& key : several.keys)
-        ASSERT_TRUE(fixture.controller->EditPresetInfo(several, key, false));
+        ASSERT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(several, key, false));
     EXPECT_EQ(fixture.Read("Mine", "Ash").id.comment, "shared words");
     EXPECT_EQ(fixture.Row("Birch", "pi.comment || '|' || pi.favorite"), "shared words|1");
 
     // One preset: the panel's comment is written as it is, even empty; an untouched like stays.
     PresetInfoRecord one = fixture.Selection({"Birch"});
     one.comment = "alone";
-    ASSERT_TRUE(fixture.controller->EditPresetInfo(one, one.keys.front(), false));
+    ASSERT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(one, one.keys.front(), false));
     EXPECT_EQ(fixture.Row("Birch", "pi.comment || '|' || pi.favorite"), "alone|1");
     one.comment.clear();
     one.favourite = "0";
-    ASSERT_TRUE(fixture.controller->EditPresetInfo(one, one.keys.front(), false));
+    ASSERT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(one, one.keys.front(), false));
     EXPECT_EQ(fixture.Read("Mine", "Birch").id.comment, "");
     EXPECT_EQ(fixture.Row("Birch", "pi.comment || '|' || pi.favorite"), "|0");
     EXPECT_EQ(fixture.Row("Birch", "pi.file_path"),
@@ -192,7 +192,7 @@ TEST(PresetInfoEdit, ANewTypeWithoutASubtypeLeavesNoneOfTheOldType)
         edit.typeName = c.type;
         edit.subtypeName = c.subtype;
         for (const std::string& key : edit.keys)
-            ASSERT_TRUE(fixture.controller->EditPresetInfo(edit, key, false));
+            ASSERT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(edit, key, false));
         for (const std::string& name : c.selected)
         {
             const PresetData written = fixture.Read("Mine", name);
@@ -220,7 +220,7 @@ TEST(PresetInfoEdit, TheCharacteristicsAreTakenFromTheDatabaseLinks)
     PresetBrowserModel::ApplyCharacteristicsToSelection(selection, {{"Styles", {"Warm"}}},
                                                         {{"Styles", {{"Warm", true}, {"Dark", false}}}});
     for (const std::string& key : selection.record.keys)
-        ASSERT_TRUE(fixture.controller->EditPresetInfo(selection.record, key, true));
+        ASSERT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(selection.record, key, true));
     for (const char* name : {"Ash", "Cedar"})
         EXPECT_EQ(fixture.Read("Mine", name).id.characteristics.at("Styles"), std::vector<std::string>{"Warm"});
     // Without taking them, the file keeps its own.
@@ -244,7 +244,7 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
     edit.packName = "Elsewhere";
     edit.artist = "Ann";
     edit.comment = "words of Ash";
-    ASSERT_TRUE(controller.EditPresetInfo(edit, key, false));
+    ASSERT_TRUE(controller.InfoEdits().EditPresetInfo(edit, key, false));
     const fs::path moved = fixture.PathOf("Elsewhere", "Ash");
     EXPECT_FALSE(fs::exists(oldPath));
     ASSERT_TRUE(fs::is_regular_file(moved));
@@ -259,7 +259,7 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
     const Quilvane::JuceQuilvaneLib::TagFile blue("Blue", &controller);
     ASSERT_EQ(blue.GetData().presets.size(), 1U);
     EXPECT_EQ(blue.GetData().presets[0].path, "/Orvella/User/Elsewhere/Ash");
-    EXPECT_EQ(controller.GetModel().GetPresetTags(newPath), std::vector<std::string>{"Blue"});
+    EXPECT_EQ(controller.GetModel().TagRows().GetPresetTags(newPath), std::vector<std::string>{"Blue"});
     EXPECT_EQ(controller.GetModel().mCurrentPath, moved.string());
     EXPECT_EQ(controller.GetModel().mCurrentRow, -1);
 
@@ -267,7 +267,7 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
     edit.packName.clear();
     edit.name = "Ash";
     edit.comment = "same place";
-    ASSERT_TRUE(controller.EditPresetInfo(edit, key, false));
+    ASSERT_TRUE(controller.InfoEdits().EditPresetInfo(edit, key, false));
     EXPECT_EQ(fixture.Read("Elsewhere", "Ash").id.comment, "same place");
     EXPECT_EQ(fixture.Row("Ash", "pi.comment"), "same place");
 }
@@ -277,13 +277,13 @@ TEST(PresetInfoEdit, AKeyIsReadUpToItsFirstNonDigitAndNoNumberIsRefused)
     EditFixture fixture("info-edit-key");
     PresetInfoRecord edit = fixture.Selection({"Cedar"});
     edit.comment = "through a sloppy key";
-    ASSERT_TRUE(fixture.controller->EditPresetInfo(edit, edit.keys.front() + "abc", false));
+    ASSERT_TRUE(fixture.controller->InfoEdits().EditPresetInfo(edit, edit.keys.front() + "abc", false));
     EXPECT_EQ(fixture.Read("Mine", "Cedar").id.comment, "through a sloppy key");
 
     testsupport::LogLinesCapture log({"Preset"});
     const auto before = fixture.Read("Mine", "Cedar").id.comment;
     std::string refusal;
-    EXPECT_FALSE(fixture.controller->EditPresetInfo(edit, "abc", false, &refusal));
+    EXPECT_FALSE(fixture.controller->InfoEdits().EditPresetInfo(edit, "abc", false, &refusal));
     EXPECT_FALSE(refusal.empty());
     if (log.Active())
     {
@@ -305,7 +305,7 @@ TEST(PresetInfoEdit, APresetFileWhoseOwnNameLeavesItsFolderIsNotMovedAnywhere)
     PresetInfoRecord edit = fixture.Selection({"Cedar"});
     edit.packName = "Elsewhere";
     std::string refusal;
-    EXPECT_FALSE(fixture.controller->EditPresetInfo(edit, edit.keys.front(), false, &refusal));
+    EXPECT_FALSE(fixture.controller->InfoEdits().EditPresetInfo(edit, edit.keys.front(), false, &refusal));
     EXPECT_EQ(refusal, "This preset name is not allowed.");
     EXPECT_EQ(testsupport::ReadFileBytes(path.string()), before);
     EXPECT_FALSE(fs::exists(fixture.presets / "Orvella/escape"));

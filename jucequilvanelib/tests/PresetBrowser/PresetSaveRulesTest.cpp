@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace browsertest;
 using Quilvane::JuceQuilvaneLib::PresetDataId;
@@ -173,7 +174,7 @@ TEST(PresetSaveRules, TheLoadedPresetIsSavedOnlyWhereTheRulesAllow)
 TEST(PresetSaveRules, ASelectionMovesToABankOnlyWhenNoneOfItsPresetsIsThere)
 {
     SaveFixture fixture;
-    fixture.controller->SetBrowserView(&fixture.view);
+    fixture.controller->View().SetBrowserView(&fixture.view);
     fixture.view.mRows = {0, 1};
     PresetInfoRecord selection = fixture.Edited("", "Mine", false);
     selection.keys = {fixture.Key("Mine", "Ash"), fixture.Key("Mine", "Birch")};
@@ -193,7 +194,7 @@ TEST(PresetSaveRules, ASelectionMovesToABankOnlyWhenNoneOfItsPresetsIsThere)
         EXPECT_EQ(fixture.controller->SaveCurrentPresetTo("", bank, selection, message), allowed);
         EXPECT_EQ(message, text);
     }
-    fixture.controller->ClearBrowserComponent();
+    fixture.controller->View().ClearBrowserView();
 }
 
 TEST(PresetSaveRules, SaveStartsFromTheLoadedPresetAndAsksForSaveAsWhereItMust)
@@ -290,7 +291,7 @@ TEST(PresetSaveRules, APartOfAMultiPresetIsSavedThroughTheManagerAndTheToolbarRu
     // The editor's save command runs the toolbar's save action once there is a toolbar.
     fixture.controller->RequestSaveFromToolbar(true);
     SaveToolbar toolbar;
-    fixture.controller->SetToolbarBrowser(&toolbar);
+    fixture.controller->View().SetToolbarBrowser(&toolbar);
     fixture.controller->RequestSaveFromToolbar(true);
     fixture.controller->RequestSaveFromToolbar(false);
     ASSERT_EQ(toolbar.mRuns.size(), 2u);

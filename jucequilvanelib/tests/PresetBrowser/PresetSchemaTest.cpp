@@ -188,5 +188,5 @@ TEST(PresetSchema, DatabaseThatCannotBeOpenedLeavesAnEmptyModel)
     PresetBrowserModel stubbed;
     EXPECT_FALSE(
         stubbed.OpenDatabase(testsupport::FreshScratchFolder("schema-stub") + "/db.db3", 1000, {ORVELLA_SQLITE_STUB}));
-    EXPECT_TRUE(stubbed.GetTags(false).empty());
+    EXPECT_TRUE(stubbed.TagRows().GetTags(false).empty());
 }

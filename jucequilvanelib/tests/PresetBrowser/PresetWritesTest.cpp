@@ -278,39 +278,40 @@ TEST_F(PresetWrites, LikesTagsAndPlaylists)
     mModel.SetFavorites({}, false);
     EXPECT_TRUE(log.LinesWith("[execute]").empty());
 
-    mModel.InsertTag("fav'2", "My 'tag'", 1, true, "FF0000");
-    mModel.InsertTag("hidden", "Hidden", 0, false, "00FF00");
-    mModel.InsertTag("hidden", "Again", 2, true, "000000");
+    mModel.TagRows().InsertTag("fav'2", "My 'tag'", 1, true, "FF0000");
+    mModel.TagRows().InsertTag("hidden", "Hidden", 0, false, "00FF00");
+    mModel.TagRows().InsertTag("hidden", "Again", 2, true, "000000");
     EXPECT_EQ(log.LinesWith("query failed with error code 19").size(), 1u);
-    ASSERT_EQ(mModel.GetTags(false).size(), 2u);
-    EXPECT_EQ(mModel.GetTags(false)[0].name, "hidden");
-    ASSERT_EQ(mModel.GetTags(true).size(), 1u);
-    EXPECT_EQ(mModel.GetTags(true)[0].display_name, "My 'tag'");
-    const std::string tagKey = mModel.GetTagKey("fav'2");
-    EXPECT_EQ(mModel.GetTagNameFromDisplayName("My 'tag'"), "fav'2");
-    EXPECT_EQ(mModel.GetTagKey(""), "");
+    ASSERT_EQ(mModel.TagRows().GetTags(false).size(), 2u);
+    EXPECT_EQ(mModel.TagRows().GetTags(false)[0].name, "hidden");
+    ASSERT_EQ(mModel.TagRows().GetTags(true).size(), 1u);
+    EXPECT_EQ(mModel.TagRows().GetTags(true)[0].display_name, "My 'tag'");
+    const std::string tagKey = mModel.TagRows().GetTagKey("fav'2");
+    EXPECT_EQ(mModel.TagRows().GetTagNameFromDisplayName("My 'tag'"), "fav'2");
+    EXPECT_EQ(mModel.TagRows().GetTagKey(""), "");
     Query("INSERT INTO Preset_Tags_V2 VALUES (" + std::to_string(a) + ", " + tagKey + ", '0');");
-    EXPECT_EQ(mModel.GetPresetTags(folder + "/a.preset"), std::vector<std::string>{"fav'2"});
-    EXPECT_EQ(mModel.GetTagsOfPresets({folder + "/a.preset", folder + "/b.preset"}), std::set<std::string>{"fav'2"});
+    EXPECT_EQ(mModel.TagRows().GetPresetTags(folder + "/a.preset"), std::vector<std::string>{"fav'2"});
+    EXPECT_EQ(mModel.TagRows().GetTagsOfPresets({folder + "/a.preset", folder + "/b.preset"}),
+              std::set<std::string>{"fav'2"});
 
-    mModel.InsertPlaylist("Set 'A'", "101", 1);
-    mModel.InsertPlaylist("Set 'A'", "50", 0);
-    mModel.InsertPlaylist("Set 'A'", "101", 5);
+    mModel.TagRows().InsertPlaylist("Set 'A'", "101", 1);
+    mModel.TagRows().InsertPlaylist("Set 'A'", "50", 0);
+    mModel.TagRows().InsertPlaylist("Set 'A'", "101", 5);
     EXPECT_EQ(Query("SELECT count(*) FROM Playlists_V2;"), "2\n");
-    const std::string playlist = mModel.GetPlaylistKey("Set 'A'", "101");
-    mModel.InsertPlaylistSongs(playlist, "Song; one", 0);
-    EXPECT_TRUE(mModel.SongExists("Set 'A'", "101", "Song; one"));
-    EXPECT_FALSE(mModel.SongExists("Set 'A'", "50", "Song; one"));
-    mModel.RenamePlaylistSong(playlist, "Song; one", "Song -- two");
-    EXPECT_FALSE(mModel.GetPlaylistSongKey(playlist, "Song -- two").empty());
-    EXPECT_EQ(mModel.GetPlaylistSongKey(playlist, ""), "");
+    const std::string playlist = mModel.TagRows().GetPlaylistKey("Set 'A'", "101");
+    mModel.TagRows().InsertPlaylistSongs(playlist, "Song; one", 0);
+    EXPECT_TRUE(mModel.TagRows().SongExists("Set 'A'", "101", "Song; one"));
+    EXPECT_FALSE(mModel.TagRows().SongExists("Set 'A'", "50", "Song; one"));
+    mModel.TagRows().RenamePlaylistSong(playlist, "Song; one", "Song -- two");
+    EXPECT_FALSE(mModel.TagRows().GetPlaylistSongKey(playlist, "Song -- two").empty());
+    EXPECT_EQ(mModel.TagRows().GetPlaylistSongKey(playlist, ""), "");
     Query("UPDATE Playlists_V2 SET last_change = '0';");
-    mModel.TouchPlaylist("Set 'A'");
+    mModel.TagRows().TouchPlaylist("Set 'A'");
     EXPECT_EQ(Query("SELECT count(*) FROM Playlists_V2 WHERE last_change != '0';"), "2\n");
-    EXPECT_EQ(mModel.GetPlaylistNames("101"), std::vector<std::string>{"Set 'A'"});
+    EXPECT_EQ(mModel.TagRows().GetPlaylistNames("101"), std::vector<std::string>{"Set 'A'"});
     Query("INSERT INTO Playlist_Presets VALUES (1, " + playlist + ", 1, 0, 'u');");
     Query("DELETE FROM Playlists_V2 WHERE key_id = " + playlist + ";");
-    mModel.DeletePlaylist(playlist);
+    mModel.TagRows().DeletePlaylist(playlist);
     EXPECT_EQ(Query("SELECT (SELECT count(*) FROM Playlist_Songs) + (SELECT count(*) FROM Playlist_Presets);"), "0\n");
 }
 

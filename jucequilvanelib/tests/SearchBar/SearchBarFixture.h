@@ -18,6 +18,7 @@
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "widgets/lists/ResultList.h"
 
 #include "LogLinesCapture.h"
@@ -130,7 +131,7 @@ protected:
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mView = std::make_unique<BrowserView>(*mBrowser);
-        mBrowser->SetBrowserView(mView.get());
+        mBrowser->View().SetBrowserView(mView.get());
         mBrowser->RunFilterQuery(true, true);
     }
     std::string Database() const { return mFolder + "/db.db3"; }

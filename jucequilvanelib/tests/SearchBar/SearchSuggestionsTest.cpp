@@ -10,6 +10,7 @@
 
 #include "PresetBrowser/gui/SearchResultDialog.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "widgets/text/TextBox.h"
 
 #include <boost/any.hpp>
@@ -475,7 +476,7 @@ TEST_F(SearchSuggestionsTest, CreationNeedsTheControllerAndTheDialog)
 TEST_F(SearchSuggestionsTest, KeysAnnounceWhatIsMissingAndTheSpokenTexts)
 {
     Build();
-    mBrowser->SetAnnouncementsEnabled(true);
+    mBrowser->View().SetAnnouncementsEnabled(true);
     EXPECT_EQ(mBar->GetActiveFiltersText(), "Currently no active filters.");
     EXPECT_EQ(mBar->GetAccessibleText(), "Search editor, Currently no active filters. Type in to search presets then "
                                          "press Enter to apply filter, use arrow keys to select filters or tab to "
@@ -490,19 +491,19 @@ TEST_F(SearchSuggestionsTest, KeysAnnounceWhatIsMissingAndTheSpokenTexts)
     Key(juce::KeyPress::leftKey);
     Key(juce::KeyPress::backspaceKey);
     EXPECT_EQ(deletes, 1);
-    EXPECT_EQ(mBrowser->GetAnnouncements(), std::vector<std::string>{"No active filter"});
+    EXPECT_EQ(mBrowser->View().GetAnnouncements(), std::vector<std::string>{"No active filter"});
     EXPECT_EQ(mBar->getTitle().toStdString(), "Preset Searchbar : Currently no active filters.");
     // In the text, with nothing suggested, Down says so.
     mBar->StartEditing();
     Key(juce::KeyPress::downKey);
-    EXPECT_EQ(mBrowser->GetAnnouncements().back(), "No filter found");
+    EXPECT_EQ(mBrowser->View().GetAnnouncements().back(), "No filter found");
     Type(mBar->GetEditor(), "ab");
     EXPECT_NE(mBar->GetAccessibleText().find(" Press Enter to filter by current name : ab, type in"),
               std::string::npos);
     // Without the result list the keys go unhandled, with a logged error.
-    mBrowser->SetBrowserView(nullptr);
+    mBrowser->View().SetBrowserView(nullptr);
     EXPECT_FALSE(mBar->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
     EXPECT_FALSE(mLog.LinesWith("Missing components in SmartSearchBarPresetBrowser::keyPressed.").empty());
-    mBrowser->SetBrowserView(mView.get());
+    mBrowser->View().SetBrowserView(mView.get());
 }
 } // namespace searchsuggestionstest

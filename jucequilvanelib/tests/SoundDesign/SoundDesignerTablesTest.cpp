@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace sounddesigntest;
 using Quilvane::JuceQuilvaneLib::ReadPresetFile;
@@ -67,13 +68,13 @@ protected:
     void Select(const std::vector<std::int32_t>& rows)
     {
         browser->RunFilterQuery(true, false);
-        browser->SetBrowserView(&view);
-        browser->SetSelectedRows(rows);
+        browser->View().SetBrowserView(&view);
+        browser->View().SetSelectedRows(rows);
     }
     void TearDown() override
     {
         if (browser != nullptr)
-            browser->SetBrowserView(nullptr);
+            browser->View().SetBrowserView(nullptr);
         PackFixture::TearDown();
     }
     void Export(const fs::path& file, std::int32_t mode)

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <set>
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace toolbartest;
 
@@ -58,11 +59,11 @@ protected:
 
 TEST_F(PresetToolbarCreation, ABareNodeGivesTheDefaults)
 {
-    mBrowser->SetPresetExtensions("old", mBrowser->GetSecondPresetExtension());
+    mBrowser->View().SetPresetExtensions("old", mBrowser->View().GetSecondPresetExtension());
     auto toolbar = Make("<browser_toolbar_preset title=\"Toolbar\"/>");
     EXPECT_FALSE(toolbar->mInlineDelete);
     EXPECT_TRUE(toolbar->mEnableSave);
-    EXPECT_TRUE(toolbar->mUpdateFiltersAfterImport);
+    EXPECT_TRUE(toolbar->Transfers().UpdatesFiltersAfterImport());
     EXPECT_FALSE(toolbar->mPresetPopupMenu.mShowAllSubtypes);
     EXPECT_TRUE(toolbar->mPresetPopupMenu.mPreserveTypeOrder);
     EXPECT_TRUE(toolbar->mPresetPopupMenu.mCharacteristicGroups.empty());
@@ -71,8 +72,8 @@ TEST_F(PresetToolbarCreation, ABareNodeGivesTheDefaults)
     EXPECT_TRUE(toolbar->mUsesPlaylists);
     EXPECT_EQ(toolbar->mBuilder, mBuilder.get());
     EXPECT_EQ(toolbar->mPartIndex, 0u);
-    EXPECT_EQ(mBrowser->GetPresetExtension(), "") << "an absent extension replaces the previous one";
-    EXPECT_EQ(mBrowser->GetPresetFileWildcards(), "");
+    EXPECT_EQ(mBrowser->View().GetPresetExtension(), "") << "an absent extension replaces the previous one";
+    EXPECT_EQ(mBrowser->View().GetPresetFileWildcards(), "");
     EXPECT_EQ(mManager.mListeners.count(toolbar.get()), 1u);
 }
 
@@ -85,7 +86,7 @@ TEST_F(PresetToolbarCreation, TheAttributesReachTheToolbarAndItsMenu)
                         "popup-shown-characs=\"Pad[Warm[Dark|Bright\" preset-load-delay=\"2147483647\"/>");
     EXPECT_TRUE(toolbar->mInlineDelete);
     EXPECT_FALSE(toolbar->mEnableSave) << "the constant's rounded value";
-    EXPECT_FALSE(toolbar->mUpdateFiltersAfterImport);
+    EXPECT_FALSE(toolbar->Transfers().UpdatesFiltersAfterImport());
     EXPECT_TRUE(toolbar->mPresetPopupMenu.mShowAllSubtypes);
     EXPECT_FALSE(toolbar->mPresetPopupMenu.mPreserveTypeOrder);
     EXPECT_EQ(toolbar->mPresetPopupMenu.mSubtypeTypes, (std::vector<std::string>{"Bass", "Pad"}));
@@ -115,7 +116,7 @@ TEST_F(PresetToolbarCreation, TheExtensionsMakeTheFileChoosersWildcard)
     for (const auto& entry : cases)
     {
         Make(std::string("<browser_toolbar_preset ") + entry.attributes + "/>");
-        EXPECT_EQ(mBrowser->GetPresetFileWildcards(), entry.wildcards) << entry.attributes;
+        EXPECT_EQ(mBrowser->View().GetPresetFileWildcards(), entry.wildcards) << entry.attributes;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "dialogs/MessagePopup.h"
 
 #include "LogLinesCapture.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace toolbartest;
 
@@ -32,10 +33,10 @@ TEST_F(PresetToolbarDisplay, TheMainToolbarFindsItsButtonsAndJoinsTheManagerAndT
     EXPECT_NE(toolbar.mSavePopup, nullptr);
     EXPECT_NE(toolbar.mMessagePopup, nullptr);
     EXPECT_FALSE(Popup().IsShowing()) << "a working database opens no popup";
-    EXPECT_EQ(mBrowser->GetToolbar(), static_cast<qj::IBrowserToolbar*>(&toolbar));
+    EXPECT_EQ(mBrowser->View().GetToolbar(), static_cast<qj::IBrowserToolbar*>(&toolbar));
     EXPECT_EQ(mManager.mListeners.count(&toolbar), 1u);
     EXPECT_TRUE(toolbar.mPresetNameButton->GetDrawable().GetTextPart().GetEllipsize());
-    EXPECT_EQ(mBrowser->GetPresetFileWildcards(), "*.orvpreset;*.bak");
+    EXPECT_EQ(mBrowser->View().GetPresetFileWildcards(), "*.orvpreset;*.bak");
 
     // Destroyed with the editor: neither the manager nor the controller keeps it.
     mBuilder.reset();
@@ -44,7 +45,7 @@ TEST_F(PresetToolbarDisplay, TheMainToolbarFindsItsButtonsAndJoinsTheManagerAndT
                 std::none_of(mManager.mListeners.begin(), mManager.mListeners.end(), [](auto* listener) {
                     return dynamic_cast<qj::BrowserToolbarPreset*>(listener) != nullptr;
                 }));
-    EXPECT_EQ(mBrowser->GetToolbar(), nullptr);
+    EXPECT_EQ(mBrowser->View().GetToolbar(), nullptr);
     LoadRow(0); // a load after the editor went reaches no toolbar
 }
 
@@ -74,7 +75,7 @@ TEST_F(PresetToolbarDisplay, APartToolbarNeedsNoChildrenAndNoSavePopup)
     EXPECT_EQ(toolbar.mPartIndex, 1u);
     EXPECT_EQ(toolbar.mSavePopup, nullptr);
     EXPECT_EQ(toolbar.mMessagePopup, nullptr);
-    EXPECT_EQ(mBrowser->GetToolbar(), nullptr) << "only the whole preset's toolbar is the browser's";
+    EXPECT_EQ(mBrowser->View().GetToolbar(), nullptr) << "only the whole preset's toolbar is the browser's";
 }
 
 TEST_F(PresetToolbarDisplay, TheNameFollowsTheLoadedPresetAndItsModifiedMark)

@@ -8,6 +8,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "Preset/PresetTextArchive.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "widgets/text/TextBox.h"
 #include "widgets/text/PopupControls.h"
 
@@ -34,7 +35,7 @@ protected:
         ASSERT_TRUE(Build("toolbar-real-save-popup.xml")) << mBuilder->GetBuildError();
         mExportFolder = fs::path(mFolder) / "exports";
         fs::create_directories(mExportFolder);
-        Toolbar().mExportFolder = juce::File(mExportFolder.string());
+        Toolbar().Transfers().SetExportFolder(juce::File(mExportFolder.string()));
     }
     void CallSlot(const std::string& name)
     {
@@ -180,12 +181,12 @@ TEST_F(PresetToolbarExport, TheProposedExportFileIsOneSafeNameInTheExportFolder)
         qj::PresetData current = mManager.GetCurrentPresetData();
         current.id.name = c.name;
         mManager.SetCurrentPresetData(current);
-        const juce::File proposed = toolbar.GetPresetExportFile(when);
-        EXPECT_EQ(proposed.getParentDirectory(), toolbar.mExportFolder) << c.name;
+        const juce::File proposed = toolbar.Transfers().GetPresetExportFile(when);
+        EXPECT_EQ(proposed.getParentDirectory(), toolbar.Transfers().ExportFolder()) << c.name;
         EXPECT_EQ(proposed.getFileName().toStdString(), c.expected) << c.name;
     }
-    const juce::File bank = toolbar.GetPackExportFile("My/Bank", when);
-    EXPECT_EQ(bank.getParentDirectory(), toolbar.mExportFolder);
+    const juce::File bank = toolbar.Transfers().GetPackExportFile("My/Bank", when);
+    EXPECT_EQ(bank.getParentDirectory(), toolbar.Transfers().ExportFolder());
     EXPECT_EQ(bank.getFileName().toStdString().find('/'), std::string::npos);
 }
 
@@ -195,16 +196,16 @@ TEST_F(PresetToolbarExport, AnExportedPresetIsListedByUnzipAndItsImportLoadsIt)
     qj::BrowserToolbarPreset& toolbar = Toolbar();
     SignalLog<void()> imported(toolbar, "ImportSuccessful");
     LoadRow(3);
-    const juce::File archive(toolbar.mExportFolder.getChildFile("out").getChildFile("omega.orvpreset"));
+    const juce::File archive(toolbar.Transfers().ExportFolder().getChildFile("out").getChildFile("omega.orvpreset"));
     ASSERT_TRUE(archive.getParentDirectory().createDirectory());
-    ASSERT_TRUE(toolbar.ExportPresetTo(archive));
-    EXPECT_EQ(toolbar.mExportFolder, archive.getParentDirectory()) << "the folder follows the chosen file";
+    ASSERT_TRUE(toolbar.Transfers().ExportPresetTo(archive));
+    EXPECT_EQ(toolbar.Transfers().ExportFolder(), archive.getParentDirectory()) << "the folder follows the chosen file";
     const std::string listing =
         testsupport::CommandOutput("unzip -l " + testsupport::ShellQuote(archive.getFullPathName().toStdString()));
     EXPECT_NE(listing.find("Omega"), std::string::npos) << listing;
 
     mManager.mRequests.clear();
-    ASSERT_TRUE(toolbar.ImportFiles({archive}));
+    ASSERT_TRUE(toolbar.Transfers().ImportFiles({archive}));
     EXPECT_EQ(Popup().GetMessageText(), "Presets imported successfully.");
     EXPECT_EQ(Popup().GetButtonLabel(0), "Ok");
     ASSERT_TRUE(Popup().OnButtonClicked(0));
@@ -220,8 +221,8 @@ TEST_F(PresetToolbarExport, ABankExportOfAUserHoldsOnlyTheBanksUserPresets)
     SKIP_WITHOUT_TOOL("unzip");
     qj::BrowserToolbarPreset& toolbar = Toolbar();
     LoadRow(3);
-    const juce::File archive(toolbar.mExportFolder.getChildFile("bank.orvpreset"));
-    ASSERT_TRUE(toolbar.ExportPackTo("My Bank", archive));
+    const juce::File archive(toolbar.Transfers().ExportFolder().getChildFile("bank.orvpreset"));
+    ASSERT_TRUE(toolbar.Transfers().ExportPackTo("My Bank", archive));
     const std::string listing =
         testsupport::CommandOutput("unzip -l " + testsupport::ShellQuote(archive.getFullPathName().toStdString()));
     EXPECT_NE(listing.find("Omega"), std::string::npos) << listing;
@@ -264,7 +265,7 @@ TEST_F(PresetToolbarExport, AnExportWithoutADocumentsFolderWritesAZipAndSaysSo)
 {
     SKIP_WITHOUT_TOOL("unzip");
     qj::BrowserToolbarPreset& toolbar = Toolbar();
-    mBrowser->SetPresetExtensions("", "");
+    mBrowser->View().SetPresetExtensions("", "");
     LoadRow(3);
     struct Case
     {
@@ -284,7 +285,7 @@ TEST_F(PresetToolbarExport, AnExportWithoutADocumentsFolderWritesAZipAndSaysSo)
             std::ofstream(home / "Documents") << "not a folder";
         const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
         ASSERT_EQ(documents.getFullPathName().toStdString(), (home / "Documents").string());
-        toolbar.mExportFolder = documents;
+        toolbar.Transfers().SetExportFolder(documents);
         Popup().Hide();
 
         int dialogs = 0;
@@ -292,18 +293,18 @@ TEST_F(PresetToolbarExport, AnExportWithoutADocumentsFolderWritesAZipAndSaysSo)
         juce::File initial;
         std::string patterns;
         std::function<void(const juce::File&)> choose;
-        toolbar.mExportDialog = [&](const std::string&, const juce::File& file, const std::string& offered,
-                                    std::function<void(const juce::File&)> onChosen) {
+        toolbar.Transfers().SetExportDialog([&](const std::string&, const juce::File& file, const std::string& offered,
+                                                std::function<void(const juce::File&)> onChosen) {
             ++dialogs;
             waitingShown = Popup().IsShowing();
             initial = file;
             patterns = offered;
             choose = std::move(onChosen);
-        };
+        });
         if (c.bank)
-            toolbar.onExportPack("My Bank");
+            toolbar.Transfers().onExportPack("My Bank");
         else
-            toolbar.onExportPreset();
+            toolbar.Transfers().onExportPreset();
         ASSERT_EQ(dialogs, 1);
         EXPECT_FALSE(waitingShown);
         const fs::path folder = c.documentsIsAFile ? home : home / "Documents";
@@ -322,22 +323,22 @@ TEST_F(PresetToolbarExport, AnExportWithoutADocumentsFolderWritesAZipAndSaysSo)
         EXPECT_EQ(Popup().GetMessageText(), c.done);
         EXPECT_EQ(Popup().GetButtonLabel(0), "Ok");
     }
-    toolbar.mExportDialog = nullptr;
+    toolbar.Transfers().SetExportDialog(nullptr);
 }
 
 TEST_F(PresetToolbarExport, FilesThatCannotBeImportedNeverShowTheSuccessPopup)
 {
     qj::BrowserToolbarPreset& toolbar = Toolbar();
     LoadRow(3);
-    const juce::File backup(toolbar.mExportFolder.getChildFile("old.bak"));
+    const juce::File backup(toolbar.Transfers().ExportFolder().getChildFile("old.bak"));
     ASSERT_TRUE(backup.replaceWithText("backup"));
-    const juce::File garbage(toolbar.mExportFolder.getChildFile("garbage.orvpreset"));
+    const juce::File garbage(toolbar.Transfers().ExportFolder().getChildFile("garbage.orvpreset"));
     ASSERT_TRUE(garbage.replaceWithText("not an archive"));
-    const juce::File sysex(toolbar.mExportFolder.getChildFile("missing.syx"));
+    const juce::File sysex(toolbar.Transfers().ExportFolder().getChildFile("missing.syx"));
     for (const juce::File& file : {backup, garbage, sysex})
     {
         Popup().Reset(qj::IMessagePopup::kInfo);
-        EXPECT_FALSE(toolbar.ImportFiles({file})) << file.getFileName();
+        EXPECT_FALSE(toolbar.Transfers().ImportFiles({file})) << file.getFileName();
         EXPECT_NE(Popup().GetMessageText(), "Presets imported successfully.") << file.getFileName();
     }
     EXPECT_EQ(Popup().GetTitleText(), "Error");
@@ -348,9 +349,9 @@ TEST_F(PresetToolbarExport, AFileThatImportsNothingIsNamedInAnError)
 {
     qj::BrowserToolbarPreset& toolbar = Toolbar();
     LoadRow(3);
-    const juce::File garbage(toolbar.mExportFolder.getChildFile("garbage.orvpreset"));
+    const juce::File garbage(toolbar.Transfers().ExportFolder().getChildFile("garbage.orvpreset"));
     ASSERT_TRUE(garbage.replaceWithText("not an archive"));
-    const juce::File empty(toolbar.mExportFolder.getChildFile("empty.orvpreset"));
+    const juce::File empty(toolbar.Transfers().ExportFolder().getChildFile("empty.orvpreset"));
     {
         Quilvane::ZipFile zip;
         std::ofstream out(empty.getFullPathName().toStdString(), std::ios::binary);
@@ -362,7 +363,7 @@ TEST_F(PresetToolbarExport, AFileThatImportsNothingIsNamedInAnError)
         SCOPED_TRACE(file.getFileName().toStdString());
         Popup().Reset(qj::IMessagePopup::kInfo);
         Popup().Hide();
-        EXPECT_FALSE(toolbar.ImportFiles({file}));
+        EXPECT_FALSE(toolbar.Transfers().ImportFiles({file}));
         EXPECT_TRUE(Popup().IsShowing());
         EXPECT_EQ(Popup().GetTitleText(), "Error");
         EXPECT_NE(Popup().GetMessageText().find(file.getFullPathName().toStdString()), std::string::npos)
@@ -391,7 +392,7 @@ TEST_F(PresetToolbarExport, AnImportThatStoresOnlySomeNamesTheFileAndTheOthers)
         }
         return text.str();
     };
-    const juce::File archive(toolbar.mExportFolder.getChildFile("some.orvpreset"));
+    const juce::File archive(toolbar.Transfers().ExportFolder().getChildFile("some.orvpreset"));
     {
         Quilvane::ZipFile zip;
         std::istringstream first(entry("Pad"));
@@ -403,7 +404,7 @@ TEST_F(PresetToolbarExport, AnImportThatStoresOnlySomeNamesTheFileAndTheOthers)
     }
     const long rows = QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;");
     Popup().Hide();
-    EXPECT_FALSE(toolbar.ImportFiles({archive}));
+    EXPECT_FALSE(toolbar.Transfers().ImportFiles({archive}));
     EXPECT_TRUE(Popup().IsShowing());
     const std::string text = Popup().GetMessageText();
     EXPECT_NE(text.find(archive.getFullPathName().toStdString()), std::string::npos) << text;

@@ -50,7 +50,7 @@ TEST_F(PresetToolbarWaitingBrowser, TheOpeningLeavesThePageWaitingAndItsBuildHan
 {
     qj::BrowserToolbarPreset& toolbar = Toolbar();
     EXPECT_FALSE(PageBuilt()) << "the toolbar's look-ups built the browser's page at the opening";
-    EXPECT_EQ(mBrowser->GetBrowserView(), nullptr);
+    EXPECT_EQ(mBrowser->View().GetBrowserView(), nullptr);
     EXPECT_EQ(toolbar.mSavePopup, nullptr);
     EXPECT_EQ(toolbar.mPresetBackground, nullptr);
     // A load while the page waits: the toolbar shows it, with no view to tell.
@@ -60,18 +60,18 @@ TEST_F(PresetToolbarWaitingBrowser, TheOpeningLeavesThePageWaitingAndItsBuildHan
 
     Page().setVisible(true);
     ASSERT_TRUE(PageBuilt());
-    ASSERT_NE(mBrowser->GetBrowserView(), nullptr);
+    ASSERT_NE(mBrowser->View().GetBrowserView(), nullptr);
     EXPECT_EQ(toolbar.mSavePopup, Built("PresetSavePopup"));
     EXPECT_NE(toolbar.mSavePopup, nullptr);
     EXPECT_EQ(toolbar.mPresetBackground, Built("preset info viewer image background"));
     EXPECT_NE(toolbar.mPresetBackground, nullptr);
-    EXPECT_EQ(mBrowser->GetBrowserView()->GetSelectedRows(), std::vector<std::int32_t>{2})
+    EXPECT_EQ(mBrowser->View().GetBrowserView()->GetSelectedRows(), std::vector<std::int32_t>{2})
         << "the list selects the preset loaded while its page waited";
 
     // Built, the page's view follows the toolbar's loads.
     LoadRow(1);
     EXPECT_EQ(NameShown(), "Beta");
-    EXPECT_EQ(mBrowser->GetBrowserView()->GetSelectedRows(), std::vector<std::int32_t>{1});
+    EXPECT_EQ(mBrowser->View().GetBrowserView()->GetSelectedRows(), std::vector<std::int32_t>{1});
 }
 
 TEST_F(PresetToolbarWaitingBrowser, TheOpeningSetsTheFilterModeAndThePageBuiltLaterKeepsTheModeChosenSince)
@@ -83,7 +83,7 @@ TEST_F(PresetToolbarWaitingBrowser, TheOpeningSetsTheFilterModeAndThePageBuiltLa
     };
     const Case cases[] = {
         {"shown", [this] { Page().setVisible(true); }},
-        {"asked for", [this] { Controller().MakeBrowserView(); }},
+        {"asked for", [this] { Controller().View().MakeBrowserView(); }},
     };
     for (const Case& c : cases)
     {
@@ -108,7 +108,7 @@ TEST_F(PresetToolbarWaitingBrowser, WhetherThePanelSetsTheFilterModeIsOfItsOwnPa
     // mode chosen since the opening.
     ASSERT_FALSE(PageBuilt());
     int other = 0;
-    Controller().SetBrowserViewMaker(nullptr, &other);
+    Controller().View().SetBrowserViewMaker(nullptr, &other);
     mManager.SetFilterModeParameter(0.0f);
     Page().setVisible(true);
     ASSERT_TRUE(PageBuilt());
@@ -117,7 +117,7 @@ TEST_F(PresetToolbarWaitingBrowser, WhetherThePanelSetsTheFilterModeIsOfItsOwnPa
     // A GUI made before the last one goes (a rebuild), its browser built with it: the last
     // GUI's toolbar left its maker for its own waiting page, and this panel sets the mode.
     Rebuild();
-    ASSERT_TRUE(Controller().HasBrowserViewMaker());
+    ASSERT_TRUE(Controller().View().HasBrowserViewMaker());
     std::unique_ptr<ui::SmartComponent> firstRoot = std::move(mRoot);
     std::unique_ptr<ui::UIBuilder> firstBuilder = std::move(mBuilder);
     mManager.SetFilterModeParameter(0.0f);
@@ -195,7 +195,7 @@ TEST_F(PresetToolbarWaitingBrowser, TheBrowsersShortcutsBuildTheWaitingPageAndBr
             c.mPress(Controller());
             EXPECT_TRUE(PageBuilt()) << c.mName << ", built first: " << builtFirst;
             EXPECT_TRUE(Page().isVisible()) << c.mName << ", built first: " << builtFirst;
-            EXPECT_NE(mBrowser->GetBrowserView(), nullptr) << c.mName;
+            EXPECT_NE(mBrowser->View().GetBrowserView(), nullptr) << c.mName;
         }
 }
 
@@ -205,13 +205,13 @@ TEST_F(PresetToolbarWaitingBrowser, WithTheEditorGoneTheControllerBuildsNothing)
     mBuilder.reset();
     mRoot.reset();
     // The toolbar took its maker along: SHIFT's release reads it as an editor being open.
-    EXPECT_FALSE(Controller().HasBrowserViewMaker());
-    EXPECT_EQ(Controller().MakeBrowserView(), nullptr);
+    EXPECT_FALSE(Controller().View().HasBrowserViewMaker());
+    EXPECT_EQ(Controller().View().MakeBrowserView(), nullptr);
     EXPECT_FALSE(Controller().OpenSearch());
     // The next editor's toolbar sets its own.
     ASSERT_TRUE(Build("toolbar-waiting-browser.xml")) << mBuilder->GetBuildError();
     EXPECT_FALSE(PageBuilt());
-    EXPECT_NE(Controller().MakeBrowserView(), nullptr);
+    EXPECT_NE(Controller().View().MakeBrowserView(), nullptr);
     EXPECT_TRUE(PageBuilt());
 }
 
@@ -224,7 +224,7 @@ TEST_F(PresetToolbarWaitingBrowser, AnEditorThatGoesLeavesTheMakerOfTheOneOpened
     ASSERT_FALSE(PageBuilt());
     firstBuilder.reset();
     firstRoot.reset();
-    EXPECT_NE(Controller().MakeBrowserView(), nullptr) << "the first toolbar took the second one's maker along";
+    EXPECT_NE(Controller().View().MakeBrowserView(), nullptr) << "the first toolbar took the second one's maker along";
     EXPECT_TRUE(PageBuilt());
 }
 
@@ -267,7 +267,7 @@ TEST_F(PresetToolbarWaitingBrowser, WithTheBuilderGoneBeforeItsComponentsNothing
             EXPECT_EQ(toolbar.mSavePopup, nullptr);
         }
         else
-            EXPECT_EQ(Controller().MakeBrowserView(), nullptr);
+            EXPECT_EQ(Controller().View().MakeBrowserView(), nullptr);
         mRoot.reset();
     }
 }

@@ -8,6 +8,7 @@
 #include "ToolbarMenuLines.h"
 
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 using namespace toolbartest;
 
@@ -50,13 +51,13 @@ protected:
         ASSERT_TRUE(Build("toolbar.xml")) << mBuilder->GetBuildError();
         qj::PresetBrowserModel& model = mBrowser->GetModel();
         KeepOnlyTags(*mBrowser, {"Red", "Green"}); // Green is hidden from menus
-        model.InsertPlaylist("Live Set", "101", 0);
-        model.InsertPlaylist("Other Product's", "7", 1);
+        model.TagRows().InsertPlaylist("Live Set", "101", 0);
+        model.TagRows().InsertPlaylist("Other Product's", "7", 1);
     }
-    void TearDown() override { mBrowser->SetBrowserView(nullptr); }
+    void TearDown() override { mBrowser->View().SetBrowserView(nullptr); }
 
     std::string PathOf(int row) const { return mBrowser->GetModel().mRows.at(static_cast<std::size_t>(row)).mFilePath; }
-    std::set<std::string> TagsOf(int row) { return mBrowser->GetModel().GetTagsOfPresets({PathOf(row)}); }
+    std::set<std::string> TagsOf(int row) { return mBrowser->GetModel().TagRows().GetTagsOfPresets({PathOf(row)}); }
 };
 
 TEST_F(ToolbarTagsAndPlaylists, TheInformationMenuEndsWithEveryTagAndTheProductsPlaylists)
@@ -94,7 +95,7 @@ TEST_F(ToolbarTagsAndPlaylists, WithSeveralRowsSelectedATagActsOnEveryOne)
     LoadRow(0);
     SelectedRowsView view;
     view.mRows = {0, 1, 2};
-    mBrowser->SetBrowserView(&view);
+    mBrowser->View().SetBrowserView(&view);
     ASSERT_TRUE(Choose(Toolbar().BuildPresetInfoMenu(), "Red"));
     for (int row : {0, 1, 2})
         EXPECT_EQ(TagsOf(row), (std::set<std::string>{"Red"})) << row;

@@ -194,7 +194,7 @@ std::string RemoteController::Load(const Tokens& tokens)
         if (index == 0)
             return "Error: unknown instrument " + instrument;
     }
-    if (!bank.empty() && !browser.PackNameExists(bank))
+    if (!bank.empty() && !browser.GetLookups().PackNameExists(bank))
         return "Error: unknown bank " + bank;
     if (slot != 0 && preset.empty() && bank.empty() && instrument.empty())
     {
@@ -227,10 +227,10 @@ std::string RemoteController::CompleteLoad(const Tokens& tokens, unsigned long i
     const std::string instrument = token(3);
     const std::int32_t wanted = index != 3 && !instrument.empty() ? InstrumentIndexOfName(instrument) : 0;
     std::string bank = index != 2 ? token(2) : std::string();
-    if (!bank.empty() && !browser.PackNameExists(bank))
+    if (!bank.empty() && !browser.GetLookups().PackNameExists(bank))
         bank.clear();
     std::string preset = index != 1 ? token(1) : std::string();
-    if (!preset.empty() && !browser.PresetNameExists(preset))
+    if (!preset.empty() && !browser.GetLookups().PresetNameExists(preset))
         preset.clear();
 
     std::set<std::string> found;
@@ -427,7 +427,7 @@ std::string RemoteController::DeleteBank(const Tokens& tokens)
     if (const std::string reason = JuceQuilvaneLib::CheckPathComponent(bank, "bank"); !reason.empty())
         return "Error: " + reason;
     // A bank that is not there (or the factory bank) is not reported as deleted.
-    if (!browser.DeletePack(bank))
+    if (!browser.Banks().DeletePack(bank))
         return "Error: could not delete bank " + bank;
     return "Deleted bank " + bank;
 }

@@ -522,7 +522,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.setCategoryTitle = [browser](const std::string& title) {
         if (auto* found = browser("category title"))
-            found->SetBrowsingCategoryText(title);
+            found->View().SetBrowsingCategoryText(title);
     };
     services.filterItem = [browser](std::int32_t step) {
         FilterInfo item;
@@ -549,13 +549,13 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         {
             found->mCategoryBrowsing = false;
             found->BrowseStep(0, 0.0f);
-            if (JuceQuilvaneLib::IPresetBrowserView* view = found->GetBrowserView())
+            if (JuceQuilvaneLib::IPresetBrowserView* view = found->View().GetBrowserView())
                 view->OnCategoryBrowsingEnded();
         }
     };
     services.showFilterPanel = [existing] {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        if (JuceQuilvaneLib::IPresetBrowserView* view = found != nullptr ? found->MakeBrowserView() : nullptr)
+        if (JuceQuilvaneLib::IPresetBrowserView* view = found != nullptr ? found->View().MakeBrowserView() : nullptr)
         {
             view->ShowPanel();
             view->UpdateFocusState();
@@ -571,7 +571,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.filterBrowseStep = [browser](std::int32_t step, float value) {
         if (auto* found = browser("filter step"))
-            found->ShowOnHardwareDisplay(found->BrowseCategoryStep(step, value));
+            found->Hardware().ShowOnHardwareDisplay(found->BrowseCategoryStep(step, value));
     };
     services.showLikedPresets = [browser](bool liked) {
         if (auto* found = browser("liked filter"))
@@ -673,7 +673,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
 void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager* manager)
 {
     if (JuceQuilvaneLib::PresetBrowserController* browser = HardwareBrowser(controller, nullptr))
-        browser->mOutputHWManager = manager;
+        browser->Hardware().SetOutputHWManager(manager);
 }
 } // namespace
 
@@ -740,7 +740,7 @@ void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFac
     };
     services.sendBrowserCommand = [this](std::int32_t state) {
         if (mPresetManager != nullptr && mPresetManager->GetBrowserController() != nullptr)
-            mPresetManager->GetBrowserController()->SetMidiFocusState(state);
+            mPresetManager->GetBrowserController()->View().SetMidiFocusState(state);
     };
     services.isMessageThread = [] {
         juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();

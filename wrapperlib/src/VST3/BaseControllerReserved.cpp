@@ -305,10 +305,10 @@ void BaseController::HoldHardwareShift(float value)
     if (browser->mHardwareShift)
         return;
     // Released: the filter overlay SHIFT opened on the panel closes, the device shows the selection.
-    if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser->GetPresetBrowser())
+    if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser->View().GetPresetBrowser())
         panel->CloseFilterOverlay();
     // With an editor open, its browser page built or not (the selection needs no view).
-    if (browser->GetBrowserView() != nullptr || browser->HasBrowserViewMaker())
+    if (browser->View().GetBrowserView() != nullptr || browser->View().HasBrowserViewMaker())
         if (OutputHWManager* hardware = GetOutputHWManager())
             hardware->ShowBrowserSelection();
 }

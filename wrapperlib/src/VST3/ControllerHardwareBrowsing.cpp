@@ -215,7 +215,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             static_cast<std::int32_t>(std::clamp(std::trunc(ReservedFloat(value) * 128.0f), 0.0f, 127.0f));
         if (ready == nullptr || step % 2 == 0)
             return HardwareRule::kClosingSteps;
-        ready->MakeBrowserView();
+        ready->View().MakeBrowserView();
         ready->ExitCategoryBrowsing(true);
         const std::int32_t number = step / 2 + 1;
         mPresetManager->RecordUsageEvent("HW", "Snapshot", number);
@@ -245,7 +245,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             SetParamData(kOwnChange, id, ParamValue(0.0f));
         // SHIFT steps through the browsed filter values, on controllers that choose their filtering.
         const bool presetsOnly = !(filtering && found.mHardwareShift);
-        found.MakeBrowserView(); // before the step, as for the encoder's
+        found.View().MakeBrowserView(); // before the step, as for the encoder's
         if (previous)
             found.BrowsePrevious(presetsOnly);
         else
@@ -339,7 +339,7 @@ void BaseController::BrowseFilter(const RelativeSteps& step, bool wrap)
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     // An open editor's browser page not built yet is built before the hardware moves the
     // browsing: its set-up starts the browsing afresh, which after a step would undo where it went.
-    browser.MakeBrowserView();
+    browser.View().MakeBrowserView();
     mPresetManager->RecordUsageEvent("HW", "Browse Filter", "", false);
     const JuceQuilvaneLib::HardwareDisplayInfo info = browser.BrowseCategoryStep(step.mSteps, step.mFraction);
     SignalHiddenBrowserPanel(browser);
@@ -352,7 +352,7 @@ void BaseController::ValidateFilter(bool pressed)
     if (mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
-    browser.MakeBrowserView();
+    browser.View().MakeBrowserView();
     if (ArmLongPress(mMessageListener.get(), pressed))
         return;
     mPresetManager->RecordUsageEvent("HW", "Validate Filter", "", false);
@@ -369,7 +369,7 @@ void BaseController::BrowsePreset(const RelativeSteps& step)
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     if (IsZeroStep(step))
         return;
-    browser.MakeBrowserView();
+    browser.View().MakeBrowserView();
     mPresetManager->RecordUsageEvent("HW", "Browse Preset", "", false);
     const JuceQuilvaneLib::PresetDataId selected = browser.BrowseStep(step.mSteps, step.mFraction);
     if (browser.IsPlaylistLive())
@@ -394,7 +394,7 @@ void BaseController::ValidatePreset(bool pressed)
     if (mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
-    browser.MakeBrowserView();
+    browser.View().MakeBrowserView();
     browser.mValidatePressed = pressed;
     if (ArmLongPress(mMessageListener.get(), pressed))
         return;
@@ -443,8 +443,8 @@ void BaseController::SignalBrowserPanel()
 void BaseController::SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser)
 {
     // A panel on a page not built yet is built first: its page is brought forward.
-    browser.MakeBrowserView();
-    JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.GetPresetBrowser();
+    browser.View().MakeBrowserView();
+    JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.View().GetPresetBrowser();
     if (panel != nullptr && !panel->IsPanelShowing())
         panel->SignalHardwareBrowsing();
 }

@@ -224,7 +224,7 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
         // The browser panel shows that the controller sent something.
         if (mPresetManager != nullptr)
         {
-            JuceQuilvaneLib::RequireBrowserController(mPresetManager.get()).NotifyMidiEvent();
+            JuceQuilvaneLib::RequireBrowserController(mPresetManager.get()).View().NotifyMidiEvent();
         }
         return true;
     }

@@ -170,7 +170,7 @@ void BaseController::SetSelectedMidiController(const std::string& name)
     if (mOutputHWManager != nullptr && mOutputHWManager->ScreenModel().BuildSysexBrowser(name, false))
         mOutputHWManager->RefreshDisplay(true);
     if (browser != nullptr)
-        browser->SetControllerName(name);
+        browser->View().SetControllerName(name);
 }
 
 void BaseController::RebuildHardwareScreens()
@@ -192,7 +192,7 @@ void BaseController::RebuildHardwareScreens()
 void BaseController::SetControllerLockState(std::int32_t state)
 {
     if (mPresetManager != nullptr)
-        mPresetManager->RequireBrowserController().SetMidiFocusState(state);
+        mPresetManager->RequireBrowserController().View().SetMidiFocusState(state);
     const std::optional<std::uint32_t> lock = GetReservedParamId("MIDI Controller Lock");
     if (!lock || (state != 0 && state != 1 && state != kLockHeld))
         return;
@@ -317,7 +317,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
         browser.GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
         if (has(kCanSelectFilteringMode))
             mPresetManager->SetFilterModeParameter(browser.mHardwareShift ? 0.0f : 1.0f);
-        browser.SetControllerName(name);
+        browser.View().SetControllerName(name);
     }
     return true;
 }

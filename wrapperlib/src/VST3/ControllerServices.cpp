@@ -14,6 +14,7 @@
 #include "VST3/ControllerStateStore.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -195,8 +196,8 @@ std::function<void(BaseController&)> BaseController::MakeMissingFilePopupJob()
             return;
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*manager);
         // The popup is the panel's: a panel on a page not built yet is built for it.
-        browser.MakeBrowserView();
-        if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.GetPresetBrowser())
+        browser.View().MakeBrowserView();
+        if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.View().GetPresetBrowser())
             panel->DisplayMissingFilePopup(
                 "Some files are missing\nSoftware can be used but you might miss some content.");
     };

@@ -43,6 +43,7 @@
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -1313,7 +1314,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost))
             EditorSizeSteps::Mark(record, sizes->mSteps);
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
-        if (browser.GetViewMode() == 1 && record.id.isFavorite)
+        if (browser.View().GetViewMode() == 1 && record.id.isFavorite)
             record.textValues[kLikedKey] = "1";
         if (const std::shared_ptr<PendingPlaylist> pending = mRecords->mPendingPlaylist)
         {
@@ -1331,7 +1332,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
                 record.textValues[kPlaylistUuidKey] = uuid;
             }
         }
-        if (browser.IsStageViewShown())
+        if (browser.View().IsStageViewShown())
             record.textValues[kStageViewKey] = "1";
         if (mWith.mLifecycle.Facts().mHostName != "Standalone Quilvane" || mWith.mConfigs.IsCurrentConfigModified())
             record.textValues[kMidiConfigKey] = mWith.mConfigs.GetCurrentConfigAsXml();
@@ -1582,7 +1583,7 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
     bool restored = false;
     if (TakeText(data, taken, kLikedKey))
     {
-        browser.SetViewMode(1, true);
+        browser.View().SetViewMode(1);
         restored = true;
     }
     if (std::optional<std::string> playlist = TakeText(data, taken, kPlaylistKey))
@@ -1610,7 +1611,7 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
                 playlists->SelectPresetOfSong(0, 0, true);
             selection->mSelected = true;
             if (selection->mWaited)
-                browser.SetRestoredFromState(true);
+                browser.View().SetRestoredFromState(true);
         });
         if (pending->mRan)
             restored = restored || pending->mSelected;
@@ -1624,10 +1625,10 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
     }
     if (const std::optional<std::string> stage = TakeText(data, taken, kStageViewKey))
     {
-        browser.SetStageView(*stage == "1");
+        browser.View().SetStageView(*stage == "1");
         restored = true;
     }
-    browser.SetRestoredFromState(restored);
+    browser.View().SetRestoredFromState(restored);
 
     bool markModified = false;
     const auto modified = data.textValues.find(kModifiedKey);
@@ -1751,7 +1752,7 @@ void BaseController::ForwardBrowserText(const std::string& text)
         }
     }
     if (mPresetManager != nullptr)
-        JuceQuilvaneLib::RequireBrowserCore(*mPresetManager).SetControllerName(text);
+        JuceQuilvaneLib::RequireBrowserCore(*mPresetManager).View().SetControllerName(text);
 }
 
 // ---------------------------------------------------------------------------

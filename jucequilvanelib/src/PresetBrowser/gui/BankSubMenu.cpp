@@ -6,6 +6,7 @@
 #include "PresetBrowser/gui/BankSubMenu.h"
 
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBanks.h"
 
 #include "CLog.h"
 #include "dialogs/MessagePopup.h"
@@ -42,7 +43,7 @@ bool BankSubMenu::ConfirmNewBank(const std::string& name, const std::vector<std:
     std::string refusal;
     try
     {
-        refusal = mBrowser->CreateBankAndCopy(name, paths);
+        refusal = mBrowser->Banks().CreateBankAndCopy(name, paths);
     }
     catch (const std::exception& error)
     {
@@ -72,7 +73,7 @@ void BankSubMenu::CopyToBank(const std::string& bank, const std::vector<std::str
     std::string refusal;
     try
     {
-        refusal = mBrowser->CopyPresetsToBank(bank, paths);
+        refusal = mBrowser->Banks().CopyPresetsToBank(bank, paths);
     }
     catch (const std::exception& error)
     {
@@ -112,7 +113,7 @@ SubMenuDescription BankSubMenu::Build(const std::vector<std::string>& paths) con
 {
     const BankSubMenu menu = *this;
     juce::PopupMenu banks;
-    for (const std::string& bank : mBrowser->GetUserBankNames())
+    for (const std::string& bank : mBrowser->Banks().GetUserBankNames())
         banks.addItem(juce::String::fromUTF8(bank.c_str()), [menu, bank, paths] { menu.CopyToBank(bank, paths); });
     banks.addItem("+ New Bank", [menu, paths] { menu.AskForNewBank(paths); });
 

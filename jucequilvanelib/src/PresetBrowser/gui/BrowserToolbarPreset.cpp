@@ -9,6 +9,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Preset/IPresetManager.h"
 #include "DeclarativeUI/DeveloperTools.h"
 #include "Utils/QuilvaneImageManager.h"
@@ -90,8 +91,7 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
                                            const std::string& /*text*/, bool isStandalone, Host host,
                                            unsigned int partIndex)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(&presetManager),
-      mPartIndex(partIndex), mExportFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)),
-      mIsStandalone(isStandalone), mPresetPopupMenu(presetManager, 2, true), mHost(host)
+      mPartIndex(partIndex), mIsStandalone(isStandalone), mPresetPopupMenu(presetManager, 2, true), mHost(host)
 {
     mBackgroundVariantCounts.max_load_factor(1.0f);
     mLoadDelayMs = kDefaultLoadDelayMs;
@@ -115,8 +115,8 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
     // The browser controller outlives the editor: it must not keep pointing here.
     if (IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController()))
     {
-        browser->ForgetToolbar(this);
-        browser->ForgetBrowserViewMaker(this);
+        browser->View().ForgetToolbar(this);
+        browser->View().ForgetBrowserViewMaker(this);
     }
 }
 
@@ -215,6 +215,31 @@ IBrowserCore& BrowserToolbarPreset::RequireBrowserController() const
     return RequireBrowserCore(*mPresetManager);
 }
 
+void BrowserToolbarPreset::ShowErrorPopup(int kind, const std::string& title, const std::string& message)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset(kind);
+    if (!title.empty())
+        mMessagePopup->SetTitle(title);
+    mMessagePopup->SetMessage(message);
+    mMessagePopup->Show();
+}
+
+void BrowserToolbarPreset::ShowImportResult(int kind, const std::string& message)
+{
+    ShowErrorPopup(kind, "", message);
+    if (mMessagePopup != nullptr)
+        mMessagePopup->SetButton(
+            0, "Ok",
+            [this] {
+                mImportSuccessful();
+                return true;
+            },
+            true);
+    RequireBrowserController().RunFilterQuery(true, true);
+}
+
 // ---------------------------------------------------------------------------
 // The two initialisation passes
 
@@ -244,7 +269,7 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     ScanBackgroundFolder();
     if (mPartIndex != 0)
         return;
-    RequireBrowserController().SetToolbarBrowser(this);
+    RequireBrowserController().View().SetToolbarBrowser(this);
     const auto findButton = [this](const char* name) { return dynamic_cast<Button*>(FindChild(name, true)); };
     mPresetNameButton = findButton("Toolbar_Preset_Preset");
     mSettingsButton = findButton("Toolbar_Settings_Button");
@@ -338,7 +363,7 @@ void BrowserToolbarPreset::TakeBrowserPageComponents(ui::SShared& shared)
                 browser->TakeFilterModeOfTheOpening();
         });
         // The controller asks for its view (a shortcut, the hardware): the panel's page is built.
-        mBoundBrowser->SetBrowserViewMaker(
+        mBoundBrowser->View().SetBrowserViewMaker(
             [self] {
                 if (self != nullptr)
                     if (ui::SShared* live = self->LiveShared())
@@ -368,23 +393,11 @@ ui::SmartComponent* BrowserToolbarPreset::RequireSavePopup()
 
 IPresetBrowserView* BrowserToolbarPreset::GetBoundBrowserView() const
 {
-    return mPartIndex == 0 && mBoundBrowser != nullptr ? mBoundBrowser->GetBrowserView() : nullptr;
+    return mPartIndex == 0 && mBoundBrowser != nullptr ? mBoundBrowser->View().GetBrowserView() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Creation from GUI XML
-
-void BrowserToolbarPreset::ConfigureBrowserExtensions(const rapidxml::xml_node<>* element,
-                                                      IPresetManager& presetManager, ui::SShared& shared)
-{
-    std::string extension;
-    if (const auto* attribute = OwnAttribute(element, "extension"))
-        extension = shared.Substitute(TextOf(attribute));
-    const std::string second = XMLUtils::GetStringAttributeRaw(element, "backup-extension", "", nullptr);
-    IBrowserCore& browser = RequireBrowserCore(presetManager);
-    browser.SetPresetExtensions(extension, second);
-    browser.GetPresetFileWildcards();
-}
 
 void BrowserToolbarPreset::ApplyCreationAttributes(const rapidxml::xml_node<>* element, ui::SShared& shared,
                                                    ui::UIBuilder& builder)
@@ -395,7 +408,7 @@ void BrowserToolbarPreset::ApplyCreationAttributes(const rapidxml::xml_node<>* e
     if (const auto* images = OwnAttribute(element, "instruments-img-path"))
         SetInstrumentsImagePath(shared.Substitute(TextOf(images)));
     mEnableSave = BoolWithConstants(element, "enable-save", shared, true);
-    mUpdateFiltersAfterImport = BoolWithConstants(element, "update-filters-after-import", shared, true);
+    mTransfers.SetUpdatesFiltersAfterImport(BoolWithConstants(element, "update-filters-after-import", shared, true));
     const bool showSubtype = BoolWithConstants(element, "popup-show-subtype", shared, false);
     const bool preserveOrder = BoolWithConstants(element, "popup-preserve-type-order", shared, true);
     std::string characteristics;

@@ -15,6 +15,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetPopupMenu.h"
 #include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/gui/PresetFileTransfers.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
 #include "dialogs/PopupsHelper.h"
 
@@ -57,7 +58,8 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
                              public PopupsHelper,
                              public juce::MultiTimer,
                              public IBrowserToolbar,
-                             public SavePopupListener
+                             public SavePopupListener,
+                             private IPresetFileTransfersHost
 {
 public:
     /** The host kinds the toolbar is told at construction (0: any other host). */
@@ -96,7 +98,7 @@ public:
                                                DeclarativeUI::SShared& shared, DeclarativeUI::UIBuilder& builder,
                                                Construct&& construct, Check&& check)
     {
-        ConfigureBrowserExtensions(element, presetManager, shared);
+        PresetFileTransfers::ConfigureBrowserExtensions(element, presetManager, shared);
         std::unique_ptr<Toolbar> toolbar = construct();
         check(*toolbar);
         toolbar->ApplyCreationAttributes(element, shared, builder);
@@ -166,7 +168,7 @@ public:
 
     // ---------------------------------------------------------------- hooks of subclasses
     /** An imported file of the second extension (nothing here). */
-    virtual void ToolbarHook(const std::string& /*path*/) {}
+    void ToolbarHook(const std::string& /*path*/) override {}
     virtual void AfterPresetLoaded() {}
     virtual void BeforeNewPreset() {}
     virtual void SetInstrumentsImagePath(const std::string& /*path*/) {}
@@ -175,39 +177,8 @@ public:
     virtual std::pair<bool, int> StepToPreviousPreset() { return {false, 0}; }
 
     // ---------------------------------------------------------------- export and import
-    /** Asks for the file (save dialog in `mExportFolder`) and exports the current preset. */
-    void onExportPreset();
-    /** Asks for the file and exports every preset of the bank. */
-    void onExportPack(const std::string& bank);
-    /** Asks for the files to import (the patterns offered besides the playlists') and
-        imports each. */
-    void Import(const std::string& patterns);
-    /** Imports one file; true when it succeeded. */
-    bool Import(const juce::File& file);
-    /** The file the preset export proposes: "<instrument>_Preset_<name>_<time stamp>" in
-        `mExportFolder`, one safe file name whatever the preset's name holds. */
-    juce::File GetPresetExportFile(const juce::Time& when) const;
-    juce::File GetPackExportFile(const std::string& bank, const juce::Time& when) const;
-    /** The export once the file is chosen: true when the archive was written (else the
-        error popup shows). */
-    bool ExportPresetTo(const juce::File& file);
-    bool ExportPackTo(const std::string& bank, const juce::File& file);
-    /** The import once the files are chosen; true when every file succeeded. */
-    bool ImportFiles(const juce::Array<juce::File>& files);
-    /** The export dialog's title for the current preset. */
-    std::string GetExportPresetTitle() const;
-    /** The folder the file dialogs open in, kept in `mExportFolder`: the last chosen one
-        while it exists, else the user's documents folder (made when it is missing), else
-        the user's home. */
-    juce::File GetExportFolder();
-    /** The extension of the export archives, without its dot: the toolbar's preset
-        extension, else "zip". */
-    std::string GetExportExtension() const;
-    /** The save dialog of the exports: (title, initial file, patterns, what to do with the
-        chosen file, never called on a cancel). Empty: the toolkit's file chooser. */
-    using ExportDialog = std::function<void(const std::string&, const juce::File&, const std::string&,
-                                            std::function<void(const juce::File&)>)>;
-    ExportDialog mExportDialog;
+    /** The export of the current preset or a bank, and the import of files. */
+    PresetFileTransfers& Transfers() { return mTransfers; }
 
     // ---------------------------------------------------------------- menus
     /** The settings menu from its section builders; nothing opens while no section adds an
@@ -277,7 +248,8 @@ public:
     void SetLikeButton(bool liked) override;
 
     /** The browser controller of the preset manager; std::runtime_error without one. */
-    IBrowserCore& RequireBrowserController() const;
+    IBrowserCore& RequireBrowserController() const override;
+    IMessagePopup* GetMessagePopup() const override { return mMessagePopup; }
 
     // ---------------------------------------------------------------- state (others reach it)
     IPresetManager* mPresetManager;
@@ -306,7 +278,6 @@ public:
     unsigned int mPartIndex;
     bool mInlineDelete = false;
     bool mUsesPlaylists = true;
-    juce::File mExportFolder;
     bool mIsStandalone;
     bool mAudioSettingsEnabled = false;
     /** The shared save popup ("PresetSavePopup"), required by the main toolbar: taken once
@@ -315,7 +286,6 @@ public:
     /** The save popup, its page built first when it still waits; null on a part toolbar. */
     DeclarativeUI::SmartComponent* RequireSavePopup();
     bool mEnableSave = true;
-    bool mUpdateFiltersAfterImport = true;
     bool mNameAnnounced = false;
     std::unordered_map<std::string, int> mBackgroundVariantCounts;
     /** The images folder, relative to the resource folders ("images/qz8_images/bmp/"). */
@@ -328,8 +298,8 @@ public:
     Host mHost;
     /** The editor's message popup ("MessagePopup"); null on a part toolbar or without one. */
     IMessagePopup* mMessagePopup = nullptr;
+    PresetFileTransfers mTransfers{*mPresetManager, *this};
     /** The file dialog while one is open. */
-    std::unique_ptr<juce::FileChooser> mFileChooser;
     std::unique_ptr<juce::DocumentWindow> mSoundDesignerWindow;
 
 protected:
@@ -341,8 +311,6 @@ protected:
     bool IsSavePopupShowing() const;
 
 private:
-    static void ConfigureBrowserExtensions(const rapidxml::xml_node<>* element, IPresetManager& presetManager,
-                                           DeclarativeUI::SShared& shared);
     void ApplyCreationAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared,
                                  DeclarativeUI::UIBuilder& builder);
     /** The look-ups of what a page waiting for its first showing declares: taken once it is
@@ -382,23 +350,10 @@ private:
         }
     }
     static void LogFailure(const char* what, const char* message);
-    /** The progress popup of an export (kind 6, the title) or an import (kind 3, no title). */
-    void ShowProgressPopup(int kind, const std::string& title, const std::string& message);
-    void HideMessagePopup();
-    void ShowErrorPopup(int kind, const std::string& title, const std::string& message);
-    /** The end of both exports: the file gets the archive's extension, the folder follows
-        it, the usage event, the archive and its popup (the error, or the success). */
-    bool FinishExport(const juce::File& file, const std::string& action, const std::string& content,
-                      std::vector<PresetData> presets, const std::string& failure, const std::string& success);
-    /** The save dialog of an export; once a file is chosen the progress popup shows (its
-        title and message) and the export runs. */
-    void LaunchExportDialog(const std::string& title, const juce::File& initial, const std::string& progressTitle,
-                            const std::string& progressMessage, std::function<void(const juce::File&)> onChosen);
+    void ShowErrorPopup(int kind, const std::string& title, const std::string& message) override;
     /** The import's result popup with its "Ok" (which announces the import), then the
         browser's query runs again. */
-    void ShowImportResult(int kind, const std::string& message);
-    /** Chosen in a dialog: the export folder follows the file. */
-    void RememberExportFolder(const juce::File& file);
+    void ShowImportResult(int kind, const std::string& message) override;
 
     DeclarativeUI::SignalOf<void(int)> mCustomItemClicked;
     DeclarativeUI::SignalOf<void()> mLoadAnyPreset;

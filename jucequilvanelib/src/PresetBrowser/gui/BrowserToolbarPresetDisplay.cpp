@@ -10,6 +10,7 @@
 #include "Preset/PresetLoader.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/BrowserHardwareOutput.h"
 #include "Preset/IPresetManager.h"
 #include "widgets/buttons/Button.h"
 
@@ -199,7 +200,7 @@ void BrowserToolbarPreset::UpdateLikeButton()
 {
     if (mLikeButton != nullptr)
         mLikeButton->SetToggleState(mPresetManager->GetCurrentPresetIdentity().id.isFavorite);
-    RequireBrowserController().RefreshHardwareDisplay(false);
+    RequireBrowserController().Hardware().RefreshHardwareDisplay(false);
 }
 
 void BrowserToolbarPreset::SetLikeButton(bool liked)

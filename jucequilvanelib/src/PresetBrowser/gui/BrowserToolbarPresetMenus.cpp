@@ -14,6 +14,8 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "DeclarativeUI/DeveloperTools.h"
 #include "widgets/buttons/Button.h"
 
@@ -76,7 +78,7 @@ bool BrowserToolbarPreset::CanSaveCurrentPreset() const
 bool BrowserToolbarPreset::CanSaveAs() const
 {
     IBrowserCore& browser = RequireBrowserController();
-    return browser.GetBrowserView() == nullptr || browser.GetBrowserView()->GetSelectedRows().size() < 2;
+    return browser.View().GetBrowserView() == nullptr || browser.View().GetBrowserView()->GetSelectedRows().size() < 2;
 }
 
 std::string BrowserToolbarPreset::GetDefaultPresetTemplatePath() const
@@ -262,18 +264,18 @@ bool BrowserToolbarPreset::BuildSettingsMenuImportExport(juce::PopupMenu& menu)
     menu.addItem("Import...", true, false, [this] {
         Guarded("Import", [this] {
             IBrowserCore& browser = RequireBrowserController();
-            Import(browser.GetPresetFileWildcards());
+            Transfers().Import(browser.View().GetPresetFileWildcards());
             browser.GetActiveFilters().Update();
         });
     });
     IBrowserCore& browser = RequireBrowserController();
     juce::PopupMenu banks;
-    for (const std::string& bank : browser.GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
+    for (const std::string& bank : browser.Lists().GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
         banks.addItem(bank, true, false,
-                      [this, bank] { Guarded("Export Bank", [this, &bank] { onExportPack(bank); }); });
+                      [this, bank] { Guarded("Export Bank", [this, &bank] { Transfers().onExportPack(bank); }); });
     juce::PopupMenu exports;
     exports.addItem("Export Preset...", true, false,
-                    [this] { Guarded("Export Preset", [this] { onExportPreset(); }); });
+                    [this] { Guarded("Export Preset", [this] { Transfers().onExportPreset(); }); });
     exports.addSubMenu("Export Bank", banks, true);
     menu.addSubMenu("Export", exports, true);
     return true;
@@ -358,9 +360,9 @@ std::vector<std::string> BrowserToolbarPreset::GetTargetPresetPaths(IBrowserCore
 {
     if (browser == nullptr)
         throw std::runtime_error(kNoBrowserController);
-    if (browser->GetBrowserView() != nullptr)
+    if (browser->View().GetBrowserView() != nullptr)
     {
-        const std::vector<std::int32_t> rows = browser->GetBrowserView()->GetSelectedRows();
+        const std::vector<std::int32_t> rows = browser->View().GetBrowserView()->GetSelectedRows();
         if (rows.size() > 1)
             return browser->GetPresetPathsFromRows(rows);
     }
@@ -374,8 +376,9 @@ bool BrowserToolbarPreset::BuildSettingsMenuTags(juce::PopupMenu& menu, const Pr
         return false;
     IBrowserCore& browser = RequireBrowserController();
     menu.addSeparator();
-    const std::set<std::string> carried = browser.GetModel().GetTagsOfPresets(GetTargetPresetPaths(&browser, preset));
-    for (const PresetBrowserModel::TagRow& tag : browser.GetModel().GetTags(false))
+    const std::set<std::string> carried =
+        browser.GetModel().TagRows().GetTagsOfPresets(GetTargetPresetPaths(&browser, preset));
+    for (const PresetBrowserModel::TagRow& tag : browser.GetModel().TagRows().GetTags(false))
     {
         const bool assigned = carried.count(tag.name) != 0;
         juce::PopupMenu::Item item(juce::String(tag.display_name));
@@ -404,7 +407,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuPlaylists(juce::PopupMenu& menu, con
     if (!mUsesPlaylists || preset.playlistPreset != 0)
         return false;
     const std::vector<std::string> names =
-        browser.GetModel().GetPlaylistNames(std::to_string(InstrumentCatalog::kProductIndex));
+        browser.GetModel().TagRows().GetPlaylistNames(std::to_string(InstrumentCatalog::kProductIndex));
     menu.addSeparator();
     juce::PopupMenu playlists;
     for (const std::string& name : names)

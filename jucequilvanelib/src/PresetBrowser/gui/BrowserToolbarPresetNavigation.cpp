@@ -10,6 +10,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Preset/IPresetManager.h"
 #include "Utils/KeyModifiers.h"
 #include "widgets/buttons/Button.h"
@@ -100,7 +101,7 @@ void BrowserToolbarPreset::ScheduleCurrentPresetLoad()
             if (handler->hasFocus(false))
                 handler->notifyAccessibilityEvent(juce::AccessibilityEvent::titleChanged);
             else
-                browser.Announce(selected.name);
+                browser.View().Announce(selected.name);
             mNameAnnounced = true;
         }
         mPresetNameButton->repaint();
@@ -138,7 +139,7 @@ void BrowserToolbarPreset::OpenPresetList(ui::SmartComponent* /*component*/)
     mPresetPopupMenu.mCurrentPreset = browser.GetModel().mCurrentId;
     mPresetNameButton->SetToggleState(true);
     mPresetPopupMenu.mShowFilterSection =
-        browser.HasAtMostOneActiveFilter() || browser.GetViewMode() == 1 || browser.GetViewMode() == 2;
+        browser.HasAtMostOneActiveFilter() || browser.View().GetViewMode() == 1 || browser.View().GetViewMode() == 2;
     const std::int32_t result = mPresetPopupMenu.ShowPopupMenu(1, true);
     mPresetNameButton->SetToggleState(false);
     if (result <= 0)
@@ -154,7 +155,7 @@ void BrowserToolbarPreset::TakePresetListChoice(std::int32_t result)
     const auto& rows = browser.GetModel().mRows;
     const bool listed =
         std::any_of(rows.begin(), rows.end(), [&path](const auto& row) { return row.mFilePath == path; });
-    if (browser.GetViewMode() == 0 || !listed)
+    if (browser.View().GetViewMode() == 0 || !listed)
     {
         browser.ResetFilters(true);
         mPresetSelectedInToolbar();

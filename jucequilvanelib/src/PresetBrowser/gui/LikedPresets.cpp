@@ -7,15 +7,16 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/ToolkitInput.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
 void ShowLikedPresets(IBrowserCore& browser)
 {
-    if (IBrowserToolbar* toolbar = browser.GetToolbar())
+    if (IBrowserToolbar* toolbar = browser.View().GetToolbar())
         SimulateClick(toolbar->GetLikedPresetsButton());
     browser.SetListMode(PresetBrowserModel::kListLiked, true);
-    if (IPresetBrowserView* view = browser.GetBrowserView())
+    if (IPresetBrowserView* view = browser.View().GetBrowserView())
         if (juce::Component* tagButton = view->GetTagPanelButton())
         {
             SimulateClick(tagButton);

@@ -11,6 +11,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/UserPresetsViewBase.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -134,7 +135,7 @@ std::vector<DraggedPreset> NewPlaylistButton::ToolbarPresets() const
 {
     IBrowserCore* browser = &RequireBrowserCore(mPresetManager);
     std::vector<DraggedPreset> presets;
-    const IPresetBrowserView* view = browser->GetBrowserView();
+    const IPresetBrowserView* view = browser->View().GetBrowserView();
     const std::vector<std::int32_t> selected = view != nullptr ? view->GetSelectedRows() : std::vector<std::int32_t>();
     if (selected.size() > 1)
     {

@@ -15,6 +15,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "actions/TabbedGroup.h"
@@ -87,10 +88,10 @@ PresetBrowser::~PresetBrowser()
         mResultHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
     if (mRegistered)
     {
-        if (mBrowserController->GetBrowserView() == this)
-            mBrowserController->ClearBrowserComponent();
-        if (mBrowserController->GetPresetBrowser() == this)
-            mBrowserController->SetPresetBrowser(nullptr);
+        if (mBrowserController->View().GetBrowserView() == this)
+            mBrowserController->View().ClearBrowserView();
+        if (mBrowserController->View().GetPresetBrowser() == this)
+            mBrowserController->View().SetPresetBrowser(nullptr);
         // The views go with the editor: the next editor's panel binds its own.
         mBrowserController->SetBrowserShown(false);
     }
@@ -184,9 +185,9 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     {
         // The filter grids come with their own panels; the results work without them.
         CLog::LogParts("preset", CLog::kWarning, "[PresetBrowser] ", error.what());
-        mBrowserController->SetBrowserView(this);
+        mBrowserController->View().SetBrowserView(this);
     }
-    mBrowserController->SetPresetBrowser(this);
+    mBrowserController->View().SetPresetBrowser(this);
     mRegistered = true;
     mBrowserController->RestoreResultListPreferences();
     mBrowserController->SetBrowserShown(true);
@@ -248,9 +249,9 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     // connections: those that show it hear it again.
     if (mRegistered && mResultHeader != nullptr)
         mResultHeader->SetCounts(GetSelectedRows().size(), mBrowserController->GetModel().mRows.size());
-    mChangeMidiController(mBrowserController->GetControllerName());
-    mShowLinkMidiControllerBtn(mBrowserController->HasMidiLinkButton() ? 1 : 0);
-    mChangeMidiFocusBtnState(mBrowserController->GetMidiFocusState());
+    mChangeMidiController(mBrowserController->View().GetControllerName());
+    mShowLinkMidiControllerBtn(mBrowserController->View().HasMidiLinkButton() ? 1 : 0);
+    mChangeMidiFocusBtnState(mBrowserController->View().GetMidiFocusState());
 }
 
 // ---------------------------------------------------------------- the controller's view
@@ -478,14 +479,14 @@ void PresetBrowser::OnMessageThread(std::function<void()> work)
 void PresetBrowser::OnMidiControllerChanged()
 {
     OnMessageThread([this] {
-        mChangeMidiController(mBrowserController->GetControllerName());
-        mShowLinkMidiControllerBtn(mBrowserController->HasMidiLinkButton() ? 1 : 0);
+        mChangeMidiController(mBrowserController->View().GetControllerName());
+        mShowLinkMidiControllerBtn(mBrowserController->View().HasMidiLinkButton() ? 1 : 0);
     });
 }
 
 void PresetBrowser::OnMidiFocusChanged()
 {
-    OnMessageThread([this] { mChangeMidiFocusBtnState(mBrowserController->GetMidiFocusState()); });
+    OnMessageThread([this] { mChangeMidiFocusBtnState(mBrowserController->View().GetMidiFocusState()); });
 }
 
 void PresetBrowser::FlashMidiLed()

@@ -6,6 +6,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/BrowserViewState.h"
 
 #include "Preset/IPresetManager.h"
 #include "widgets/buttons/Button.h"
@@ -159,9 +160,9 @@ void PresetBrowser::OnSelectionChanged()
 {
     if (mResultList == nullptr)
         return;
-    mBrowserController->SetSelectedRows(mResultList->GetSelectedRows());
+    mBrowserController->View().SetSelectedRows(mResultList->GetSelectedRows());
     if (mResultHeader != nullptr)
-        mResultHeader->SetCounts(mBrowserController->GetSelectedRows().size(),
+        mResultHeader->SetCounts(mBrowserController->View().GetSelectedRows().size(),
                                  mBrowserController->GetModel().mRows.size());
     mNewPresetToDisplay(std::string(), 0);
     mInSelectionNotification = true;

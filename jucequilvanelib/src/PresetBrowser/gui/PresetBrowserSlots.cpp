@@ -10,6 +10,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "widgets/buttons/Button.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -44,7 +45,7 @@ void PresetBrowser::RegisterSlots()
         SwitchToFilterMode(false);
         browser.ResetFilters(true);
         ScrollResultsToTop();
-        browser.Announce("Clear all filters");
+        browser.View().Announce("Clear all filters");
     });
     voidSlot("UpdateSearchBar", [this, &browser] {
         browser.SetSearchText(mSearchBar != nullptr ? mSearchBar->GetText() : std::string());

@@ -12,6 +12,9 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
+#include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/PresetInfoEdits.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/text/PopupControls.h"
@@ -125,9 +128,9 @@ IBrowserCore& PresetInfoViewer::Controller() const
 std::vector<std::int32_t> PresetInfoViewer::SelectedRows() const
 {
     const IBrowserCore* controller = CoreOf(mPresetManager.GetBrowserController());
-    if (controller == nullptr || controller->GetBrowserView() == nullptr)
+    if (controller == nullptr || controller->View().GetBrowserView() == nullptr)
         return {};
-    return controller->GetBrowserView()->GetSelectedRows();
+    return controller->View().GetBrowserView()->GetSelectedRows();
 }
 
 bool PresetInfoViewer::IsPlaylistPreset() const
@@ -215,7 +218,7 @@ void PresetInfoViewer::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
         mSets.emplace_back(set, view);
     }
     mOffered.clear();
-    Controller().GetCharacteristicsByType(mOffered);
+    Controller().Lists().GetCharacteristicsByType(mOffered);
 }
 
 void PresetInfoViewer::InitAsynchronouslyAtTheEnd()
@@ -329,7 +332,7 @@ PresetInfoViewer::CharacteristicsMap PresetInfoViewer::CharacteristicsOfSelectio
 void PresetInfoViewer::UpdateInfo()
 {
     IBrowserCore& controller = Controller();
-    if (controller.GetBrowserView() == nullptr)
+    if (controller.View().GetBrowserView() == nullptr)
         return;
     const std::vector<std::int32_t> rows = SelectedRows();
     if (rows.size() > 1)
@@ -626,7 +629,7 @@ bool PresetInfoViewer::SaveChanges()
     if (name.empty() && !keep(kInfoName, name))
         refusal = PresetNameRule::GetNameErrorMessage("preset", PresetNameRule::kNameEmpty);
     if (refusal.empty())
-        refusal = controller.CheckPresetInfoEdit(edit, mInfo.keys);
+        refusal = controller.InfoEdits().CheckPresetInfoEdit(edit, mInfo.keys);
     if (!refusal.empty())
     {
         ShowRefusal(refusal);
@@ -646,7 +649,7 @@ bool PresetInfoViewer::SaveChanges()
     for (const std::string& key : mInfo.keys)
     {
         std::string failure;
-        if (!controller.EditPresetInfo(edit, key, writeCharacteristics, &failure))
+        if (!controller.InfoEdits().EditPresetInfo(edit, key, writeCharacteristics, &failure))
         {
             ShowRefusal(failure);
             break;
@@ -666,7 +669,7 @@ bool PresetInfoViewer::SaveChanges()
     if (writeCharacteristics)
     {
         mOffered.clear();
-        controller.GetCharacteristicsByType(mOffered);
+        controller.Lists().GetCharacteristicsByType(mOffered);
         ShowCharacteristics(selected);
         ShowCharacteristicSets(selected);
     }
@@ -832,7 +835,7 @@ void PresetInfoViewer::DeletePreset()
                         std::vector<std::int32_t> rows = SelectedRows();
                         if (rows.empty() && browser.GetModel().mCurrentRow >= 0)
                             rows.push_back(browser.GetModel().mCurrentRow);
-                        browser.SetSelectedRows(rows);
+                        browser.View().SetSelectedRows(rows);
                         browser.DeleteSelectedPresets();
                     });
                 });

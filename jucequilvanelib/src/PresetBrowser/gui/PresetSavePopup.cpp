@@ -13,6 +13,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
+#include "PresetBrowser/PresetLists.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/buttons/common/ButtonBase.h"
@@ -318,7 +319,7 @@ PresetSavePopup::CharacteristicsMap PresetSavePopup::GetCharacteristicsByCategor
 {
     IBrowserCore* controller = &RequireBrowserCore(*mPresetManager);
     CharacteristicsMap byCategory;
-    controller->GetCharacteristicsByType(byCategory);
+    controller->Lists().GetCharacteristicsByType(byCategory);
     return byCategory;
 }
 

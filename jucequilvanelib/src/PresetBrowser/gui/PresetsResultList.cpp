@@ -417,7 +417,7 @@ void PresetsResultList::focusGained(FocusChangeType /*cause*/)
         const std::string& tag = browser->GetTags()->GetCurrentTag();
         context = tag;
         if (!tag.empty())
-            for (const PresetBrowserModel::TagRow& entry : browser->GetModel().GetTags(false))
+            for (const PresetBrowserModel::TagRow& entry : browser->GetModel().TagRows().GetTags(false))
                 if (entry.name == tag && !entry.display_name.empty())
                     context = entry.display_name;
     }

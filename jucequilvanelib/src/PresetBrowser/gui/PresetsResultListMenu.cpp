@@ -12,6 +12,7 @@
 #include "PresetBrowser/gui/BankSubMenu.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/TextInputPopup.h"
 
@@ -76,7 +77,7 @@ SelectedPresetsInfo PresetsResultList::GetSelectedPresetsInfo(const std::vector<
         if (path.empty())
             continue;
         info.mPaths.push_back(path);
-        for (std::string& tag : model->GetPresetTags(path))
+        for (std::string& tag : model->TagRows().GetPresetTags(path))
             info.mTagNames.insert(std::move(tag));
     }
     return info;
@@ -92,7 +93,7 @@ bool PresetsResultList::ToggleTag(const std::string& tag, const SelectedPresetsI
     if (remove && info.mPaths.size() > 1)
         for (const std::string& path : info.mPaths)
         {
-            const std::vector<std::string> own = browser->GetModel().GetPresetTags(path);
+            const std::vector<std::string> own = browser->GetModel().TagRows().GetPresetTags(path);
             if (std::find(own.begin(), own.end(), tag) == own.end())
             {
                 remove = false;
@@ -115,9 +116,9 @@ bool PresetsResultList::ToggleTag(const std::string& tag, const SelectedPresetsI
         text += " ";
     }
     text += std::string(remove ? "removed from" : "added to") + " tag " + tag;
-    if (browser->AreAnnouncementsEnabled())
+    if (browser->View().AreAnnouncementsEnabled())
     {
-        browser->Announce(text);
+        browser->View().Announce(text);
         if (auto* handler = getAccessibilityHandler())
             handler->postAnnouncement(juce::String(text), juce::AccessibilityHandler::AnnouncementPriority::medium);
     }
@@ -129,7 +130,7 @@ void PresetsResultList::ToggleTagAtIndex(int index, const SelectedPresetsInfo& i
     PresetBrowserModel* model = mController != nullptr ? mController->GetModel() : nullptr;
     if (model == nullptr || index < 0)
         return;
-    const std::vector<PresetBrowserModel::TagRow> tags = model->GetTags(false);
+    const std::vector<PresetBrowserModel::TagRow> tags = model->TagRows().GetTags(false);
     if (static_cast<std::size_t>(index) >= tags.size())
         return;
     ToggleTag(tags[static_cast<std::size_t>(index)].name, info);
@@ -183,7 +184,7 @@ bool PresetsResultList::BuildContextMenu(const std::vector<int>& rows, juce::Pop
         menu.addSeparator();
     }
     menu.addItem(1, "Tags...", false);
-    const std::vector<PresetBrowserModel::TagRow> tags = model->GetTags(false);
+    const std::vector<PresetBrowserModel::TagRow> tags = model->TagRows().GetTags(false);
     for (std::size_t i = 0; i < tags.size(); ++i)
     {
         const bool ticked = info.mTagNames.count(tags[i].name) != 0;
@@ -196,7 +197,8 @@ bool PresetsResultList::BuildContextMenu(const std::vector<int>& rows, juce::Pop
     if (mUsePlaylists)
     {
         juce::PopupMenu playlists;
-        const std::vector<std::string> names = model->GetPlaylistNames(std::to_string(IBrowserCore::kProductKey));
+        const std::vector<std::string> names =
+            model->TagRows().GetPlaylistNames(std::to_string(IBrowserCore::kProductKey));
         for (const std::string& name : names)
         {
             juce::PopupMenu::Item item{juce::String(name)};
@@ -239,7 +241,7 @@ void PresetsResultList::TakeContextMenuResult(int result, const std::vector<int>
     PresetBrowserModel* model = mController != nullptr ? mController->GetModel() : nullptr;
     if (model == nullptr || result < 2)
         return;
-    const auto tags = model->GetTags(false);
+    const auto tags = model->TagRows().GetTags(false);
     if (static_cast<std::size_t>(result) <= tags.size() + 1)
         ToggleTagAtIndex(result - 2, GetSelectedPresetsInfo(rows));
 }
@@ -283,7 +285,7 @@ void PresetsResultList::ConfirmDelete(const std::vector<int>& /*rows*/, std::vec
                             rows.push_back(static_cast<std::int32_t>(i));
                             break;
                         }
-                browser->SetSelectedRows(rows);
+                browser->View().SetSelectedRows(rows);
                 browser->DeleteSelectedPresets();
             });
             return true;

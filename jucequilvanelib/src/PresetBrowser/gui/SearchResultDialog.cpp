@@ -5,6 +5,7 @@
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
+#include "PresetBrowser/PresetLists.h"
 #include "Utils/AColour.h"
 #include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
@@ -123,7 +124,7 @@ SearchResultDialog::SearchResultDialog(const std::string& name, IBrowserCore* co
         const SectionInfo& section = Section(category);
         if (browser == nullptr || section.table == nullptr)
             return std::string();
-        const std::string sql = browser->BuildNameLikeQuery(section.table, section.column);
+        const std::string sql = browser->Lists().BuildNameLikeQuery(section.table, section.column);
         return sql.empty() ? sql : sql + " ESCAPE '\\'";
     };
 }

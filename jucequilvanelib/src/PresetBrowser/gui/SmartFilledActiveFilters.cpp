@@ -5,6 +5,7 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/AFont.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ IPresetBrowserView* ActiveFiltersComponent::BrowserView() const
 {
     if (mActiveFilters == nullptr || mActiveFilters->mOwner == nullptr)
         return nullptr;
-    return mActiveFilters->mOwner->GetBrowserView();
+    return mActiveFilters->mOwner->View().GetBrowserView();
 }
 
 void ActiveFiltersComponent::SetupItem(EditableButton& chip, const std::string& /*name*/, bool /*selected*/,

@@ -9,6 +9,9 @@
 #include "PresetBrowser/PresetInfoRecord.h"
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "PresetBrowser/gui/EditableButton.h"
+#include "PresetBrowser/PresetBanks.h"
+#include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/AFont.h"
 #include "Utils/DrawableTexts.h"
 #include "Utils/QuilvaneImageManager.h"
@@ -168,7 +171,7 @@ bool ISmartFilledBank<Base>::BuildBankMenu(const std::string& bank, juce::PopupM
         return false;
     menu.addItem(MenuEntry(kDeleteBank, "Delete bank " + bank, *mDeleteIcon));
     IBrowserCore* browser = Browser();
-    if (browser == nullptr || !browser->PackExists(bank))
+    if (browser == nullptr || !browser->Lists().PackExists(bank))
         return true;
     menu.addItem(MenuEntry(kRenameBank, "Rename bank " + bank, *mRenameIcon));
     menu.addItem(MenuEntry(kExportBank, "Export bank " + bank, *mExportIcon));
@@ -198,8 +201,8 @@ void ISmartFilledBank<Base>::TakeBankMenuResult(int result, const std::string& b
         case kExportBank:
             CLog::LogParts("gui", CLog::kInfo, "Right-Click - Export ", itemName);
             if (IBrowserCore* browser = Browser())
-                if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(browser->GetToolbar()))
-                    toolbar->onExportPack(bank);
+                if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(browser->View().GetToolbar()))
+                    toolbar->Transfers().onExportPack(bank);
             break;
         case kImportImage:
             CLog::LogParts("gui", CLog::kInfo, "Right-Click - Import Pack Image ", itemName);
@@ -245,7 +248,7 @@ bool ISmartFilledBank<Base>::DeletePendingBank()
     IBrowserCore* browser = Browser();
     if (browser == nullptr)
         return false;
-    browser->DeletePack(mPendingBank);
+    browser->Banks().DeletePack(mPendingBank);
     return true;
 }
 
@@ -287,7 +290,7 @@ bool ISmartFilledBank<Base>::RenameBank(const std::string& oldName, const std::s
     try
     {
         renamed = browser->SaveCurrentPresetTo(std::string(), newName, source, refusal) &&
-                  browser->RenamePack(oldName, newName, &refusal);
+                  browser->Banks().RenamePack(oldName, newName, &refusal);
     }
     catch (const std::exception& error)
     {

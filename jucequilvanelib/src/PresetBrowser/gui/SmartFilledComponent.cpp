@@ -10,6 +10,7 @@
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/AColour.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
@@ -139,7 +140,7 @@ IPresetBrowserView* SmartFilledComponent::BrowserView() const
 {
     if (mController == nullptr || mController->mBrowserController == nullptr)
         return nullptr;
-    return mController->mBrowserController->GetBrowserView();
+    return mController->mBrowserController->View().GetBrowserView();
 }
 
 void SmartFilledComponent::AttachModel(SmartFilledController* model)

@@ -6,6 +6,7 @@
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/gui/SearchResultDialog.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
 #include "widgets/lists/ResultList.h"
@@ -259,7 +260,7 @@ bool SmartSearchBarPresetBrowser::FocusChip(bool first)
     if (chips.empty())
     {
         if (mController != nullptr)
-            mController->Announce("No active filter");
+            mController->View().Announce("No active filter");
         return false;
     }
     juce::Component* chip = first ? chips.front() : chips.back();
@@ -335,7 +336,7 @@ bool SmartSearchBarPresetBrowser::HandleCommonKey(const juce::KeyPress& key)
             if (mDialog->IsShown())
                 mDialog->SelectNextSection();
             else if (mEditor.hasKeyboardFocus(true))
-                mController->Announce("No filter found");
+                mController->View().Announce("No filter found");
             return true;
         }
     }

@@ -5,6 +5,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "widgets/lists/ResultList.h"
 
 #include <stdexcept>
@@ -20,9 +21,9 @@ ResultList* FindPresetResultList(const IBrowserCore* controller)
 {
     if (controller == nullptr)
         return nullptr;
-    if (auto* panel = dynamic_cast<PresetBrowser*>(controller->GetBrowserView()))
+    if (auto* panel = dynamic_cast<PresetBrowser*>(controller->View().GetBrowserView()))
         return panel->GetResultList();
-    auto* view = dynamic_cast<DeclarativeUI::SmartComponent*>(controller->GetBrowserView());
+    auto* view = dynamic_cast<DeclarativeUI::SmartComponent*>(controller->View().GetBrowserView());
     if (view == nullptr)
         return nullptr;
     return dynamic_cast<ResultList*>(view->FindChild("PRL Body", true));

@@ -20,6 +20,7 @@
 #include "PresetBrowser/gui/PlaylistLivePanel.h"
 #include "PresetBrowser/gui/PlaylistsMenu.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -125,8 +126,8 @@ TagsListComponent::~TagsListComponent()
 void TagsListComponent::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
 {
     UserPresetsViewBase::InitAfterAllGUILoaded(shared);
-    mLikedButton = mBrowser != nullptr && mBrowser->GetBrowserView() != nullptr
-                       ? mBrowser->GetBrowserView()->GetTagPanelButton()
+    mLikedButton = mBrowser != nullptr && mBrowser->View().GetBrowserView() != nullptr
+                       ? mBrowser->View().GetBrowserView()->GetTagPanelButton()
                        : nullptr;
     if (auto* liked = dynamic_cast<DeclarativeUI::SmartComponent*>(mLikedButton))
         liked->AddListener(this);
@@ -275,7 +276,7 @@ void TagsListComponent::OnRowActivated(int row)
         TagFile file(tag.name, mBrowser);
         const bool shown = !file.GetData().show_in_menu;
         file.GetData().show_in_menu = shown;
-        mBrowser->GetModel().SetTagShownInMenu(file.GetKey(), shown);
+        mBrowser->GetModel().TagRows().SetTagShownInMenu(file.GetKey(), shown);
         file.Write();
         tag.shown = shown;
         if (TagDetailComponent* detail = GetRow(row))
@@ -368,9 +369,9 @@ std::string TagsListComponent::RenameTag(const std::string& tagName, const std::
     if (mBrowser == nullptr)
         return "This tag does not exist";
     PresetBrowserModel& model = mBrowser->GetModel();
-    if (model.GetTagNameFromDisplayName(oldDisplayName).empty())
+    if (model.TagRows().GetTagNameFromDisplayName(oldDisplayName).empty())
         return "This tag does not exist";
-    if (!model.GetTagNameFromDisplayName(newName).empty())
+    if (!model.TagRows().GetTagNameFromDisplayName(newName).empty())
         return "This tag already exists";
     if (const int code = PresetNameRule::ValidateName(newName); code != 0)
         return PresetNameRule::GetNameErrorMessage("Tag", code);
@@ -379,7 +380,7 @@ std::string TagsListComponent::RenameTag(const std::string& tagName, const std::
     file.GetData().display_name = newName;
     if (!file.Write())
         return "The tag file \"" + file.GetPath() + "\" could not be written: the tag keeps its name.";
-    model.SetTagDisplayName(file.GetKey(), newName);
+    model.TagRows().SetTagDisplayName(file.GetKey(), newName);
     mTags.Reload();
     mSelectTag(newName);
     return std::string();

@@ -1,9 +1,8 @@
 // The preset toolbar's export and import: the current preset or a whole bank
 // go into an archive file, and preset files and archives come into the user's
-// library. The file dialogs only choose the files; the work itself runs in
-// ExportPresetTo, ExportPackTo and ImportFiles once the files are known.
+// library.
 
-#include "PresetBrowser/gui/BrowserToolbarPreset.h"
+#include "PresetBrowser/gui/PresetFileTransfers.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -13,7 +12,11 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/BrowserViewState.h"
 #include "Preset/IPresetManager.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLText.h"
+#include "Utils/XMLUtils.h"
 
 #include "CLog.h"
 
@@ -82,50 +85,56 @@ bool HasExtension(const juce::File& file, const std::string& extension)
     const std::string dotted = extension.front() == '.' ? extension : "." + extension;
     return file.getFileExtension().equalsIgnoreCase(juce::String(dotted));
 }
+/** Runs a file chooser's answer; what it throws is logged as the toolbar logs its own. */
+template <typename Operation>
+void RunLogged(const char* what, Operation&& operation)
+{
+    try
+    {
+        operation();
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("preset", CLog::kError, "BrowserToolbarPreset", " [", what, "] ", error.what());
+    }
+}
 } // namespace
+
+PresetFileTransfers::PresetFileTransfers(IPresetManager& presetManager, IPresetFileTransfersHost& host)
+    : mPresetManager(&presetManager), mHost(host),
+      mExportFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory))
+{
+}
+
+void PresetFileTransfers::ConfigureBrowserExtensions(const rapidxml::xml_node<>* element, IPresetManager& presetManager,
+                                                     DeclarativeUI::SShared& shared)
+{
+    std::string extension;
+    if (const auto* attribute = element != nullptr ? element->first_attribute("extension") : nullptr)
+        extension = shared.Substitute(XMLUtils::TextOf(attribute));
+    const std::string second = XMLUtils::GetStringAttributeRaw(element, "backup-extension", "", nullptr);
+    IBrowserCore& browser = RequireBrowserCore(presetManager);
+    browser.View().SetPresetExtensions(extension, second);
+    browser.View().GetPresetFileWildcards();
+}
 
 // ---------------------------------------------------------------------------
 // Popups
 
-void BrowserToolbarPreset::ShowProgressPopup(int kind, const std::string& title, const std::string& message)
+void PresetFileTransfers::ShowProgressPopup(int kind, const std::string& title, const std::string& message)
 {
-    ShowErrorPopup(kind, title, message);
-    if (mMessagePopup != nullptr)
-        mMessagePopup->SetButton(0, "Please wait", {}, false);
+    mHost.ShowErrorPopup(kind, title, message);
+    if (IMessagePopup* popup = mHost.GetMessagePopup())
+        popup->SetButton(0, "Please wait", {}, false);
 }
 
-void BrowserToolbarPreset::HideMessagePopup()
+void PresetFileTransfers::HideMessagePopup()
 {
-    if (mMessagePopup != nullptr)
-        mMessagePopup->Hide();
+    if (IMessagePopup* popup = mHost.GetMessagePopup())
+        popup->Hide();
 }
 
-void BrowserToolbarPreset::ShowErrorPopup(int kind, const std::string& title, const std::string& message)
-{
-    if (mMessagePopup == nullptr)
-        return;
-    mMessagePopup->Reset(kind);
-    if (!title.empty())
-        mMessagePopup->SetTitle(title);
-    mMessagePopup->SetMessage(message);
-    mMessagePopup->Show();
-}
-
-void BrowserToolbarPreset::ShowImportResult(int kind, const std::string& message)
-{
-    ShowErrorPopup(kind, "", message);
-    if (mMessagePopup != nullptr)
-        mMessagePopup->SetButton(
-            0, "Ok",
-            [this] {
-                mImportSuccessful();
-                return true;
-            },
-            true);
-    RequireBrowserController().RunFilterQuery(true, true);
-}
-
-void BrowserToolbarPreset::RememberExportFolder(const juce::File& file)
+void PresetFileTransfers::RememberExportFolder(const juce::File& file)
 {
     mExportFolder = file.getParentDirectory();
 }
@@ -133,7 +142,7 @@ void BrowserToolbarPreset::RememberExportFolder(const juce::File& file)
 // ---------------------------------------------------------------------------
 // Export
 
-juce::File BrowserToolbarPreset::GetExportFolder()
+juce::File PresetFileTransfers::GetExportFolder()
 {
     if (mExportFolder.isDirectory())
         return mExportFolder;
@@ -145,13 +154,14 @@ juce::File BrowserToolbarPreset::GetExportFolder()
     return mExportFolder;
 }
 
-std::string BrowserToolbarPreset::GetExportExtension() const
+std::string PresetFileTransfers::GetExportExtension() const
 {
     const IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController());
-    return browser != nullptr && !browser->GetPresetExtension().empty() ? browser->GetPresetExtension() : "zip";
+    return browser != nullptr && !browser->View().GetPresetExtension().empty() ? browser->View().GetPresetExtension()
+                                                                               : "zip";
 }
 
-juce::File BrowserToolbarPreset::GetPresetExportFile(const juce::Time& when) const
+juce::File PresetFileTransfers::GetPresetExportFile(const juce::Time& when) const
 {
     const PresetData preset = mPresetManager->GetCurrentPresetData();
     const std::string instrument = InstrumentCatalog::GetDisplayName(ExportInstrumentIndex(preset), false);
@@ -159,23 +169,23 @@ juce::File BrowserToolbarPreset::GetPresetExportFile(const juce::Time& when) con
                      instrument + "_Preset_" + preset.id.name + "_" + TimeStamp(when) + "." + GetExportExtension());
 }
 
-juce::File BrowserToolbarPreset::GetPackExportFile(const std::string& bank, const juce::Time& when) const
+juce::File PresetFileTransfers::GetPackExportFile(const std::string& bank, const juce::Time& when) const
 {
     return SafeChild(mExportFolder, InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true) +
                                         "_Bank_" + bank + "_" + TimeStamp(when) + "." + GetExportExtension());
 }
 
-std::string BrowserToolbarPreset::GetExportPresetTitle() const
+std::string PresetFileTransfers::GetExportPresetTitle() const
 {
     const PresetDataId id = mPresetManager->GetCurrentPresetData().id;
     return std::string("Export Preset ") + (id.isFactory ? "Factory" : "User") + "/" + id.packName + "/" + id.name;
 }
 
-bool BrowserToolbarPreset::FinishExport(const juce::File& chosen, const std::string& action, const std::string& content,
-                                        std::vector<PresetData> presets, const std::string& failure,
-                                        const std::string& success)
+bool PresetFileTransfers::FinishExport(const juce::File& chosen, const std::string& action, const std::string& content,
+                                       std::vector<PresetData> presets, const std::string& failure,
+                                       const std::string& success)
 {
-    IBrowserCore& browser = RequireBrowserController();
+    IBrowserCore& browser = mHost.RequireBrowserController();
     // An archive is known by its extension: a name typed without it gets it.
     const std::string extension = GetExportExtension();
     const juce::File file =
@@ -185,23 +195,23 @@ bool BrowserToolbarPreset::FinishExport(const juce::File& chosen, const std::str
     const ExportResult result = mPresetManager->Export(file.getFullPathName().toStdString(), std::move(presets));
     if (result.succeeded)
     {
-        ShowErrorPopup(3, "", success);
+        mHost.ShowErrorPopup(3, "", success);
         return true;
     }
-    ShowErrorPopup(IMessagePopup::kError, "", result.message.empty() ? failure : result.message);
+    mHost.ShowErrorPopup(IMessagePopup::kError, "", result.message.empty() ? failure : result.message);
     return false;
 }
 
-bool BrowserToolbarPreset::ExportPresetTo(const juce::File& file)
+bool PresetFileTransfers::ExportPresetTo(const juce::File& file)
 {
     const PresetData preset = mPresetManager->GetCurrentPresetData();
     return FinishExport(file, "Export", InfoMapJson(preset.id), {preset},
                         "An error occured while exporting the preset(s).", "Preset exported successfully.");
 }
 
-bool BrowserToolbarPreset::ExportPackTo(const std::string& bank, const juce::File& file)
+bool PresetFileTransfers::ExportPackTo(const std::string& bank, const juce::File& file)
 {
-    IBrowserCore& browser = RequireBrowserController();
+    IBrowserCore& browser = mHost.RequireBrowserController();
     const std::int32_t factorySelection = mPresetManager->IsSoundDesignMode() ? 2 : 1;
     std::vector<PresetData> presets;
     for (const PresetDataId& id : browser.AsMenuSource().GetPresetsByTypesAndPacks(
@@ -216,11 +226,11 @@ bool BrowserToolbarPreset::ExportPackTo(const std::string& bank, const juce::Fil
                         "Bank exported successfully.");
 }
 
-void BrowserToolbarPreset::LaunchExportDialog(const std::string& title, const juce::File& initial,
-                                              const std::string& progressTitle, const std::string& progressMessage,
-                                              std::function<void(const juce::File&)> onChosen)
+void PresetFileTransfers::LaunchExportDialog(const std::string& title, const juce::File& initial,
+                                             const std::string& progressTitle, const std::string& progressMessage,
+                                             std::function<void(const juce::File&)> onChosen)
 {
-    std::string patterns = RequireBrowserController().GetPresetFileWildcards();
+    std::string patterns = mHost.RequireBrowserController().View().GetPresetFileWildcards();
     if (patterns.empty())
         patterns = "*." + GetExportExtension();
     // The progress popup waits for the file: behind the dialog it would only hide it.
@@ -236,8 +246,8 @@ void BrowserToolbarPreset::LaunchExportDialog(const std::string& title, const ju
     mFileChooser = std::make_unique<juce::FileChooser>(juce::String(title), initial, juce::String(patterns));
     mFileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                                   juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this, chosen = std::move(chosen)](const juce::FileChooser& chooser) {
-                                  Guarded("Export", [&chooser, &chosen] {
+                              [chosen = std::move(chosen)](const juce::FileChooser& chooser) {
+                                  RunLogged("Export", [&chooser, &chosen] {
                                       const juce::File file = chooser.getResult();
                                       if (file != juce::File())
                                           chosen(file);
@@ -245,18 +255,18 @@ void BrowserToolbarPreset::LaunchExportDialog(const std::string& title, const ju
                               });
 }
 
-void BrowserToolbarPreset::onExportPreset()
+void PresetFileTransfers::onExportPreset()
 {
-    (void)RequireBrowserController();
+    (void)mHost.RequireBrowserController();
     GetExportFolder();
     const juce::File initial = GetPresetExportFile(juce::Time::getCurrentTime());
     LaunchExportDialog(GetExportPresetTitle(), initial, "Export Preset", "Exporting , please wait . . .",
                        [this](const juce::File& chosen) { ExportPresetTo(chosen); });
 }
 
-void BrowserToolbarPreset::onExportPack(const std::string& bank)
+void PresetFileTransfers::onExportPack(const std::string& bank)
 {
-    (void)RequireBrowserController();
+    (void)mHost.RequireBrowserController();
     GetExportFolder();
     const juce::File initial = GetPackExportFile(bank, juce::Time::getCurrentTime());
     const bool factory = mPresetManager->GetCurrentPresetData().id.isFactory;
@@ -268,16 +278,16 @@ void BrowserToolbarPreset::onExportPack(const std::string& bank)
 // ---------------------------------------------------------------------------
 // Import
 
-void BrowserToolbarPreset::Import(const std::string& patterns)
+void PresetFileTransfers::Import(const std::string& patterns)
 {
-    (void)RequireBrowserController();
+    (void)mHost.RequireBrowserController();
     ShowProgressPopup(3, "", "Importing, please wait . . .");
     int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (mPresetManager->IsSoundDesignMode())
         chooserFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
     mFileChooser = std::make_unique<juce::FileChooser>("Import", GetExportFolder(), juce::String(patterns));
     mFileChooser->launchAsync(chooserFlags, [this](const juce::FileChooser& chooser) {
-        Guarded("Import", [this, &chooser] {
+        RunLogged("Import", [this, &chooser] {
             const juce::Array<juce::File> chosen = chooser.getResults();
             if (chosen.isEmpty())
                 HideMessagePopup();
@@ -287,9 +297,9 @@ void BrowserToolbarPreset::Import(const std::string& patterns)
     });
 }
 
-bool BrowserToolbarPreset::ImportFiles(const juce::Array<juce::File>& files)
+bool PresetFileTransfers::ImportFiles(const juce::Array<juce::File>& files)
 {
-    (void)RequireBrowserController();
+    (void)mHost.RequireBrowserController();
     bool all = true;
     for (const juce::File& file : files)
     {
@@ -298,13 +308,13 @@ bool BrowserToolbarPreset::ImportFiles(const juce::Array<juce::File>& files)
     }
     if (!all)
         return false;
-    ShowImportResult(3, "Presets imported successfully.");
+    mHost.ShowImportResult(3, "Presets imported successfully.");
     return true;
 }
 
-bool BrowserToolbarPreset::Import(const juce::File& file)
+bool PresetFileTransfers::Import(const juce::File& file)
 {
-    IBrowserCore& browser = RequireBrowserController();
+    IBrowserCore& browser = mHost.RequireBrowserController();
     const std::string path = file.getFullPathName().toStdString();
     if (HasExtension(file, "syx"))
     {
@@ -316,14 +326,14 @@ bool BrowserToolbarPreset::Import(const juce::File& file)
         }
         if (converted.empty())
         {
-            ShowErrorPopup(6, "Error", "The Sysex file could not be converted.");
+            mHost.ShowErrorPopup(6, "Error", "The Sysex file could not be converted.");
             return false;
         }
         return true;
     }
-    if (HasExtension(file, browser.GetSecondPresetExtension()))
+    if (HasExtension(file, browser.View().GetSecondPresetExtension()))
     {
-        ToolbarHook(path);
+        mHost.ToolbarHook(path);
         return false;
     }
     browser.RecordUsageEvent("Preset", "Import Files", "");
@@ -339,7 +349,7 @@ bool BrowserToolbarPreset::Import(const juce::File& file)
     catch (const std::exception& error)
     {
         CLog::LogParts("preset", CLog::kError, kImportError, path, " : ", error.what());
-        ShowErrorPopup(6, "Error", kImportError + path);
+        mHost.ShowErrorPopup(6, "Error", kImportError + path);
         return false;
     }
     bool succeeded = stored;
@@ -370,14 +380,14 @@ bool BrowserToolbarPreset::Import(const juce::File& file)
         }
         else
         {
-            ShowErrorPopup(6, "Error", kImportError + path);
+            mHost.ShowErrorPopup(6, "Error", kImportError + path);
             succeeded = false;
         }
     }
     if (!stored && refused.empty())
     {
         // Nothing of the file could be read as presets (no archive, an empty one).
-        ShowErrorPopup(6, "Error", kImportError + path);
+        mHost.ShowErrorPopup(6, "Error", kImportError + path);
         return false;
     }
     if (!refused.empty())
@@ -385,7 +395,7 @@ bool BrowserToolbarPreset::Import(const juce::File& file)
         std::string names;
         for (const PresetDataId& id : refused)
             names += (names.empty() ? "" : "\n") + id.name;
-        ShowImportResult(IMessagePopup::kError, kImportError + path + ". List of preset in error :\n" + names);
+        mHost.ShowImportResult(IMessagePopup::kError, kImportError + path + ". List of preset in error :\n" + names);
         succeeded = false;
     }
     return succeeded;
