@@ -32,6 +32,7 @@
 #include "VST3/IHostParamsHost.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -97,10 +98,7 @@ public:
     {
         return Quilvane::WrapperLib::GetParamFloatInContext(id, context);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const
-    {
-        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
-    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     ParamMappingMgr& GetParamMappingMgr() const { return mModel.Face().GetParamMappingMgr(); }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     UndoSystem* GetUndoSystem() const { return mModel.Face().GetUndoSystem(); }

@@ -61,7 +61,7 @@ public:
     static std::string FilePath()
     {
         ControllerPtr controller = Initialised();
-        return controller->GetSlotRecord(0).mPreferences.GetFilePath();
+        return controller->SlotEngines().Slots()[0].mPreferences.GetFilePath();
     }
 
     static void Write(const std::string& path, const std::string& body)

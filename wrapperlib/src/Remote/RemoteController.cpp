@@ -543,7 +543,7 @@ void RemoteController::RegisterCommands()
 
 DadarUIBuilder* RemoteController::UIBuilder() const
 {
-    return dynamic_cast<DadarUIBuilder*>(mParts.mHost->GetSlotRecords()[0].mInstrumentUI.get());
+    return dynamic_cast<DadarUIBuilder*>(mParts.mHost->SlotEngines().Slots()[0].mInstrumentUI.get());
 }
 
 ControllerPerformanceManager& RemoteController::PerformanceManager() const

@@ -363,7 +363,8 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
 void ControllerLifecycle::InitPresetServices()
 {
     // The temporary folder sits beside the preferences of slot 0, in the user's data.
-    mFacts.mTemporaryFolder = stlutils::GetParentPath(mFaces.mParams.GetSlotRecords()[0].mPreferences.GetFilePath());
+    mFacts.mTemporaryFolder =
+        stlutils::GetParentPath(mFaces.mParams.SlotEngines().Slots()[0].mPreferences.GetFilePath());
     if (mFacts.mTemporaryFolder.empty())
         mFacts.mTemporaryFolder = Resources::GetUserTemporaryFolder(Resources::GetInstance()->GetResourcesFolder());
     std::error_code error;
@@ -458,16 +459,19 @@ void ControllerLifecycle::InitHardwareAndContentLoader()
             CLog::LogParts("midi", CLog::kError, "Error when parsing xml file: ", error.what());
         }
     }
-    if (mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex == 0)
-        mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex = IControllerFace::kProductIndex;
-    mFaces.mHost.GetAlternateSlotRecords()[0].mInstrumentIndex = mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex;
+    ControllerSlotEngines& slots = mFaces.mParams.SlotEngines();
+    if (slots.Slots()[0].mInstrumentIndex == 0)
+        slots.Record(0).mInstrumentIndex = IControllerFace::kProductIndex;
+    slots.AlternateRecord(0).mInstrumentIndex = slots.Slots()[0].mInstrumentIndex;
     mFlags->mContentLoader = mFaces.mHost.CreateContentLoader(
-        static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex), 1, mFacts.mControllerNames);
+        static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex), 1,
+        mFacts.mControllerNames);
 }
 
 bool ControllerLifecycle::InitContentAndParameters()
 {
-    const std::uint32_t instrument = static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex);
+    const std::uint32_t instrument =
+        static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex);
     std::int32_t state = MultiThreadLoader::kFailed;
     {
         ScopedTiming timing("Read Parameter XML " + stlutils::GetFileName(mFaces.mHost.GetParamXML()) + " ",
@@ -518,7 +522,8 @@ bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
     for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots;
          ++slot)
     {
-        const std::int32_t instrument = mFaces.mParams.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+        const std::int32_t instrument =
+            mFaces.mParams.SlotEngines().RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex;
         if (instrument == 0)
             continue;
         SlotEntry& entry = mFaces.mParams.GetPlugInsManager()->GetMainSlots()[slot];
@@ -538,7 +543,7 @@ bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
 
 void ControllerLifecycle::ApplySlotInitialValues(std::int32_t slot)
 {
-    SlotRecord& record = mFaces.mParams.SlotOf(slot);
+    SlotRecord& record = mFaces.mParams.SlotEngines().RecordInUse(slot);
     const std::uint32_t instrument = static_cast<std::uint32_t>(record.mInstrumentIndex);
     for (const auto& [name, value] : record.mInitialValues)
     {
@@ -633,7 +638,7 @@ void ControllerLifecycle::RegisterReservedListeners()
         if (mFaces.mFace.GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableC[kind].mCount);
     const InstrumentParamDescArray::Lookup panic = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex), "Panic");
+        static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex), "Panic");
     if (panic.second)
         mFacts.mPanicParamId = panic.first;
 }
@@ -667,7 +672,7 @@ void ControllerLifecycle::InitMidiConfiguration()
         if (mFaces.mFace.GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, controllerParam))
         {
             std::string preference;
-            mFaces.mParams.GetSlotRecords()[0].mPreferences.GetValue("MidiController", preference);
+            mFaces.mParams.SlotEngines().Slots()[0].mPreferences.GetValue("MidiController", preference);
             const std::string name = mFaces.mHost.ChooseControllerName(
                 devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
             mFacts.mChosenControllerName = name;
@@ -712,7 +717,7 @@ void ControllerLifecycle::CompleteInitialisation()
     if (mRecords.mPresetManager != nullptr)
         for (std::int32_t n = 1; n <= IControllerFace::kSlotCount; ++n)
             mFaces.mHost.SetSlotActive(
-                n, mFaces.mParams.GetSlotRecords()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
+                n, mFaces.mParams.SlotEngines().Slots()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
     WriteSessionData();
     if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mFaces.mParams.GetProcessDataManager() != nullptr)
         mFaces.mParams.GetProcessDataManager()->GetMidiOutputSettings().mOn = false;
@@ -931,25 +936,12 @@ void ControllerLifecycle::RunTerminationSteps()
         mFaces.mParams.SaveSlotPreferences(slot, std::nullopt);
     DestroyLastFirst(mRecords.mSlotActions);
     // The parts' actions listen to parameters destroyed below.
-    for (SlotRecord& record : mFaces.mParams.GetSlotRecords())
-    {
-        for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
-            action.reset();
-        for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
-            DestroyLastFirst(actions);
-    }
+    mFaces.mParams.SlotEngines().ReleaseSlotActions();
     // The mappings let go of the preset manager before it goes.
     if (ParamMappingMgr* mappings = mFaces.mParams.FindParamMappingMgr())
         mappings->Terminate();
     mRecords.mPresetManager.reset();
-    for (SlotRecord& record : mFaces.mParams.GetSlotRecords())
-    {
-        DestroyLastFirst(record.mParameters);
-        DestroyLastFirst(record.mInternalParameters);
-        if (record.mPolyLimiter != nullptr)
-            record.mPolyLimiter->SetInstrument(0, 0);
-        record.mInstrumentIndex = 0;
-    }
+    mFaces.mParams.SlotEngines().ReleaseSlotParameters();
 }
 
 } // namespace Quilvane::WrapperLib

@@ -48,7 +48,7 @@ public:
         configurations and the host's facts. */
     struct Records
     {
-        std::array<SlotRecord, kSlots>& mSlots;
+        const std::array<SlotRecord, kSlots>& mSlots;
         InstrumentParamDescProxy& mDescriptors;
         const std::unique_ptr<OutputMidiManager>& mOutputMidiManager;
         const std::unique_ptr<OutputHWManager>& mOutputHWManager;

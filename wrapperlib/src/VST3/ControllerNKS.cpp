@@ -109,7 +109,7 @@ tresult PLUGIN_API BaseController::getNKSMetadata(IBStream* stream)
 }
 void BaseController::WriteNKSLayoutFile()
 {
-    const auto instrument = static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex);
+    const auto instrument = static_cast<std::uint32_t>(mSlotEngines->Slots()[0].mInstrumentIndex);
     const std::string name = instrument < kFirstForeignInstrument
                                  ? JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(instrument, true)
                                  : "";

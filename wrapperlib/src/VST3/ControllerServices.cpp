@@ -58,7 +58,7 @@ bool BaseController::DumpParamNames(std::string path, std::int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    const std::int32_t instrument = SlotOf(slot).mInstrumentIndex;
+    const std::int32_t instrument = mSlotEngines->RecordInUse(slot).mInstrumentIndex;
     if (path.empty())
     {
         std::string desktop;

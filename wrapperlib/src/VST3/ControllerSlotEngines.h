@@ -2,11 +2,15 @@
 // The controller's slot engines: the start-up of each occupied slot's engine,
 // the exchange of a slot's engine while audio runs (requested on the message
 // thread, performed and faded on the audio thread, completed by the message
-// listener's timer) and the slots' processing locks. It owns the audio side
-// (ControllerProcessing.h): the mixer, the per-block swap record, the scratch
-// copies of the inputs and the flags the two threads share. BaseController
-// keeps the methods the host and the product call by name; its other callers
-// use this class (BaseController::SlotEngines()).
+// listener's timer) and the slots' processing locks. It owns the slots' records
+// (main and alternate: the set a preset loads into while the main set plays)
+// and the audio side (ControllerProcessing.h): the mixer, the per-block swap
+// record, the scratch copies of the inputs and the flags the two threads share.
+// Readers see the records as a const array; an edit takes one slot's record.
+// BaseController keeps the methods the host and the product call by name; its
+// other callers use this class (BaseController::SlotEngines()).
+
+#include "VST3/SlotData.h"
 
 #include <array>
 #include <atomic>
@@ -22,10 +26,9 @@ struct ControllerProcessing;
 class IControllerFace;
 class PlugInsManager;
 class PolyLimiter;
+class PresetManager;
 class ProcessDataManager;
-struct SlotData;
 struct SlotEntry;
-struct SlotRecord;
 
 /** What the slot start-up passes on to the plug-ins manager with each slot: the
     notification it runs between the steps of a processor's set-up. */
@@ -56,15 +59,14 @@ protected:
 class ControllerSlotEngines
 {
 public:
-    /** The slots' records and the managers the controller builds at initialisation (empty
-        before) and takes down again; the host's facts and the state-restore flag. */
     /** The controller's slots (IControllerFace::kSlotCount). */
     static constexpr std::size_t kSlots = 3;
 
+    /** The managers the controller builds at initialisation (empty before) and takes down
+        again; the host's facts and the state-restore flag. */
     struct Records
     {
-        std::array<SlotRecord, kSlots>& mSlots;
-        std::array<SlotRecord, kSlots>& mAlternateSlots;
+        const std::unique_ptr<PresetManager>& mPresetManager;
         const std::unique_ptr<PlugInsManager>& mPlugInsManager;
         const std::unique_ptr<ProcessDataManager>& mProcessDataManager;
         const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
@@ -76,6 +78,26 @@ public:
     ~ControllerSlotEngines();
     ControllerSlotEngines(const ControllerSlotEngines&) = delete;
     ControllerSlotEngines& operator=(const ControllerSlotEngines&) = delete;
+
+    // The slots' records
+    const std::array<SlotRecord, kSlots>& Slots() const { return mSlots; }
+    const std::array<SlotRecord, kSlots>& AlternateSlots() const { return mAlternateSlots; }
+    /** The record of slot 0 to 2 an edit works on, of the main or the alternate set. */
+    SlotRecord& Record(std::int32_t slot) { return mSlots[static_cast<std::size_t>(slot)]; }
+    SlotRecord& AlternateRecord(std::int32_t slot) { return mAlternateSlots[static_cast<std::size_t>(slot)]; }
+    /** The parameter set this thread works on: 1 (the alternate) on the preset loader's
+        thread while it loads into the alternate set, else 0. */
+    std::int32_t ParameterSetInUse() const;
+    /** The record of slot 0 to 2 in the set this thread works on. */
+    SlotRecord& RecordInUse(std::int32_t slot);
+    const SlotRecord& RecordInUse(std::int32_t slot) const;
+    /** Takes the slots' editor builders, parameters and actions down (alternate set first). */
+    void ReleaseSlotObjects();
+    /** Destroys the main set's actions (they listen to the parameters), last first. */
+    void ReleaseSlotActions();
+    /** Destroys the main set's parameters, last first, and empties the slots (no
+        instrument, limiter cleared). */
+    void ReleaseSlotParameters();
 
     ControllerProcessing& GetProcessing() { return *mProcessing; }
     const ControllerProcessing& GetProcessing() const { return *mProcessing; }
@@ -108,6 +130,8 @@ private:
     IControllerFace& mFace;
     ISlotEngineHooks& mHooks;
     Records mRecords;
+    std::array<SlotRecord, kSlots> mSlots;
+    std::array<SlotRecord, kSlots> mAlternateSlots;
     /** Owned. A plain pointer keeps this header free of the processing side's headers. */
     ControllerProcessing* mProcessing;
 };

@@ -172,7 +172,7 @@ bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::u
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    SlotRecord& record = mSlot[static_cast<std::size_t>(slot)];
+    SlotRecord& record = mSlotEngines->Record(slot);
     if (slot != 0 && record.mInstrumentIndex == 0)
         return false;
     const ParameterDescriptors* set =

@@ -155,7 +155,8 @@ ParameterDescriptor& BaseController::DescriptorOfSlotParam(std::uint32_t id)
         CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
         return fallback;
     }
-    const auto instrument = static_cast<std::uint32_t>(SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex);
+    const auto instrument =
+        static_cast<std::uint32_t>(mSlotEngines->RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex);
     ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
     if (set == nullptr)
         return fallback;
@@ -210,7 +211,7 @@ bool BaseController::IsPresetLoading() const
 
 bool BaseController::IsLoading() const
 {
-    for (const SlotRecord& record : mSlot)
+    for (const SlotRecord& record : mSlotEngines->Slots())
         if (record.mLoading)
             return true;
     return IsPresetLoading() || mApplyingPresetData;
@@ -379,10 +380,10 @@ void BaseController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode,
 {
     for (std::int32_t s = 0; s < kSlotCount; ++s)
         if (slot == 0 || s == slot)
-            SlotOf(s).mValuesBroadcastPending = true;
+            mSlotEngines->RecordInUse(s).mValuesBroadcastPending = true;
     for (std::int32_t s = 0; s < kSlotCount; ++s)
     {
-        SlotRecord& record = SlotOf(s);
+        SlotRecord& record = mSlotEngines->RecordInUse(s);
         if (record.mValuesBroadcastPending && record.mInstrumentIndex != 0)
             NotifyAllParamValues(s, mode, callback);
     }
@@ -400,7 +401,7 @@ void BaseController::CreateParameters(const SlotData& context, std::int32_t inst
 std::vector<ParameterGroup> BaseController::GetParameterGroups()
 {
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(SlotOf(0).mInstrumentIndex));
+        static_cast<std::uint32_t>(mSlotEngines->RecordInUse(0).mInstrumentIndex));
     if (set == nullptr)
         return {};
     return WrapperLib::GetParameterGroups(

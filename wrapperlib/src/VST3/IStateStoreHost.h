@@ -15,15 +15,12 @@ namespace Quilvane::WrapperLib
 class ParameterDescriptor;
 class ParamValue;
 struct SlotData;
-struct SlotRecord;
 
-/** What only the controller answers for its state store: the records and contexts of
-    the parameter set in use, its edit path, its messages and its host's handler. */
+/** What only the controller answers for its state store: the contexts of the parameter
+    set in use, its edit path, its messages and its host's handler. */
 class IStateStoreHost
 {
 public:
-    /** The record of slot 0 to 2 in the parameter set in use. */
-    virtual SlotRecord& SlotOf(std::int32_t slot) = 0;
     /** The slot context of slot 0 to 2 in the parameter set in use. */
     virtual SlotData GetSlotContext(std::int32_t slot) = 0;
     /** A change through the controller's edit path (its listeners, the engine, the host). */
