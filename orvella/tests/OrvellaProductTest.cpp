@@ -338,7 +338,7 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
 {
     ControllerPtr controller(new Vornak::OrvellaController());
     ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
-    const SlotData context = controller->GetSlotContext(0);
+    const SlotData context = controller->SlotEngines().Context(0);
     JuceQuilvaneLib::DeclarativeUI::SShared shared;
     shared.mStringConstants["UI_LINK"] = "Release Link UI";
     const ParamNameToId nameToId = controller->GetFunParamNameToId(0);

@@ -93,7 +93,7 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
     ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
     BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel.HostParamsHost().GetParamInterface(id); }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context) const
     {
         return Quilvane::WrapperLib::GetParamFloatInContext(id, context);

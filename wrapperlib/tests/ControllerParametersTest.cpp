@@ -152,7 +152,7 @@ public:
     {
         return mModel->ProcessData().GetReservedParamId(name);
     }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel->MidiHost().GetSlotContext(slot); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel->SlotEngines().Context(slot); }
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel->HostParamsHost().SlotEngines().Record(slot); }
     const ReservedParamTables& GetReservedTables(bool alternate) const
     {

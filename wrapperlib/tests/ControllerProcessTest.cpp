@@ -808,7 +808,7 @@ TEST_F(ControllerProcess, TheFirstNoteEventOfABlockPulsesNoteActivity)
     ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
     const auto value = [&] {
         const std::optional<float> current =
-            controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0));
+            controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0));
         return current.value_or(-1.0f);
     };
     EXPECT_EQ(value(), 0.0f);
@@ -831,7 +831,7 @@ TEST_F(ControllerProcess, ABlockLeavingSomethingWakesTheSleepingDrain)
     std::uint32_t midiEvent = 0;
     ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
     const auto value = [&] {
-        return controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)).value_or(-1.0f);
+        return controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(-1.0f);
     };
     ProcessDataManager& drain = *controller->GetProcessDataManager();
     ASSERT_TRUE(WaitFor([&] { return !drain.IsTicking(); })) << "the drain never fell asleep";
@@ -893,7 +893,8 @@ TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
         ASSERT_EQ(play(index), kResultOk);
     // The note activity of the warm-up reaches the message thread without a message.
     ASSERT_TRUE(WaitFor([&] {
-        return controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)).value_or(0.0f) == 1.0f;
+        return controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(0.0f) ==
+               1.0f;
     }));
 
     long allocations = 0;
@@ -1197,7 +1198,7 @@ TEST_F(ControllerProcess, HardwareValuesAreShapedIntoStepsAndToggles)
     std::uint32_t id = 0;
     ASSERT_TRUE(controller->GetInternalParamId(68, 0, id));
     const auto value = [&] {
-        return controller->GetParamFloatInContext(id, controller->GetSlotContext(0)).value_or(-1.0f);
+        return controller->GetParamFloatInContext(id, controller->SlotEngines().Context(0)).value_or(-1.0f);
     };
 
     // Absolute knobs: the direction of the move, or of the end the knob sits at.
@@ -1529,7 +1530,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
     }
     // The block's note is not reported.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)), 0.0f);
+    EXPECT_EQ(controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)), 0.0f);
     EXPECT_EQ(controller->SlotEngines().GetProcessing().mFailedBlocks.load(), 1u);
     Stop(controller);
 }

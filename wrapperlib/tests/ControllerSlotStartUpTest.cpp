@@ -96,7 +96,7 @@ public:
     tresult setActive(bool state) const { return mModel.Component().setActive(state); }
     tresult process(Vst::ProcessData& data) const { return mModel.Processor().process(data); }
     Vst::ParamValue getParamNormalized(Vst::ParamID id) const { return mModel.Edit().getParamNormalized(id); }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
     {
         return mModel.HostParamsHost().GetReservedTablesForUpdate(alternate);

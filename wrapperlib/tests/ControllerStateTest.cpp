@@ -690,7 +690,7 @@ TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
     EXPECT_EQ(Restore(*target, StateStream::ToArchiveText(oversizedData)), kResultOk);
     const std::optional<std::uint32_t> blob = target->GetProductParamDescriptors().FindParamId("Data Blob");
     ASSERT_TRUE(blob.has_value());
-    EXPECT_LE(Quilvane::WrapperLib::FindParamInterface(ParamIdInSlot(*blob, 0), target->GetSlotContext(0))
+    EXPECT_LE(Quilvane::WrapperLib::FindParamInterface(ParamIdInSlot(*blob, 0), target->SlotEngines().Context(0))
                   ->GetValue()
                   .GetSize(),
               8u);
@@ -1146,8 +1146,8 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
             descriptor.mName = names[i];
             set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, i);
         }
-    controller->CreateParameters(controller->GetRecordContext(1, false), controller->GetReservedTablesForUpdate(false),
-                                 kSequencer);
+    controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
+                                 controller->GetReservedTablesForUpdate(false), kSequencer);
     controller->SlotEngines().Record(1).mInstrumentIndex = static_cast<std::int32_t>(kSequencer);
     const auto idOf = [](std::uint32_t index) { return ParamIdInSlot(index, 1); };
 
@@ -1577,7 +1577,7 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     // Made on this thread, used on the loader's: the part's instrument is read at each call.
     const ParamNameToId partName = controller->GetFunParamNameToId(1);
     EXPECT_EQ(partName("Cutoff"), kInvalidParamId);
-    ASSERT_TRUE(controller->CreateParameters(controller->GetRecordContext(1, false),
+    ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
                                              controller->GetReservedTablesForUpdate(false), 101));
     EXPECT_EQ(partName("Cutoff"), 1000000u + kStateCutoff);
 
@@ -1648,7 +1648,7 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
         }
     } restore{descriptors};
     // A part slot holds the product instrument in its main record too: both records must agree.
-    ASSERT_TRUE(controller->CreateParameters(controller->GetRecordContext(1, false),
+    ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
                                              controller->GetReservedTablesForUpdate(false), 101));
     const struct
     {

@@ -338,7 +338,7 @@ public:
         return mModel.Face().GetReservedInternalParamId(kind, slot, id);
     }
     bool IsMidiHelperParam(std::uint32_t id) const { return HostParams().IsMidiHelperParam(id); }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) const { return mModel.AlternateSlotRecord(slot); }
     const ReservedParamTables& GetReservedTables(bool alternate) const

@@ -71,10 +71,10 @@ BaseController::BaseController()
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
           ControllerSlotEngines::Records{mPresetManager, mPlugInsManager, mProcessDataManager, mMessageListener,
-                                         mLifecycle->Facts(), mApplyingPresetData})),
+                                         mHostParams, mParamLookup, mLifecycle->Facts(), mApplyingPresetData})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, *this,
-          ControllerMidiControl::Records{mSlotEngines->Slots(), mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
+          ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
       mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
       mDescriptorProxy(kSlotCount, kProductIndex),
@@ -296,7 +296,7 @@ bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32
                        "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
         return false;
     }
-    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(static_cast<std::int32_t>(slot)));
+    BaseParameter* parameter = FindParamInterface(id, mSlotEngines->Context(static_cast<std::int32_t>(slot)));
     if (parameter == nullptr || parameter->GetValue().IsData() != value.IsData())
         return false;
     if (parameter->GetValue() == value)
@@ -308,7 +308,7 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
 {
     BaseParameter* parameter = nullptr;
     if (SlotOfParamId(id) < static_cast<std::uint32_t>(kSlotCount))
-        parameter = FindParamInterface(id, GetSlotContextForParamId(id));
+        parameter = FindParamInterface(id, mSlotEngines->ContextForParamId(id));
     if (parameter == nullptr)
     {
         CLog::LogParts("internal", CLog::kError, "Param not found (wrong id) ", id);
@@ -326,18 +326,6 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
 std::int32_t BaseController::GetParameterSetSelector() const
 {
     return mSlotEngines->ParameterSetInUse();
-}
-
-SlotData BaseController::GetSlotContext(std::int32_t slot)
-{
-    return GetRecordContext(slot, GetParameterSetSelector() == 1);
-}
-
-SlotData BaseController::GetSlotContextForParamId(std::uint32_t id)
-{
-    if (id == 0xFFFFFFFFu)
-        return {};
-    return GetSlotContext(static_cast<std::int32_t>(SlotOfParamId(id)));
 }
 
 BaseParameter* BaseController::FindParamInterface(std::uint32_t id, const SlotData& context) const
@@ -901,7 +889,7 @@ void BaseController::ResetSlots(std::int32_t slot, std::int32_t reason, const st
         SlotRecord& record = mSlotEngines->RecordInUse(index);
         if (!record.mResetPending || record.mInstrumentIndex == 0)
             return false;
-        const SlotData context = GetSlotContext(index);
+        const SlotData context = mSlotEngines->Context(index);
         ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
             static_cast<std::uint32_t>(record.mInstrumentIndex));
         if (set != nullptr)
@@ -1118,7 +1106,7 @@ std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t paramId,
     }
     if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlotCount))
         return std::nullopt;
-    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, GetSlotContextForParamId(paramId));
+    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, mSlotEngines->ContextForParamId(paramId));
     if (parameter == nullptr || !parameter->GetValue().IsFloat())
         return std::nullopt;
     return parameter->GetValue().GetFloat();
@@ -1128,7 +1116,7 @@ bool BaseController::GetCurrentData(std::uint32_t paramId, std::uint32_t& size, 
 {
     if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlotCount))
         return false;
-    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, GetSlotContextForParamId(paramId));
+    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, mSlotEngines->ContextForParamId(paramId));
     if (parameter == nullptr || !parameter->GetValue().IsData())
         return false;
     size = static_cast<std::uint32_t>(parameter->GetValue().GetSize());

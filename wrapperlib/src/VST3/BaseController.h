@@ -532,13 +532,6 @@ public:
     void CreateOutputHWManager() override;
     std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
                                                        const std::vector<std::string>& controllerNames) override;
-    /** The slot context of slot 0 to 2. */
-    SlotData GetSlotContext(std::int32_t slot) override;
-    /** The slot context of an id's slot (empty for -1). */
-    SlotData GetSlotContextForParamId(std::uint32_t id) override;
-    /** The context of a slot's main or alternate record, whatever the parameter-set
-        selector says (ControllerSlotSwap.cpp). */
-    SlotData GetRecordContext(std::int32_t slot, bool alternate);
     /** Creation hook of an action the actions builder does not know; null for unknown names. */
     virtual std::unique_ptr<IParamAction> CreateProductAction(BaseController* controller, const SlotData& slotData,
                                                               const rapidxml::xml_node<char>& node,

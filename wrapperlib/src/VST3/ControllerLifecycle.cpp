@@ -388,7 +388,7 @@ void ControllerLifecycle::InitPresetServices()
     InstallFactorySamples(Resources::GetInstance()->GetResourcesFolder() + kFactorySamplesResourceFolder,
                           SamplesManager::UserSamplesFolder());
 
-    mFaces.mMidi.GetSlotContext(0).mSlot->mPreferences.Load();
+    mFaces.mParams.SlotEngines().Context(0).mSlot->mPreferences.Load();
 
     const PresetDatabaseConfig config = ReadPresetDatabaseConfig(mFaces.mHost.GetGUIXML());
     if (!config.mFound)
@@ -414,7 +414,8 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
         [resolver](const std::string& name) { return static_cast<std::int32_t>(resolver(name)); },
         [this](std::uint32_t id) {
             ParamFacts facts;
-            if (const BaseParameter* parameter = WrapperLib::FindParamInterface(id, mFaces.mMidi.GetSlotContext(0)))
+            if (const BaseParameter* parameter =
+                    WrapperLib::FindParamInterface(id, mFaces.mParams.SlotEngines().Context(0)))
             {
                 facts.itemNameCount = static_cast<std::int32_t>(parameter->GetItems().size());
                 facts.discrete = facts.itemNameCount > 0;
@@ -494,7 +495,7 @@ bool ControllerLifecycle::InitContentAndParameters()
     if (!mFaces.mHost.StateStore().InitDefaultPreset(stereoVariant ? "Stereo" : ""))
         mFaces.mHost.StateStore().ClearDefaultPresetData();
 
-    const SlotData context = mFaces.mMidi.GetSlotContext(0);
+    const SlotData context = mFaces.mParams.SlotEngines().Context(0);
     mFaces.mHost.CreateParameters(context, static_cast<std::int32_t>(instrument));
 
     if (mRecords.mPresetManager != nullptr)
@@ -576,8 +577,8 @@ bool ControllerLifecycle::InitProcessingAndState()
     mFlags->mInitialising = true;
     try
     {
-        LoadSlotProcessors(mFaces.mMidi.GetSlotContext(0));
-        mFaces.mHost.SetUpSlotEngines(mFaces.mMidi.GetSlotContext(0), SlotSetUpOptions{});
+        LoadSlotProcessors(mFaces.mParams.SlotEngines().Context(0));
+        mFaces.mHost.SetUpSlotEngines(mFaces.mParams.SlotEngines().Context(0), SlotSetUpOptions{});
     }
     catch (...)
     {
@@ -615,7 +616,7 @@ void ControllerLifecycle::ApplyDefaultPresetAtStartUp()
 
 void ControllerLifecycle::RegisterReservedListeners()
 {
-    const SlotData context = mFaces.mMidi.GetSlotContext(0);
+    const SlotData context = mFaces.mParams.SlotEngines().Context(0);
     const auto registerRun = [&](std::uint32_t first, std::int32_t count) {
         for (std::int32_t n = 0; n < count; ++n)
         {
@@ -678,7 +679,8 @@ void ControllerLifecycle::InitMidiConfiguration()
             mFacts.mChosenControllerName = name;
             // A controller with screens gets its screen model (a failed build is logged there).
             mFaces.mParams.GetOutputHWManager()->ScreenModel().BuildSysexBrowser(name, false);
-            BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, mFaces.mMidi.GetSlotContext(0));
+            BaseParameter* parameter =
+                WrapperLib::FindParamInterface(controllerParam, mFaces.mParams.SlotEngines().Context(0));
             if (parameter != nullptr)
             {
                 const std::vector<std::string>& names = parameter->GetItems();
@@ -783,7 +785,7 @@ void ControllerLifecycle::ApplyAccessibilityState()
     // Only where nothing is (or an unreadable file) is the state written: an odd entry stays as it is.
     if (read == stlutils::FileRead::kSkipped)
         return;
-    const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mFaces.mMidi.GetSlotContext(0));
+    const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mFaces.mParams.SlotEngines().Context(0));
     std::error_code error;
     fs::create_directories(fs::path(mFaces.mHost.GetAccessibilityStatePath()).parent_path(), error);
     std::ofstream out(mFaces.mHost.GetAccessibilityStatePath());

@@ -44,7 +44,7 @@ bool BaseController::GetParamInfo(std::uint32_t id, bool& option, std::size_t& v
 {
     if (SlotOfParamId(id) >= static_cast<std::uint32_t>(kSlotCount))
         return false;
-    BaseParameter* parameter = FindParamInterface(id, GetSlotContextForParamId(id));
+    BaseParameter* parameter = FindParamInterface(id, mSlotEngines->ContextForParamId(id));
     if (parameter == nullptr)
         return false;
     // The parameter's face keeps the boolean option it was built with (its IsList answer).

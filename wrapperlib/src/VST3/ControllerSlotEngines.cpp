@@ -18,6 +18,8 @@
 #include "Preset/PresetManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostFacts.h"
+#include "VST3/ControllerHostParams.h"
+#include "Params/ParamIds.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/SlotData.h"
 #include "VST3/ControllerProcessing.h"
@@ -93,6 +95,32 @@ const SlotRecord& ControllerSlotEngines::RecordInUse(std::int32_t slot) const
 {
     const auto index = static_cast<std::size_t>(slot);
     return ParameterSetInUse() == 1 ? mAlternateSlots[index] : mSlots[index];
+}
+
+SlotData ControllerSlotEngines::Context(std::int32_t slot)
+{
+    return RecordContext(slot, ParameterSetInUse() == 1);
+}
+
+SlotData ControllerSlotEngines::ContextForParamId(std::uint32_t id)
+{
+    if (id == 0xFFFFFFFFu)
+        return {};
+    return Context(static_cast<std::int32_t>(SlotOfParamId(id)));
+}
+
+SlotData ControllerSlotEngines::RecordContext(std::int32_t slot, bool alternate)
+{
+    SlotData context;
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
+        return context;
+    ControllerHostParams& parameters = *mRecords.mHostParams;
+    context.mSlot = alternate ? &AlternateRecord(slot) : &Record(slot);
+    context.mVstParameters = alternate ? &parameters.GetAlternateHostParameters() : &parameters.GetHostParameters();
+    context.mLookup = mRecords.mLookup.get();
+    context.mSlotId = slot;
+    context.mAlternate = alternate;
+    return context;
 }
 
 void ControllerSlotEngines::ReleaseSlotObjects()
@@ -171,7 +199,7 @@ bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const Slot
     bool ok = true;
     for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
     {
-        const SlotData slotContext = mHooks.GetSlotContext(slot);
+        const SlotData slotContext = Context(slot);
         if (slotContext.mSlot != nullptr && slotContext.mSlot->mInstrumentIndex != 0)
             ok = SetUpSlotEngine(slotContext, options) && ok;
         finishSlot(slot);

@@ -21,6 +21,7 @@
 namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
+class ControllerHostParams;
 struct ControllerHostFacts;
 struct ControllerProcessing;
 class IControllerFace;
@@ -38,13 +39,11 @@ struct SlotSetUpOptions
     void* mNotificationContext = nullptr;
 };
 
-/** The product's part in its slots' engines: a slot's context, and the hooks
-    around a slot's engine set-up and swap. */
+/** The product's part in its slots' engines: the hooks around a slot's engine
+    set-up and swap. */
 class ISlotEngineHooks
 {
 public:
-    /** The slot context of slot 0 to 2. */
-    virtual SlotData GetSlotContext(std::int32_t slot) = 0;
     /** Called for each slot the set-up visits. */
     virtual void OnSlotEngineSetUp(std::int32_t slot) = 0;
     /** Before a swap's request (message thread) and once the old engine moved to the
@@ -70,6 +69,9 @@ public:
         const std::unique_ptr<PlugInsManager>& mPlugInsManager;
         const std::unique_ptr<ProcessDataManager>& mProcessDataManager;
         const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
+        /** The host parameters of the main and the alternate set (the slot contexts hold them). */
+        const std::unique_ptr<ControllerHostParams>& mHostParams;
+        const std::unique_ptr<ParamLookupRecord>& mLookup;
         const ControllerHostFacts& mHostFacts;
         const std::atomic<bool>& mApplyingPresetData;
     };
@@ -91,6 +93,12 @@ public:
     /** The record of slot 0 to 2 in the set this thread works on. */
     SlotRecord& RecordInUse(std::int32_t slot);
     const SlotRecord& RecordInUse(std::int32_t slot) const;
+    /** The context in which a slot's ids resolve: slot 0 to 2 in the set this thread works on
+        (empty past the slots), an id's slot (empty for -1), or one set's record whatever the
+        set in use. */
+    SlotData Context(std::int32_t slot);
+    SlotData ContextForParamId(std::uint32_t id);
+    SlotData RecordContext(std::int32_t slot, bool alternate);
     /** Takes the slots' editor builders, parameters and actions down (alternate set first). */
     void ReleaseSlotObjects();
     /** Destroys the main set's actions (they listen to the parameters), last first. */

@@ -57,7 +57,7 @@ BaseParameter* BaseController::FindParameter(std::uint32_t id)
 {
     if (id == kInvalidParamId || SlotOfParamId(id) >= static_cast<std::uint32_t>(kSlotCount))
         return nullptr;
-    return WrapperLib::FindParamInterface(id, GetSlotContextForParamId(id));
+    return WrapperLib::FindParamInterface(id, mSlotEngines->ContextForParamId(id));
 }
 
 BaseParameter& BaseController::GetParamInterface(std::uint32_t id)
@@ -319,7 +319,7 @@ void BaseController::NotifyParamValues(std::int32_t slot, std::int32_t mode, con
         CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 1");
         mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
     }
-    const SlotData context = GetSlotContext(slot);
+    const SlotData context = mSlotEngines->Context(slot);
     SlotRecord& record = *context.mSlot;
     record.mValuesBroadcastPending = false;
     const ParameterDescriptors* set = record.mInstrumentIndex != 0

@@ -147,19 +147,6 @@ void RunPendingSampleJobs(SlotRecord& record)
 // ---------------------------------------------------------------------------
 // Swap
 
-SlotData BaseController::GetRecordContext(std::int32_t slot, bool alternate)
-{
-    SlotData context;
-    if (slot < 0 || slot >= kSlotCount)
-        return context;
-    context.mSlot = alternate ? &mSlotEngines->AlternateRecord(slot) : &mSlotEngines->Record(slot);
-    context.mVstParameters = alternate ? &HostParams().GetAlternateHostParameters() : &HostParams().GetHostParameters();
-    context.mLookup = mParamLookup.get();
-    context.mSlotId = slot;
-    context.mAlternate = alternate;
-    return context;
-}
-
 void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
 {
     if (slot < 0 || slot >= kSlotCount)
@@ -291,8 +278,8 @@ void BaseController::SyncAlternateChangedFlags(std::int32_t slot)
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
     if (set == nullptr)
         return;
-    const SlotData mainContext = GetRecordContext(slot, false);
-    const SlotData alternateContext = GetRecordContext(slot, true);
+    const SlotData mainContext = mSlotEngines->RecordContext(slot, false);
+    const SlotData alternateContext = mSlotEngines->RecordContext(slot, true);
     const auto find = [slot](std::uint32_t slotFreeId, const SlotData& context) {
         return WrapperLib::FindParamInterface(ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)), context);
     };
@@ -389,7 +376,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     const auto s = static_cast<std::size_t>(slot);
     const std::int32_t mode = mPresetManager != nullptr ? mPresetManager->mLoadMode : 0;
     const bool alternateMode = mode == kAlternateLoadMode;
-    const SlotData context = GetRecordContext(slot, alternateMode);
+    const SlotData context = mSlotEngines->RecordContext(slot, alternateMode);
     SlotRecord& record = *context.mSlot;
     ReservedParamTables& reserved = mReserved[alternateMode ? 1 : 0];
 

@@ -129,7 +129,7 @@ constexpr std::int32_t kSlotCount = static_cast<std::int32_t>(ControllerStateSto
 class ParameterHost : public IParameterUndoHost
 {
 public:
-    ParameterHost(IStateStoreHost& host, const ControllerSlotEngines& slots,
+    ParameterHost(IStateStoreHost& host, ControllerSlotEngines& slots,
                   const std::unique_ptr<PresetManager>& presetManager)
         : mHost(host), mSlots(slots), mPresetManager(presetManager)
     {
@@ -155,8 +155,7 @@ public:
         const auto paramId = static_cast<std::uint32_t>(id);
         BaseParameter* parameter = nullptr;
         if (SlotOfParamId(paramId) < static_cast<std::uint32_t>(kSlotCount))
-            parameter =
-                FindParamInterface(paramId, mHost.GetSlotContext(static_cast<std::int32_t>(SlotOfParamId(paramId))));
+            parameter = FindParamInterface(paramId, mSlots.Context(static_cast<std::int32_t>(SlotOfParamId(paramId))));
         if (parameter == nullptr)
             CLog::LogParts("internal", CLog::kError, "Param not found (wrong id) ", paramId);
         return *parameter;
@@ -170,7 +169,7 @@ public:
 
 private:
     IStateStoreHost& mHost;
-    const ControllerSlotEngines& mSlots;
+    ControllerSlotEngines& mSlots;
     const std::unique_ptr<PresetManager>& mPresetManager;
 };
 
@@ -685,7 +684,7 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
             }
         }
 
-    BaseParameter* parameter = FindParamInterface(id, mHost.GetSlotContext(static_cast<std::int32_t>(slot)));
+    BaseParameter* parameter = FindParamInterface(id, mWith.mSlotEngines.Context(static_cast<std::int32_t>(slot)));
     if (parameter == nullptr)
         return;
     ParamValue before = parameter->GetValue();
@@ -1057,14 +1056,13 @@ std::vector<std::uint32_t> PartsHoldingAnInstrument(const ControllerSlotEngines&
 }
 
 /** A part's saved values into the record's maps, each under the part's prefix. */
-void CollectPartValues(IStateStoreHost& host, const ControllerSlotEngines& slots, std::uint32_t slot,
-                       JuceQuilvaneLib::PresetData& record)
+void CollectPartValues(ControllerSlotEngines& slots, std::uint32_t slot, JuceQuilvaneLib::PresetData& record)
 {
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
         static_cast<std::uint32_t>(slots.RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex));
     if (set == nullptr)
         return;
-    const SlotData context = host.GetSlotContext(static_cast<std::int32_t>(slot));
+    const SlotData context = slots.Context(static_cast<std::int32_t>(slot));
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
         const ParamValue* saved = SavedStateValue(descriptor, id, context);
         if (saved != nullptr && !descriptor.mName.empty())
@@ -1090,7 +1088,7 @@ JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::ve
     const ParameterDescriptors* set = SlotZeroDescriptors(mWith.mSlotEngines);
     if (set == nullptr)
         return record;
-    const SlotData context = mHost.GetSlotContext(0);
+    const SlotData context = mWith.mSlotEngines.Context(0);
     for (const std::string& name : names)
     {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
@@ -1098,9 +1096,10 @@ JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::ve
         const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mWith.mSlotEngines, name);
         if (!found && !part)
             continue;
-        const ParamValue* value = part ? SavedStateValue(*part->mDescriptor, part->mId,
-                                                         mHost.GetSlotContext(static_cast<std::int32_t>(part->mSlot)))
-                                       : SavedStateValue(set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
+        const ParamValue* value =
+            part ? SavedStateValue(*part->mDescriptor, part->mId,
+                                   mWith.mSlotEngines.Context(static_cast<std::int32_t>(part->mSlot)))
+                 : SavedStateValue(set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
         if (value != nullptr)
             PutValue(record, name, *value);
     }
@@ -1120,8 +1119,8 @@ bool ControllerStateStore::CollectStateValues(JuceQuilvaneLib::PresetData& recor
     if (!parts.empty())
         floats = nullptr;
     for (const std::uint32_t part : parts)
-        CollectPartValues(mHost, mWith.mSlotEngines, part, record);
-    const SlotData context = mHost.GetSlotContext(0);
+        CollectPartValues(mWith.mSlotEngines, part, record);
+    const SlotData context = mWith.mSlotEngines.Context(0);
     const ParameterDescriptors::DescriptorEntries* byName = set->GetEntriesByName();
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
         const ParamValue* saved = SavedStateValue(descriptor, id, context);
@@ -1729,7 +1728,7 @@ void BaseController::ForwardBrowserText(const std::string& text)
     BaseParameter* parameter = nullptr;
     if (GetReservedInternalParamId(kTableCMidiController, 0, id))
     {
-        parameter = FindParamInterface(id, GetSlotContext(0));
+        parameter = FindParamInterface(id, mSlotEngines->Context(0));
         if (parameter != nullptr)
             HostParams().SetParamDataNow(kChangeFromHost, id, ParamValue(0.0f));
     }

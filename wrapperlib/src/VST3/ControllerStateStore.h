@@ -62,9 +62,9 @@ public:
         const std::unique_ptr<PlugInsManager>& mPlugInsManager;
         const std::unique_ptr<OutputHWManager>& mOutputHWManager;
         const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
-        /** The slots' records: the main set's (the streams are bound for them) and the set in
-            use (the instruments the state's values belong to). */
-        const ControllerSlotEngines& mSlotEngines;
+        /** The slots' records and contexts: the main set's (the streams are bound for them) and
+            the set in use (the parameters the state's values belong to). */
+        ControllerSlotEngines& mSlotEngines;
         /** Set while a state record is applied. */
         std::atomic<bool>& mApplyingPresetData;
         ControllerHostParams& mHostParams;

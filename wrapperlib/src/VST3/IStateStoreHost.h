@@ -14,15 +14,11 @@ namespace Quilvane::WrapperLib
 {
 class ParameterDescriptor;
 class ParamValue;
-struct SlotData;
 
-/** What only the controller answers for its state store: the contexts of the parameter
-    set in use, its edit path, its messages and its host's handler. */
+/** What only the controller answers for its state store: its edit path, its messages and its host's handler. */
 class IStateStoreHost
 {
 public:
-    /** The slot context of slot 0 to 2 in the parameter set in use. */
-    virtual SlotData GetSlotContext(std::int32_t slot) = 0;
     /** A change through the controller's edit path (its listeners, the engine, the host). */
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
     /** An internal parameter's data as it stands, without marking it read. */

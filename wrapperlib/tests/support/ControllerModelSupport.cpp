@@ -352,7 +352,7 @@ Quilvane::WrapperLib::ParameterDescriptors& ModelController::ProductParamDescrip
 
 Quilvane::WrapperLib::SlotData ModelController::RecordContext(std::int32_t slot, bool alternate) const
 {
-    return mController->GetRecordContext(slot, alternate);
+    return mController->SlotEngines().RecordContext(slot, alternate);
 }
 
 void ModelController::InternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const
