@@ -309,7 +309,7 @@ DadarBaseView* BaseController::createView()
             // state's came after it: the parameter holds the one to open at.
             const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralGuiSize, 0);
             const bool sizeInPreferences =
-                sizeId && (DescriptorOfSlotParam(*sizeId).mFlags & ParameterDescriptor::kSavedInPrefFile) != 0;
+                sizeId && (mSlotEngines->DescriptorOf(*sizeId).mFlags & ParameterDescriptor::kSavedInPrefFile) != 0;
             bool sizeStored = false;
             for (const Preferences::FloatValue& entry : mSlotEngines->Slots()[0].mPreferences.GetParamValues())
                 if (entry.mName == "GUI Size" && !sizeInPreferences)
@@ -319,7 +319,7 @@ DadarBaseView* BaseController::createView()
                         SetParamData(kSourceController, *sizeId,
                                      ParamValue(EditorSizeSteps::FromPreferences(
                                          mSlotEngines->Slots()[0].mPreferences, entry.mValue,
-                                         EditorSizeSteps::StepsOf(DescriptorOfSlotParam(*sizeId)))));
+                                         EditorSizeSteps::StepsOf(mSlotEngines->DescriptorOf(*sizeId)))));
                     break;
                 }
             if (!sizeStored && builder != nullptr)

@@ -80,7 +80,7 @@ bool RemoteController::CaseLess::operator()(const std::string& a, const std::str
 }
 
 RemoteController::RemoteController(BaseController* controller, std::string_view serverName)
-    : mParts(Parts::Of(controller)), mFace(mParts.mFace), mMidiHost(mParts.mMidiHost), mNotifier(mParts.mNotifier),
+    : mParts(Parts::Of(controller)), mFace(mParts.mFace), mNotifier(mParts.mNotifier),
       mServer(std::string(serverName), IPC::IPCKind::Socket)
 {
     RegisterCommands();

@@ -732,7 +732,7 @@ void BaseController::CreateOutputHWManager()
     services.currentControllerName = [this] { return GetCurrentMidiControllerName(); };
     services.describeParameter = [this](std::uint32_t id, float value) {
         DisplayedParameter facts;
-        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(id);
+        const ParameterDescriptor& descriptor = mSlotEngines->DescriptorOf(id);
         // The product's own parameters are shown only when the instrument keeps them.
         if (SlotOfParamId(id) == 0 && (descriptor.mFlags & ParameterDescriptor::kSavedInState) == 0)
         {
@@ -759,7 +759,7 @@ void BaseController::CreateOutputHWManager()
         return toId ? static_cast<std::int32_t>(toId(name)) : -1;
     };
     services.parameterValueText = [this](std::uint32_t id, float value, bool withUnit) {
-        return DescriptorValueText(DescriptorOfSlotParam(id), ParamValue(value), withUnit);
+        return DescriptorValueText(mSlotEngines->DescriptorOf(id), ParamValue(value), withUnit);
     };
     services.parameterDefault = [this](std::uint32_t id) {
         const BaseParameter* parameter = FindParameter(id);

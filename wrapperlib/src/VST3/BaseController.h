@@ -963,9 +963,6 @@ public:
     bool WithSwapLock(const std::function<void()>& step) override;
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) override;
     bool IsMessageThread() const override;
-    /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
-        the slot is out of range) when there is none. */
-    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) override;
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }

@@ -285,7 +285,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     TryOpenMidiPort(name);
     if (const std::optional<std::uint32_t> text = GetReservedParamId("MidiControllerName"))
     {
-        std::vector<std::uint8_t> bytes(DescriptorOfSlotParam(*text).GetDataSize(), 0);
+        std::vector<std::uint8_t> bytes(mSlotEngines->DescriptorOf(*text).GetDataSize(), 0);
         std::memcpy(bytes.data(), name.data(), std::min(bytes.size(), name.size()));
         SetParamData(source, *text, ParamValue(bytes.data(), bytes.size()));
     }

@@ -630,7 +630,7 @@ bool ControllerHostParams::MayRecordUndoGesture(std::int32_t source, std::uint32
     if (!mHost.StateStore().IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() ||
         mHost.IsApplyingPresetData())
         return false;
-    const std::uint64_t flags = mMidiHost.DescriptorOfSlotParam(id).mFlags;
+    const std::uint64_t flags = mHost.SlotEngines().DescriptorOf(id).mFlags;
     return (flags & 0x20) == 0 && (flags & 0x82) != 0 && SourceAllowsUndoGesture(source, flags);
 }
 
@@ -697,7 +697,7 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         // A value or data the engine does not take (the contents say so, or the
         // engine lacks it: the hardware display's text) has nowhere to go: it
         // stays with the controller.
-        if (!mMidiHost.DescriptorOfSlotParam(id).IsTransmitted())
+        if (!mHost.SlotEngines().DescriptorOf(id).IsTransmitted())
             return true;
         if (value.IsFloat())
             pushed = mHost.GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(

@@ -504,7 +504,7 @@ bool ControllerMidiControl::HandleRpnNrpn(std::uint32_t& id, float& value, const
         // holds a value beyond the displayed range at the nearer end, whichever way the
         // range runs, and a raw mapping takes the value as it is.
         const float s = v < 8192 ? static_cast<float>(v) / 8192.0f : static_cast<float>(v) / 8192.0f - 2.0f;
-        const ParameterDescriptor& descriptor = mHost.DescriptorOfSlotParam(id);
+        const ParameterDescriptor& descriptor = mRecords.mSlotEngines.DescriptorOf(id);
         const float scale = descriptor.mRpnScaleFactor != 0.0f ? descriptor.mRpnScaleFactor : 1.0f;
         result = descriptor.mMapping.GetPosition(s / scale);
     }

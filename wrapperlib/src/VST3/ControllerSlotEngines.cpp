@@ -19,6 +19,7 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostFacts.h"
 #include "VST3/ControllerHostParams.h"
+#include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/SlotData.h"
@@ -121,6 +122,22 @@ SlotData ControllerSlotEngines::RecordContext(std::int32_t slot, bool alternate)
     context.mSlotId = slot;
     context.mAlternate = alternate;
     return context;
+}
+
+ParameterDescriptor& ControllerSlotEngines::DescriptorOf(std::uint32_t id)
+{
+    static ParameterDescriptor fallback;
+    const std::uint32_t slot = SlotOfParamId(id);
+    if (slot >= static_cast<std::uint32_t>(IControllerFace::kSlotCount))
+    {
+        CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
+        return fallback;
+    }
+    const auto instrument = static_cast<std::uint32_t>(RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex);
+    ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
+    if (set == nullptr)
+        return fallback;
+    return const_cast<ParameterDescriptor&>(set->GetDescriptor(SlotFreeParamId(id)));
 }
 
 void ControllerSlotEngines::ReleaseSlotObjects()

@@ -25,6 +25,7 @@ class ControllerHostParams;
 struct ControllerHostFacts;
 struct ControllerProcessing;
 class IControllerFace;
+class ParameterDescriptor;
 class PlugInsManager;
 class PolyLimiter;
 class PresetManager;
@@ -99,6 +100,9 @@ public:
     SlotData Context(std::int32_t slot);
     SlotData ContextForParamId(std::uint32_t id);
     SlotData RecordContext(std::int32_t slot, bool alternate);
+    /** The descriptor of an id in the instrument its slot holds (in the set in use); the
+        default descriptor when there is none (logged when the slot is out of range). */
+    ParameterDescriptor& DescriptorOf(std::uint32_t id);
     /** Takes the slots' editor builders, parameters and actions down (alternate set first). */
     void ReleaseSlotObjects();
     /** Destroys the main set's actions (they listen to the parameters), last first. */

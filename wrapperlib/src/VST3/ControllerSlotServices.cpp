@@ -146,23 +146,6 @@ bool BaseController::GetInternalParamData(std::uint32_t id, std::uint32_t& size,
 // ---------------------------------------------------------------------------
 // Attribute changes
 
-ParameterDescriptor& BaseController::DescriptorOfSlotParam(std::uint32_t id)
-{
-    static ParameterDescriptor fallback;
-    const std::uint32_t slot = SlotOfParamId(id);
-    if (slot >= static_cast<std::uint32_t>(kSlotCount))
-    {
-        CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
-        return fallback;
-    }
-    const auto instrument =
-        static_cast<std::uint32_t>(mSlotEngines->RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex);
-    ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
-    if (set == nullptr)
-        return fallback;
-    return const_cast<ParameterDescriptor&>(set->GetDescriptor(SlotFreeParamId(id)));
-}
-
 void BaseController::SetParamName(std::uint32_t id, const std::string& name)
 {
     BaseParameter* parameter = FindParameter(id);
@@ -171,7 +154,7 @@ void BaseController::SetParamName(std::uint32_t id, const std::string& name)
     std::string newName = name;
     if (newName.empty())
     {
-        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(id);
+        const ParameterDescriptor& descriptor = mSlotEngines->DescriptorOf(id);
         newName = IsInternalParamId(id) || descriptor.mDisplayName.empty() ? descriptor.mName.str()
                                                                            : descriptor.mDisplayName.str();
     }
@@ -191,14 +174,14 @@ void BaseController::SetParamMapping(std::uint32_t id, const MappingTools::Potar
 {
     if (auto* parameter = dynamic_cast<VstParam*>(FindParameter(id)))
         parameter->SetMapping(mapping);
-    DescriptorOfSlotParam(id).mMapping = mapping;
+    mSlotEngines->DescriptorOf(id).mMapping = mapping;
 }
 
 void BaseController::SetParamUnits(std::uint32_t id, const std::string& unitText)
 {
     if (BaseParameter* parameter = FindParameter(id))
         parameter->SetUnit(unitText);
-    DescriptorOfSlotParam(id).mUnit = unitText;
+    mSlotEngines->DescriptorOf(id).mUnit = unitText;
 }
 
 // ---------------------------------------------------------------------------

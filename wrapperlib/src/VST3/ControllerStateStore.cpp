@@ -333,12 +333,12 @@ struct EditorSizeList
     std::string mName;
     std::vector<std::string> mSteps;
 };
-std::optional<EditorSizeList> EditorSizes(IStateStoreHost& host)
+std::optional<EditorSizeList> EditorSizes(IStateStoreHost& host, ControllerSlotEngines& slots)
 {
     const std::optional<std::uint32_t> id = host.GetGeneralParamId(kGeneralEditorSize, 0);
     if (!id)
         return std::nullopt;
-    const ParameterDescriptor& descriptor = host.DescriptorOfSlotParam(*id);
+    const ParameterDescriptor& descriptor = slots.DescriptorOf(*id);
     if (!descriptor.IsList() || descriptor.GetItemCount() == 0)
         return std::nullopt;
     return EditorSizeList{descriptor.mName.str(), descriptor.mItemList->mTexts};
@@ -1312,7 +1312,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         record.subParts = manager.mCurrentSubParts;
 
         record.textValues[kModifiedKey] = manager.mModified ? "1" : "0";
-        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost))
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost, mWith.mSlotEngines))
             EditorSizeSteps::Mark(record, sizes->mSteps);
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
         if (browser.GetViewMode() == 1 && record.id.isFavorite)
@@ -1509,7 +1509,7 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
         read.id.sourceVersion = mRecords->mPresetRecords[0].id.instrumentVersion;
         read.id.loadMarker = 0;
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
-        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost))
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost, mWith.mSlotEngines))
             EditorSizeSteps::BringUpToDate(read, sizes->mName, sizes->mSteps);
         target = std::move(read);
         return 0;

@@ -6,17 +6,13 @@
 
 namespace Quilvane::WrapperLib
 {
-class ParameterDescriptor;
-
 /** What the MIDI control asks of its controller beyond the face: the reserved ids of the
-    general and host tables, a slot parameter's descriptor and which thread is calling. */
+    general and host tables and which thread is calling. */
 class IMidiControlHost
 {
 public:
     virtual bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const = 0;
     virtual bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const = 0;
-    /** The descriptor of an id in its slot's instrument (a default one past the slots). */
-    virtual ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) = 0;
     virtual bool IsMessageThread() const = 0;
 
 protected:

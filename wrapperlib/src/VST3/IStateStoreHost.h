@@ -29,8 +29,6 @@ public:
     virtual bool IsMessageThread() const = 0;
     /** The id of a general reserved parameter of a slot, when the product has it. */
     virtual std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const = 0;
-    /** The descriptor of an id in its slot's instrument (a default one past the slots). */
-    virtual ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) = 0;
 
 protected:
     ~IStateStoreHost() = default;
