@@ -67,11 +67,10 @@ BaseController::BaseController()
           ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
           ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
-      mParamLookup(std::make_unique<ParamLookupRecord>()),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
           ControllerSlotEngines::Records{mPresetManager, mPlugInsManager, mProcessDataManager, mMessageListener,
-                                         mHostParams, mParamLookup, mLifecycle->Facts(), mApplyingPresetData})),
+                                         mHostParams, mLifecycle->Facts(), mApplyingPresetData})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, *this,
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,

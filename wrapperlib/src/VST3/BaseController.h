@@ -989,7 +989,6 @@ public:
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
     /** The macro mapping manager; null before initialisation. */
     ParamMappingMgr* FindParamMappingMgr() const override { return mParamMappingMgr.get(); }
-    ParamLookupRecord* GetParamLookup() const override { return mParamLookup.get(); }
 
 protected:
     std::int32_t mFirstCtorId = 0;
@@ -1001,7 +1000,6 @@ protected:
         takes no memory before that, whatever the heap held (MakeFreshObject). */
     FreshObject<ControllerPerformanceManager> mPerformanceManager;
     std::optional<EngineCacheSettings> mEngineCacheSettings;
-    std::unique_ptr<ParamLookupRecord> mParamLookup;
     bool mValidatedByTimeout = false;
     std::string mParamXML;
     std::string mParamActionsXML;

@@ -301,12 +301,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         return false;
     }
     // Always the current records: a preset loading into the alternates does not see this change.
-    SlotRecord& record = mHost.SlotEngines().Record(static_cast<std::int32_t>(slot));
-    SlotData context;
-    context.mSlot = &record;
-    context.mVstParameters = &mRecords->mVstParameters;
-    context.mLookup = mHost.GetParamLookup();
-    context.mSlotId = static_cast<std::int32_t>(slot);
+    const SlotData context = mHost.SlotEngines().RecordContext(static_cast<std::int32_t>(slot), false);
+    SlotRecord& record = *context.mSlot;
     BaseParameter* parameter = WrapperLib::FindParamInterface(id, context);
     if (parameter == nullptr)
         return false;

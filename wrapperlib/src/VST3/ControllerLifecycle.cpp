@@ -304,8 +304,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(mFaces.mHost.LifecycleController());
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
-    if (mFaces.mParams.GetParamLookup())
-        mFaces.mParams.GetParamLookup()->mFlags[1] = false;
+    mFaces.mParams.SlotEngines().ClearSharedLookupFlag();
     // MIDI output.
     mFaces.mHost.CreateOutputMidiManager();
     // The host context, as the component base prescribes.

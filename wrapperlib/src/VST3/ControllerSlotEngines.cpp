@@ -118,7 +118,7 @@ SlotData ControllerSlotEngines::RecordContext(std::int32_t slot, bool alternate)
     ControllerHostParams& parameters = *mRecords.mHostParams;
     context.mSlot = alternate ? &AlternateRecord(slot) : &Record(slot);
     context.mVstParameters = alternate ? &parameters.GetAlternateHostParameters() : &parameters.GetHostParameters();
-    context.mLookup = mRecords.mLookup.get();
+    context.mLookup = &mLookup;
     context.mSlotId = slot;
     context.mAlternate = alternate;
     return context;

@@ -72,7 +72,6 @@ public:
         const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
         /** The host parameters of the main and the alternate set (the slot contexts hold them). */
         const std::unique_ptr<ControllerHostParams>& mHostParams;
-        const std::unique_ptr<ParamLookupRecord>& mLookup;
         const ControllerHostFacts& mHostFacts;
         const std::atomic<bool>& mApplyingPresetData;
     };
@@ -103,6 +102,8 @@ public:
     /** The descriptor of an id in the instrument its slot holds (in the set in use); the
         default descriptor when there is none (logged when the slot is out of range). */
     ParameterDescriptor& DescriptorOf(std::uint32_t id);
+    /** Clears the second flag of the look-up tables the contexts share (initialisation). */
+    void ClearSharedLookupFlag() { mLookup.mFlags[1] = false; }
     /** Takes the slots' editor builders, parameters and actions down (alternate set first). */
     void ReleaseSlotObjects();
     /** Destroys the main set's actions (they listen to the parameters), last first. */
@@ -144,6 +145,8 @@ private:
     Records mRecords;
     std::array<SlotRecord, kSlots> mSlots;
     std::array<SlotRecord, kSlots> mAlternateSlots;
+    /** The look-up tables and flags the slot contexts share. */
+    ParamLookupRecord mLookup;
     /** Owned. A plain pointer keeps this header free of the processing side's headers. */
     ControllerProcessing* mProcessing;
 };

@@ -18,7 +18,6 @@ class ParamMappingMgr;
 class ParamValue;
 class PlugInsManager;
 class ProcessDataManager;
-struct ParamLookupRecord;
 struct ReservedParamTables;
 
 /** What the host parameters ask of their controller beyond the face: the slot engines (the
@@ -36,7 +35,6 @@ public:
     virtual ControllerSlotEngines& SlotEngines() = 0;
     virtual ReservedParamTables& GetReservedTablesForUpdate(bool alternate) = 0;
     virtual InstrumentParamDescProxy& GetDescriptorProxy() = 0;
-    virtual ParamLookupRecord* GetParamLookup() const = 0;
     virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
     virtual OutputHWManager* GetOutputHWManager() const = 0;
     virtual PlugInsManager* GetPlugInsManager() const = 0;
