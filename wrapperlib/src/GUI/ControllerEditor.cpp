@@ -164,8 +164,7 @@ void BaseController::CreateUIBuilder(std::int32_t slot, const std::string& name,
         return;
     std::unique_ptr<ISlotUIBuilder> builder = MakeUIBuilder(slot, root);
     // The slot's previous builder goes once the new one is in place.
-    std::unique_ptr<ISlotUIBuilder> previous = std::move(mSlotEngines->Record(slot).mInstrumentUI);
-    mSlotEngines->Record(slot).mInstrumentUI = std::move(builder);
+    std::unique_ptr<ISlotUIBuilder> previous = mSlotEngines->ReplaceBuilder(slot, std::move(builder));
 }
 
 void BaseController::CreateViewComp()

@@ -459,10 +459,7 @@ void ControllerLifecycle::InitHardwareAndContentLoader()
             CLog::LogParts("midi", CLog::kError, "Error when parsing xml file: ", error.what());
         }
     }
-    ControllerSlotEngines& slots = mFaces.mParams.SlotEngines();
-    if (slots.Slots()[0].mInstrumentIndex == 0)
-        slots.Record(0).mInstrumentIndex = IControllerFace::kProductIndex;
-    slots.AlternateRecord(0).mInstrumentIndex = slots.Slots()[0].mInstrumentIndex;
+    mFaces.mParams.SlotEngines().SetMainInstrumentInBothSets(IControllerFace::kProductIndex);
     mFlags->mContentLoader = mFaces.mHost.CreateContentLoader(
         static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex), 1,
         mFacts.mControllerNames);

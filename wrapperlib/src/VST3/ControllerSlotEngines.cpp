@@ -140,6 +140,21 @@ ParameterDescriptor& ControllerSlotEngines::DescriptorOf(std::uint32_t id)
     return const_cast<ParameterDescriptor&>(set->GetDescriptor(SlotFreeParamId(id)));
 }
 
+std::unique_ptr<ISlotUIBuilder> ControllerSlotEngines::ReplaceBuilder(std::int32_t slot,
+                                                                      std::unique_ptr<ISlotUIBuilder> builder)
+{
+    std::unique_ptr<ISlotUIBuilder> previous = std::move(Record(slot).mInstrumentUI);
+    Record(slot).mInstrumentUI = std::move(builder);
+    return previous;
+}
+
+void ControllerSlotEngines::SetMainInstrumentInBothSets(std::int32_t fallback)
+{
+    if (mSlots[0].mInstrumentIndex == 0)
+        mSlots[0].mInstrumentIndex = fallback;
+    mAlternateSlots[0].mInstrumentIndex = mSlots[0].mInstrumentIndex;
+}
+
 void ControllerSlotEngines::ReleaseSlotObjects()
 {
     for (auto* slots : {&mAlternateSlots, &mSlots})

@@ -104,6 +104,12 @@ public:
     ParameterDescriptor& DescriptorOf(std::uint32_t id);
     /** Clears the second flag of the look-up tables the contexts share (initialisation). */
     void ClearSharedLookupFlag() { mLookup.mFlags[1] = false; }
+    /** Puts a slot's new editor builder in place and hands back the one it replaces (let go
+        by the caller, after the new one is in place). */
+    std::unique_ptr<ISlotUIBuilder> ReplaceBuilder(std::int32_t slot, std::unique_ptr<ISlotUIBuilder> builder);
+    /** Slot 0's instrument in the main and the alternate set: the one the main record names,
+        else `fallback`. */
+    void SetMainInstrumentInBothSets(std::int32_t fallback);
     /** Takes the slots' editor builders, parameters and actions down (alternate set first). */
     void ReleaseSlotObjects();
     /** Destroys the main set's actions (they listen to the parameters), last first. */
