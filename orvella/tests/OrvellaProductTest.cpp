@@ -32,6 +32,7 @@
 #include "Resources.h"
 #include "stlutils.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -337,7 +338,7 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
 {
     ControllerPtr controller(new Vornak::OrvellaController());
     ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
-    const SlotData context = controller->GetSlotContext(0);
+    const SlotData context = controller->SlotEngines().Context(0);
     JuceQuilvaneLib::DeclarativeUI::SShared shared;
     shared.mStringConstants["UI_LINK"] = "Release Link UI";
     const ParamNameToId nameToId = controller->GetFunParamNameToId(0);
@@ -391,7 +392,8 @@ namespace
 JuceQuilvaneLib::Vornak::OrvellaUIBuilder* MainSlotBuilder(Vornak::OrvellaController& controller)
 {
     controller.CreateUIBuilder(0, "", nullptr);
-    return dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller.GetSlotRecord(0).mInstrumentUI.get());
+    return dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(
+        controller.SlotEngines().Slots()[0].mInstrumentUI.get());
 }
 
 /** The product widget the builder makes for an element (owned here). */
@@ -418,8 +420,8 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     EXPECT_FALSE(browser->WasPopulated() && Resources::GetInstance()->IsWrapperLibTestModule());
 
     controller->CreateUIBuilder(0, "", nullptr);
-    auto* builder =
-        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    auto* builder = dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(
+        controller->SlotEngines().Slots()[0].mInstrumentUI.get());
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->GetSlot(), 0);
     // The builder is the controller's: its parameters are the controller's.
@@ -475,9 +477,9 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     // A part's builder is the part's own: the first slot's builder stays; the part's
     // toolbar is the generic one.
     controller->CreateUIBuilder(1, "Part", nullptr);
-    EXPECT_EQ(controller->GetSlotRecord(0).mInstrumentUI.get(), builder);
-    auto* second =
-        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(1).mInstrumentUI.get());
+    EXPECT_EQ(controller->SlotEngines().Slots()[0].mInstrumentUI.get(), builder);
+    auto* second = dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(
+        controller->SlotEngines().Slots()[1].mInstrumentUI.get());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetSlot(), 1);
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
@@ -494,8 +496,8 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     controller->GetPresetManager()->SetBrowserController(std::make_unique<JuceQuilvaneLib::PresetBrowserController>(
         "", controller->GetPresetManager(), std::vector<std::string>{}));
     controller->CreateUIBuilder(0, "", nullptr);
-    auto* third =
-        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    auto* third = dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(
+        controller->SlotEngines().Slots()[0].mInstrumentUI.get());
     const std::size_t listening = controller->GetPresetManager()->mListeners.size();
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
         try

@@ -19,7 +19,6 @@ RemoteController::Parts RemoteController::Parts::Of(BaseController* controller)
     return {controller,
             controller,
             controller,
-            controller,
             &controller->GetPerformanceManager(),
             &controller->SlotEngines(),
             &controller->GetEngineCacheSettings(),

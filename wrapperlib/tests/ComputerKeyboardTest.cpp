@@ -13,6 +13,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ protected:
     float Value(int note)
     {
         return GetParamFloatInContext(mFirstNote + static_cast<std::uint32_t>(note),
-                                      mController->MidiHost().GetSlotContext(0))
+                                      mController->SlotEngines().Context(0))
             .value_or(-1.0f);
     }
 

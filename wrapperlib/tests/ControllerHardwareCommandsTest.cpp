@@ -28,6 +28,7 @@
 #include "VST3/ReservedStepIndex.h"
 
 #include "DeclarativeUI/IUndoSystem.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +77,7 @@ public:
     {
         return mModel.HostParamsHost().GetReservedTablesForUpdate(false);
     }
-    std::array<SlotRecord, IHostParamsHost::kSlots>& GetSlotRecords() const
-    {
-        return mModel.HostParamsHost().GetSlotRecords();
-    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     std::int32_t setStateFromPresetData(PresetData& data, bool restoreModified) const
     {
         return mModel.SetStateFromPresetData(data, restoreModified);
@@ -362,7 +360,7 @@ TEST_F(ControllerHardwareCommands, TheHardwaresButtonsFollowTheirRules)
 {
     // Part 1 follows the hardware's octave and transpose buttons; part 2 does not. The
     // parts' settings are five steps, "-2" to "2", from "0".
-    mController->GetSlotRecords()[1].mTransferMode = true;
+    mController->GetSlotRecord(1).mTransferMode = true;
     const auto item = [&](const char* name) {
         BaseParameter* parameter = mController->FindParameter(Id(name));
         EXPECT_NE(parameter, nullptr) << name;

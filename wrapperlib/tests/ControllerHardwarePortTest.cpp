@@ -51,6 +51,7 @@
 
 #include "NKS/NKSMetadata.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -106,10 +107,7 @@ public:
     {
         return mModel.PresetManagerHost().GetSlotPreferenceValue(slot, key, value);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const
-    {
-        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
-    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     const std::string& GetControllersXML() const { return mModel.LifecycleHost().GetControllersXML(); }
     const std::string& GetChosenControllerName() const { return mModel.Lifecycle().Facts().mChosenControllerName; }
     std::string GetCurrentFallbackMidiConfigName() const

@@ -32,6 +32,7 @@
 #include "VST3/IHostParamsHost.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -92,15 +93,12 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
     ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
     BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel.HostParamsHost().GetParamInterface(id); }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context) const
     {
         return Quilvane::WrapperLib::GetParamFloatInContext(id, context);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const
-    {
-        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
-    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     ParamMappingMgr& GetParamMappingMgr() const { return mModel.Face().GetParamMappingMgr(); }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     UndoSystem* GetUndoSystem() const { return mModel.Face().GetUndoSystem(); }

@@ -20,6 +20,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ protected:
     float Value(int note) const
     {
         return Quilvane::WrapperLib::GetParamFloatInContext(mFirstNote + static_cast<std::uint32_t>(note),
-                                                            mController->MidiHost().GetSlotContext(0))
+                                                            mController->SlotEngines().Context(0))
             .value_or(-1.0f);
     }
     HeardValues Heard(int note) const { return mHeard->Of(note); }

@@ -10,6 +10,7 @@
 #include "ControllerHostSupport.h"
 
 #include "VST3/ILifecycleHost.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,6 +8,7 @@
 #include "VST3/SlotData.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(ControllerNestedXml, DeepContentsOrPreferencesFilesAreRefusedAndTheControll
     {
         const ModelController controller;
         ASSERT_EQ(controller.Edit().initialize(nullptr), kResultOk);
-        preferences = controller.HostParamsHost().GetSlotRecords()[0].mPreferences.GetFilePath();
+        preferences = controller.HostParamsHost().SlotEngines().Slots()[0].mPreferences.GetFilePath();
     }
 
     // The user's preferences: reported, left out, and initialisation completes.
@@ -86,7 +87,7 @@ TEST(ControllerNestedXml, DeepContentsOrPreferencesFilesAreRefusedAndTheControll
     testsupport::WriteFileBytes(preferences, Nested("param"));
     const ModelController controller;
     ASSERT_EQ(controller.Edit().initialize(nullptr), kResultOk);
-    EXPECT_TRUE(controller.HostParamsHost().GetSlotRecords()[0].mPreferences.GetParamValues().empty());
+    EXPECT_TRUE(controller.HostParamsHost().SlotEngines().Slots()[0].mPreferences.GetParamValues().empty());
     EXPECT_EQ(controller.Edit().setParamNormalized(kNestedCutoff, 0.25), kResultOk);
     EXPECT_EQ(controller.Edit().getParamNormalized(kNestedCutoff), 0.25);
     if (capture.Active())

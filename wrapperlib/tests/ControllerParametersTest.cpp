@@ -30,6 +30,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -151,11 +152,8 @@ public:
     {
         return mModel->ProcessData().GetReservedParamId(name);
     }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel->MidiHost().GetSlotContext(slot); }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const
-    {
-        return mModel->HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
-    }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel->SlotEngines().Context(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel->HostParamsHost().SlotEngines().Record(slot); }
     const ReservedParamTables& GetReservedTables(bool alternate) const
     {
         return mModel->HostParamsHost().GetReservedTablesForUpdate(alternate);

@@ -808,7 +808,7 @@ TEST_F(ControllerProcess, TheFirstNoteEventOfABlockPulsesNoteActivity)
     ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
     const auto value = [&] {
         const std::optional<float> current =
-            controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0));
+            controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0));
         return current.value_or(-1.0f);
     };
     EXPECT_EQ(value(), 0.0f);
@@ -831,7 +831,7 @@ TEST_F(ControllerProcess, ABlockLeavingSomethingWakesTheSleepingDrain)
     std::uint32_t midiEvent = 0;
     ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
     const auto value = [&] {
-        return controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)).value_or(-1.0f);
+        return controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(-1.0f);
     };
     ProcessDataManager& drain = *controller->GetProcessDataManager();
     ASSERT_TRUE(WaitFor([&] { return !drain.IsTicking(); })) << "the drain never fell asleep";
@@ -893,7 +893,8 @@ TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
         ASSERT_EQ(play(index), kResultOk);
     // The note activity of the warm-up reaches the message thread without a message.
     ASSERT_TRUE(WaitFor([&] {
-        return controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)).value_or(0.0f) == 1.0f;
+        return controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(0.0f) ==
+               1.0f;
     }));
 
     long allocations = 0;
@@ -1197,7 +1198,7 @@ TEST_F(ControllerProcess, HardwareValuesAreShapedIntoStepsAndToggles)
     std::uint32_t id = 0;
     ASSERT_TRUE(controller->GetInternalParamId(68, 0, id));
     const auto value = [&] {
-        return controller->GetParamFloatInContext(id, controller->GetSlotContext(0)).value_or(-1.0f);
+        return controller->GetParamFloatInContext(id, controller->SlotEngines().Context(0)).value_or(-1.0f);
     };
 
     // Absolute knobs: the direction of the move, or of the end the knob sits at.
@@ -1270,7 +1271,7 @@ PlugInHandler* PrepareIncomingEngine(BaseController& controller)
     EXPECT_TRUE(manager.PutProcessorInstanceInSlot(incoming, manager.GetMainSlots().at(0).mProcessorId,
                                                    BaseController::kProductIndex));
     EXPECT_TRUE(manager.SetUpPluginSlot(incoming));
-    controller.GetSlotRecord(0).mSwapNeeded = true;
+    controller.SlotEngines().Record(0).mSwapNeeded = true;
     return incoming.mHandler.get();
 }
 } // namespace
@@ -1283,7 +1284,7 @@ TEST_F(ControllerProcess, FadesLastFiveMillisecondsFastAndTwoSecondsSlow)
     EXPECT_NEAR(swap.mFadeStepB * 441.0f, 0.005f, 1e-7f);
 
     // A requested fade starts fast and is over within the first 441-sample block.
-    SlotRecord& slot = controller->GetSlotRecord(0);
+    SlotRecord& slot = controller->SlotEngines().Record(0);
     slot.mFadeRequest = 1;
     Block block(441);
     ASSERT_EQ(controller->process(block.mData), kResultOk);
@@ -1321,7 +1322,7 @@ TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAu
 {
     ControllerPtr controller = Start(48000.0, 256);
     PlugInsManager& manager = *controller->GetPlugInsManager();
-    SlotRecord& slot = controller->GetSlotRecord(0);
+    SlotRecord& slot = controller->SlotEngines().Record(0);
 
     // Before the first process call the message thread exchanges the handles itself.
     PlugInHandler* old = manager.GetMainSlots().at(0).mHandler.get();
@@ -1399,7 +1400,7 @@ TEST_F(ControllerProcess, AnAudioHoldPastTheWaitLimitLeavesSlotAndEngineUntouche
     ASSERT_NE(PrepareIncomingEngine(*controller), nullptr);
     CallOnMessageThread([&] { controller->RequestEngineSwap(0, 7, false); });
     ASSERT_EQ(manager.GetOutgoingSlots().at(0).mHandler.get(), old);
-    SlotRecord& slot = controller->GetSlotRecord(0);
+    SlotRecord& slot = controller->SlotEngines().Record(0);
     slot.mSwapState.store(3);
     ASSERT_TRUE(manager.TryAcquireSwap(0));
     bool pending = false;
@@ -1420,7 +1421,7 @@ TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
 {
     ControllerPtr controller = Start(48000.0, 480);
     controller->GetPlugInsManager()->SetEngineCacheMode(0); // no swap handling: the slot itself fades
-    SlotRecord& slot = controller->GetSlotRecord(0);
+    SlotRecord& slot = controller->SlotEngines().Record(0);
     constexpr std::size_t kBlock = 480;
     constexpr std::size_t kFadeBlock = 20;
     const std::vector<float> left = Render(
@@ -1504,7 +1505,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
 
     // A swap request that the audio thread performs at the next block, calling the hook.
     controller->GetPlugInsManager()->SetEngineCacheMode(1);
-    SlotRecord& slot = controller->GetSlotRecord(0);
+    SlotRecord& slot = controller->SlotEngines().Record(0);
     slot.mRequestedId = 3;
     slot.mSwapState.store(1);
     Block failing(256, 6.0f);
@@ -1529,7 +1530,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
     }
     // The block's note is not reported.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)), 0.0f);
+    EXPECT_EQ(controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)), 0.0f);
     EXPECT_EQ(controller->SlotEngines().GetProcessing().mFailedBlocks.load(), 1u);
     Stop(controller);
 }
@@ -1606,7 +1607,7 @@ TEST_F(ControllerProcess, TheEndOfSlotZerosSwapFadeIsToldToBothEngines)
     ControllerPtr controller = Start(44100.0, 441);
     PlugInsManager& manager = *controller->GetPlugInsManager();
     SlotSwapState& swap = controller->SlotEngines().GetProcessing().mSwap;
-    SlotRecord& slot = controller->GetSlotRecord(0);
+    SlotRecord& slot = controller->SlotEngines().Record(0);
     std::vector<std::int32_t> activeCalls, outgoingCalls;
     std::unique_ptr<PlugInHandler> active = std::make_unique<FadeWatcher>(activeCalls);
     std::unique_ptr<PlugInHandler> outgoing = std::make_unique<FadeWatcher>(outgoingCalls);

@@ -28,6 +28,7 @@
 #include "VST3/standins/ActionFileParsingHelper.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "VST3/ControllerStateStore.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -474,7 +475,7 @@ public:
 
     void SetResourceFiles(const std::string& moduleName) const { mModel.SetResourceFiles(moduleName); }
     const std::string& GetParamActionsXML() const { return mModel.ParamActionsXML(); }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) const
     {
         mModel.LifecycleHost().CreateAndAddAllParamActions(context, instrumentName);

@@ -96,7 +96,7 @@ public:
     tresult setActive(bool state) const { return mModel.Component().setActive(state); }
     tresult process(Vst::ProcessData& data) const { return mModel.Processor().process(data); }
     Vst::ParamValue getParamNormalized(Vst::ParamID id) const { return mModel.Edit().getParamNormalized(id); }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
     {
         return mModel.HostParamsHost().GetReservedTablesForUpdate(alternate);
@@ -116,10 +116,7 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
     OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
     PolyLimiter* GetPolyLimiter(std::int32_t slot) const { return mModel.SlotPolyLimiter(slot); }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const
-    {
-        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
-    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mModel.SlotActions(); }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     ParameterDescriptors& GetProductParamDescriptors() const { return mModel.ProductParamDescriptors(); }

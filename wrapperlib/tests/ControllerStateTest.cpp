@@ -30,6 +30,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerStateStore.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <boost/archive/text_iarchive.hpp>
 
@@ -689,7 +690,7 @@ TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
     EXPECT_EQ(Restore(*target, StateStream::ToArchiveText(oversizedData)), kResultOk);
     const std::optional<std::uint32_t> blob = target->GetProductParamDescriptors().FindParamId("Data Blob");
     ASSERT_TRUE(blob.has_value());
-    EXPECT_LE(Quilvane::WrapperLib::FindParamInterface(ParamIdInSlot(*blob, 0), target->GetSlotContext(0))
+    EXPECT_LE(Quilvane::WrapperLib::FindParamInterface(ParamIdInSlot(*blob, 0), target->SlotEngines().Context(0))
                   ->GetValue()
                   .GetSize(),
               8u);
@@ -1145,9 +1146,9 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
             descriptor.mName = names[i];
             set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, i);
         }
-    controller->CreateParameters(controller->GetRecordContext(1, false), controller->GetReservedTablesForUpdate(false),
-                                 kSequencer);
-    controller->GetSlotRecord(1).mInstrumentIndex = static_cast<std::int32_t>(kSequencer);
+    controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
+                                 controller->GetReservedTablesForUpdate(false), kSequencer);
+    controller->SlotEngines().Record(1).mInstrumentIndex = static_cast<std::int32_t>(kSequencer);
     const auto idOf = [](std::uint32_t index) { return ParamIdInSlot(index, 1); };
 
     UndoSystem& undo = *controller->GetUndoSystem();
@@ -1309,7 +1310,7 @@ struct UndoListenersAccess : Quilvane::JuceQuilvaneLib::IUndoSystemGetter
 SlotData AlternateContext(BaseController& controller, std::int32_t slot)
 {
     SlotData context;
-    context.mSlot = &controller.GetAlternateSlotRecord(slot);
+    context.mSlot = &controller.SlotEngines().AlternateRecord(slot);
     context.mVstParameters = &controller.HostParams().GetAlternateHostParameters();
     context.mSlotId = slot;
     context.mAlternate = true;
@@ -1343,8 +1344,8 @@ struct SlotView : ISlotUIBuilder
 TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
 {
     ControllerPtr controller = Initialised();
-    SlotRecord& main = controller->GetSlotRecord(0);
-    SlotRecord& alternate = controller->GetAlternateSlotRecord(0);
+    SlotRecord& main = controller->SlotEngines().Record(0);
+    SlotRecord& alternate = controller->SlotEngines().AlternateRecord(0);
     ASSERT_EQ(main.mInstrumentIndex, 101);
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
     VstParam* mainCutoff = controller->HostParams().GetHostParameters().getParameter(kStateCutoff);
@@ -1388,8 +1389,8 @@ TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSa
 {
     std::vector<std::string> log; // outlives the controller, which owns the tracked objects
     ControllerPtr controller = Initialised();
-    SlotRecord& main = controller->GetSlotRecord(1);
-    SlotRecord& alternate = controller->GetAlternateSlotRecord(1);
+    SlotRecord& main = controller->SlotEngines().Record(1);
+    SlotRecord& alternate = controller->SlotEngines().AlternateRecord(1);
     ASSERT_EQ(main.mInstrumentIndex, 0);
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 1));
     const std::size_t partParams = alternate.mParameters.size();
@@ -1449,12 +1450,12 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     // Slot 0 is reloaded only with an engine cache: here only its swap mark changes.
     const std::size_t hostParams = static_cast<std::size_t>(controller->getParameterCount());
     controller->ReloadSlotParameters(0, 5);
-    EXPECT_EQ(controller->GetSlotRecord(0).mInstrumentIndex, 101);
-    EXPECT_TRUE(controller->GetSlotRecord(0).mSwapNeeded);
+    EXPECT_EQ(controller->SlotEngines().Record(0).mInstrumentIndex, 101);
+    EXPECT_TRUE(controller->SlotEngines().Record(0).mSwapNeeded);
     EXPECT_EQ(static_cast<std::size_t>(controller->getParameterCount()), hostParams);
 
     PresetManager& presets = *controller->GetPresetManager();
-    SlotRecord& main = controller->GetSlotRecord(1);
+    SlotRecord& main = controller->SlotEngines().Record(1);
     const std::size_t productParams = controller->GetProductParamDescriptors().GetVstParamCount();
     main.mActionLists[0].push_back(std::make_unique<StateTracked>(log, "old action"));
 
@@ -1501,16 +1502,16 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     presets.mLoadMode = 1;
     controller->ReloadSlotParameters(2, 101);
     presets.mLoadMode = 0;
-    SlotRecord& part2 = controller->GetSlotRecord(2);
+    SlotRecord& part2 = controller->SlotEngines().Record(2);
     EXPECT_EQ(part2.mInstrumentIndex, 0);
     EXPECT_TRUE(part2.mParameters.empty());
-    EXPECT_EQ(controller->GetAlternateSlotRecord(2).mParameters.size(), productParams);
-    EXPECT_TRUE(controller->GetAlternateSlotRecord(2).mTransferSwapPending);
+    EXPECT_EQ(controller->SlotEngines().AlternateRecord(2).mParameters.size(), productParams);
+    EXPECT_TRUE(controller->SlotEngines().AlternateRecord(2).mTransferSwapPending);
     controller->SyncAlternateChangedFlags(2);
     controller->SwapAlternateSlot(2, true);
     EXPECT_EQ(part2.mInstrumentIndex, 101);
     EXPECT_EQ(part2.mParameters.size(), productParams);
-    EXPECT_EQ(controller->GetAlternateSlotRecord(2).mInstrumentIndex, 0);
+    EXPECT_EQ(controller->SlotEngines().AlternateRecord(2).mInstrumentIndex, 0);
     std::filesystem::remove(parameterFile);
 }
 
@@ -1576,7 +1577,7 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     // Made on this thread, used on the loader's: the part's instrument is read at each call.
     const ParamNameToId partName = controller->GetFunParamNameToId(1);
     EXPECT_EQ(partName("Cutoff"), kInvalidParamId);
-    ASSERT_TRUE(controller->CreateParameters(controller->GetRecordContext(1, false),
+    ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
                                              controller->GetReservedTablesForUpdate(false), 101));
     EXPECT_EQ(partName("Cutoff"), 1000000u + kStateCutoff);
 
@@ -1647,7 +1648,7 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
         }
     } restore{descriptors};
     // A part slot holds the product instrument in its main record too: both records must agree.
-    ASSERT_TRUE(controller->CreateParameters(controller->GetRecordContext(1, false),
+    ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
                                              controller->GetReservedTablesForUpdate(false), 101));
     const struct
     {
@@ -1660,8 +1661,9 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
         SCOPED_TRACE("slot " + std::to_string(entry.mSlot) + (entry.mRestoring ? ", restoring" : ""));
         ASSERT_TRUE(LoadProductIntoAlternate(*controller, entry.mSlot));
         const auto alternate = [&](Vst::ParamID index) -> VstParam* {
-            return entry.mSlot == 0 ? controller->HostParams().GetAlternateHostParameters().getParameter(index)
-                                    : controller->GetAlternateSlotRecord(entry.mSlot).mParameters.at(index).get();
+            return entry.mSlot == 0
+                       ? controller->HostParams().GetAlternateHostParameters().getParameter(index)
+                       : controller->SlotEngines().AlternateRecord(entry.mSlot).mParameters.at(index).get();
         };
         // Each alternate parameter holds 0.3 while its host side shows 0.9.
         for (const Vst::ParamID index : {kStateCutoff, kStateLevel, kStateMode})
@@ -1721,17 +1723,17 @@ TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternat
     if (madeDataFolder)
         std::filesystem::remove_all(dataFolder);
 
-    SlotRecord& alternate = controller->GetAlternateSlotRecord(2);
+    SlotRecord& alternate = controller->SlotEngines().AlternateRecord(2);
     ASSERT_EQ(alternate.mPreferences.GetFilePath(), stored.GetFilePath());
     ASSERT_GT(alternate.mParameters.size(), static_cast<std::size_t>(kStateLevel));
     EXPECT_EQ(alternate.mParameters[kStateLevel]->GetValue().GetFloat(), 0.8f);
     EXPECT_TRUE(alternate.mParameters[kStateLevel]->IsTouched());
     // The main record keeps playing untouched, and its listeners hear nothing of the alternate.
-    EXPECT_TRUE(controller->GetSlotRecord(2).mParameters.empty());
+    EXPECT_TRUE(controller->SlotEngines().Record(2).mParameters.empty());
     EXPECT_TRUE(recorder.mHeard.empty());
 
     controller->SwapAlternateSlot(2, true);
-    EXPECT_EQ(controller->GetSlotRecord(2).mParameters[kStateLevel]->GetValue().GetFloat(), 0.8f);
+    EXPECT_EQ(controller->SlotEngines().Record(2).mParameters[kStateLevel]->GetValue().GetFloat(), 0.8f);
 }
 
 TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreForwarded)

@@ -27,6 +27,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerStateStore.h"
 #include "VST3/SlotData.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -154,10 +155,7 @@ public:
     {
         return mModel.CreateSlotParameters(context, reserved, instrumentId);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const
-    {
-        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
-    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) const { return mModel.AlternateSlotRecord(slot); }
     void SwapAlternateSlot(std::int32_t slot, bool swapRecords) const { mModel.SwapAlternateSlot(slot, swapRecords); }
     void BindSlotStreams(std::int32_t instrumentId, std::int32_t slot) const

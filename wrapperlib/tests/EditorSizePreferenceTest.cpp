@@ -7,6 +7,7 @@
 
 #include "VST3/BaseController.h"
 #include "VST3/EditorSizeSteps.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ public:
     static std::string FilePath()
     {
         ControllerPtr controller = Initialised();
-        return controller->GetSlotRecord(0).mPreferences.GetFilePath();
+        return controller->SlotEngines().Slots()[0].mPreferences.GetFilePath();
     }
 
     static void Write(const std::string& path, const std::string& body)
@@ -81,7 +82,8 @@ public:
     {
         const std::optional<std::uint32_t> id = controller.GetGeneralParamId(6, 0);
         EXPECT_TRUE(id.has_value());
-        return id ? controller.FindParamInterface(*id, controller.GetSlotContext(0))->GetValue().GetFloat() : -1.0f;
+        return id ? controller.FindParamInterface(*id, controller.SlotEngines().Context(0))->GetValue().GetFloat()
+                  : -1.0f;
     }
 };
 } // namespace

@@ -12,6 +12,7 @@
 #include "VST3/StateStream.h"
 
 #include "public.sdk/source/common/memorystream.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,8 @@ public:
     {
         const std::optional<std::uint32_t> id = controller.GetGeneralParamId(6, 0);
         EXPECT_TRUE(id.has_value());
-        return id ? controller.FindParamInterface(*id, controller.GetSlotContext(0))->GetValue().GetFloat() : -1.0f;
+        return id ? controller.FindParamInterface(*id, controller.SlotEngines().Context(0))->GetValue().GetFloat()
+                  : -1.0f;
     }
 };
 } // namespace

@@ -27,6 +27,7 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <X11/Xlib.h>
 // Xlib's event names are macros; the toolkit's key class has one of the names.
@@ -95,10 +96,7 @@ public:
     {
         return mModel.Face().GetGeneralParamId(index, slot);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const
-    {
-        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
-    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     bool LoadGUI(bool light) const { return mModel.ViewHost().LoadGUI(light); }
     bool UnloadSlotGUI(std::int32_t slot, bool notify) const { return mModel.ViewHost().UnloadSlotGUI(slot, notify); }
     bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames) const

@@ -19,6 +19,7 @@
 #include "Resources.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/IHostParamsHost.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -361,7 +362,7 @@ TEST_F(MacroBaseValues, TheInstrumentsLinkRulesSetTheirTargetsWhenTheirTriggerCh
 {
     const std::uint32_t pedal = Id("__Pedal1");
     const auto instrument =
-        static_cast<std::size_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex);
+        static_cast<std::size_t>(mController->HostParamsHost().SlotEngines().Slots()[0].mInstrumentIndex);
     LinkRule always{"Drive", "Width", 0.75f, -1.0f, "", 1.0f, -1.0f};
     // Level holds 0.25: both actions apply. Cutoff holds 0.5, not 0.9: the rule ends at once.
     LinkRule whenHeld{"Drive", "Level", 1.0f, 0.25f, "Switch", 1.0f, -1.0f};
@@ -775,7 +776,7 @@ TEST_F(MacroBaseValues, LinkRulesThatMoveThePedalOnTheirOwnTriggerSettleOrAreSto
 {
     const std::uint32_t pedal = Id("__Pedal1");
     const auto instrument =
-        static_cast<std::size_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex);
+        static_cast<std::size_t>(mController->HostParamsHost().SlotEngines().Slots()[0].mInstrumentIndex);
     const struct
     {
         const char* what;

@@ -34,6 +34,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -227,7 +228,7 @@ protected:
     std::uint32_t Id(const std::string& name) const
     {
         const auto found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-            static_cast<std::uint32_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex), name);
+            static_cast<std::uint32_t>(mController->HostParamsHost().SlotEngines().Slots()[0].mInstrumentIndex), name);
         EXPECT_TRUE(found.second) << name;
         return found.first;
     }

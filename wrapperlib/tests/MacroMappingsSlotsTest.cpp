@@ -12,6 +12,7 @@
 
 #include "MacroMappingsControllerSupport.h"
 #include "Macros/SlotReloadFlags.h"
+#include "VST3/ControllerSlotEngines.h"
 
 using namespace MacroMappingsControllerTest;
 
@@ -100,7 +101,7 @@ TEST_F(MacroMappingsController, NamedValuesReadAreThoseTheWholeRecordHoldsUnderT
     // Every parameter's name (saved in the state or not, MIDI relays among them), the mapping
     // pass's names and a name no parameter has.
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mController->HostParamsHost().SlotEngines().Slots()[0].mInstrumentIndex));
     ASSERT_NE(set, nullptr);
     std::vector<std::string> names = SlotReloadNames({0, 1, 2});
     for (const ParameterDescriptor& descriptor : set->mVstParamDescriptors)

@@ -30,6 +30,7 @@
 #include "stlutils.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +96,8 @@ public:
     OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
     BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel.HostParamsHost().GetParamInterface(id); }
     std::string GetParamName(std::int32_t paramId) const { return mModel.ParamName(paramId); }
-    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const
-    {
-        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
-    }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
         return mModel.Face().GetReservedInternalParamId(kind, slot, id);

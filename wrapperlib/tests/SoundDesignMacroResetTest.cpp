@@ -18,6 +18,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Resources.h"
 #include "sounddesign/SoundDesignerModeController.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -81,7 +82,7 @@ public:
     std::uint32_t Id(const std::string& name) const
     {
         const auto found = Quilvane::WrapperLib::InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-            static_cast<std::uint32_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex), name);
+            static_cast<std::uint32_t>(mController->HostParamsHost().SlotEngines().Slots()[0].mInstrumentIndex), name);
         EXPECT_TRUE(found.second) << name;
         return found.first;
     }
@@ -256,7 +257,8 @@ TEST_F(MacroResetOnTheInstrument, APresetOfAnotherInstrumentIsNotApplied)
 }
 TEST_F(MacroResetOnTheInstrument, OnlyThisInstrumentsParameterDescriptionsAreAtHand)
 {
-    EXPECT_TRUE(mManager->LoadInstrumentParameters(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex));
+    EXPECT_TRUE(
+        mManager->LoadInstrumentParameters(mController->HostParamsHost().SlotEngines().Slots()[0].mInstrumentIndex));
     EXPECT_TRUE(mManager->LoadInstrumentParameters(jql::PresetBrowserController::kProductKey));
     for (const std::int32_t other : {0, -1, 25, 60})
         EXPECT_FALSE(mManager->LoadInstrumentParameters(other)) << other;

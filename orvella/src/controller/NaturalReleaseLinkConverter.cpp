@@ -1,6 +1,7 @@
 #include "controller/NaturalReleaseLinkConverter.h"
 #include "Params/ParamValue.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/SlotData.h"
@@ -28,7 +29,7 @@ void NaturalReleaseLinkConverter::ParamChanged(std::uint32_t id, const WrapperLi
         changeSource == 1 || changeSource == 4)
         return;
     for (std::int32_t slot = 0; slot < WrapperLib::IControllerFace::kSlotCount; ++slot)
-        if (mController->mHost.GetSlotRecords()[static_cast<std::size_t>(slot)].mGuiRebuild)
+        if (mController->mHost.SlotEngines().Slots()[static_cast<std::size_t>(slot)].mGuiRebuild)
             return;
     if (id == mLoadingId && number != 0.0f)
         return;

@@ -56,8 +56,7 @@ void OrvellaController::CreateUIBuilder(std::int32_t slot, const std::string& na
     if (slot == 0 && target == nullptr)
         target = GetRootViewComponent();
     auto builder = MakeOrvellaUIBuilder(*this, slot, target);
-    std::unique_ptr<WrapperLib::ISlotUIBuilder> previous = std::move(GetSlotRecord(slot).mInstrumentUI);
-    GetSlotRecord(slot).mInstrumentUI = std::move(builder);
+    std::unique_ptr<WrapperLib::ISlotUIBuilder> previous = SlotEngines().ReplaceBuilder(slot, std::move(builder));
 }
 
 std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>

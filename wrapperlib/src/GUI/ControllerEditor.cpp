@@ -149,7 +149,7 @@ std::unique_ptr<DadarUIBuilder> BaseController::MakeUIBuilder(std::int32_t slot,
 
 ui::UIBuilder* BaseController::GetEditorUIBuilder()
 {
-    return dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
+    return dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
 }
 
 std::unique_ptr<ui::UIBuilder> BaseController::NewEditorUIBuilder(std::int32_t slot, ui::SmartComponent* root)
@@ -164,8 +164,7 @@ void BaseController::CreateUIBuilder(std::int32_t slot, const std::string& name,
         return;
     std::unique_ptr<ISlotUIBuilder> builder = MakeUIBuilder(slot, root);
     // The slot's previous builder goes once the new one is in place.
-    std::unique_ptr<ISlotUIBuilder> previous = std::move(mSlot[static_cast<std::size_t>(slot)].mInstrumentUI);
-    mSlot[static_cast<std::size_t>(slot)].mInstrumentUI = std::move(builder);
+    std::unique_ptr<ISlotUIBuilder> previous = mSlotEngines->ReplaceBuilder(slot, std::move(builder));
 }
 
 void BaseController::CreateViewComp()
@@ -175,11 +174,11 @@ void BaseController::CreateViewComp()
     // (their builders address the root), slot 0's builder, and the editor
     // view's link to it.
     for (std::int32_t part = 1; part < kSlotCount; ++part)
-        if (mSlot[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
+        if (mSlotEngines->Slots()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
             UnloadSlotGUI(part, true);
     if (DadarBaseView* view = GetEditorView(); view != nullptr && view->GetRoot() == editor.mRoot.get())
         view->ForgetContent();
-    mSlot[0].mInstrumentUI.reset();
+    mSlotEngines->Record(0).mInstrumentUI.reset();
     editor.mRoot = std::make_unique<DadarViewComp>();
     editor.mRoot->SetPerformanceManager(&GetPerformanceManager());
 }
@@ -208,9 +207,10 @@ std::string BaseController::GetSlotGUIName(std::int32_t slot) const
 
 std::string BaseController::GetGUIErrorText(std::int32_t slot)
 {
-    auto* builder = slot >= 0 && slot < kSlotCount
-                        ? dynamic_cast<ui::UIBuilder*>(mSlot[static_cast<std::size_t>(slot)].mInstrumentUI.get())
-                        : nullptr;
+    auto* builder =
+        slot >= 0 && slot < kSlotCount
+            ? dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mInstrumentUI.get())
+            : nullptr;
     if (builder == nullptr)
         throw std::runtime_error("No UI builder available for this slot idx: " + std::to_string(slot));
     return builder->GetBuildError();
@@ -284,10 +284,10 @@ DadarBaseView* BaseController::createView()
         BusyMark busy(editor.mGuiBusy[0]);
         try
         {
-            bool built = editor.mRoot != nullptr && mSlot[0].mInstrumentUI != nullptr;
+            bool built = editor.mRoot != nullptr && mSlotEngines->Slots()[0].mInstrumentUI != nullptr;
             if (!built)
                 built = LoadGUI(false);
-            auto* builder = dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
+            auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
             DadarViewComp* root = editor.mRoot.get();
             ViewRect rect(0, 0, root != nullptr ? root->getWidth() : 0, root != nullptr ? root->getHeight() : 0);
             // A view still handed out lets go of the GUI the new one takes over.
@@ -308,17 +308,17 @@ DadarBaseView* BaseController::createView()
             // state's came after it: the parameter holds the one to open at.
             const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralGuiSize, 0);
             const bool sizeInPreferences =
-                sizeId && (DescriptorOfSlotParam(*sizeId).mFlags & ParameterDescriptor::kSavedInPrefFile) != 0;
+                sizeId && (mSlotEngines->DescriptorOf(*sizeId).mFlags & ParameterDescriptor::kSavedInPrefFile) != 0;
             bool sizeStored = false;
-            for (const Preferences::FloatValue& entry : mSlot[0].mPreferences.GetParamValues())
+            for (const Preferences::FloatValue& entry : mSlotEngines->Slots()[0].mPreferences.GetParamValues())
                 if (entry.mName == "GUI Size" && !sizeInPreferences)
                 {
                     sizeStored = true;
                     if (sizeId)
                         SetParamData(kSourceController, *sizeId,
                                      ParamValue(EditorSizeSteps::FromPreferences(
-                                         mSlot[0].mPreferences, entry.mValue,
-                                         EditorSizeSteps::StepsOf(DescriptorOfSlotParam(*sizeId)))));
+                                         mSlotEngines->Slots()[0].mPreferences, entry.mValue,
+                                         EditorSizeSteps::StepsOf(mSlotEngines->DescriptorOf(*sizeId)))));
                     break;
                 }
             if (!sizeStored && builder != nullptr)
@@ -377,11 +377,11 @@ bool BaseController::LoadGUI(bool light)
 {
     InstallDefaultLookAndFeel();
     EditorState& editor = StateOf(mEditor);
-    mSlot[0].mPreferences.Load();
+    mSlotEngines->Record(0).mPreferences.Load();
 
     CreateViewComp();
     CreateUIBuilder(0, "", editor.mRoot.get());
-    auto* builder = dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
+    auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
     if (builder == nullptr)
         throw std::runtime_error("No UI builder available for this slot idx: 0");
     builder->SetPerformanceRecorder(&GetPerformanceManager());
@@ -492,7 +492,7 @@ void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized, s
     if (changeSource != kSourceController)
         return;
     DadarViewComp* root = GetRootView();
-    auto* builder = dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
+    auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
     if (const auto size = GetGeneralParamId(kGeneralGuiSize, 0); size && *size == id && builder != nullptr)
     {
         const auto& resolutions = builder->GetResolutions();
@@ -538,7 +538,7 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     std::string path;
     if (root == nullptr || !Resources::GetInstance()->FindFile(instrumentText + "_gui.xml", path, false, true))
         return false;
-    auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
+    auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
 
     const std::string n = std::to_string(slot);
     Resources& resources = *Resources::GetInstance();
@@ -559,10 +559,11 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     container->ClearChildEntries();
     auto slotView = std::make_unique<ui::SmartComponent>("Slot " + n + " View Comp");
     const std::string resolution = mainBuilder != nullptr ? mainBuilder->GetCurrentResolutionName() : std::string();
-    mSlot[static_cast<std::size_t>(slot)].mInstrumentUI.reset();
+    mSlotEngines->Record(slot).mInstrumentUI.reset();
 
     CreateUIBuilder(slot, instrumentText, slotView.get());
-    auto* builder = dynamic_cast<ui::UIBuilder*>(mSlot[static_cast<std::size_t>(slot)].mInstrumentUI.get());
+    auto* builder =
+        dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mInstrumentUI.get());
     if (builder == nullptr)
         return false;
     builder->SetPerformanceRecorder(&GetPerformanceManager());
@@ -673,8 +674,8 @@ bool BaseController::UnloadSlotGUI(std::int32_t slot, bool notify)
     if (root == nullptr)
         return false;
     const std::string n = std::to_string(slot);
-    auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
-    auto& slotBuilder = mSlot[static_cast<std::size_t>(slot)].mInstrumentUI;
+    auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
+    auto& slotBuilder = mSlotEngines->Record(slot).mInstrumentUI;
     auto* builder = dynamic_cast<ui::UIBuilder*>(slotBuilder.get());
     if (builder != nullptr)
     {
@@ -748,12 +749,12 @@ void BaseController::CloseEditor()
         if (DadarBaseView* view = GetEditorView())
             view->ForgetContent();
         for (std::int32_t part = kSlotCount - 1; part >= 1; --part)
-            if (mSlot[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
+            if (mSlotEngines->Slots()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
             {
                 UnloadSlotGUI(part, true);
-                mSlot[static_cast<std::size_t>(part)].mInstrumentUI.reset();
+                mSlotEngines->Record(part).mInstrumentUI.reset();
             }
-        mSlot[0].mInstrumentUI.reset();
+        mSlotEngines->Record(0).mInstrumentUI.reset();
         if (mEditor != nullptr)
         {
             mEditor->mRoot.reset();

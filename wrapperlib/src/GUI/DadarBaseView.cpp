@@ -2,6 +2,7 @@
 
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/DadarViewComp.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -469,10 +470,10 @@ int DadarBaseView::ReloadGUI()
     ForgetContent();
     // The parts' views go before the GUI they are lent to.
     for (std::int32_t part = 1; part < IControllerFace::kSlotCount; ++part)
-        if (mHost->GetSlotRecords()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
+        if (mHost->SlotEngines().Slots()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
             mHost->UnloadSlotGUI(part, true);
     const bool built = mHost->LoadGUI(false);
-    auto* builder = dynamic_cast<ui::UIBuilder*>(mHost->GetSlotRecords()[0].mInstrumentUI.get());
+    auto* builder = dynamic_cast<ui::UIBuilder*>(mHost->SlotEngines().Slots()[0].mInstrumentUI.get());
     auto* root = builder != nullptr ? dynamic_cast<ui::ViewComp*>(builder->GetRootComponent()) : nullptr;
     if (root != nullptr && GetRoot() != root)
     {

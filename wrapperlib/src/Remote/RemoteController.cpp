@@ -80,7 +80,7 @@ bool RemoteController::CaseLess::operator()(const std::string& a, const std::str
 }
 
 RemoteController::RemoteController(BaseController* controller, std::string_view serverName)
-    : mParts(Parts::Of(controller)), mFace(mParts.mFace), mMidiHost(mParts.mMidiHost), mNotifier(mParts.mNotifier),
+    : mParts(Parts::Of(controller)), mFace(mParts.mFace), mNotifier(mParts.mNotifier),
       mServer(std::string(serverName), IPC::IPCKind::Socket)
 {
     RegisterCommands();
@@ -543,7 +543,7 @@ void RemoteController::RegisterCommands()
 
 DadarUIBuilder* RemoteController::UIBuilder() const
 {
-    return dynamic_cast<DadarUIBuilder*>(mParts.mHost->GetSlotRecords()[0].mInstrumentUI.get());
+    return dynamic_cast<DadarUIBuilder*>(mParts.mHost->SlotEngines().Slots()[0].mInstrumentUI.get());
 }
 
 ControllerPerformanceManager& RemoteController::PerformanceManager() const

@@ -42,7 +42,6 @@ class EngineCacheSettings;
 class ControllerSlotEngines;
 class IControllerFace;
 class IHostParamsHost;
-class IMidiControlHost;
 class PlugInsManager;
 class ParameterDescriptor;
 class PresetManager;
@@ -84,7 +83,6 @@ public:
     struct Parts
     {
         IControllerFace* mFace = nullptr;
-        IMidiControlHost* mMidiHost = nullptr;
         JuceQuilvaneLib::StandaloneHostNotifier* mNotifier = nullptr;
         /** The slot records and the plug-ins manager. */
         IHostParamsHost* mHost = nullptr;
@@ -130,7 +128,7 @@ public:
     static void SimulateClick(std::string& reply, JuceQuilvaneLib::DeclarativeUI::SmartComponent* component);
 
     /** The name a parameter id is shown with: its descriptor's name, slot-prefixed in a part slot. */
-    static std::string GetParamDisplayName(IMidiControlHost& controller, std::uint32_t id);
+    static std::string GetParamDisplayName(ControllerSlotEngines& slots, std::uint32_t id);
     /** Replaces the list with the display names of the macro mapper's sources, in no particular order. */
     void GetMacroSourceNames(std::vector<std::string>& names) const;
     /** Appends the line of one parameter and, while depth is above 0, the trees of its
@@ -254,7 +252,6 @@ private:
     /** The controller's face, its MIDI control's host and its standalone host's notifier
         (null without a controller): what the commands use of it. */
     IControllerFace* const mFace;
-    IMidiControlHost* const mMidiHost;
     JuceQuilvaneLib::StandaloneHostNotifier* const mNotifier;
     IPC::IPCServer mServer;
     std::array<std::multiset<std::string, CaseLess>, 3> mParamNames;

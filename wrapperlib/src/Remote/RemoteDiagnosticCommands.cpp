@@ -13,7 +13,7 @@
 #include "Params/ParamNames.h"
 #include "Params/ParameterDescriptor.h"
 #include "VST3/IControllerFace.h"
-#include "VST3/IMidiControlHost.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerPerformanceManager.h"
 
 #include "CLog.h"
@@ -32,10 +32,10 @@ constexpr const char* kSlotNamePrefix = "_Slot";
 constexpr int kHighestSlot = 2;
 
 /** The tree walk below one line of a mapping tree; `path` holds the ids above it. */
-void AppendMappingTreeOf(IControllerFace& controller, IMidiControlHost& host, std::string& output, std::uint32_t id,
-                         int depth, const std::string& prefix, std::vector<std::uint32_t>& path)
+void AppendMappingTreeOf(IControllerFace& controller, ControllerSlotEngines& slots, std::string& output,
+                         std::uint32_t id, int depth, const std::string& prefix, std::vector<std::uint32_t>& path)
 {
-    output += RemoteController::GetParamDisplayName(host, id) + " (" +
+    output += RemoteController::GetParamDisplayName(slots, id) + " (" +
               Quilvane::FormatFixed(controller.GetParamFloat(id)) + "n)";
     // A destination that is one of its own sources ends its branch: the walk would
     // otherwise repeat the loop for as deep as was asked.
@@ -56,16 +56,16 @@ void AppendMappingTreeOf(IControllerFace& controller, IMidiControlHost& host, st
     for (std::size_t k = 0; k < destinations.size(); ++k)
     {
         output += prefix + "  |-> ";
-        AppendMappingTreeOf(controller, host, output, destinations[k], depth - 1,
+        AppendMappingTreeOf(controller, slots, output, destinations[k], depth - 1,
                             prefix + (k + 1 < destinations.size() ? "  |   " : "      "), path);
     }
     path.pop_back();
 }
 } // namespace
 
-std::string RemoteController::GetParamDisplayName(IMidiControlHost& controller, std::uint32_t id)
+std::string RemoteController::GetParamDisplayName(ControllerSlotEngines& slots, std::uint32_t id)
 {
-    const std::string name = controller.DescriptorOfSlotParam(id).mName.str();
+    const std::string name = slots.DescriptorOf(id).mName.str();
     if ((id & ~kInternalParamFlag) >= kSlotIdStride)
         return ParamNames::MakeSlotParamName(SlotOfParamId(id), name);
     return name;
@@ -79,14 +79,14 @@ void RemoteController::GetMacroSourceNames(std::vector<std::string>& names) cons
     names.clear();
     names.reserve(ids.size());
     for (const std::uint32_t id : ids)
-        names.push_back(GetParamDisplayName(*mMidiHost, id));
+        names.push_back(GetParamDisplayName(*mParts.mSlotEngines, id));
 }
 
 void RemoteController::AppendMappingTree(std::string& output, std::uint32_t id, int depth,
                                          const std::string& prefix) const
 {
     std::vector<std::uint32_t> path;
-    AppendMappingTreeOf(*mFace, *mMidiHost, output, id, depth, prefix, path);
+    AppendMappingTreeOf(*mFace, *mParts.mSlotEngines, output, id, depth, prefix, path);
 }
 
 std::string RemoteController::ShowMacro(const Tokens& tokens)

@@ -67,22 +67,21 @@ BaseController::BaseController()
           ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
           ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
-      mParamLookup(std::make_unique<ParamLookupRecord>()),
+      mSlotEngines(std::make_unique<ControllerSlotEngines>(
+          *this, *this,
+          ControllerSlotEngines::Records{mPresetManager, mPlugInsManager, mProcessDataManager, mMessageListener,
+                                         mHostParams, mLifecycle->Facts(), mApplyingPresetData})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, *this,
-          ControllerMidiControl::Records{mSlot, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
+          ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
       mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(
           *this, ControllerStateStore::Collaborators{mPresetManager, mProcessDataManager, mPlugInsManager,
-                                                     mOutputHWManager, mMessageListener, mSlot, mApplyingPresetData,
-                                                     *mHostParams, *mLifecycle, *this})),
-      mSlotEngines(std::make_unique<ControllerSlotEngines>(
-          *this, *this,
-          ControllerSlotEngines::Records{mSlot, mAltSlot, mPlugInsManager, mProcessDataManager, mMessageListener,
-                                         mLifecycle->Facts(), mApplyingPresetData})),
+                                                     mOutputHWManager, mMessageListener, *mSlotEngines,
+                                                     mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
       mAlive(std::make_shared<AliveToken>())
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
@@ -152,17 +151,7 @@ BaseController::~BaseController()
     mLifecycle->ReleaseContentLoader();
     ReleaseHardwareManagers();
     mPresetManager.reset();
-    for (auto* slots : {&mAltSlot, &mSlot})
-        for (SlotRecord& slot : *slots)
-        {
-            slot.mInstrumentUI.reset();
-            for (auto& actions : slot.mActionLists)
-                actions.clear();
-            for (auto& action : slot.mOwnedActions)
-                action.reset();
-            slot.mParameters.clear();
-            slot.mInternalParameters.clear();
-        }
+    mSlotEngines->ReleaseSlotObjects();
     HostParams().GetHostParameters().removeAll();
     HostParams().GetAlternateHostParameters().removeAll();
 }
@@ -185,8 +174,8 @@ void BaseController::SetResourceFiles(const std::string& moduleName)
     mParamActionsXML = files.mParamActionsXML;
     mControllersXML = files.mControllersXML;
     mGUIXML = files.mGUIXML;
-    mSlot[0].mPreferences.SetFolder(files.mResourcesFolder);
-    mAltSlot[0].mPreferences.SetFolder(files.mResourcesFolder);
+    mSlotEngines->Record(0).mPreferences.SetFolder(files.mResourcesFolder);
+    mSlotEngines->AlternateRecord(0).mPreferences.SetFolder(files.mResourcesFolder);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,8 +211,8 @@ void BaseController::PostControllerMessage(std::int32_t kind, std::int32_t value
     std::unique_ptr<Message> message;
     if (kind == eResetSlots)
     {
-        for (SlotRecord& slot : mSlot)
-            slot.mResetPending = true;
+        for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
+            mSlotEngines->Record(slot).mResetPending = true;
         message = std::make_unique<Message>(eResetSlots, value, 0);
     }
     else
@@ -306,7 +295,7 @@ bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32
                        "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
         return false;
     }
-    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(static_cast<std::int32_t>(slot)));
+    BaseParameter* parameter = FindParamInterface(id, mSlotEngines->Context(static_cast<std::int32_t>(slot)));
     if (parameter == nullptr || parameter->GetValue().IsData() != value.IsData())
         return false;
     if (parameter->GetValue() == value)
@@ -318,7 +307,7 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
 {
     BaseParameter* parameter = nullptr;
     if (SlotOfParamId(id) < static_cast<std::uint32_t>(kSlotCount))
-        parameter = FindParamInterface(id, GetSlotContextForParamId(id));
+        parameter = FindParamInterface(id, mSlotEngines->ContextForParamId(id));
     if (parameter == nullptr)
     {
         CLog::LogParts("internal", CLog::kError, "Param not found (wrong id) ", id);
@@ -335,28 +324,7 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
 
 std::int32_t BaseController::GetParameterSetSelector() const
 {
-    // The thread mark first: other threads never read the loader's mode.
-    if (!PresetManager::IsLoadingThread() || mPresetManager == nullptr)
-        return 0;
-    return mPresetManager->LoadsIntoAlternate() ? 1 : 0;
-}
-
-SlotRecord& BaseController::SlotOf(std::int32_t slot)
-{
-    return GetParameterSetSelector() == 1 ? mAltSlot[static_cast<std::size_t>(slot)]
-                                          : mSlot[static_cast<std::size_t>(slot)];
-}
-
-SlotData BaseController::GetSlotContext(std::int32_t slot)
-{
-    return GetRecordContext(slot, GetParameterSetSelector() == 1);
-}
-
-SlotData BaseController::GetSlotContextForParamId(std::uint32_t id)
-{
-    if (id == 0xFFFFFFFFu)
-        return {};
-    return GetSlotContext(static_cast<std::int32_t>(SlotOfParamId(id)));
+    return mSlotEngines->ParameterSetInUse();
 }
 
 BaseParameter* BaseController::FindParamInterface(std::uint32_t id, const SlotData& context) const
@@ -395,7 +363,8 @@ ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
 {
     // The slot's instrument is read at each call, in the records the calling thread sees.
     return [this, slot](const std::string& name) -> std::uint32_t {
-        const std::int32_t instrument = slot >= 0 && slot < kSlotCount ? SlotOf(slot).mInstrumentIndex : 0;
+        const std::int32_t instrument =
+            slot >= 0 && slot < kSlotCount ? mSlotEngines->RecordInUse(slot).mInstrumentIndex : 0;
         const InstrumentParamDescArray::Lookup found =
             InstrumentParamDescArray::GetInstance()->FindParamIdByName(static_cast<std::uint32_t>(instrument), name);
         if (!found.second)
@@ -716,7 +685,7 @@ void BaseController::CreateOutputMidiManager()
     };
     services.preferredController = [this] {
         std::string name;
-        mSlot[0].mPreferences.GetValue("MidiController", name);
+        mSlotEngines->Slots()[0].mPreferences.GetValue("MidiController", name);
         return NormalizeControllerName(name);
     };
     // What "send all values" sends of each parameter the controller's actions show.
@@ -762,7 +731,7 @@ void BaseController::CreateOutputHWManager()
     services.currentControllerName = [this] { return GetCurrentMidiControllerName(); };
     services.describeParameter = [this](std::uint32_t id, float value) {
         DisplayedParameter facts;
-        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(id);
+        const ParameterDescriptor& descriptor = mSlotEngines->DescriptorOf(id);
         // The product's own parameters are shown only when the instrument keeps them.
         if (SlotOfParamId(id) == 0 && (descriptor.mFlags & ParameterDescriptor::kSavedInState) == 0)
         {
@@ -789,7 +758,7 @@ void BaseController::CreateOutputHWManager()
         return toId ? static_cast<std::int32_t>(toId(name)) : -1;
     };
     services.parameterValueText = [this](std::uint32_t id, float value, bool withUnit) {
-        return DescriptorValueText(DescriptorOfSlotParam(id), ParamValue(value), withUnit);
+        return DescriptorValueText(mSlotEngines->DescriptorOf(id), ParamValue(value), withUnit);
     };
     services.parameterDefault = [this](std::uint32_t id) {
         const BaseParameter* parameter = FindParameter(id);
@@ -906,9 +875,9 @@ void BaseController::ResetAllSlots(std::int32_t slot, std::int32_t reason, std::
 {
     if (slot >= 0 && slot < kSlotCount)
     {
-        mSlot[static_cast<std::size_t>(slot)].mResetPending = true;
+        mSlotEngines->Record(slot).mResetPending = true;
         if (slot == 0)
-            mAltSlot[0].mResetPending = true;
+            mSlotEngines->AlternateRecord(0).mResetPending = true;
     }
     ResetSlots(slot, reason, callback);
 }
@@ -916,10 +885,10 @@ void BaseController::ResetAllSlots(std::int32_t slot, std::int32_t reason, std::
 void BaseController::ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback)
 {
     const auto resetOne = [&](std::int32_t index) {
-        SlotRecord& record = SlotOf(index);
+        SlotRecord& record = mSlotEngines->RecordInUse(index);
         if (!record.mResetPending || record.mInstrumentIndex == 0)
             return false;
-        const SlotData context = GetSlotContext(index);
+        const SlotData context = mSlotEngines->Context(index);
         ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
             static_cast<std::uint32_t>(record.mInstrumentIndex));
         if (set != nullptr)
@@ -952,7 +921,7 @@ void BaseController::ResetSlots(std::int32_t slot, std::int32_t reason, const st
         ClearLearnAssignments();
         OnMidiAssignmentsReset();
     }
-    else if (reason == 4 && slot > 0 && SlotOf(slot).mInstrumentIndex == 0)
+    else if (reason == 4 && slot > 0 && mSlotEngines->RecordInUse(slot).mInstrumentIndex == 0)
         OnMissingInstrument(slot);
     if (mPresetManager == nullptr)
         return;
@@ -1136,7 +1105,7 @@ std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t paramId,
     }
     if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlotCount))
         return std::nullopt;
-    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, GetSlotContextForParamId(paramId));
+    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, mSlotEngines->ContextForParamId(paramId));
     if (parameter == nullptr || !parameter->GetValue().IsFloat())
         return std::nullopt;
     return parameter->GetValue().GetFloat();
@@ -1146,7 +1115,7 @@ bool BaseController::GetCurrentData(std::uint32_t paramId, std::uint32_t& size, 
 {
     if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlotCount))
         return false;
-    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, GetSlotContextForParamId(paramId));
+    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, mSlotEngines->ContextForParamId(paramId));
     if (parameter == nullptr || !parameter->GetValue().IsData())
         return false;
     size = static_cast<std::uint32_t>(parameter->GetValue().GetSize());
@@ -1177,7 +1146,7 @@ std::int32_t BaseController::GetSlotInstrumentId(std::uint32_t slot) const
 {
     if (slot >= static_cast<std::uint32_t>(kSlotCount))
         return 0;
-    return (GetParameterSetSelector() == 1 ? mAltSlot : mSlot)[slot].mInstrumentIndex;
+    return mSlotEngines->RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex;
 }
 
 std::optional<std::uint32_t> BaseController::GetCommonNoteParamBase() const

@@ -532,13 +532,6 @@ public:
     void CreateOutputHWManager() override;
     std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
                                                        const std::vector<std::string>& controllerNames) override;
-    /** The slot context of slot 0 to 2. */
-    SlotData GetSlotContext(std::int32_t slot) override;
-    /** The slot context of an id's slot (empty for -1). */
-    SlotData GetSlotContextForParamId(std::uint32_t id) override;
-    /** The context of a slot's main or alternate record, whatever the parameter-set
-        selector says (ControllerSlotSwap.cpp). */
-    SlotData GetRecordContext(std::int32_t slot, bool alternate);
     /** Creation hook of an action the actions builder does not know; null for unknown names. */
     virtual std::unique_ptr<IParamAction> CreateProductAction(BaseController* controller, const SlotData& slotData,
                                                               const rapidxml::xml_node<char>& node,
@@ -574,7 +567,7 @@ public:
     // above: general (A, 69 names), vst (B, 34) and internal (C, 25); slot 0-2.
     /** 1 on the preset loader's thread while it loads into the alternate records, else 0:
         every id lookup follows it. */
-    std::int32_t GetParameterSetSelector() const override;
+    std::int32_t GetParameterSetSelector() const;
     std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const override;
     std::optional<std::uint32_t> GetReservedVstParamId(std::int32_t index, std::int32_t slot) const;
     std::optional<std::uint32_t> GetReservedInternalParamId(std::int32_t index, std::int32_t slot) const;
@@ -754,21 +747,19 @@ public:
     ProcessDataManager* GetProcessDataManager() const override { return mProcessDataManager.get(); }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
     ControllerPerformanceManager& GetPerformanceManager() { return *mPerformanceManager; }
-    SlotRecord& GetSlotRecord(std::int32_t slot) { return mSlot[static_cast<std::size_t>(slot)]; }
     bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) override
     {
         return slot >= 0 && slot < kSlotCount &&
-               mSlot[static_cast<std::size_t>(slot)].mPreferences.GetValue(key, value);
+               mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mPreferences.GetValue(key, value);
     }
     bool SaveSlotPreferenceValue(std::int32_t slot, const std::string& key, const std::string& value) override
     {
         if (slot < 0 || slot >= kSlotCount)
             return false;
-        Preferences& preferences = mSlot[static_cast<std::size_t>(slot)].mPreferences;
+        Preferences& preferences = mSlotEngines->Record(slot).mPreferences;
         preferences.SetValue(key, value);
         return preferences.Save();
     }
-    SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
     std::uint32_t GetPanicParamId() const { return mLifecycle->Facts().mPanicParamId; }
     const std::string& GetChosenControllerName() const { return mLifecycle->Facts().mChosenControllerName; }
@@ -972,11 +963,6 @@ public:
     bool WithSwapLock(const std::function<void()>& step) override;
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) override;
     bool IsMessageThread() const override;
-    /** The slot record of the context (alternates while they are active). */
-    SlotRecord& SlotOf(std::int32_t slot) override;
-    /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
-        the slot is out of range) when there is none. */
-    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) override;
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }
@@ -985,14 +971,11 @@ public:
     const ControllerLifecycle& Lifecycle() const { return *mLifecycle; }
     ControllerMidiControl& MidiControl() { return *mMidiControl; }
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
-    ControllerSlotEngines& SlotEngines() { return *mSlotEngines; }
+    ControllerSlotEngines& SlotEngines() override { return *mSlotEngines; }
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
     ControllerStateStore& StateStore() override { return *mStateStore; }
     const ControllerStateStore& StateStore() const { return *mStateStore; }
 
-    // ---- The records the collaborators are handed
-    std::array<SlotRecord, kSlotCount>& GetSlotRecords() override { return mSlot; }
-    std::array<SlotRecord, kSlotCount>& GetAlternateSlotRecords() override { return mAltSlot; }
     // The component base's own calls and the controller by pointer, for the lifecycle
     // (BaseControllerInit.cpp).
     BaseController* LifecycleController() override;
@@ -1006,7 +989,6 @@ public:
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
     /** The macro mapping manager; null before initialisation. */
     ParamMappingMgr* FindParamMappingMgr() const override { return mParamMappingMgr.get(); }
-    ParamLookupRecord* GetParamLookup() const override { return mParamLookup.get(); }
 
 protected:
     std::int32_t mFirstCtorId = 0;
@@ -1018,7 +1000,6 @@ protected:
         takes no memory before that, whatever the heap held (MakeFreshObject). */
     FreshObject<ControllerPerformanceManager> mPerformanceManager;
     std::optional<EngineCacheSettings> mEngineCacheSettings;
-    std::unique_ptr<ParamLookupRecord> mParamLookup;
     bool mValidatedByTimeout = false;
     std::string mParamXML;
     std::string mParamActionsXML;
@@ -1027,10 +1008,11 @@ protected:
     std::string mAccessibilityStatePath;
     /** Set while a state record is applied; the audio thread reads it. */
     std::atomic<bool> mApplyingPresetData{false};
+    /** The slots' records, slot engine start-up and swaps; the audio side: mixer, swap record,
+        scratch buffers and flags. Made before the collaborators that read the records. */
+    std::unique_ptr<ControllerSlotEngines> mSlotEngines;
     /** MIDI input, learn and assignments. */
     std::unique_ptr<ControllerMidiControl> mMidiControl;
-    std::array<SlotRecord, kSlotCount> mSlot;
-    std::array<SlotRecord, kSlotCount> mAltSlot;
     /** Host parameters, listener registry, pending values and edit-gesture ids. */
     std::unique_ptr<ControllerHostParams> mHostParams;
     /** Per slot: the instrument and the sample-export description its actions declared. */
@@ -1068,8 +1050,6 @@ protected:
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
-    /** Slot engine start-up and swaps; the audio side: mixer, swap record, scratch buffers and flags. */
-    std::unique_ptr<ControllerSlotEngines> mSlotEngines;
     bool mDefaultApplied = true;
     // Written by setupProcessing, read by the message thread and the audio thread.
     std::atomic<bool> mSampleRateSupported{true};

@@ -309,8 +309,9 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
             {
                 mSlotEngines->GetProcessing().mSwap.mSlotState[slot] = SlotSwapState::kNormal;
                 mSlotEngines->GetProcessing().mSwap.mFadeState[slot] = 0;
-                mSlot[slot].mFadeRequest.store(0);
-                mSlot[slot].mSwapState.store(3);
+                SlotRecord& record = mSlotEngines->Record(static_cast<std::int32_t>(slot));
+                record.mFadeRequest.store(0);
+                record.mSwapState.store(3);
             }
             mSlotEngines->GetProcessing().mSwap.mFadeStartRequest = 0;
             // No swap runs until processing starts again.

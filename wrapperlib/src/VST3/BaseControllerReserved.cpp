@@ -237,7 +237,7 @@ void BaseController::ApplyRelativeSteps(std::uint32_t id, const RelativeSteps& s
     const std::uint32_t slot = SlotOfParamId(id);
     if (slot >= static_cast<std::uint32_t>(kSlotCount))
         return;
-    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(static_cast<std::int32_t>(slot)));
+    BaseParameter* parameter = FindParamInterface(id, mSlotEngines->Context(static_cast<std::int32_t>(slot)));
     if (parameter == nullptr)
         return;
     const std::size_t items = parameter->GetItems().size();

@@ -78,7 +78,8 @@ void BaseController::SetGUIVisible(bool visible)
         SetParamData(kSourceController, id, value);
     // The part being edited has an editor of its own while its builder exists.
     const std::int32_t part = mPresetManager != nullptr ? mPresetManager->mCurrentPartSlot : 0;
-    if (part <= 0 || part >= kSlotCount || mSlot[static_cast<std::size_t>(part)].mInstrumentUI == nullptr)
+    if (part <= 0 || part >= kSlotCount ||
+        mSlotEngines->Slots()[static_cast<std::size_t>(part)].mInstrumentUI == nullptr)
         return;
     mSlotGuiVisible[static_cast<std::size_t>(part)].exchange(visible);
     if (GetReservedInternalParamId(kTableCGuiVisible, part, id) && FindParameter(id) != nullptr)

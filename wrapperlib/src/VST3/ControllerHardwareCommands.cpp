@@ -236,7 +236,7 @@ void BaseController::ShiftLinkedParts(std::int32_t delta, bool transpose)
     const bool twoPartMode = GetCurrentMidiControllerName() == "Talvex mk3" && mOutputHWManager != nullptr &&
                              mOutputHWManager->Lights().IsTwoPartMode();
     for (std::int32_t part = 1; part <= 2; ++part)
-        if (mSlot[static_cast<std::size_t>(part)].mTransferMode ||
+        if (mSlotEngines->Slots()[static_cast<std::size_t>(part)].mTransferMode ||
             (twoPartMode && mOutputHWManager->Lights().GetShortcutsPart() == part - 1))
             ShiftPartTransposeOrOctave(part, delta, transpose);
 }

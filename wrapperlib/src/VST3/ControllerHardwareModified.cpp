@@ -37,7 +37,7 @@ bool BaseController::SetHardwareDisplayText(const std::string& text)
         return false;
     // The text is cut to the parameter's data capacity and sent as it is: the device reads
     // every byte it is given, so none is added.
-    const std::size_t capacity = DescriptorOfSlotParam(id).GetDataSize();
+    const std::size_t capacity = mSlotEngines->DescriptorOf(id).GetDataSize();
     const std::string bytes = text.substr(0, capacity);
     HostParams().SetParamDataNow(2, id, ParamValue(bytes.data(), bytes.size()));
     return true;

@@ -124,7 +124,7 @@ void BaseController::TryOpenMidiPort(const std::string& name)
     if ((description.flags & kSingleInstanceLink) == 0 || family == HostDetection::kKindProTools ||
         family == HostDetection::kKindDigitalPerformer)
         return;
-    if (mSlot[0].mInstrumentUI != nullptr)
+    if (mSlotEngines->Slots()[0].mInstrumentUI != nullptr)
         ShowPortNotice(name);
     else
         AddEditorOperation([name](BaseController& controller) { controller.ShowPortNotice(name); });
@@ -132,7 +132,8 @@ void BaseController::TryOpenMidiPort(const std::string& name)
 
 void BaseController::ShowPortNotice(const std::string& name)
 {
-    auto* builder = dynamic_cast<JuceQuilvaneLib::DeclarativeUI::UIBuilder*>(mSlot[0].mInstrumentUI.get());
+    auto* builder =
+        dynamic_cast<JuceQuilvaneLib::DeclarativeUI::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
     if (builder == nullptr)
         return;
     auto* popup = dynamic_cast<JuceQuilvaneLib::IMessagePopup*>(builder->FindComponent("MessagePopup"));
@@ -163,7 +164,7 @@ void BaseController::ShowPortNotice(const std::string& name)
 
 void BaseController::SetSelectedMidiController(const std::string& name)
 {
-    mSlot[0].mPreferences.SetValue("MidiController", name);
+    mSlotEngines->Record(0).mPreferences.SetValue("MidiController", name);
     mLifecycle->Facts().mChosenControllerName = name;
     JuceQuilvaneLib::PresetBrowserController* browser =
         mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
@@ -284,7 +285,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     TryOpenMidiPort(name);
     if (const std::optional<std::uint32_t> text = GetReservedParamId("MidiControllerName"))
     {
-        std::vector<std::uint8_t> bytes(DescriptorOfSlotParam(*text).GetDataSize(), 0);
+        std::vector<std::uint8_t> bytes(mSlotEngines->DescriptorOf(*text).GetDataSize(), 0);
         std::memcpy(bytes.data(), name.data(), std::min(bytes.size(), name.size()));
         SetParamData(source, *text, ParamValue(bytes.data(), bytes.size()));
     }

@@ -40,6 +40,7 @@
 #include "CLog.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerStateStore.h"
 #include "Preset/PresetManager.h"
 
@@ -199,7 +200,7 @@ VstParam* ControllerHostParams::GetParameter(std::uint32_t id)
         return nullptr;
     if (slot == 0)
         return mRecords->mVstParameters.getParameterByIndex(static_cast<std::int32_t>(id));
-    const SlotRecord& record = mHost.SlotOf(static_cast<std::int32_t>(slot));
+    const SlotRecord& record = mHost.SlotEngines().RecordInUse(static_cast<std::int32_t>(slot));
     const std::uint32_t index = IndexOfParamId(id);
     return index < record.mParameters.size() ? record.mParameters[index].get() : nullptr;
 }
@@ -301,12 +302,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         return false;
     }
     // Always the current records: a preset loading into the alternates does not see this change.
-    SlotRecord& record = mHost.GetSlotRecords()[slot];
-    SlotData context;
-    context.mSlot = &record;
-    context.mVstParameters = &mRecords->mVstParameters;
-    context.mLookup = mHost.GetParamLookup();
-    context.mSlotId = static_cast<std::int32_t>(slot);
+    const SlotData context = mHost.SlotEngines().RecordContext(static_cast<std::int32_t>(slot), false);
+    SlotRecord& record = *context.mSlot;
     BaseParameter* parameter = WrapperLib::FindParamInterface(id, context);
     if (parameter == nullptr)
         return false;
@@ -381,7 +378,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         !mHost.IsApplyingPresetData() && (source == kSourceHost || !(parameter->GetValue() == value)))
     {
         bool slotLoading = false;
-        for (const SlotRecord& each : mHost.GetSlotRecords())
+        for (const SlotRecord& each : mHost.SlotEngines().Slots())
             slotLoading = slotLoading || each.mLoading;
         if (!slotLoading)
             mFace.GetPresetManager()->SetPresetModified(static_cast<std::int32_t>(slot), -1);
@@ -400,12 +397,12 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                                                                                      : BaseParameter::kNotifyAlways);
 
     // Linked parts take the edit over as their transfer parameter.
-    if (!mHost.GetSlotRecords()[0].mTransferMode)
+    if (!mHost.SlotEngines().Slots()[0].mTransferMode)
     {
         bool transferred[2] = {false, false};
         float transferValue = 0.0f;
         for (std::int32_t part = 1; part <= 2; ++part)
-            if (mHost.GetSlotRecords()[static_cast<std::size_t>(part)].mTransferMode)
+            if (mHost.SlotEngines().Slots()[static_cast<std::size_t>(part)].mTransferMode)
                 transferred[part - 1] = TransferToLinkedPart(part, descriptor.mName, transferValue);
         if (transferred[0] || transferred[1])
         {
@@ -426,7 +423,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         id == midiChannel)
     {
         const InstrumentParamDescArray::Lookup soundsOff = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-            static_cast<std::uint32_t>(mHost.GetSlotRecords()[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
+            static_cast<std::uint32_t>(mHost.SlotEngines().Slots()[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
         if (soundsOff.second)
         {
             SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(1.0f));
@@ -573,7 +570,7 @@ void ControllerHostParams::SendHostEdit(std::uint32_t id)
     if (parameter == nullptr || !parameter->GetValue().IsFloat())
         return;
     const ParameterDescriptor& descriptor = mHost.GetDescriptorProxy().GetDescriptor(
-        static_cast<std::uint32_t>(mHost.GetSlotRecords()[0].mInstrumentIndex), SlotFreeParamId(id));
+        static_cast<std::uint32_t>(mHost.SlotEngines().Slots()[0].mInstrumentIndex), SlotFreeParamId(id));
     // A gesture of its own, unless the host already hears one on this parameter.
     const bool open = !IsUnderEdition(static_cast<std::int32_t>(id));
     if (open)
@@ -586,7 +583,7 @@ void ControllerHostParams::SendHostEdit(std::uint32_t id)
 bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
 {
     const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mHost.GetSlotRecords()[0].mInstrumentIndex),
+        static_cast<std::uint32_t>(mHost.SlotEngines().Slots()[0].mInstrumentIndex),
         "SlotTransfer" + std::to_string(part) + "_" + name);
     if (!found.second)
         return false;
@@ -630,7 +627,7 @@ bool ControllerHostParams::MayRecordUndoGesture(std::int32_t source, std::uint32
     if (!mHost.StateStore().IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() ||
         mHost.IsApplyingPresetData())
         return false;
-    const std::uint64_t flags = mMidiHost.DescriptorOfSlotParam(id).mFlags;
+    const std::uint64_t flags = mHost.SlotEngines().DescriptorOf(id).mFlags;
     return (flags & 0x20) == 0 && (flags & 0x82) != 0 && SourceAllowsUndoGesture(source, flags);
 }
 
@@ -722,11 +719,11 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         // A value or data the engine does not take (the contents say so, or the
         // engine lacks it: the hardware display's text) has nowhere to go: it
         // stays with the controller.
-        if (!mMidiHost.DescriptorOfSlotParam(id).IsTransmitted())
+        if (!mHost.SlotEngines().DescriptorOf(id).IsTransmitted())
             return true;
         if (value.IsFloat())
             pushed = mHost.GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(
-                ParameterInputEntry{mHost.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
+                ParameterInputEntry{mHost.SlotEngines().RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex,
                                     static_cast<std::int32_t>(id), value.GetFloat()});
         else
             pushed = mHost.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(
@@ -745,7 +742,7 @@ bool ControllerHostParams::IsMidiHelperParam(std::uint32_t id) const
 {
     if (id == kInvalidParamId || SlotOfParamId(id) >= kReservedSlotCount)
         return false;
-    const ReservedParamTables& tables = mHost.GetReservedTablesForUpdate(mHost.GetParameterSetSelector() != 0);
+    const ReservedParamTables& tables = mHost.GetReservedTablesForUpdate(mHost.SlotEngines().ParameterSetInUse() != 0);
     for (const auto& kind : tables.MidiHelpersOf(SlotOfParamId(id)))
         for (const MidiHelperEntry& entry : kind)
             if (entry.mPresent && entry.mIndex == id)

@@ -86,7 +86,7 @@ void BaseController::UpdateKeyColours(std::int32_t id)
     // 1. The keys below the first playable note.
     if (const auto first = general(kFirstPlayableNote); first && (id == -1 || is(first)))
     {
-        const auto names = static_cast<std::int32_t>(DescriptorOfSlotParam(*first).GetItemCount());
+        const auto names = static_cast<std::int32_t>(mSlotEngines->DescriptorOf(*first).GetItemCount());
         if (names < 1)
             return;
         const auto index = static_cast<std::int32_t>(GetParamFloat(*first) * static_cast<float>(names));

@@ -304,8 +304,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(mFaces.mHost.LifecycleController());
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
-    if (mFaces.mParams.GetParamLookup())
-        mFaces.mParams.GetParamLookup()->mFlags[1] = false;
+    mFaces.mParams.SlotEngines().ClearSharedLookupFlag();
     // MIDI output.
     mFaces.mHost.CreateOutputMidiManager();
     // The host context, as the component base prescribes.
@@ -363,7 +362,8 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
 void ControllerLifecycle::InitPresetServices()
 {
     // The temporary folder sits beside the preferences of slot 0, in the user's data.
-    mFacts.mTemporaryFolder = stlutils::GetParentPath(mFaces.mParams.GetSlotRecords()[0].mPreferences.GetFilePath());
+    mFacts.mTemporaryFolder =
+        stlutils::GetParentPath(mFaces.mParams.SlotEngines().Slots()[0].mPreferences.GetFilePath());
     if (mFacts.mTemporaryFolder.empty())
         mFacts.mTemporaryFolder = Resources::GetUserTemporaryFolder(Resources::GetInstance()->GetResourcesFolder());
     std::error_code error;
@@ -387,7 +387,7 @@ void ControllerLifecycle::InitPresetServices()
     InstallFactorySamples(Resources::GetInstance()->GetResourcesFolder() + kFactorySamplesResourceFolder,
                           SamplesManager::UserSamplesFolder());
 
-    mFaces.mMidi.GetSlotContext(0).mSlot->mPreferences.Load();
+    mFaces.mParams.SlotEngines().Context(0).mSlot->mPreferences.Load();
 
     const PresetDatabaseConfig config = ReadPresetDatabaseConfig(mFaces.mHost.GetGUIXML());
     if (!config.mFound)
@@ -413,7 +413,8 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
         [resolver](const std::string& name) { return static_cast<std::int32_t>(resolver(name)); },
         [this](std::uint32_t id) {
             ParamFacts facts;
-            if (const BaseParameter* parameter = WrapperLib::FindParamInterface(id, mFaces.mMidi.GetSlotContext(0)))
+            if (const BaseParameter* parameter =
+                    WrapperLib::FindParamInterface(id, mFaces.mParams.SlotEngines().Context(0)))
             {
                 facts.itemNameCount = static_cast<std::int32_t>(parameter->GetItems().size());
                 facts.discrete = facts.itemNameCount > 0;
@@ -458,16 +459,16 @@ void ControllerLifecycle::InitHardwareAndContentLoader()
             CLog::LogParts("midi", CLog::kError, "Error when parsing xml file: ", error.what());
         }
     }
-    if (mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex == 0)
-        mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex = IControllerFace::kProductIndex;
-    mFaces.mHost.GetAlternateSlotRecords()[0].mInstrumentIndex = mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex;
+    mFaces.mParams.SlotEngines().SetMainInstrumentInBothSets(IControllerFace::kProductIndex);
     mFlags->mContentLoader = mFaces.mHost.CreateContentLoader(
-        static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex), 1, mFacts.mControllerNames);
+        static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex), 1,
+        mFacts.mControllerNames);
 }
 
 bool ControllerLifecycle::InitContentAndParameters()
 {
-    const std::uint32_t instrument = static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex);
+    const std::uint32_t instrument =
+        static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex);
     std::int32_t state = MultiThreadLoader::kFailed;
     {
         ScopedTiming timing("Read Parameter XML " + stlutils::GetFileName(mFaces.mHost.GetParamXML()) + " ",
@@ -490,7 +491,7 @@ bool ControllerLifecycle::InitContentAndParameters()
     if (!mFaces.mHost.StateStore().InitDefaultPreset(stereoVariant ? "Stereo" : ""))
         mFaces.mHost.StateStore().ClearDefaultPresetData();
 
-    const SlotData context = mFaces.mMidi.GetSlotContext(0);
+    const SlotData context = mFaces.mParams.SlotEngines().Context(0);
     mFaces.mHost.CreateParameters(context, static_cast<std::int32_t>(instrument));
 
     if (mRecords.mPresetManager != nullptr)
@@ -518,7 +519,8 @@ bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
     for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots;
          ++slot)
     {
-        const std::int32_t instrument = mFaces.mParams.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+        const std::int32_t instrument =
+            mFaces.mParams.SlotEngines().RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex;
         if (instrument == 0)
             continue;
         SlotEntry& entry = mFaces.mParams.GetPlugInsManager()->GetMainSlots()[slot];
@@ -538,7 +540,7 @@ bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
 
 void ControllerLifecycle::ApplySlotInitialValues(std::int32_t slot)
 {
-    SlotRecord& record = mFaces.mParams.SlotOf(slot);
+    SlotRecord& record = mFaces.mParams.SlotEngines().RecordInUse(slot);
     const std::uint32_t instrument = static_cast<std::uint32_t>(record.mInstrumentIndex);
     for (const auto& [name, value] : record.mInitialValues)
     {
@@ -571,8 +573,8 @@ bool ControllerLifecycle::InitProcessingAndState()
     mFlags->mInitialising = true;
     try
     {
-        LoadSlotProcessors(mFaces.mMidi.GetSlotContext(0));
-        mFaces.mHost.SetUpSlotEngines(mFaces.mMidi.GetSlotContext(0), SlotSetUpOptions{});
+        LoadSlotProcessors(mFaces.mParams.SlotEngines().Context(0));
+        mFaces.mHost.SetUpSlotEngines(mFaces.mParams.SlotEngines().Context(0), SlotSetUpOptions{});
     }
     catch (...)
     {
@@ -610,7 +612,7 @@ void ControllerLifecycle::ApplyDefaultPresetAtStartUp()
 
 void ControllerLifecycle::RegisterReservedListeners()
 {
-    const SlotData context = mFaces.mMidi.GetSlotContext(0);
+    const SlotData context = mFaces.mParams.SlotEngines().Context(0);
     const auto registerRun = [&](std::uint32_t first, std::int32_t count) {
         for (std::int32_t n = 0; n < count; ++n)
         {
@@ -633,7 +635,7 @@ void ControllerLifecycle::RegisterReservedListeners()
         if (mFaces.mFace.GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableC[kind].mCount);
     const InstrumentParamDescArray::Lookup panic = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex), "Panic");
+        static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex), "Panic");
     if (panic.second)
         mFacts.mPanicParamId = panic.first;
 }
@@ -667,13 +669,14 @@ void ControllerLifecycle::InitMidiConfiguration()
         if (mFaces.mFace.GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, controllerParam))
         {
             std::string preference;
-            mFaces.mParams.GetSlotRecords()[0].mPreferences.GetValue("MidiController", preference);
+            mFaces.mParams.SlotEngines().Slots()[0].mPreferences.GetValue("MidiController", preference);
             const std::string name = mFaces.mHost.ChooseControllerName(
                 devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
             mFacts.mChosenControllerName = name;
             // A controller with screens gets its screen model (a failed build is logged there).
             mFaces.mParams.GetOutputHWManager()->ScreenModel().BuildSysexBrowser(name, false);
-            BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, mFaces.mMidi.GetSlotContext(0));
+            BaseParameter* parameter =
+                WrapperLib::FindParamInterface(controllerParam, mFaces.mParams.SlotEngines().Context(0));
             if (parameter != nullptr)
             {
                 const std::vector<std::string>& names = parameter->GetItems();
@@ -712,7 +715,7 @@ void ControllerLifecycle::CompleteInitialisation()
     if (mRecords.mPresetManager != nullptr)
         for (std::int32_t n = 1; n <= IControllerFace::kSlotCount; ++n)
             mFaces.mHost.SetSlotActive(
-                n, mFaces.mParams.GetSlotRecords()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
+                n, mFaces.mParams.SlotEngines().Slots()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
     WriteSessionData();
     if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mFaces.mParams.GetProcessDataManager() != nullptr)
         mFaces.mParams.GetProcessDataManager()->GetMidiOutputSettings().mOn = false;
@@ -778,7 +781,7 @@ void ControllerLifecycle::ApplyAccessibilityState()
     // Only where nothing is (or an unreadable file) is the state written: an odd entry stays as it is.
     if (read == stlutils::FileRead::kSkipped)
         return;
-    const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mFaces.mMidi.GetSlotContext(0));
+    const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mFaces.mParams.SlotEngines().Context(0));
     std::error_code error;
     fs::create_directories(fs::path(mFaces.mHost.GetAccessibilityStatePath()).parent_path(), error);
     std::ofstream out(mFaces.mHost.GetAccessibilityStatePath());
@@ -931,25 +934,12 @@ void ControllerLifecycle::RunTerminationSteps()
         mFaces.mParams.SaveSlotPreferences(slot, std::nullopt);
     DestroyLastFirst(mRecords.mSlotActions);
     // The parts' actions listen to parameters destroyed below.
-    for (SlotRecord& record : mFaces.mParams.GetSlotRecords())
-    {
-        for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
-            action.reset();
-        for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
-            DestroyLastFirst(actions);
-    }
+    mFaces.mParams.SlotEngines().ReleaseSlotActions();
     // The mappings let go of the preset manager before it goes.
     if (ParamMappingMgr* mappings = mFaces.mParams.FindParamMappingMgr())
         mappings->Terminate();
     mRecords.mPresetManager.reset();
-    for (SlotRecord& record : mFaces.mParams.GetSlotRecords())
-    {
-        DestroyLastFirst(record.mParameters);
-        DestroyLastFirst(record.mInternalParameters);
-        if (record.mPolyLimiter != nullptr)
-            record.mPolyLimiter->SetInstrument(0, 0);
-        record.mInstrumentIndex = 0;
-    }
+    mFaces.mParams.SlotEngines().ReleaseSlotParameters();
 }
 
 } // namespace Quilvane::WrapperLib

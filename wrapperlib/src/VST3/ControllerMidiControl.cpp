@@ -8,6 +8,7 @@
 #include "VST3/ControllerMidiControl.h"
 
 #include "VST3/ControllerHostFacts.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
@@ -222,7 +223,7 @@ void ControllerMidiControl::StopLearnWork()
 std::uint32_t ControllerMidiControl::GetFirstMidiHelperId() const
 {
     return ParameterDescriptors::GetFirstMIDICCHelperVstIndex(
-        static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mRecords.mSlotEngines.Slots()[0].mInstrumentIndex));
 }
 
 tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16 channel,
@@ -241,7 +242,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
     if (!mpeOn && inputChannel != 0 && channel != inputChannel - 1)
         return kResultFalse;
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mRecords.mSlotEngines.Slots()[0].mInstrumentIndex));
     if (busIndex == 0 && set != nullptr)
     {
         // The contents give one table: the MPE parameters ("MPE_...", per channel or -1 for
@@ -283,7 +284,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
         // all notes off, all sounds off...), the channel's own one where it has one.
         const InstrumentParamDescArray::Lookup standard =
             InstrumentParamDescArray::GetInstance()->GetMidiCCHelperParamId(
-                static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex), controller, channel);
+                static_cast<std::uint32_t>(mRecords.mSlotEngines.Slots()[0].mInstrumentIndex), controller, channel);
         if (standard.second)
         {
             id = standard.first;
@@ -298,7 +299,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
                    " get midi assignment : cc ", controller, ", chan ", channel, ", tag ", id);
 
     // Multi instruments keep the controllers they assign to their own parameters.
-    const std::int32_t instrument = mRecords.mSlots[0].mInstrumentIndex;
+    const std::int32_t instrument = mRecords.mSlotEngines.Slots()[0].mInstrumentIndex;
     if ((instrument == 1 || instrument == 50 || instrument == 60) && mFace.GetPresetManager() != nullptr &&
         mFace.GetPresetManager()->GetBrowsingMode() == 0 && !mState->mLearnOn)
     {
@@ -414,7 +415,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
         scaled = MidiTakeoverMemory::LegacyRelativeValue(scaled);
     BaseParameter* target =
         SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(IControllerFace::kSlotCount)
-            ? FindParamInterface(assigned->mParamId, mHost.GetSlotContextForParamId(assigned->mParamId))
+            ? FindParamInterface(assigned->mParamId, mRecords.mSlotEngines.ContextForParamId(assigned->mParamId))
             : nullptr;
     if (target == nullptr)
         return kResultFalse;
@@ -442,7 +443,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
         SetParamValueFromMidi(kSourceMidi, assigned->mParamId, next);
     if (mRecords.mOutputMidiManager != nullptr && mRecords.mOutputMidiManager->mReportMidiChanges)
     {
-        for (const SlotRecord& slot : mRecords.mSlots)
+        for (const SlotRecord& slot : mRecords.mSlotEngines.Slots())
             if (slot.mInstrumentUI != nullptr)
                 slot.mInstrumentUI->ResetTooltipAndMessage();
         if (mRecords.mOutputHWManager != nullptr)
@@ -456,7 +457,7 @@ std::optional<std::int32_t> ControllerMidiControl::ProgramChangeChannel(std::uin
 {
     std::uint32_t first = 0;
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mRecords.mSlotEngines.Slots()[0].mInstrumentIndex));
     if (set == nullptr || SlotOfParamId(id) != 0 || IsInternalParamId(id) || id >= set->GetVstParamCount() ||
         (set->GetDescriptor(id).mVstFlags & ParameterDescriptor::kVstIsProgramChange) == 0 ||
         !mHost.GetReservedVstParamId(kVstProgramChange, 0, first) || id < first)
@@ -503,7 +504,7 @@ bool ControllerMidiControl::HandleRpnNrpn(std::uint32_t& id, float& value, const
         // holds a value beyond the displayed range at the nearer end, whichever way the
         // range runs, and a raw mapping takes the value as it is.
         const float s = v < 8192 ? static_cast<float>(v) / 8192.0f : static_cast<float>(v) / 8192.0f - 2.0f;
-        const ParameterDescriptor& descriptor = mHost.DescriptorOfSlotParam(id);
+        const ParameterDescriptor& descriptor = mRecords.mSlotEngines.DescriptorOf(id);
         const float scale = descriptor.mRpnScaleFactor != 0.0f ? descriptor.mRpnScaleFactor : 1.0f;
         result = descriptor.mMapping.GetPosition(s / scale);
     }
@@ -542,7 +543,7 @@ std::int32_t ControllerMidiControl::MIDICCAssignmentParamChanged()
     std::uint32_t id = 0;
     if (!mFace.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
         return -1;
-    BaseParameter* parameter = FindParamInterface(id, mHost.GetSlotContext(0));
+    BaseParameter* parameter = FindParamInterface(id, mRecords.mSlotEngines.Context(0));
     if (parameter == nullptr)
         return -1;
     const ParamValue& value = parameter->GetValue();
@@ -926,7 +927,7 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
     if (ParamMappingMgr* mappings = mRecords.mParamMappingMgr.get();
         paramId >= 0 && hasAssignMode && mappings != nullptr && mappings->Assignment().CanBeDestination(id))
     {
-        const std::optional<float> mode = GetParamFloatInContext(assignMode, mHost.GetSlotContext(0));
+        const std::optional<float> mode = GetParamFloatInContext(assignMode, mRecords.mSlotEngines.Context(0));
         const std::int32_t target = mappings->Assignment().GetAssignTarget();
         if (mode && *mode >= 0.5f)
         {

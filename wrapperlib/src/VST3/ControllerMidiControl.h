@@ -26,6 +26,7 @@ class MidiConfigManager;
 namespace Quilvane::WrapperLib
 {
 struct ControllerHostFacts;
+class ControllerSlotEngines;
 struct ControllerMidiState;
 class IControllerFace;
 class IMidiControlHost;
@@ -35,7 +36,6 @@ class OutputHWManager;
 class OutputMidiManager;
 class ParamMappingMgr;
 class ParameterDescriptor;
-struct SlotRecord;
 
 class ControllerMidiControl : public IMidiAssignmentQueries
 {
@@ -48,7 +48,8 @@ public:
         configurations and the host's facts. */
     struct Records
     {
-        std::array<SlotRecord, kSlots>& mSlots;
+        /** The slots' records and the contexts their ids resolve in. */
+        ControllerSlotEngines& mSlotEngines;
         InstrumentParamDescProxy& mDescriptors;
         const std::unique_ptr<OutputMidiManager>& mOutputMidiManager;
         const std::unique_ptr<OutputHWManager>& mOutputHWManager;

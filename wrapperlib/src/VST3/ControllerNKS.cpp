@@ -70,7 +70,7 @@ std::vector<nks::metadata::Parameter> BaseController::GetNKSPerformanceParameter
         const MidiAssignmentCell* cell = config->Find(number, 0);
         if (cell == nullptr || cell->mParamId == 0xFFFFFFFFu)
             continue;
-        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(cell->mParamId);
+        const ParameterDescriptor& descriptor = mSlotEngines->DescriptorOf(cell->mParamId);
         page.push_back({cell->mParamId,
                         descriptor.mShortDisplayName.empty() ? descriptor.mDisplayName : descriptor.mShortDisplayName});
     }
@@ -85,7 +85,7 @@ tresult PLUGIN_API BaseController::getNKSMetadata(IBStream* stream)
     {
         const auto count = static_cast<std::uint32_t>(std::max<int32>(0, getParameterCount()));
         const nks::metadata::Metadata document = BuildNKSMetadata(
-            count, [this](std::uint32_t id) -> const ParameterDescriptor& { return DescriptorOfSlotParam(id); },
+            count, [this](std::uint32_t id) -> const ParameterDescriptor& { return mSlotEngines->DescriptorOf(id); },
             GetNKSPerformanceParameters(), GetParameterGroups());
         std::vector<std::uint8_t> bytes;
         if (nks::metadata::write(document, bytes).code != nks::metadata::kOk)
@@ -109,7 +109,7 @@ tresult PLUGIN_API BaseController::getNKSMetadata(IBStream* stream)
 }
 void BaseController::WriteNKSLayoutFile()
 {
-    const auto instrument = static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex);
+    const auto instrument = static_cast<std::uint32_t>(mSlotEngines->Slots()[0].mInstrumentIndex);
     const std::string name = instrument < kFirstForeignInstrument
                                  ? JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(instrument, true)
                                  : "";

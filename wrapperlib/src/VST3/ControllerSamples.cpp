@@ -59,7 +59,7 @@ SamplesManager* BaseController::GetSamplesManager(std::int32_t slot) const
 {
     if (slot < 0 || slot >= kSlotCount)
         return nullptr;
-    return dynamic_cast<SamplesManager*>(mSlot[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
+    return dynamic_cast<SamplesManager*>(mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
 }
 
 void BaseController::AttachSamplesManager(const SlotData& context)
@@ -85,7 +85,7 @@ void BaseController::AttachSamplesManager(const SlotData& context)
     if (context.mSlotId == 0 && mPresetManager != nullptr)
         mPresetManager->mSamplesManager = manager;
     if (made)
-        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlot[0].mInstrumentUI.get()))
+        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlotEngines->Slots()[0].mInstrumentUI.get()))
             AttachToPopup(*popup, *manager);
 }
 
@@ -95,9 +95,10 @@ void BaseController::HandOverSamplesManager(std::int32_t slot)
         return;
     SamplesManager* incoming = GetSamplesManager(slot);
     // Slot 0 keeps its manager; a part's manager left with the outgoing record.
-    auto* outgoing =
-        slot == 0 ? nullptr
-                  : dynamic_cast<SamplesManager*>(mAltSlot[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
+    auto* outgoing = slot == 0
+                         ? nullptr
+                         : dynamic_cast<SamplesManager*>(
+                               mSlotEngines->AlternateSlots()[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
     if (incoming != nullptr)
         incoming->BindParameters();
     if (outgoing != nullptr && outgoing != incoming)
@@ -105,7 +106,7 @@ void BaseController::HandOverSamplesManager(std::int32_t slot)
     if (incoming == nullptr)
         return;
     if (outgoing == nullptr && slot != 0)
-        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlot[0].mInstrumentUI.get()))
+        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlotEngines->Slots()[0].mInstrumentUI.get()))
         {
             AttachToPopup(*popup, *incoming);
             return;

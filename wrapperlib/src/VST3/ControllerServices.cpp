@@ -45,7 +45,7 @@ bool BaseController::GetParamInfo(std::uint32_t id, bool& option, std::size_t& v
 {
     if (SlotOfParamId(id) >= static_cast<std::uint32_t>(kSlotCount))
         return false;
-    BaseParameter* parameter = FindParamInterface(id, GetSlotContextForParamId(id));
+    BaseParameter* parameter = FindParamInterface(id, mSlotEngines->ContextForParamId(id));
     if (parameter == nullptr)
         return false;
     // The parameter's face keeps the boolean option it was built with (its IsList answer).
@@ -59,7 +59,7 @@ bool BaseController::DumpParamNames(std::string path, std::int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    const std::int32_t instrument = SlotOf(slot).mInstrumentIndex;
+    const std::int32_t instrument = mSlotEngines->RecordInUse(slot).mInstrumentIndex;
     if (path.empty())
     {
         std::string desktop;

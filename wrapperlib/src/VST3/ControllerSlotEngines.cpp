@@ -15,8 +15,12 @@
 #include "Processing/IParametersModifier.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
+#include "Preset/PresetManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostFacts.h"
+#include "VST3/ControllerHostParams.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/SlotData.h"
 #include "VST3/ControllerProcessing.h"
@@ -75,11 +79,125 @@ ControllerSlotEngines::~ControllerSlotEngines()
     delete mProcessing;
 }
 
+std::int32_t ControllerSlotEngines::ParameterSetInUse() const
+{
+    // The thread mark first: other threads never read the loader's mode.
+    if (!PresetManager::IsLoadingThread() || mRecords.mPresetManager == nullptr)
+        return 0;
+    return mRecords.mPresetManager->LoadsIntoAlternate() ? 1 : 0;
+}
+
+SlotRecord& ControllerSlotEngines::RecordInUse(std::int32_t slot)
+{
+    return ParameterSetInUse() == 1 ? AlternateRecord(slot) : Record(slot);
+}
+
+const SlotRecord& ControllerSlotEngines::RecordInUse(std::int32_t slot) const
+{
+    const auto index = static_cast<std::size_t>(slot);
+    return ParameterSetInUse() == 1 ? mAlternateSlots[index] : mSlots[index];
+}
+
+SlotData ControllerSlotEngines::Context(std::int32_t slot)
+{
+    return RecordContext(slot, ParameterSetInUse() == 1);
+}
+
+SlotData ControllerSlotEngines::ContextForParamId(std::uint32_t id)
+{
+    if (id == 0xFFFFFFFFu)
+        return {};
+    return Context(static_cast<std::int32_t>(SlotOfParamId(id)));
+}
+
+SlotData ControllerSlotEngines::RecordContext(std::int32_t slot, bool alternate)
+{
+    SlotData context;
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
+        return context;
+    ControllerHostParams& parameters = *mRecords.mHostParams;
+    context.mSlot = alternate ? &AlternateRecord(slot) : &Record(slot);
+    context.mVstParameters = alternate ? &parameters.GetAlternateHostParameters() : &parameters.GetHostParameters();
+    context.mLookup = &mLookup;
+    context.mSlotId = slot;
+    context.mAlternate = alternate;
+    return context;
+}
+
+ParameterDescriptor& ControllerSlotEngines::DescriptorOf(std::uint32_t id)
+{
+    static ParameterDescriptor fallback;
+    const std::uint32_t slot = SlotOfParamId(id);
+    if (slot >= static_cast<std::uint32_t>(IControllerFace::kSlotCount))
+    {
+        CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
+        return fallback;
+    }
+    const auto instrument = static_cast<std::uint32_t>(RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex);
+    ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
+    if (set == nullptr)
+        return fallback;
+    return const_cast<ParameterDescriptor&>(set->GetDescriptor(SlotFreeParamId(id)));
+}
+
+std::unique_ptr<ISlotUIBuilder> ControllerSlotEngines::ReplaceBuilder(std::int32_t slot,
+                                                                      std::unique_ptr<ISlotUIBuilder> builder)
+{
+    std::unique_ptr<ISlotUIBuilder> previous = std::move(Record(slot).mInstrumentUI);
+    Record(slot).mInstrumentUI = std::move(builder);
+    return previous;
+}
+
+void ControllerSlotEngines::SetMainInstrumentInBothSets(std::int32_t fallback)
+{
+    if (mSlots[0].mInstrumentIndex == 0)
+        mSlots[0].mInstrumentIndex = fallback;
+    mAlternateSlots[0].mInstrumentIndex = mSlots[0].mInstrumentIndex;
+}
+
+void ControllerSlotEngines::ReleaseSlotObjects()
+{
+    for (auto* slots : {&mAlternateSlots, &mSlots})
+        for (SlotRecord& slot : *slots)
+        {
+            slot.mInstrumentUI.reset();
+            for (auto& actions : slot.mActionLists)
+                actions.clear();
+            for (auto& action : slot.mOwnedActions)
+                action.reset();
+            slot.mParameters.clear();
+            slot.mInternalParameters.clear();
+        }
+}
+
+void ControllerSlotEngines::ReleaseSlotActions()
+{
+    for (SlotRecord& record : mSlots)
+    {
+        for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
+            action.reset();
+        for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
+            DestroyLastFirst(actions);
+    }
+}
+
+void ControllerSlotEngines::ReleaseSlotParameters()
+{
+    for (SlotRecord& record : mSlots)
+    {
+        DestroyLastFirst(record.mParameters);
+        DestroyLastFirst(record.mInternalParameters);
+        if (record.mPolyLimiter != nullptr)
+            record.mPolyLimiter->SetInstrument(0, 0);
+        record.mInstrumentIndex = 0;
+    }
+}
+
 PolyLimiter* ControllerSlotEngines::GetPolyLimiter(std::int32_t slot)
 {
     if (slot < 0 || slot >= IControllerFace::kSlotCount)
         return nullptr;
-    return mRecords.mSlots[static_cast<std::size_t>(slot)].mPolyLimiter.get();
+    return mSlots[static_cast<std::size_t>(slot)].mPolyLimiter.get();
 }
 
 bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
@@ -92,10 +210,10 @@ bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const Slot
         return false;
     }
     // The limits of the parts differ when both parts play.
-    const bool bothParts = mRecords.mSlots[1].mInstrumentIndex != 0 && mRecords.mSlots[2].mInstrumentIndex != 0;
+    const bool bothParts = mSlots[1].mInstrumentIndex != 0 && mSlots[2].mInstrumentIndex != 0;
     for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
         if (PolyLimiter* limiter = GetPolyLimiter(slot))
-            limiter->SetInstrument(mRecords.mSlots[static_cast<std::size_t>(slot)].mInstrumentIndex, bothParts ? 1 : 0);
+            limiter->SetInstrument(mSlots[static_cast<std::size_t>(slot)].mInstrumentIndex, bothParts ? 1 : 0);
 
     const auto finishSlot = [this](std::int32_t slot) {
         if (ProcessData() != nullptr)
@@ -113,7 +231,7 @@ bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const Slot
     bool ok = true;
     for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
     {
-        const SlotData slotContext = mHooks.GetSlotContext(slot);
+        const SlotData slotContext = Context(slot);
         if (slotContext.mSlot != nullptr && slotContext.mSlot->mInstrumentIndex != 0)
             ok = SetUpSlotEngine(slotContext, options) && ok;
         finishSlot(slot);
@@ -149,7 +267,7 @@ void ControllerSlotEngines::RequestEngineSwaps(const std::int32_t* requestedIds,
 {
     std::array<bool, 3> flagged{};
     for (std::size_t slot = 0; slot < flagged.size(); ++slot)
-        flagged[slot] = (alternate ? mRecords.mAlternateSlots : mRecords.mSlots)[slot].mSwapNeeded;
+        flagged[slot] = (alternate ? mAlternateSlots : mSlots)[slot].mSwapNeeded;
     RequestSwapsForSlots(flagged.data(), requestedIds);
 }
 
@@ -160,7 +278,7 @@ void ControllerSlotEngines::RequestEngineSwap(std::int32_t slot, std::int32_t re
     std::array<bool, 3> flagged{};
     std::array<std::int32_t, 3> ids{};
     flagged[static_cast<std::size_t>(slot)] =
-        (alternate ? mRecords.mAlternateSlots : mRecords.mSlots)[static_cast<std::size_t>(slot)].mSwapNeeded;
+        (alternate ? mAlternateSlots : mSlots)[static_cast<std::size_t>(slot)].mSwapNeeded;
     ids[static_cast<std::size_t>(slot)] = requestedId;
     RequestSwapsForSlots(flagged.data(), ids.data());
 }
@@ -180,7 +298,7 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
             ExchangeHandles(manager.GetMainSlots(), manager.GetOutgoingSlots(), slot);
             manager.SuspendRequest(slot).store(true);
             ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), slot);
-            SlotRecord& record = mRecords.mSlots[slot];
+            SlotRecord& record = mSlots[slot];
             record.mPreviousId = record.mCurrentId;
             record.mCurrentId = ids[slot];
         }
@@ -198,15 +316,15 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
     for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
         if (flagged[slot])
         {
-            mRecords.mSlots[slot].mRequestedId = ids[slot];
-            mRecords.mSlots[slot].mSwapState.store(kSwapRequested);
+            mSlots[slot].mRequestedId = ids[slot];
+            mSlots[slot].mSwapState.store(kSwapRequested);
         }
     if (mRecords.mMessageListener != nullptr)
         mRecords.mMessageListener->startTimer(kSwapTimerId, kSwapTimerMs);
 
     const auto pending = [&] {
         for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
-            if (flagged[slot] && mRecords.mSlots[slot].mSwapState.load() == kSwapRequested)
+            if (flagged[slot] && mSlots[slot].mSwapState.load() == kSwapRequested)
                 return true;
         return false;
     };
@@ -303,7 +421,7 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
     PlugInsManager& manager = *Manager();
     for (std::uint32_t p = 0; p < slotCount; ++p)
     {
-        if (mRecords.mSlots[p].mSwapState.load() != kSwapRequested)
+        if (mSlots[p].mSwapState.load() != kSwapRequested)
             continue;
         swap.mFadeStartRequest = 0;
         processing.mSwapBusy.store(true);
@@ -315,7 +433,7 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
                 continue;
             if (swap.mFadeState[k] != kFadeFast)
             {
-                mRecords.mSlots[k].mFadeRequest.store(kFadingOut);
+                mSlots[k].mFadeRequest.store(kFadingOut);
                 swap.mFadeStartRequest = 0;
                 if (swap.mFadeState[k] == kFadeNone)
                     swap.mFadeGain[k] = 1.0f;
@@ -326,9 +444,9 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
 
         for (std::uint32_t s = 0; s < slotCount; ++s)
         {
-            if (s != p && (p != 0 || mRecords.mSlots[s].mSwapState.load() != kSwapRequested))
+            if (s != p && (p != 0 || mSlots[s].mSwapState.load() != kSwapRequested))
                 continue;
-            SlotRecord& record = mRecords.mSlots[s];
+            SlotRecord& record = mSlots[s];
             if (swap.mSlotState[s] == SlotSwapState::kNormal)
             {
                 // One attempt at the outgoing handle: the audio thread never waits.
@@ -362,15 +480,15 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
             std::int32_t current = 0;
             for (std::uint32_t s = 0; s < slotCount; ++s)
             {
-                previous += mRecords.mSlots[s].mPreviousId != 0 ? 1 : 0;
-                current += mRecords.mSlots[s].mCurrentId != 0 ? 1 : 0;
+                previous += mSlots[s].mPreviousId != 0 ? 1 : 0;
+                current += mSlots[s].mCurrentId != 0 ? 1 : 0;
             }
             swap.mSwapMode = previous < 3 && current < 3 ? 2 : 1;
         }
         for (std::uint32_t s = 0; s < slotCount; ++s)
             if (p == 0 || s == p)
             {
-                mRecords.mSlots[s].mSwapState.store(kSwapFading);
+                mSlots[s].mSwapState.store(kSwapFading);
                 swap.mSlotState[s] = SlotSwapState::kPreparing;
             }
         if (swap.mSwapMode == 2 && ProcessData() != nullptr)
@@ -387,7 +505,7 @@ void ControllerSlotEngines::StartRequestedFades(std::uint32_t slotCount)
     PlugInsManager& manager = *Manager();
     for (std::uint32_t q = 0; q < slotCount; ++q)
     {
-        std::atomic<std::int32_t>& request = mRecords.mSlots[q].mFadeRequest;
+        std::atomic<std::int32_t>& request = mSlots[q].mFadeRequest;
         if (request.load() == kFadeRequested)
         {
             if (swap.mSwapMode != 0 && swap.mSlotState[q] == SlotSwapState::kPreparing)
@@ -396,7 +514,7 @@ void ControllerSlotEngines::StartRequestedFades(std::uint32_t slotCount)
                 for (std::uint32_t s = 0; s < slotCount; ++s)
                     if (s == q || q == 0)
                     {
-                        mRecords.mSlots[s].mFadeRequest.store(kFadeNone);
+                        mSlots[s].mFadeRequest.store(kFadeNone);
                         ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), s);
                     }
             }
@@ -423,7 +541,7 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
         Manager() != nullptr ? std::min<std::uint32_t>(Manager()->GetSlotCount(), IControllerFace::kSlotCount) : 0;
     for (std::uint32_t q = 0; q < slotCount; ++q)
     {
-        std::atomic<std::int32_t>& request = mRecords.mSlots[q].mFadeRequest;
+        std::atomic<std::int32_t>& request = mSlots[q].mFadeRequest;
         if (request.load() != kFadingOut && swap.mFadeState[q] != kFadeNone)
             request.store(kFadingOut);
         if (request.load() != kFadingOut)
@@ -439,9 +557,8 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
         {
             swap.mSlotState[q] = SlotSwapState::kNormal;
             swap.mFadeState[q] = kFadeNone;
-            if (mRecords.mSlots[q].mSwapState.load() != kSwapRequested &&
-                mRecords.mSlots[0].mSwapState.load() != kSwapRequested)
-                mRecords.mSlots[q].mSwapState.store(kSwapFinished);
+            if (mSlots[q].mSwapState.load() != kSwapRequested && mSlots[0].mSwapState.load() != kSwapRequested)
+                mSlots[q].mSwapState.store(kSwapFinished);
             continue;
         }
         // Both engines of slot 0 learn that the fade is over: the one that stays and the one that faded.
@@ -452,13 +569,13 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
         tell(Manager()->GetMainSlots(), 1);
         tell(Manager()->GetOutgoingSlots(), 0);
         processing.mFadeFinished = true;
-        const bool slot0Requested = mRecords.mSlots[0].mSwapState.load() == kSwapRequested;
+        const bool slot0Requested = mSlots[0].mSwapState.load() == kSwapRequested;
         for (std::uint32_t s = 0; s < slotCount; ++s)
         {
             swap.mSlotState[s] = SlotSwapState::kNormal;
             swap.mFadeState[s] = kFadeNone;
             if (!slot0Requested)
-                mRecords.mSlots[s].mSwapState.store(kSwapFinished);
+                mSlots[s].mSwapState.store(kSwapFinished);
         }
     }
 }
@@ -474,7 +591,7 @@ bool ControllerSlotEngines::CompleteSlotSwaps()
     const std::uint32_t slots = std::min<std::uint32_t>(Manager()->GetSlotCount(), IControllerFace::kSlotCount);
     for (std::uint32_t slot = 0; slot < slots; ++slot)
     {
-        std::atomic<std::int32_t>& state = mRecords.mSlots[slot].mSwapState;
+        std::atomic<std::int32_t>& state = mSlots[slot].mSwapState;
         const std::int32_t value = state.load();
         if (value == 3)
         {

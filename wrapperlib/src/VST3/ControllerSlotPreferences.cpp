@@ -38,7 +38,7 @@ void BaseController::ApplySlotPreferences(std::int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return;
-    ApplySlotPreferences(GetSlotContext(slot));
+    ApplySlotPreferences(mSlotEngines->Context(slot));
 }
 
 void BaseController::ApplySlotPreferences(const SlotData& context)
@@ -172,12 +172,12 @@ bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::u
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    SlotRecord& record = mSlot[static_cast<std::size_t>(slot)];
+    SlotRecord& record = mSlotEngines->Record(slot);
     if (slot != 0 && record.mInstrumentIndex == 0)
         return false;
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex));
-    const SlotData context = GetSlotContext(slot);
+    const SlotData context = mSlotEngines->Context(slot);
     const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralEditorSize, slot);
     const auto store = [&](std::uint32_t paramId, const ParameterDescriptor& descriptor, bool skipDefault) {
         // The editor's size is kept with the names of the sizes it counts among, even at

@@ -57,7 +57,7 @@ BaseParameter* BaseController::FindParameter(std::uint32_t id)
 {
     if (id == kInvalidParamId || SlotOfParamId(id) >= static_cast<std::uint32_t>(kSlotCount))
         return nullptr;
-    return WrapperLib::FindParamInterface(id, GetSlotContextForParamId(id));
+    return WrapperLib::FindParamInterface(id, mSlotEngines->ContextForParamId(id));
 }
 
 BaseParameter& BaseController::GetParamInterface(std::uint32_t id)
@@ -146,22 +146,6 @@ bool BaseController::GetInternalParamData(std::uint32_t id, std::uint32_t& size,
 // ---------------------------------------------------------------------------
 // Attribute changes
 
-ParameterDescriptor& BaseController::DescriptorOfSlotParam(std::uint32_t id)
-{
-    static ParameterDescriptor fallback;
-    const std::uint32_t slot = SlotOfParamId(id);
-    if (slot >= static_cast<std::uint32_t>(kSlotCount))
-    {
-        CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
-        return fallback;
-    }
-    const auto instrument = static_cast<std::uint32_t>(SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex);
-    ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
-    if (set == nullptr)
-        return fallback;
-    return const_cast<ParameterDescriptor&>(set->GetDescriptor(SlotFreeParamId(id)));
-}
-
 void BaseController::SetParamName(std::uint32_t id, const std::string& name)
 {
     BaseParameter* parameter = FindParameter(id);
@@ -170,7 +154,7 @@ void BaseController::SetParamName(std::uint32_t id, const std::string& name)
     std::string newName = name;
     if (newName.empty())
     {
-        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(id);
+        const ParameterDescriptor& descriptor = mSlotEngines->DescriptorOf(id);
         newName = IsInternalParamId(id) || descriptor.mDisplayName.empty() ? descriptor.mName.str()
                                                                            : descriptor.mDisplayName.str();
     }
@@ -190,14 +174,14 @@ void BaseController::SetParamMapping(std::uint32_t id, const MappingTools::Potar
 {
     if (auto* parameter = dynamic_cast<VstParam*>(FindParameter(id)))
         parameter->SetMapping(mapping);
-    DescriptorOfSlotParam(id).mMapping = mapping;
+    mSlotEngines->DescriptorOf(id).mMapping = mapping;
 }
 
 void BaseController::SetParamUnits(std::uint32_t id, const std::string& unitText)
 {
     if (BaseParameter* parameter = FindParameter(id))
         parameter->SetUnit(unitText);
-    DescriptorOfSlotParam(id).mUnit = unitText;
+    mSlotEngines->DescriptorOf(id).mUnit = unitText;
 }
 
 // ---------------------------------------------------------------------------
@@ -210,7 +194,7 @@ bool BaseController::IsPresetLoading() const
 
 bool BaseController::IsLoading() const
 {
-    for (const SlotRecord& record : mSlot)
+    for (const SlotRecord& record : mSlotEngines->Slots())
         if (record.mLoading)
             return true;
     return IsPresetLoading() || mApplyingPresetData;
@@ -318,7 +302,7 @@ void BaseController::NotifyParamValues(std::int32_t slot, std::int32_t mode, con
         CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 1");
         mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
     }
-    const SlotData context = GetSlotContext(slot);
+    const SlotData context = mSlotEngines->Context(slot);
     SlotRecord& record = *context.mSlot;
     record.mValuesBroadcastPending = false;
     const ParameterDescriptors* set = record.mInstrumentIndex != 0
@@ -379,10 +363,10 @@ void BaseController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode,
 {
     for (std::int32_t s = 0; s < kSlotCount; ++s)
         if (slot == 0 || s == slot)
-            SlotOf(s).mValuesBroadcastPending = true;
+            mSlotEngines->RecordInUse(s).mValuesBroadcastPending = true;
     for (std::int32_t s = 0; s < kSlotCount; ++s)
     {
-        SlotRecord& record = SlotOf(s);
+        SlotRecord& record = mSlotEngines->RecordInUse(s);
         if (record.mValuesBroadcastPending && record.mInstrumentIndex != 0)
             NotifyAllParamValues(s, mode, callback);
     }
@@ -400,7 +384,7 @@ void BaseController::CreateParameters(const SlotData& context, std::int32_t inst
 std::vector<ParameterGroup> BaseController::GetParameterGroups()
 {
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(SlotOf(0).mInstrumentIndex));
+        static_cast<std::uint32_t>(mSlotEngines->RecordInUse(0).mInstrumentIndex));
     if (set == nullptr)
         return {};
     return WrapperLib::GetParameterGroups(

@@ -147,20 +147,6 @@ void RunPendingSampleJobs(SlotRecord& record)
 // ---------------------------------------------------------------------------
 // Swap
 
-SlotData BaseController::GetRecordContext(std::int32_t slot, bool alternate)
-{
-    SlotData context;
-    if (slot < 0 || slot >= kSlotCount)
-        return context;
-    const auto s = static_cast<std::size_t>(slot);
-    context.mSlot = alternate ? &mAltSlot[s] : &mSlot[s];
-    context.mVstParameters = alternate ? &HostParams().GetAlternateHostParameters() : &HostParams().GetHostParameters();
-    context.mLookup = mParamLookup.get();
-    context.mSlotId = slot;
-    context.mAlternate = alternate;
-    return context;
-}
-
 void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
 {
     if (slot < 0 || slot >= kSlotCount)
@@ -169,8 +155,8 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         return;
     }
     const auto s = static_cast<std::size_t>(slot);
-    SlotRecord& main = mSlot[s];
-    SlotRecord& alternate = mAltSlot[s];
+    SlotRecord& main = mSlotEngines->Record(slot);
+    SlotRecord& alternate = mSlotEngines->AlternateRecord(slot);
     const bool cacheExchangesEngines = HasEngineCache(mPlugInsManager.get()) && mPlugInsManager->GetEngineCacheFlag();
 
     if (slot == 0 && mProcessDataManager != nullptr)
@@ -285,15 +271,15 @@ void BaseController::SyncAlternateChangedFlags(std::int32_t slot)
     if (slot < 0 || slot >= kSlotCount)
         return;
     const auto s = static_cast<std::size_t>(slot);
-    const std::int32_t instrument = mAltSlot[s].mInstrumentIndex;
-    if (instrument == 0 || instrument != mSlot[s].mInstrumentIndex)
+    const std::int32_t instrument = mSlotEngines->AlternateSlots()[s].mInstrumentIndex;
+    if (instrument == 0 || instrument != mSlotEngines->Slots()[s].mInstrumentIndex)
         return;
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
     if (set == nullptr)
         return;
-    const SlotData mainContext = GetRecordContext(slot, false);
-    const SlotData alternateContext = GetRecordContext(slot, true);
+    const SlotData mainContext = mSlotEngines->RecordContext(slot, false);
+    const SlotData alternateContext = mSlotEngines->RecordContext(slot, true);
     const auto find = [slot](std::uint32_t slotFreeId, const SlotData& context) {
         return WrapperLib::FindParamInterface(ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)), context);
     };
@@ -324,8 +310,7 @@ void BaseController::PrepareSlotSwap(std::int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return;
-    const auto s = static_cast<std::size_t>(slot);
-    SlotRecord& main = mSlot[s];
+    SlotRecord& main = mSlotEngines->Record(slot);
     if (main.mInstrumentIndex != 0)
         main.mPreferences.Save();
     // The slot's views belong to the instrument that leaves.
@@ -333,7 +318,7 @@ void BaseController::PrepareSlotSwap(std::int32_t slot)
     for (std::size_t list = 1; list < main.mActionLists.size(); ++list)
     {
         DestroyBackToFront(main.mActionLists[list]);
-        std::swap(main.mActionLists[list], mAltSlot[s].mActionLists[list]);
+        std::swap(main.mActionLists[list], mSlotEngines->AlternateRecord(slot).mActionLists[list]);
     }
 }
 
@@ -391,12 +376,12 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     const auto s = static_cast<std::size_t>(slot);
     const std::int32_t mode = mPresetManager != nullptr ? mPresetManager->mLoadMode : 0;
     const bool alternateMode = mode == kAlternateLoadMode;
-    const SlotData context = GetRecordContext(slot, alternateMode);
+    const SlotData context = mSlotEngines->RecordContext(slot, alternateMode);
     SlotRecord& record = *context.mSlot;
     ReservedParamTables& reserved = mReserved[alternateMode ? 1 : 0];
 
     const std::int32_t old = record.mInstrumentIndex;
-    const std::int32_t mainOld = mSlot[s].mInstrumentIndex;
+    const std::int32_t mainOld = mSlotEngines->Slots()[s].mInstrumentIndex;
     const bool engineCache = HasEngineCache(mPlugInsManager.get());
     record.mSwapNeeded = mainOld != instrumentIndex || engineCache;
 
@@ -471,7 +456,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
             mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
         const ParameterFileResult file = ReadParameterFile(instrumentIndex);
         loaded = file.mParsed ? instrumentIndex : 0;
-        if (mode == 0 && loaded != mSlot[s].mInstrumentIndex)
+        if (mode == 0 && loaded != mSlotEngines->Slots()[s].mInstrumentIndex)
         {
             PrepareSlotSwap(slot);
             if (mPresetManager != nullptr)
@@ -492,7 +477,8 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         {
             std::string programData;
             stlutils::GetKnownFolder(0, programData);
-            const std::int32_t mainInstrument = (alternateMode ? mAltSlot[0] : mSlot[0]).mInstrumentIndex;
+            const std::int32_t mainInstrument =
+                (alternateMode ? mSlotEngines->AlternateSlots()[0] : mSlotEngines->Slots()[0]).mInstrumentIndex;
             BuildPartMidiHelperTable(reserved.MidiHelpersOf(s), slot, static_cast<std::uint32_t>(loaded),
                                      static_cast<std::uint32_t>(mainInstrument), programData, text);
             // The instrument's own data folder keeps its preferences; without one they stay

@@ -130,8 +130,9 @@ constexpr std::int32_t kSlotCount = static_cast<std::int32_t>(ControllerStateSto
 class ParameterHost : public IParameterUndoHost
 {
 public:
-    ParameterHost(IStateStoreHost& host, const std::unique_ptr<PresetManager>& presetManager)
-        : mHost(host), mPresetManager(presetManager)
+    ParameterHost(IStateStoreHost& host, ControllerSlotEngines& slots,
+                  const std::unique_ptr<PresetManager>& presetManager)
+        : mHost(host), mSlots(slots), mPresetManager(presetManager)
     {
     }
     void BeginEdit(std::int32_t, std::int32_t) override {}
@@ -144,7 +145,7 @@ public:
     {
         const std::uint32_t slot = SlotOfParamId(static_cast<std::uint32_t>(id));
         const std::int32_t instrumentId = slot < static_cast<std::uint32_t>(kSlotCount)
-                                              ? mHost.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex
+                                              ? mSlots.RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex
                                               : 0;
         return InstrumentParamDescArray::GetInstance()
             ->GetSlotDescriptors(static_cast<std::uint32_t>(instrumentId))
@@ -155,8 +156,7 @@ public:
         const auto paramId = static_cast<std::uint32_t>(id);
         BaseParameter* parameter = nullptr;
         if (SlotOfParamId(paramId) < static_cast<std::uint32_t>(kSlotCount))
-            parameter =
-                FindParamInterface(paramId, mHost.GetSlotContext(static_cast<std::int32_t>(SlotOfParamId(paramId))));
+            parameter = FindParamInterface(paramId, mSlots.Context(static_cast<std::int32_t>(SlotOfParamId(paramId))));
         if (parameter == nullptr)
             CLog::LogParts("internal", CLog::kError, "Param not found (wrong id) ", paramId);
         return *parameter;
@@ -170,6 +170,7 @@ public:
 
 private:
     IStateStoreHost& mHost;
+    ControllerSlotEngines& mSlots;
     const std::unique_ptr<PresetManager>& mPresetManager;
 };
 
@@ -333,12 +334,12 @@ struct EditorSizeList
     std::string mName;
     std::vector<std::string> mSteps;
 };
-std::optional<EditorSizeList> EditorSizes(IStateStoreHost& host)
+std::optional<EditorSizeList> EditorSizes(IStateStoreHost& host, ControllerSlotEngines& slots)
 {
     const std::optional<std::uint32_t> id = host.GetGeneralParamId(kGeneralEditorSize, 0);
     if (!id)
         return std::nullopt;
-    const ParameterDescriptor& descriptor = host.DescriptorOfSlotParam(*id);
+    const ParameterDescriptor& descriptor = slots.DescriptorOf(*id);
     if (!descriptor.IsList() || descriptor.GetItemCount() == 0)
         return std::nullopt;
     return EditorSizeList{descriptor.mName.str(), descriptor.mItemList->mTexts};
@@ -642,7 +643,7 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
                        "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
         return;
     }
-    const std::int32_t instrument = mHost.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+    const std::int32_t instrument = mWith.mSlotEngines.RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex;
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
     if (set == nullptr)
@@ -684,7 +685,7 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
             }
         }
 
-    BaseParameter* parameter = FindParamInterface(id, mHost.GetSlotContext(static_cast<std::int32_t>(slot)));
+    BaseParameter* parameter = FindParamInterface(id, mWith.mSlotEngines.Context(static_cast<std::int32_t>(slot)));
     if (parameter == nullptr)
         return;
     ParamValue before = parameter->GetValue();
@@ -724,7 +725,7 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
     if (before == value)
         return;
     if (!state.mParameterHost)
-        state.mParameterHost = std::make_unique<ParameterHost>(mHost, mWith.mPresetManager);
+        state.mParameterHost = std::make_unique<ParameterHost>(mHost, mWith.mSlotEngines, mWith.mPresetManager);
     undo.AddChange(
         std::make_unique<ParameterUndoableChange>(static_cast<std::int32_t>(id), before, value, *state.mParameterHost));
 }
@@ -878,13 +879,13 @@ void ControllerStateStore::PrepareStreamsForRate(float rate)
     for (std::uint32_t list = 0; list < ProcessDataManager::kSlotIndexCount; ++list)
         for (FeedbackQueueEntry& stream : mWith.mProcessDataManager.get()->GetSlotQueues(list).mFeedbackQueues)
             stream.mRing->SetSampleRate(rate);
-    ForEachStreamSlot(mWith.mSlots, mWith.mPlugInsManager.get(),
+    ForEachStreamSlot(mWith.mSlotEngines.Slots(), mWith.mPlugInsManager.get(),
                       [this](std::int32_t instrument, std::int32_t slot) { BindSlotStreams(instrument, slot); });
 }
 
 void ControllerStateStore::UnbindAllSlotStreams()
 {
-    ForEachStreamSlot(mWith.mSlots, mWith.mPlugInsManager.get(),
+    ForEachStreamSlot(mWith.mSlotEngines.Slots(), mWith.mPlugInsManager.get(),
                       [this](std::int32_t instrument, std::int32_t slot) { UnbindSlotStreams(instrument, slot); });
 }
 
@@ -997,10 +998,10 @@ const ParamValue* SavedStateValue(const ParameterDescriptor& descriptor, std::ui
 }
 
 /** The set of slot 0's instrument; null when it has none. */
-const ParameterDescriptors* SlotZeroDescriptors(IStateStoreHost& host)
+const ParameterDescriptors* SlotZeroDescriptors(const ControllerSlotEngines& slots)
 {
     return InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(host.SlotOf(0).mInstrumentIndex));
+        static_cast<std::uint32_t>(slots.RecordInUse(0).mInstrumentIndex));
 }
 
 /** A parameter of a part (slot 1 or 2) named with the part's prefix ("_Slot1_" ...). */
@@ -1013,7 +1014,7 @@ struct PartParam
 
 /** The part parameter a prefixed name stands for; none for another name, or for a part
     without an instrument or without that parameter. */
-std::optional<PartParam> FindPartParam(IStateStoreHost& host, const std::string& name)
+std::optional<PartParam> FindPartParam(const ControllerSlotEngines& slots, const std::string& name)
 {
     for (std::uint32_t slot = 1; slot < 3; ++slot)
     {
@@ -1021,7 +1022,7 @@ std::optional<PartParam> FindPartParam(IStateStoreHost& host, const std::string&
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
         const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-            static_cast<std::uint32_t>(host.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex));
+            static_cast<std::uint32_t>(slots.RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex));
         const std::optional<std::uint32_t> found =
             set != nullptr ? set->FindParamId(std::string_view(name).substr(prefix.size())) : std::nullopt;
         if (!found)
@@ -1042,12 +1043,12 @@ void PutValue(JuceQuilvaneLib::PresetData& record, const std::string& name, cons
 }
 
 /** The parts (1, 2) whose slot holds an instrument with parameters. */
-std::vector<std::uint32_t> PartsHoldingAnInstrument(IStateStoreHost& host)
+std::vector<std::uint32_t> PartsHoldingAnInstrument(const ControllerSlotEngines& slots)
 {
     std::vector<std::uint32_t> parts;
     for (std::uint32_t slot = 1; slot < 3; ++slot)
     {
-        const std::int32_t instrument = host.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+        const std::int32_t instrument = slots.RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex;
         if (instrument > 0 && InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
                                   static_cast<std::uint32_t>(instrument)) != nullptr)
             parts.push_back(slot);
@@ -1056,13 +1057,13 @@ std::vector<std::uint32_t> PartsHoldingAnInstrument(IStateStoreHost& host)
 }
 
 /** A part's saved values into the record's maps, each under the part's prefix. */
-void CollectPartValues(IStateStoreHost& host, std::uint32_t slot, JuceQuilvaneLib::PresetData& record)
+void CollectPartValues(ControllerSlotEngines& slots, std::uint32_t slot, JuceQuilvaneLib::PresetData& record)
 {
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(host.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex));
+        static_cast<std::uint32_t>(slots.RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex));
     if (set == nullptr)
         return;
-    const SlotData context = host.GetSlotContext(static_cast<std::int32_t>(slot));
+    const SlotData context = slots.Context(static_cast<std::int32_t>(slot));
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
         const ParamValue* saved = SavedStateValue(descriptor, id, context);
         if (saved != nullptr && !descriptor.mName.empty())
@@ -1085,20 +1086,21 @@ JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters(
 JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::vector<std::string>& names)
 {
     JuceQuilvaneLib::PresetData record;
-    const ParameterDescriptors* set = SlotZeroDescriptors(mHost);
+    const ParameterDescriptors* set = SlotZeroDescriptors(mWith.mSlotEngines);
     if (set == nullptr)
         return record;
-    const SlotData context = mHost.GetSlotContext(0);
+    const SlotData context = mWith.mSlotEngines.Context(0);
     for (const std::string& name : names)
     {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         // A part's values, under the part's prefix, are read from the part.
-        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mHost, name);
+        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mWith.mSlotEngines, name);
         if (!found && !part)
             continue;
-        const ParamValue* value = part ? SavedStateValue(*part->mDescriptor, part->mId,
-                                                         mHost.GetSlotContext(static_cast<std::int32_t>(part->mSlot)))
-                                       : SavedStateValue(set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
+        const ParamValue* value =
+            part ? SavedStateValue(*part->mDescriptor, part->mId,
+                                   mWith.mSlotEngines.Context(static_cast<std::int32_t>(part->mSlot)))
+                 : SavedStateValue(set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
         if (value != nullptr)
             PutValue(record, name, *value);
     }
@@ -1108,18 +1110,18 @@ JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::ve
 bool ControllerStateStore::CollectStateValues(JuceQuilvaneLib::PresetData& record,
                                               JuceQuilvaneLib::PresetData::NamedValues* floats)
 {
-    const ParameterDescriptors* set = SlotZeroDescriptors(mHost);
+    const ParameterDescriptors* set = SlotZeroDescriptors(mWith.mSlotEngines);
     if (set == nullptr)
         return floats != nullptr;
     // The parts that hold an instrument are saved as a multi preset holds them: their values
     // under the part's prefix, with their macro rows. Their names fall among the main part's,
     // so all the values then go into the record's map.
-    const std::vector<std::uint32_t> parts = PartsHoldingAnInstrument(mHost);
+    const std::vector<std::uint32_t> parts = PartsHoldingAnInstrument(mWith.mSlotEngines);
     if (!parts.empty())
         floats = nullptr;
     for (const std::uint32_t part : parts)
-        CollectPartValues(mHost, part, record);
-    const SlotData context = mHost.GetSlotContext(0);
+        CollectPartValues(mWith.mSlotEngines, part, record);
+    const SlotData context = mWith.mSlotEngines.Context(0);
     const ParameterDescriptors::DescriptorEntries* byName = set->GetEntriesByName();
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
         const ParamValue* saved = SavedStateValue(descriptor, id, context);
@@ -1171,7 +1173,7 @@ std::int32_t ControllerStateStore::ApplyPresetParameters(const JuceQuilvaneLib::
 std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData& record,
                                                const std::vector<std::string>* names)
 {
-    const auto instrument = static_cast<std::uint32_t>(mHost.SlotOf(0).mInstrumentIndex);
+    const auto instrument = static_cast<std::uint32_t>(mWith.mSlotEngines.RecordInUse(0).mInstrumentIndex);
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
     if (set == nullptr)
         return 1;
@@ -1188,7 +1190,7 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         // A multi preset's part values, under the part's prefix, go to the part that holds an
         // instrument: its macro rows among them.
-        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mHost, name);
+        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mWith.mSlotEngines, name);
         if (!found && !part)
             return;
         const ParameterDescriptor& descriptor = part ? *part->mDescriptor : set->GetDescriptor(*found);
@@ -1265,7 +1267,7 @@ std::vector<std::pair<std::uint32_t, std::string>> ControllerStateStore::GetPres
 {
     std::vector<std::pair<std::uint32_t, std::string>> parameters;
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mHost.SlotOf(0).mInstrumentIndex));
+        static_cast<std::uint32_t>(mWith.mSlotEngines.RecordInUse(0).mInstrumentIndex));
     if (set == nullptr)
         return parameters;
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
@@ -1311,7 +1313,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         record.subParts = manager.mCurrentSubParts;
 
         record.textValues[kModifiedKey] = manager.mModified ? "1" : "0";
-        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost))
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost, mWith.mSlotEngines))
             EditorSizeSteps::Mark(record, sizes->mSteps);
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
         if (browser.View().GetViewMode() == 1 && record.id.isFavorite)
@@ -1508,7 +1510,7 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
         read.id.sourceVersion = mRecords->mPresetRecords[0].id.instrumentVersion;
         read.id.loadMarker = 0;
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
-        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost))
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost, mWith.mSlotEngines))
             EditorSizeSteps::BringUpToDate(read, sizes->mName, sizes->mSteps);
         target = std::move(read);
         return 0;
@@ -1727,7 +1729,7 @@ void BaseController::ForwardBrowserText(const std::string& text)
     BaseParameter* parameter = nullptr;
     if (GetReservedInternalParamId(kTableCMidiController, 0, id))
     {
-        parameter = FindParamInterface(id, GetSlotContext(0));
+        parameter = FindParamInterface(id, mSlotEngines->Context(0));
         if (parameter != nullptr)
             HostParams().SetParamDataNow(kChangeFromHost, id, ParamValue(0.0f));
     }
@@ -1780,7 +1782,7 @@ IPresetRecordHost& BaseController::PresetRecords()
 
 std::int32_t BaseController::GetPresetInstrumentIndex() const
 {
-    return mSlot[0].mInstrumentIndex;
+    return mSlotEngines->Slots()[0].mInstrumentIndex;
 }
 
 } // namespace Quilvane::WrapperLib

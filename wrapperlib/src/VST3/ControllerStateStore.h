@@ -44,7 +44,7 @@ class ParamValue;
 class PlugInsManager;
 class PresetManager;
 class ProcessDataManager;
-struct SlotRecord;
+class ControllerSlotEngines;
 class UndoSystem;
 
 class ControllerStateStore : public IPresetRecordHost
@@ -62,8 +62,9 @@ public:
         const std::unique_ptr<PlugInsManager>& mPlugInsManager;
         const std::unique_ptr<OutputHWManager>& mOutputHWManager;
         const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
-        /** The main parameter set's slot records (the streams are bound for them). */
-        const std::array<SlotRecord, kSlots>& mSlots;
+        /** The slots' records and contexts: the main set's (the streams are bound for them) and
+            the set in use (the parameters the state's values belong to). */
+        ControllerSlotEngines& mSlotEngines;
         /** Set while a state record is applied. */
         std::atomic<bool>& mApplyingPresetData;
         ControllerHostParams& mHostParams;

@@ -17,7 +17,7 @@ class EditController;
 namespace Quilvane::WrapperLib
 {
 class IControllerFace;
-struct SlotRecord;
+class ControllerSlotEngines;
 
 /** The controller as its editor view calls it (message thread). */
 class IEditorViewHost
@@ -37,8 +37,8 @@ public:
     virtual bool LoadGUI(bool light) = 0;
     /** Gives back what a slot's view lent to the main editor and deletes its builder. */
     virtual bool UnloadSlotGUI(std::int32_t slot, bool notify) = 0;
-    /** The current records of the slots (their builders among them). */
-    virtual std::array<SlotRecord, IHostParamsHost::kSlots>& GetSlotRecords() = 0;
+    /** The owner of the slots' records (their builders among them). */
+    virtual ControllerSlotEngines& SlotEngines() = 0;
     /** Builds the hardware controller's screens again from their description. */
     virtual void RebuildHardwareScreens() = 0;
     /** Whether the product is an effect (its editor's Alt+Ctrl+digit then selects no browser entry). */

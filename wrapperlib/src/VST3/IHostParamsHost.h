@@ -10,6 +10,7 @@
 namespace Quilvane::WrapperLib
 {
 class BaseParameter;
+class ControllerSlotEngines;
 class ControllerStateStore;
 class InstrumentParamDescProxy;
 class OutputHWManager;
@@ -17,13 +18,11 @@ class ParamMappingMgr;
 class ParamValue;
 class PlugInsManager;
 class ProcessDataManager;
-struct ParamLookupRecord;
 struct ReservedParamTables;
-struct SlotRecord;
 
-/** What the host parameters ask of their controller beyond the face: the slot records and
-    reserved tables, the managers built at initialisation (null before), the loading and
-    undo states, the slot preferences and the host's edit gestures. */
+/** What the host parameters ask of their controller beyond the face: the slot engines (the
+    owner of the slot records), the reserved tables, the managers built at initialisation (null
+    before), the loading and undo states, the slot preferences and the host's edit gestures. */
 class IHostParamsHost
 {
 public:
@@ -32,15 +31,10 @@ public:
     /** The change source of the "PresetLoading" marks: they notify without recording. */
     static constexpr std::int32_t kSourcePresetLoading = 8;
 
-    /** The current records of the slots. */
-    virtual std::array<SlotRecord, kSlots>& GetSlotRecords() = 0;
-    /** The record of a slot: the alternate one while a preset loads into the alternates. */
-    virtual SlotRecord& SlotOf(std::int32_t slot) = 0;
-    /** 1 while the calling thread loads a preset into the alternate records, else 0. */
-    virtual std::int32_t GetParameterSetSelector() const = 0;
+    /** The slots' records (the alternate set's while a preset loads into it) and engines. */
+    virtual ControllerSlotEngines& SlotEngines() = 0;
     virtual ReservedParamTables& GetReservedTablesForUpdate(bool alternate) = 0;
     virtual InstrumentParamDescProxy& GetDescriptorProxy() = 0;
-    virtual ParamLookupRecord* GetParamLookup() const = 0;
     virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
     virtual OutputHWManager* GetOutputHWManager() const = 0;
     virtual PlugInsManager* GetPlugInsManager() const = 0;

@@ -56,7 +56,6 @@ public:
     virtual const std::string& GetControllersXML() const = 0;
     virtual const std::string& GetGUIXML() const = 0;
     virtual const std::string& GetAccessibilityStatePath() const = 0;
-    virtual std::array<SlotRecord, IHostParamsHost::kSlots>& GetAlternateSlotRecords() = 0;
     virtual OutputMidiManager* GetOutputMidiManager() const = 0;
     virtual ControllerStateStore& StateStore() = 0;
 

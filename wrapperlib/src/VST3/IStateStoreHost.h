@@ -14,18 +14,11 @@ namespace Quilvane::WrapperLib
 {
 class ParameterDescriptor;
 class ParamValue;
-struct SlotData;
-struct SlotRecord;
 
-/** What only the controller answers for its state store: the records and contexts of
-    the parameter set in use, its edit path, its messages and its host's handler. */
+/** What only the controller answers for its state store: its edit path, its messages and its host's handler. */
 class IStateStoreHost
 {
 public:
-    /** The record of slot 0 to 2 in the parameter set in use. */
-    virtual SlotRecord& SlotOf(std::int32_t slot) = 0;
-    /** The slot context of slot 0 to 2 in the parameter set in use. */
-    virtual SlotData GetSlotContext(std::int32_t slot) = 0;
     /** A change through the controller's edit path (its listeners, the engine, the host). */
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
     /** An internal parameter's data as it stands, without marking it read. */
@@ -36,8 +29,6 @@ public:
     virtual bool IsMessageThread() const = 0;
     /** The id of a general reserved parameter of a slot, when the product has it. */
     virtual std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const = 0;
-    /** The descriptor of an id in its slot's instrument (a default one past the slots). */
-    virtual ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) = 0;
 
 protected:
     ~IStateStoreHost() = default;

@@ -7,6 +7,7 @@
 #include "VST3/ControllerStateStore.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ParameterGroups.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <stdexcept>
 #include <utility>
@@ -256,7 +257,8 @@ void ModelController::CreateSlotUIBuilder(std::int32_t slot, const std::string& 
 
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::UIBuilder() const
 {
-    return dynamic_cast<Quilvane::WrapperLib::DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+    return dynamic_cast<Quilvane::WrapperLib::DadarUIBuilder*>(
+        mController->SlotEngines().Slots()[0].mInstrumentUI.get());
 }
 
 std::unique_ptr<Quilvane::WrapperLib::DadarUIBuilder>
@@ -272,7 +274,7 @@ bool ModelController::IsGUIBusy(std::int32_t slot) const
 
 void ModelController::ReleaseUIBuilder()
 {
-    mController->GetSlotRecord(0).mInstrumentUI.reset();
+    mController->SlotEngines().Record(0).mInstrumentUI.reset();
 }
 
 void ModelController::AttachSampleMissingPopup(Quilvane::JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder) const
@@ -282,7 +284,7 @@ void ModelController::AttachSampleMissingPopup(Quilvane::JuceQuilvaneLib::Declar
 
 Quilvane::WrapperLib::SlotRecord& ModelController::AlternateSlotRecord(std::int32_t slot) const
 {
-    return mController->GetAlternateSlotRecord(slot);
+    return mController->SlotEngines().AlternateRecord(slot);
 }
 
 void ModelController::ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const
@@ -350,7 +352,7 @@ Quilvane::WrapperLib::ParameterDescriptors& ModelController::ProductParamDescrip
 
 Quilvane::WrapperLib::SlotData ModelController::RecordContext(std::int32_t slot, bool alternate) const
 {
-    return mController->GetRecordContext(slot, alternate);
+    return mController->SlotEngines().RecordContext(slot, alternate);
 }
 
 void ModelController::InternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const
