@@ -132,6 +132,18 @@ protected:
         mController.reset();
     }
 
+    /** Gives the view's window the X server's focus and waits for it, as a window has it
+        when its user types (the toolkit asks for it only while the window is viewable, which
+        the server may not have made it yet: asked again until it holds). */
+    bool FocusTheWindow()
+    {
+        return controllertest::WaitFor([this] {
+            juce::ComponentPeer* peer = mView->getPeer();
+            if (peer != nullptr && !peer->isFocused())
+                peer->grabFocus();
+            return peer != nullptr && peer->isFocused();
+        });
+    }
     /** The key as the toolkit hands it to the view; whether it was consumed. */
     bool Press(const juce::KeyPress& key)
     {
@@ -211,13 +223,14 @@ TEST_F(EditorShortcuts, SearchOpensTheBrowserPageOnItsSearchBar)
 {
     ASSERT_EQ(Rows(), kPresets);
     ASSERT_FALSE(Visible("Browser Page"));
+    ASSERT_TRUE(FocusTheWindow());
     EXPECT_TRUE(Press(juce::KeyPress('F', kCtrl, 'f')));
     EXPECT_TRUE(Visible("Browser Page"));
     EXPECT_FALSE(Visible("Mix Page"));
     EXPECT_TRUE(IsOn("Main Tab 2"));
     EXPECT_FALSE(IsOn("Main Tab 1"));
-    // The X server hands the editor's window the focus in its own time; the
-    // search bar takes the keyboard once the window has it.
+    // The search bar of the focused window takes the keyboard (once the browser
+    // page it is on shows).
     const bool editing = controllertest::WaitFor([&] { return Find<jql::TextBox>("searchbar")->IsEditorFocused(); });
     EXPECT_TRUE(editing) << "the search bar's text is edited";
 }
@@ -244,6 +257,7 @@ TEST_F(EditorShortcuts, AtRestNoTextEditorExistsUntilTheSearchBarTakesTheKeyboar
     // (Past the message-loop turn on which an editor made while building would go.)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(textEditors(), 0);
+    ASSERT_TRUE(FocusTheWindow());
     EXPECT_TRUE(Press(juce::KeyPress('F', kCtrl, 'f')));
     const bool editing = controllertest::WaitFor([&] { return Find<jql::TextBox>("searchbar")->IsEditorFocused(); });
     ASSERT_TRUE(editing);
