@@ -49,6 +49,18 @@ protected:
                                  b.getPixelAt(x, y).toDisplayString(true).toStdString();
         return differing;
     }
+    /** The root in a window of its own that has the keyboard focus, with `elsewhere` (a
+        component that takes the focus) in a corner; null when the window gets no focus. */
+    juce::ComponentPeer* FocusedWindowWith(juce::Component& elsewhere)
+    {
+        mRoot->addAndMakeVisible(elsewhere);
+        elsewhere.setBounds(300, 250, 20, 20);
+        juce::ComponentPeer& peer = ShowInWindow();
+        peer.grabFocus();
+        for (int waited = 0; waited < 3000 && !peer.isFocused(); waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return peer.isFocused() ? &peer : nullptr;
+    }
     static int InkPixels(const juce::Image& image, juce::Colour background)
     {
         int ink = 0;
@@ -128,13 +140,8 @@ TEST_F(TextBoxAtRestTest, EditingMakesTheEditorAndItsEndLetsItGo)
     {
         SCOPED_TRACE(c.attributes);
         TextBox& box = Box(c.attributes);
-        mRoot->addAndMakeVisible(elsewhere);
-        elsewhere.setBounds(300, 250, 20, 20);
-        juce::ComponentPeer& peer = ShowInWindow();
-        peer.grabFocus();
-        for (int waited = 0; waited < 3000 && !peer.isFocused(); waited += 10)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        ASSERT_TRUE(peer.isFocused());
+        juce::ComponentPeer* peer = FocusedWindowWith(elsewhere);
+        ASSERT_NE(peer, nullptr);
         box.SetTextBoxText("1");
         ASSERT_FALSE(box.HasEditor());
 
@@ -163,8 +170,8 @@ TEST_F(TextBoxAtRestTest, EditingMakesTheEditorAndItsEndLetsItGo)
         EXPECT_FALSE(box.IsWatchingTheMouse());
 
         // A click edits, as the box's own mouse-down makes the editor.
-        Pointer(peer, {40.0f, 27.0f}, true);
-        Pointer(peer, {40.0f, 27.0f}, false);
+        Pointer(*peer, {40.0f, 27.0f}, true);
+        Pointer(*peer, {40.0f, 27.0f}, false);
         EXPECT_TRUE(box.IsEditing());
         EXPECT_TRUE(box.IsEditorFocused());
         elsewhere.grabKeyboardFocus();
@@ -182,13 +189,7 @@ TEST_F(TextBoxAtRestTest, TheKeyboardFocusMakesTheEditorThatStaysWhileFocused)
     TextBox& box = Box("editable=\"1\"");
     juce::Component elsewhere;
     elsewhere.setWantsKeyboardFocus(true);
-    mRoot->addAndMakeVisible(elsewhere);
-    elsewhere.setBounds(300, 250, 20, 20);
-    juce::ComponentPeer& peer = ShowInWindow();
-    peer.grabFocus();
-    for (int waited = 0; waited < 3000 && !peer.isFocused(); waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    ASSERT_TRUE(peer.isFocused());
+    ASSERT_NE(FocusedWindowWith(elsewhere), nullptr);
     box.setWantsKeyboardFocus(true);
     box.grabKeyboardFocus();
     ASSERT_TRUE(box.HasEditor());
