@@ -44,11 +44,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -130,6 +132,18 @@ protected:
         mController.reset();
     }
 
+    /** Gives the view's window the X server's focus and waits for it, as a window has it
+        when its user types (the toolkit asks for it only while the window is viewable, which
+        the server may not have made it yet: asked again until it holds). */
+    bool FocusTheWindow()
+    {
+        return controllertest::WaitFor([this] {
+            juce::ComponentPeer* peer = mView->getPeer();
+            if (peer != nullptr && !peer->isFocused())
+                peer->grabFocus();
+            return peer != nullptr && peer->isFocused();
+        });
+    }
     /** The key as the toolkit hands it to the view; whether it was consumed. */
     bool Press(const juce::KeyPress& key)
     {
@@ -209,16 +223,45 @@ TEST_F(EditorShortcuts, SearchOpensTheBrowserPageOnItsSearchBar)
 {
     ASSERT_EQ(Rows(), kPresets);
     ASSERT_FALSE(Visible("Browser Page"));
+    ASSERT_TRUE(FocusTheWindow());
     EXPECT_TRUE(Press(juce::KeyPress('F', kCtrl, 'f')));
     EXPECT_TRUE(Visible("Browser Page"));
     EXPECT_FALSE(Visible("Mix Page"));
     EXPECT_TRUE(IsOn("Main Tab 2"));
     EXPECT_FALSE(IsOn("Main Tab 1"));
-    // The X server hands the editor's window the focus in its own time; the
-    // search bar takes the keyboard once the window has it.
-    const bool editing =
-        controllertest::WaitFor([&] { return Find<jql::TextBox>("searchbar")->GetEditor().hasKeyboardFocus(false); });
+    // The search bar of the focused window takes the keyboard (once the browser
+    // page it is on shows).
+    const bool editing = controllertest::WaitFor([&] { return Find<jql::TextBox>("searchbar")->IsEditorFocused(); });
     EXPECT_TRUE(editing) << "the search bar's text is edited";
+}
+
+// At rest the opened editor holds no toolkit text editor (while one exists, the desktop asks
+// the display server for the pointer ten times a second): its text boxes draw their text
+// themselves, and the search bar makes its editor when it takes the keyboard.
+TEST_F(EditorShortcuts, AtRestNoTextEditorExistsUntilTheSearchBarTakesTheKeyboard)
+{
+    const auto textEditors = [&] {
+        int count = 0;
+        CallOnMessageThread([&] {
+            std::function<void(juce::Component&)> walk = [&](juce::Component& c) {
+                count += dynamic_cast<juce::TextEditor*>(&c) != nullptr ? 1 : 0;
+                for (juce::Component* child : c.getChildren())
+                    walk(*child);
+            };
+            juce::Desktop& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                walk(*desktop.getComponent(i));
+        });
+        return count;
+    };
+    // (Past the message-loop turn on which an editor made while building would go.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(textEditors(), 0);
+    ASSERT_TRUE(FocusTheWindow());
+    EXPECT_TRUE(Press(juce::KeyPress('F', kCtrl, 'f')));
+    const bool editing = controllertest::WaitFor([&] { return Find<jql::TextBox>("searchbar")->IsEditorFocused(); });
+    ASSERT_TRUE(editing);
+    EXPECT_EQ(textEditors(), 1) << "the search bar's";
 }
 
 TEST_F(EditorShortcuts, ClearingTheSearchBringsEveryPresetBackOnTheBrowserPage)

@@ -275,7 +275,7 @@ WidgetEditorAdvancedPanel::~WidgetEditorAdvancedPanel()
     // A failed build may have taken the text boxes already.
     for (CodeBox* box : {mComponentEditor.getComponent(), mStyleEditor.getComponent()})
         if (box != nullptr)
-            box->GetEditor().removeListener(this);
+            box->RemoveEditorListener(this);
 }
 
 void WidgetEditorAdvancedPanel::InitPanel(ui::SShared& shared)
@@ -304,8 +304,8 @@ void WidgetEditorAdvancedPanel::InitPanel(ui::SShared& shared)
     // A preview may be bound to the instrument's parameters: it is looked at,
     // never played.
     mWidgetPreviewer->setInterceptsMouseClicks(false, false);
-    mComponentEditor->GetEditor().addListener(this);
-    mStyleEditor->GetEditor().addListener(this);
+    mComponentEditor->AddEditorListener(this);
+    mStyleEditor->AddEditorListener(this);
     for (Button* button :
          {mComponentSaveButton, mPreviousStyleButton, mNextStyleButton, mStyleSaveButton, mEraseAllButton})
         Listen(*this, button);
@@ -545,7 +545,7 @@ bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std
 
 bool WidgetEditorAdvancedPanel::SaveComponent()
 {
-    const std::string text = mComponentEditor != nullptr ? mComponentEditor->GetEditor().getText().toStdString() : "";
+    const std::string text = mComponentEditor != nullptr ? mComponentEditor->GetEditorText().toStdString() : "";
     if (!SaveElement(text, mComponentFile, mComponentFileLabel))
         return false;
     mComponentText = text;
@@ -555,7 +555,7 @@ bool WidgetEditorAdvancedPanel::SaveComponent()
 
 bool WidgetEditorAdvancedPanel::SaveStyle()
 {
-    const std::string text = mStyleEditor != nullptr ? mStyleEditor->GetEditor().getText().toStdString() : "";
+    const std::string text = mStyleEditor != nullptr ? mStyleEditor->GetEditorText().toStdString() : "";
     const std::string file = mCurrentStyle < mStyleFiles.size() ? mStyleFiles[mCurrentStyle] : "";
     if (!SaveElement(text, file, mStyleFileLabel))
         return false;

@@ -21,7 +21,7 @@ EditableButton::~EditableButton()
     mDeleteButton.reset();
     if (mEditor != nullptr)
     {
-        mEditor->GetEditor().removeListener(this);
+        mEditor->RemoveEditorListener(this);
         removeChildComponent(mEditor.get());
         mEditor.reset();
     }
@@ -114,13 +114,12 @@ void EditableButton::CreateEditor()
     mEditor->setVisible(false);
     mEditor->SetFont(GetFont());
     const juce::Colour text = GetTextColour();
-    juce::TextEditor& inner = mEditor->GetEditor();
-    inner.setColour(juce::TextEditor::highlightColourId, text);
-    inner.setColour(juce::TextEditor::highlightedTextColourId, text.contrasting(0.8f));
+    mEditor->SetEditorColour(juce::TextEditor::highlightColourId, text);
+    mEditor->SetEditorColour(juce::TextEditor::highlightedTextColourId, text.contrasting(0.8f));
     mEditor->SetColours(text, GetBackgroundColour());
     mEditor->SetInputRestriction(mMaxEditLength, mAllowedCharacters);
     addChildComponent(mEditor.get());
-    inner.addListener(this);
+    mEditor->AddEditorListener(this);
     LayoutChildren();
 }
 

@@ -168,7 +168,7 @@ TextBox* PresetInfoViewer::SetUpTextBox(const std::string& name, int maximum, bo
         box->CommitEditorText();
         box->SetEditingState(false);
     }
-    box->GetEditor().setEnabled(editable);
+    box->SetEditorEnabled(editable);
     box->SetEditable(editable);
     box->repaint();
     box->AddListener(this);
@@ -529,7 +529,7 @@ void PresetInfoViewer::CommitEditors()
             boxes.push_back(selector->GetTextBox());
     boxes.insert(boxes.end(), {mSoundDesignerBox, mArtistBox, mCommentBox});
     for (TextBox* box : boxes)
-        if (box != nullptr && (box->GetEditor().hasKeyboardFocus(true) || box->IsEditing()))
+        if (box != nullptr && (box->IsEditorFocused() || box->IsEditing()))
         {
             box->CommitEditorText();
             box->SetEditingState(false);

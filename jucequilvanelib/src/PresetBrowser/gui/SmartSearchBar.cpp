@@ -21,7 +21,7 @@ SmartSearchBar::SmartSearchBar(const std::string& name, const STextBoxAttribute&
     RegisterSignal("IsEmpty", e_void_int, mIsEmpty.get());
     // A search is plain text: the data type of the box does not apply.
     mDataType = String;
-    mEditor.addKeyListener(this);
+    AddEditorKeyListener(this);
     // Whatever the box's own data type or maximum length said, a search takes names only.
     SetInputRestriction(kNameMaxLength, kNameCharacters);
 }
@@ -30,7 +30,7 @@ SmartSearchBar::~SmartSearchBar()
 {
     stopTimer(kRefreshTimer);
     stopTimer(kValidationTimer);
-    mEditor.removeKeyListener(this);
+    RemoveEditorKeyListener(this);
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> SmartSearchBar::CreateFromXML(const rapidxml::xml_node<>* element,
@@ -96,7 +96,7 @@ bool SmartSearchBar::keyPressed(const juce::KeyPress& key, juce::Component* /*or
 bool SmartSearchBar::keyPressed(const juce::KeyPress& key)
 {
     // The editor passes Return and Escape on to its parent, this bar, which has seen them.
-    const bool offered = mOfferedKey.has_value() && *mOfferedKey == key && mEditor.hasKeyboardFocus(true);
+    const bool offered = mOfferedKey.has_value() && *mOfferedKey == key && IsEditorFocused();
     mOfferedKey.reset();
     return offered ? false : HandleKeyPress(key);
 }

@@ -190,7 +190,7 @@ std::string SmartSearchBarPresetBrowser::GetAccessibleText() const
 
 void SmartSearchBarPresetBrowser::UpdateAccessibleText()
 {
-    mEditor.setDescription(GetAccessibleText());
+    SetEditorDescription(GetAccessibleText());
 }
 
 void SmartSearchBarPresetBrowser::EncodeText()
@@ -213,7 +213,7 @@ void SmartSearchBarPresetBrowser::mouseDown(const juce::MouseEvent& event)
 void SmartSearchBarPresetBrowser::focusLost(FocusChangeType /*cause*/)
 {
     DeclarativeUI::RunGuarded("SmartSearchBarPresetBrowser::focusLost", [&] {
-        if (juce::Component::getCurrentlyFocusedComponent() == &mEditor)
+        if (HasEditor() && juce::Component::getCurrentlyFocusedComponent() == FindEditor())
             OnSearchRefreshed();
     });
 }
@@ -283,7 +283,7 @@ bool SmartSearchBarPresetBrowser::HandleKey(const juce::KeyPress& key)
     }
     const int code = key.getKeyCode();
     const bool plain = NoModifier(key);
-    if (!mEditor.hasKeyboardFocus(true))
+    if (!IsEditorFocused())
     {
         if (code == juce::KeyPress::returnKey && plain)
         {
@@ -302,15 +302,16 @@ bool SmartSearchBarPresetBrowser::HandleKey(const juce::KeyPress& key)
         }
         return HandleCommonKey(key);
     }
-    const int caret = mEditor.getCaretPosition();
-    const int length = mEditor.getTotalNumChars();
+    juce::TextEditor& editor = Editor();
+    const int caret = editor.getCaretPosition();
+    const int length = editor.getTotalNumChars();
     if (plain && code == juce::KeyPress::leftKey && caret == 0)
         FocusChip(false);
     else if (plain && code == juce::KeyPress::rightKey && caret >= length - 1)
         FocusChip(true);
     if (code == juce::KeyPress::tabKey)
     {
-        mEditor.giveAwayKeyboardFocus();
+        editor.giveAwayKeyboardFocus();
         setWantsKeyboardFocus(true);
         grabKeyboardFocus();
         return true;
@@ -335,7 +336,7 @@ bool SmartSearchBarPresetBrowser::HandleCommonKey(const juce::KeyPress& key)
         {
             if (mDialog->IsShown())
                 mDialog->SelectNextSection();
-            else if (mEditor.hasKeyboardFocus(true))
+            else if (IsEditorFocused())
                 mController->View().Announce("No filter found");
             return true;
         }

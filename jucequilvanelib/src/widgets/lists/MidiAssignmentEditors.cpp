@@ -46,7 +46,7 @@ MidiAssignementCC::MidiAssignementCC(const std::string& name, IMidiConfigAccess*
     mLastText = std::to_string(controller);
     SetTextBoxText(mLastText);
     // The number stands under its column's title, as the channel's does.
-    GetEditor().setJustification(juce::Justification::centred);
+    SetEditorJustification(juce::Justification::centred);
 }
 
 void MidiAssignementCC::textEditorReturnKeyPressed(juce::TextEditor& editor)

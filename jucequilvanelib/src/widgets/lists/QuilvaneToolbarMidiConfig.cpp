@@ -42,7 +42,7 @@ QuilvaneToolbarMidiConfig::~QuilvaneToolbarMidiConfig()
         if (watched != nullptr)
             watched->RemoveListener(this);
     if (mNameEditor != nullptr)
-        mNameEditor->GetEditor().removeListener(this);
+        mNameEditor->RemoveEditorListener(this);
 }
 
 bool QuilvaneToolbarMidiConfig::RegisterSignalImpl(const std::string& name)
@@ -76,7 +76,7 @@ void QuilvaneToolbarMidiConfig::InitAfterAllGUILoaded(DeclarativeUI::SShared& sh
     mSavePopup = DeclarativeUI::GetRequiredComponent(shared, "MidiSavePopup", "QuilvaneToolbarMidiConfig", "");
     mNameEditor = dynamic_cast<TextBox*>(mSavePopup->FindChild("Save MidiConfig Name Editor", true));
     if (mNameEditor != nullptr)
-        mNameEditor->GetEditor().addListener(this);
+        mNameEditor->AddEditorListener(this);
     mOkButton = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("MidiConfig Save Buttons Ok", true));
     mCancelButton = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("MidiConfig Save Buttons Cancel", true));
     mDiscardButton = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("MidiConfig Save Buttons Discard", true));

@@ -11,6 +11,8 @@ const juce::Colour kQuoted(0xFFFF8C00u);
 
 CodeBox::CodeBox(const std::string& name, const STextBoxAttribute& attributes) : TextBox(name, attributes)
 {
+    // Its coloured pieces are drawn only by the editor.
+    KeepTheEditor();
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent>
@@ -23,18 +25,19 @@ void CodeBox::Append(const std::string& piece, juce::Colour colour)
 {
     if (piece.empty())
         return;
-    mEditor.moveCaretToEnd(false);
-    mEditor.setColour(juce::TextEditor::textColourId, colour);
+    juce::TextEditor& editor = Editor();
+    editor.moveCaretToEnd(false);
+    editor.setColour(juce::TextEditor::textColourId, colour);
     // Without a listener the editor sends no change message: the pieces are
     // not stored one by one.
-    mEditor.removeListener(this);
-    mEditor.juce::TextEditor::insertTextAtCaret(juce::String::fromUTF8(piece.data(), static_cast<int>(piece.size())));
-    mEditor.addListener(this);
+    editor.removeListener(this);
+    editor.juce::TextEditor::insertTextAtCaret(juce::String::fromUTF8(piece.data(), static_cast<int>(piece.size())));
+    editor.addListener(this);
 }
 
 void CodeBox::SetHighlightedText(const std::string& text)
 {
-    mEditor.clear();
+    Editor().clear();
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < text.size())
@@ -64,6 +67,6 @@ void CodeBox::SetHighlightedText(const std::string& text)
     }
     Append(text.substr(start), kPlain);
     StoreText(text);
-    mEditor.setColour(juce::TextEditor::textColourId, kPlain);
+    SetEditorColour(juce::TextEditor::textColourId, kPlain);
 }
 } // namespace Quilvane::JuceQuilvaneLib

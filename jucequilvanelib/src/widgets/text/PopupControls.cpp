@@ -223,7 +223,7 @@ void BrowserCombobox::CommitChoice(const std::string& text)
     if (mTextBox == nullptr)
         return;
     mTextBox->SetText(text);
-    mTextBox->GetEditor().setText(juce::String::fromUTF8(text.c_str()), false);
+    mTextBox->SetEditorText(juce::String::fromUTF8(text.c_str()));
     OnTextEditingEnded(mTextBox, true);
 }
 
@@ -234,7 +234,7 @@ void BrowserCombobox::StartNewSubtype(const std::string& type)
     if (mTextBox != nullptr)
     {
         mTextBox->SetText("");
-        mTextBox->GetEditor().setEnabled(true);
+        mTextBox->SetEditorEnabled(true);
         mTextBox->SetEditable(true);
         EmitTextEditable(true);
         mTextBox->SetEditingState(true);
@@ -261,7 +261,7 @@ void BrowserCombobox::EndTextEntry()
     {
         mTextBox->CommitEditorText();
         mTextBox->SetEditingState(false);
-        mTextBox->GetEditor().setEnabled(false);
+        mTextBox->SetEditorEnabled(false);
         mTextBox->SetEditable(false);
         mTextBox->enablementChanged();
     }
@@ -300,10 +300,9 @@ void BrowserCombobox::focusLost(FocusChangeType cause)
     if (mTextBox != nullptr)
     {
         juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-        juce::TextEditor& editor = mTextBox->GetEditor();
         // Focus still in the editor: typing goes on; elsewhere the typed text is kept.
-        if (focused != nullptr && (focused == &editor || editor.isParentOf(focused)))
-            editor.moveCaretToEnd(false);
+        if (focused != nullptr && mTextBox->IsEditorFocused())
+            mTextBox->GetEditor().moveCaretToEnd(false);
         else
         {
             mTextBox->CommitEditorText();
@@ -348,7 +347,7 @@ void BrowserCombobox::enablementChanged()
             mTextBox->SetEditingState(false);
         }
         const bool editable = mItemType != kTypes;
-        mTextBox->GetEditor().setEnabled(editable);
+        mTextBox->SetEditorEnabled(editable);
         mTextBox->SetEditable(editable);
         EmitTextEditable(editable);
         mTextBox->setEnabled(true);
@@ -376,7 +375,7 @@ void BrowserCombobox::OnClick(DeclarativeUI::SmartComponent* component)
         return;
     if (component == mTextBox && mItemType == kTypes && mNewEntry)
     {
-        mTextBox->GetEditor().setEnabled(true);
+        mTextBox->SetEditorEnabled(true);
         EmitTextEditable(true);
         mTextBox->SetEditingState(true);
         return;

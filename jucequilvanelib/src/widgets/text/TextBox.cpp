@@ -12,9 +12,11 @@
 #include "CLog.h"
 #include "LogLocation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -74,14 +76,66 @@ struct TextBox::EditingSignals
     DeclarativeUI::SignalOf<void(const std::string&)> mValidated;
 };
 
-/** An editor that holds no text: a filter measures what it lets in by the text the editor
-    holds, and a box's whole new text is filtered as typed into an empty box. The filters
-    only read it. One editor serves every box: making one and letting it go is a dozen
-    components, and three waits for the display server (the pointer's position, asked as
-    the editor's global mouse listeners come and go). */
-struct TextBox::FilterTarget
+/** What the box keeps of its editor while it has none, given to each editor it makes.
+    (A toolkit text editor makes a dozen components and, while any exists, the desktop asks
+    the display server for the pointer ten times a second.) */
+struct TextBox::EditorSettings
 {
-    juce::TextEditor editor;
+    juce::String name;
+    juce::String text;
+    juce::String title;
+    juce::String description;
+    juce::String emptyText;
+    juce::Colour emptyTextColour;
+    juce::Font font{14.0f};
+    juce::Justification justification{juce::Justification::topLeft};
+    bool multiLine = false;
+    bool returnStartsNewLine = false;
+    bool enabled = false;
+    bool visible = true;
+    bool scrollbars = false;
+    int scrollbarThickness = -1;
+    int leftIndent = 4;
+    int topIndent = 0;
+    juce::juce_wchar passwordChar = 0;
+    /** The typed text's restriction: at most maxLength characters (none when 0 or less),
+        only `kept` ones (when not empty), none of `removed`. */
+    int maxLength = 0;
+    juce::String kept;
+    juce::String removed;
+    juce::Rectangle<int> bounds;
+    std::vector<std::pair<int, juce::Colour>> colours;
+    std::vector<juce::TextEditor::Listener*> listeners;
+    std::vector<juce::KeyListener*> keyListeners;
+
+    void SetColour(int id, juce::Colour colour)
+    {
+        for (auto& [known, value] : colours)
+            if (known == id)
+            {
+                value = colour;
+                return;
+            }
+        colours.emplace_back(id, colour);
+    }
+    const juce::Colour* FindColour(int id) const
+    {
+        for (const auto& [known, value] : colours)
+            if (known == id)
+                return &value;
+        return nullptr;
+    }
+    /** A whole new text filtered as if typed into an empty editor. */
+    juce::String Filter(const juce::String& typed) const
+    {
+        juce::String t = typed;
+        if (removed.isNotEmpty())
+            t = t.removeCharacters(removed);
+        if (kept.isNotEmpty())
+            t = t.retainCharacters(kept);
+        return maxLength > 0 ? t.substring(0, maxLength) : t;
+    }
+    bool Filters() const { return maxLength > 0 || kept.isNotEmpty() || removed.isNotEmpty(); }
 };
 
 // ---------------------------------------------------------------- helpers
@@ -108,7 +162,7 @@ void GlobalMouseHandler::Listen(bool on)
 
 void GlobalMouseHandler::mouseUp(const juce::MouseEvent& event)
 {
-    if (mOwner == nullptr)
+    if (mOwner == nullptr || !mOwner->HasEditor())
         return;
     juce::TextEditor& editor = mOwner->GetEditor();
     if (event.mouseWasDraggedSinceMouseDown() && editor.getHighlightedRegion().getLength() > 0)
@@ -307,8 +361,7 @@ TextBox::TextBox(const std::string& name) : TextBox(name, STextBoxAttribute())
 }
 
 TextBox::TextBox(const std::string& name, const STextBoxAttribute& a)
-    : DrawnSmartComponent(name), mDataType(a.mDataType),
-      mEditorOwner(std::make_unique<BoxEditor>(*this, ToJuce(name + " TextEditor"))), mEditor(*mEditorOwner),
+    : DrawnSmartComponent(name), mDataType(a.mDataType), mSettings(std::make_unique<EditorSettings>()),
       mShowScrollbar(a.mShowScrollbar), mScrollbarWidth(a.mScrollbarWidth), mEmptyText(a.mEmptyText),
       mForceEmptyText(a.mForceEmptyText), mImmediateTextUpdate(a.mImmediateTextUpdate),
       mDiscreteOffset(a.mDiscreteOffset), mJustifyTextEditor(a.mJustifyTextEditor),
@@ -316,58 +369,51 @@ TextBox::TextBox(const std::string& name, const STextBoxAttribute& a)
       mDontEditOnSimpleClick(a.mDontEditOnSimpleClick), mFocusedBorderColour(a.mFocusedBorderColour),
       mSignals(std::make_unique<EditingSignals>())
 {
+    EditorSettings& s = *mSettings;
+    s.name = ToJuce(name + " TextEditor");
     mGlobalMouseHandler = std::make_unique<GlobalMouseHandler>(this);
     mBackgroundColour = ADrawable::GetBackground().GetColour();
     mEditable = a.mEditable;
-    mEditor.setEnabled(mEditable);
-    mEditor.setVisible(true);
-    addAndMakeVisible(mEditor);
-    // The editor draws the text: the drawable's own text would lie under it,
-    // offset by the editor's indent (a box built in code is never completed
+    s.enabled = mEditable;
+    // The editor (or the box in its place) draws the text: the drawable's own text would
+    // lie under it, offset by the editor's indent (a box built in code is never completed
     // by UpdateAfterChildrenLoading).
     ADrawable::SetTextDisplayed(false);
-    mEditor.setPopupMenuEnabled(false);
-    mEditor.addListener(this);
-    mEditor.setInterceptsMouseClicks(false, false);
-    mEditor.setWantsKeyboardFocus(false);
+    s.maxLength = a.mMaxLength;
     switch (mDataType)
     {
     case Filename:
-        mEditor.setInputFilter(new RemoveCharactersFilter(kFilenameForbidden, a.mMaxLength), true);
+        s.removed = kFilenameForbidden;
         break;
     case LimitedString:
-        mEditor.setInputRestrictions(a.mMaxLength, kLimitedCharacters);
+        s.kept = kLimitedCharacters;
         break;
     case Decimal:
-        mEditor.setInputRestrictions(a.mMaxLength, kDecimalCharacters);
+        s.kept = kDecimalCharacters;
         break;
     case Hexadecimal:
-        mEditor.setInputRestrictions(a.mMaxLength, kHexCharacters);
+        s.kept = kHexCharacters;
         break;
     case String:
     default:
-        mEditor.setInputRestrictions(a.mMaxLength, {});
         break;
     }
-    if (a.mPasswordChar != 0 && a.mPasswordChar != mEditor.getPasswordCharacter())
-        mEditor.setPasswordCharacter(a.mPasswordChar);
+    s.passwordChar = a.mPasswordChar;
     for (const int id : {juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
                          juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId})
-        mEditor.setColour(id, juce::Colour(0x00000000u));
-    mEditor.setScrollbarsShown(mShowScrollbar);
-    if (mScrollbarWidth != -1)
-        mEditor.setScrollBarThickness(mScrollbarWidth);
+        s.SetColour(id, juce::Colour(0x00000000u));
+    s.scrollbars = mShowScrollbar;
+    s.scrollbarThickness = mScrollbarWidth;
     ADrawable::GetBackground().SetColour(juce::Colour(0xFF000000u));
     SetTextColour(juce::Colour(0xFFFFFFFFu));
     ADrawable::GetBorder().SetColour(juce::Colour(0xFFFFFFFFu));
     if (IsSet(a.mHighlightColour))
-        mEditor.setColour(juce::TextEditor::highlightColourId, a.mHighlightColour);
+        s.SetColour(juce::TextEditor::highlightColourId, a.mHighlightColour);
     if (IsSet(a.mHighlightedTextColour))
-        mEditor.setColour(juce::TextEditor::highlightedTextColourId, a.mHighlightedTextColour);
-    mEditor.setMultiLine(a.mMultiline, a.mMultiline);
-    mEditor.setReturnKeyStartsNewLine(a.mReturnStartsNewLine);
+        s.SetColour(juce::TextEditor::highlightedTextColourId, a.mHighlightedTextColour);
+    s.multiLine = a.mMultiline;
+    s.returnStartsNewLine = a.mReturnStartsNewLine;
     SetEditingState(false);
-    mEditor.setEscapeAndReturnKeysConsumed(false);
     RegisterSignal("TextValidatedSuccessfully", DeclarativeUI::e_void_string, &mSignals->mValidated);
     if (a.mUseIBeamCursor)
         setMouseCursor(juce::MouseCursor::IBeamCursor);
@@ -375,8 +421,312 @@ TextBox::TextBox(const std::string& name, const STextBoxAttribute& a)
 
 TextBox::~TextBox()
 {
-    mEditor.removeListener(this);
     mGlobalMouseHandler.reset();
+    if (mEditorOwner != nullptr)
+        mEditorOwner->removeListener(this);
+}
+
+// ---------------------------------------------------------------- the editor, made while editing
+
+juce::TextEditor* TextBox::FindEditor() const
+{
+    return mEditorOwner.get();
+}
+
+bool TextBox::HasEditor() const
+{
+    return mEditorOwner != nullptr;
+}
+
+bool TextBox::IsEditorFocused() const
+{
+    return mEditorOwner != nullptr && mEditorOwner->hasKeyboardFocus(true);
+}
+
+juce::TextEditor& TextBox::GetEditor()
+{
+    return Editor();
+}
+
+juce::TextEditor& TextBox::Editor()
+{
+    if (mEditorOwner != nullptr)
+        return *mEditorOwner;
+    const EditorSettings& s = *mSettings;
+    mEditorOwner = std::make_unique<BoxEditor>(*this, s.name);
+    BoxEditor& e = *mEditorOwner;
+    e.setEnabled(s.enabled);
+    e.setPopupMenuEnabled(false);
+    e.setInterceptsMouseClicks(false, false);
+    e.setWantsKeyboardFocus(false);
+    if (s.removed.isNotEmpty())
+        e.setInputFilter(new RemoveCharactersFilter(s.removed, s.maxLength), true);
+    else
+        e.setInputRestrictions(s.maxLength, s.kept);
+    if (s.passwordChar != 0 && s.passwordChar != e.getPasswordCharacter())
+        e.setPasswordCharacter(s.passwordChar);
+    for (const auto& [id, colour] : s.colours)
+        e.setColour(id, colour);
+    e.setScrollbarsShown(s.scrollbars);
+    if (s.scrollbarThickness != -1)
+        e.setScrollBarThickness(s.scrollbarThickness);
+    e.setMultiLine(s.multiLine, s.multiLine);
+    e.setReturnKeyStartsNewLine(s.returnStartsNewLine);
+    e.setEscapeAndReturnKeysConsumed(false);
+    e.setFont(s.font);
+    e.setJustification(s.justification);
+    if (!s.multiLine)
+    {
+        e.setBorder(juce::BorderSize<int>(0));
+        e.setIndents(s.leftIndent, s.topIndent);
+    }
+    e.setTextToShowWhenEmpty(s.emptyText, s.emptyTextColour);
+    e.setTitle(s.title);
+    e.setDescription(s.description);
+    e.setBounds(s.bounds);
+    e.setText(s.text, false);
+    e.applyFontToAllText(s.font, true);
+    e.moveCaretToTop(false);
+    e.addListener(this);
+    for (juce::TextEditor::Listener* listener : s.listeners)
+        e.addListener(listener);
+    for (juce::KeyListener* listener : s.keyListeners)
+        e.addKeyListener(listener);
+    e.setVisible(s.visible);
+    addChildComponent(e);
+    repaint();
+    LetTheEditorGoWhenIdle();
+    return e;
+}
+
+void TextBox::KeepTheEditor()
+{
+    mKeepEditor = true;
+    Editor();
+}
+
+void TextBox::LetTheEditorGoWhenIdle()
+{
+    if (mEditorOwner == nullptr || mKeepEditor)
+        return;
+    // Behind the messages the editor has posted so far (its loss of focus, Return, Escape, a
+    // changed text), which it must still deliver; only the last request counts, so that
+    // one posted before such a message never acts ahead of it.
+    const std::uint32_t request = ++mLetGoRequests;
+    juce::MessageManager::callAsync([box = juce::Component::SafePointer<TextBox>(this), request] {
+        if (box != nullptr && box->mLetGoRequests == request)
+            box->LetTheEditorGoIfIdle();
+    });
+}
+
+void TextBox::LetTheEditorGoIfIdle()
+{
+    if (mEditorOwner == nullptr || mKeepEditor || mIsEditing || mEditorOwner->hasKeyboardFocus(true))
+        return;
+    // Several lines are drawn only by the editor.
+    if (mSettings->multiLine && mSettings->text.isNotEmpty())
+        return;
+    std::unique_ptr<BoxEditor> editor = std::move(mEditorOwner);
+    mSettings->text = editor->getText();
+    editor->removeListener(this);
+    removeChildComponent(editor.get());
+    editor.reset();
+    WatchTheMouseWhileEditing();
+    repaint();
+}
+
+juce::String TextBox::GetEditorText() const
+{
+    return mEditorOwner != nullptr ? mEditorOwner->getText() : mSettings->text;
+}
+
+void TextBox::SetEditorText(const juce::String& text)
+{
+    mSettings->text = text;
+    if (mEditorOwner != nullptr)
+        mEditorOwner->setText(text, false);
+    else if (mSettings->multiLine && text.isNotEmpty())
+        Editor();
+    else
+        repaint();
+}
+
+void TextBox::SetEditorVisible(bool visible)
+{
+    mSettings->visible = visible;
+    if (mEditorOwner != nullptr)
+        mEditorOwner->setVisible(visible);
+    repaint();
+}
+
+void TextBox::SetEditorJustification(juce::Justification justification)
+{
+    mSettings->justification = justification;
+    if (mEditorOwner != nullptr)
+        mEditorOwner->setJustification(justification);
+    UpdateEditorIndents(mSettings->font);
+    repaint();
+}
+
+void TextBox::SetEditorEnabled(bool enabled)
+{
+    mSettings->enabled = enabled;
+    if (mEditorOwner != nullptr)
+        mEditorOwner->setEnabled(enabled);
+}
+
+void TextBox::SetEditorDescription(const juce::String& description)
+{
+    mSettings->description = description;
+    if (mEditorOwner != nullptr)
+        mEditorOwner->setDescription(description);
+}
+
+void TextBox::SetEditorColour(int colourId, juce::Colour colour)
+{
+    mSettings->SetColour(colourId, colour);
+    if (mEditorOwner != nullptr)
+        mEditorOwner->setColour(colourId, colour);
+    repaint();
+}
+
+juce::Colour TextBox::FindEditorColour(int colourId) const
+{
+    if (mEditorOwner != nullptr)
+        return mEditorOwner->findColour(colourId);
+    if (const juce::Colour* colour = mSettings->FindColour(colourId))
+        return *colour;
+    return getLookAndFeel().findColour(colourId);
+}
+
+bool TextBox::IsMultiLine() const
+{
+    return mSettings->multiLine;
+}
+
+void TextBox::AddEditorListener(juce::TextEditor::Listener* listener)
+{
+    auto& list = mSettings->listeners;
+    if (std::find(list.begin(), list.end(), listener) == list.end())
+        list.push_back(listener);
+    if (mEditorOwner != nullptr)
+        mEditorOwner->addListener(listener);
+}
+
+void TextBox::RemoveEditorListener(juce::TextEditor::Listener* listener)
+{
+    auto& list = mSettings->listeners;
+    list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+    if (mEditorOwner != nullptr)
+        mEditorOwner->removeListener(listener);
+}
+
+void TextBox::AddEditorKeyListener(juce::KeyListener* listener)
+{
+    auto& list = mSettings->keyListeners;
+    if (std::find(list.begin(), list.end(), listener) == list.end())
+        list.push_back(listener);
+    if (mEditorOwner != nullptr)
+        mEditorOwner->addKeyListener(listener);
+}
+
+void TextBox::RemoveEditorKeyListener(juce::KeyListener* listener)
+{
+    auto& list = mSettings->keyListeners;
+    list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+    if (mEditorOwner != nullptr)
+        mEditorOwner->removeKeyListener(listener);
+}
+
+void TextBox::PaintTextAtRest(juce::Graphics& g) const
+{
+    const EditorSettings& s = *mSettings;
+    if (mEditorOwner != nullptr || !s.visible || s.bounds.isEmpty())
+        return;
+    const int width = s.bounds.getWidth();
+    const int height = s.bounds.getHeight();
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(s.bounds);
+    g.setOrigin(s.bounds.getPosition());
+    if (s.text.isEmpty())
+    {
+        // The editor's empty text, shown while it is unfocused.
+        // (A multi-line editor keeps its toolkit border, 1 pixel left and 3 right, and indents.)
+        const int left = s.multiLine ? 4 : s.leftIndent;
+        const int top = s.multiLine ? 4 : s.topIndent;
+        const int viewWidth = s.multiLine ? width - 4 : width;
+        const juce::Rectangle<int> area(left, top, viewWidth - left, height - top);
+        if (s.emptyText.isNotEmpty() && !area.isEmpty())
+        {
+            g.setColour(s.emptyTextColour);
+            g.setFont(s.font);
+            g.drawText(s.emptyText, area, s.justification, true);
+        }
+        return;
+    }
+    // One line as the editor lays it out: words and the blanks between them measured one
+    // by one, the line placed by the justification in the room right of the indent (less
+    // the editor's two pixels at the right edge), its baseline a whole pixel below the top.
+    const juce::Font& font = s.font;
+    const juce::Colour* own = s.FindColour(juce::TextEditor::textColourId);
+    const juce::Colour colour = own != nullptr ? *own : getLookAndFeel().findColour(juce::TextEditor::textColourId);
+    struct Run
+    {
+        juce::String shown;
+        float width;
+        bool blank;
+    };
+    std::vector<Run> runs;
+    float lineWidth = 0.0f;
+    for (auto p = s.text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto begin = p;
+        const bool blank = p.isWhitespace();
+        int count = 0;
+        while (!p.isEmpty() && p.isWhitespace() == blank)
+        {
+            ++p;
+            ++count;
+        }
+        const juce::String piece(begin, static_cast<size_t>(count));
+        Run run{s.passwordChar != 0 ? juce::String::repeatedString(juce::String::charToString(s.passwordChar), count)
+                                    : piece,
+                0.0f, blank && s.passwordChar == 0};
+        run.width = font.getStringWidthFloat(run.shown);
+        lineWidth += run.width;
+        runs.push_back(std::move(run));
+    }
+    const float roomX = static_cast<float>(std::max(1, width - s.leftIndent - 2));
+    const float roomY = static_cast<float>(std::max(1, height - s.topIndent));
+    float x = 0.0f;
+    if (s.justification.testFlags(juce::Justification::horizontallyCentred))
+        x = std::max(0.0f, (roomX - lineWidth) * 0.5f);
+    else if (s.justification.testFlags(juce::Justification::right))
+        x = std::max(0.0f, roomX - lineWidth);
+    const float lineHeight = font.getHeight();
+    float yOffset = 0.0f;
+    if (!s.justification.testFlags(juce::Justification::top))
+    {
+        const float below = std::max(0.0f, roomY - lineHeight);
+        yOffset = s.justification.testFlags(juce::Justification::bottom) ? below : below * 0.5f;
+    }
+    const float baseline = static_cast<float>(juce::roundToInt(lineHeight - font.getDescent()));
+    // The editor's text lies on a component as tall as its line (below the top indent).
+    g.reduceClipRegion(0, 0, width, juce::roundToInt(lineHeight + yOffset) + s.topIndent);
+    g.setOrigin(s.leftIndent, s.topIndent);
+    g.setColour(colour);
+    g.setFont(font);
+    const juce::AffineTransform down = juce::AffineTransform::translation(0.0f, yOffset);
+    for (const Run& run : runs)
+    {
+        if (!run.blank)
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText(font, run.shown, x, baseline);
+            glyphs.draw(g, down);
+        }
+        x += run.width;
+    }
 }
 
 // ---------------------------------------------------------------- signals and slots
@@ -444,8 +794,8 @@ const DeclarativeUI::AttributesMap& TextBox::GetAttributesMap() const
         const auto colour = [&](const char* name, int id) {
             built.Define<TextBox>(
                 name, Kind::kColour, Value(Colour{kUnsetColour}),
-                [id](const TextBox& b) { return Colour{b.mEditor.findColour(id).getARGB()}; },
-                [id](TextBox& b, const Value& v) { b.mEditor.setColour(id, juce::Colour(v.ToColour())); });
+                [id](const TextBox& b) { return Colour{b.FindEditorColour(id).getARGB()}; },
+                [id](TextBox& b, const Value& v) { b.SetEditorColour(id, juce::Colour(v.ToColour())); });
         };
         colour("highlight-color", juce::TextEditor::highlightColourId);
         colour("highlighted-text-color", juce::TextEditor::highlightedTextColourId);
@@ -454,19 +804,30 @@ const DeclarativeUI::AttributesMap& TextBox::GetAttributesMap() const
             [](const TextBox& b) { return Colour{b.mFocusedBorderColour.getARGB()}; },
             [](TextBox& b, const Value& v) { b.mFocusedBorderColour = juce::Colour(v.ToColour()); });
         built.Define<TextBox>(
-            "multiline", Kind::kBool, Value(false), [](const TextBox& b) { return b.mEditor.isMultiLine(); },
+            "multiline", Kind::kBool, Value(false), [](const TextBox& b) { return b.IsMultiLine(); },
             [](TextBox& b, const Value& v) {
                 const bool multi = v.ToBool();
-                if (b.mEditor.isMultiLine() == multi)
+                if (b.IsMultiLine() == multi)
                     return;
-                b.mEditor.setMultiLine(multi, multi);
-                b.mEditor.moveCaretToTop(false);
-                b.mEditor.scrollEditorToPositionCaret(0, 0);
+                b.mSettings->multiLine = multi;
+                if (juce::TextEditor* editor = b.FindEditor())
+                {
+                    editor->setMultiLine(multi, multi);
+                    editor->moveCaretToTop(false);
+                    editor->scrollEditorToPositionCaret(0, 0);
+                }
+                else if (multi && b.mSettings->text.isNotEmpty())
+                    b.Editor();
+                b.UpdateEditorIndents(b.mSettings->font);
             });
         built.Define<TextBox>(
             "return-starts-new-line", Kind::kBool, Value(false),
-            [](const TextBox& b) { return b.mEditor.getReturnKeyStartsNewLine(); },
-            [](TextBox& b, const Value& v) { b.mEditor.setReturnKeyStartsNewLine(v.ToBool()); });
+            [](const TextBox& b) { return b.mSettings->returnStartsNewLine; },
+            [](TextBox& b, const Value& v) {
+                b.mSettings->returnStartsNewLine = v.ToBool();
+                if (juce::TextEditor* editor = b.FindEditor())
+                    editor->setReturnKeyStartsNewLine(v.ToBool());
+            });
         built.Define<TextBox>(
             "immediate-text-update", Kind::kBool, Value(true), [](const TextBox& b) { return b.mImmediateTextUpdate; },
             [](TextBox& b, const Value& v) { b.mImmediateTextUpdate = v.ToBool(); });
@@ -487,13 +848,15 @@ void TextBox::UpdateAfterChildrenLoading()
 {
     ADrawable::SetTextDisplayed(false);
     TextDrawable& text = ADrawable::GetTextPart();
-    if (mEditor.isMultiLine() && text.GetLayoutMode() == TextDrawable::LayoutMode::SingleLine)
+    if (mSettings->multiLine && text.GetLayoutMode() == TextDrawable::LayoutMode::SingleLine)
         text.SetLayoutMode(TextDrawable::LayoutMode::MultiLine);
     PlaceEditor();
-    mEditor.setColour(juce::TextEditor::textColourId, text.GetColour());
-    mEditor.applyFontToAllText(text.GetFont(), true);
-    if (mJustifyTextEditor && mEditor.getJustificationType().getFlags() != text.GetJustification())
-        mEditor.setJustification(juce::Justification(text.GetJustification()));
+    SetEditorColour(juce::TextEditor::textColourId, text.GetColour());
+    mSettings->font = text.GetFont();
+    if (juce::TextEditor* editor = FindEditor())
+        editor->applyFontToAllText(text.GetFont(), true);
+    if (mJustifyTextEditor && mSettings->justification.getFlags() != text.GetJustification())
+        SetEditorJustification(juce::Justification(text.GetJustification()));
     UpdateEditorIndents(text.GetFont());
     if (!mEmptyText.empty())
         SetEmptyText(mEmptyText);
@@ -516,7 +879,9 @@ void TextBox::PlaceEditor()
     const int top = static_cast<int>(std::floor(rect.getY()));
     const int right = static_cast<int>(std::ceil(rect.getRight()));
     const int bottom = static_cast<int>(std::ceil(rect.getBottom()));
-    mEditor.setBounds(left, top, right - left, bottom - top);
+    mSettings->bounds = {left, top, right - left, bottom - top};
+    if (juce::TextEditor* editor = FindEditor())
+        editor->setBounds(mSettings->bounds);
 }
 
 void TextBox::LayoutChildren()
@@ -525,24 +890,32 @@ void TextBox::LayoutChildren()
     PlaceEditor();
     const juce::Font font = ADrawable::GetTextPart().GetFont();
     UpdateEditorIndents(font);
-    mEditor.applyFontToAllText(font, true);
+    mSettings->font = font;
+    if (juce::TextEditor* editor = FindEditor())
+        editor->applyFontToAllText(font, true);
 }
 
 void TextBox::UpdateEditorIndents(const juce::Font& font)
 {
-    if (mEditor.isMultiLine())
+    EditorSettings& s = *mSettings;
+    if (s.multiLine)
         return;
-    mEditor.setBorder(juce::BorderSize<int>(0));
     // The editor centres a line it justifies vertically below its top indent
     // (typed text and the empty text alike), so such a line needs no indent;
     // a top-justified line is centred by the indent, taken from the font the
     // editor draws with.
-    const bool centredByEditor = !mEditor.getJustificationType().testFlags(juce::Justification::top);
-    const int top = centredByEditor ? 0 : (mEditor.getHeight() - static_cast<int>(font.getHeight())) / 2;
-    if (mEditor.getLeftIndent() != 4 || mEditor.getTopIndent() != top)
+    const bool centredByEditor = !s.justification.testFlags(juce::Justification::top);
+    const int top = centredByEditor ? 0 : (s.bounds.getHeight() - static_cast<int>(font.getHeight())) / 2;
+    s.leftIndent = 4;
+    s.topIndent = top;
+    if (juce::TextEditor* editor = FindEditor())
     {
-        mEditor.setIndents(4, top);
-        mEditor.repaint();
+        editor->setBorder(juce::BorderSize<int>(0));
+        if (editor->getLeftIndent() != 4 || editor->getTopIndent() != top)
+        {
+            editor->setIndents(4, top);
+            editor->repaint();
+        }
     }
 }
 
@@ -557,6 +930,7 @@ void TextBox::paint(juce::Graphics& g)
     PaintFXLayer(g, 0);
     PaintBackground(g);
     PaintFXLayer(g, 1);
+    PaintTextAtRest(g);
 }
 
 bool TextBox::PaintsItsBackgroundFirst() const
@@ -569,67 +943,83 @@ bool TextBox::PaintsItsBackgroundFirst() const
 void TextBox::SetEditingState(bool editing)
 {
     mIsEditing = editing;
+    if (editing)
+        Editor();
     SetFocusedLook(editing);
     if (mHideEditorIfNotFocused)
     {
-        const bool visible = editing || mEditor.isEmpty();
-        mEditor.setVisible(visible);
+        const bool visible = editing || GetEditorText().isEmpty();
+        SetEditorVisible(visible);
         ADrawable::SetTextDisplayed(!visible);
-        if (!editing && visible && mEditor.hasKeyboardFocus(true))
-            mEditor.giveAwayKeyboardFocus();
+        if (!editing && visible && IsEditorFocused())
+            FindEditor()->giveAwayKeyboardFocus();
     }
     if (editing && mFocusEditorOnEditingState)
         StartEditing();
     if (mSignals->mCurrentlyEditing)
         (*mSignals->mCurrentlyEditing)(editing ? 1 : 0);
     WatchTheMouseWhileEditing();
+    if (!editing)
+        LetTheEditorGoWhenIdle();
 }
 
 void TextBox::WatchTheMouseWhileEditing()
 {
     // (None while the box is taken down.)
     if (mGlobalMouseHandler != nullptr)
-        mGlobalMouseHandler->Listen(mIsEditing || mEditor.hasKeyboardFocus(true));
+        mGlobalMouseHandler->Listen(mIsEditing || IsEditorFocused());
 }
 
 void TextBox::StartEditing()
 {
     TellListeners(mListeners, [this](auto& l) { l.OnFocusGained(this); });
     UpdateEditorTitle();
-    const bool wanted = mEditor.getWantsKeyboardFocus();
-    mEditor.setWantsKeyboardFocus(true);
-    mEditor.grabKeyboardFocus();
-    mEditor.setWantsKeyboardFocus(wanted);
+    juce::TextEditor& editor = Editor();
+    const bool wanted = editor.getWantsKeyboardFocus();
+    editor.setWantsKeyboardFocus(true);
+    editor.grabKeyboardFocus();
+    editor.setWantsKeyboardFocus(wanted);
     SelectAllText();
     WatchTheMouseWhileEditing();
 }
 
 void TextBox::SelectAllText()
 {
+    juce::TextEditor& editor = Editor();
     mEditorOwner->StartTransaction();
-    mEditor.moveCaretToTop(false);
-    mEditor.moveCaretToEnd(true);
+    editor.moveCaretToTop(false);
+    editor.moveCaretToEnd(true);
 }
 
 void TextBox::UpdateEditorTitle()
 {
-    mEditor.setTitle(ToJuce(ADrawable::GetText()));
+    mSettings->title = ToJuce(ADrawable::GetText());
+    if (juce::TextEditor* editor = FindEditor())
+        editor->setTitle(mSettings->title);
 }
 
 void TextBox::CommitEditorText()
 {
-    FilterInputText(mEditor.getText().toStdString());
+    FilterInputText(GetEditorText().toStdString());
 }
 
 void TextBox::SetInputRestriction(int maxLength, const std::string& allowed)
 {
-    mEditor.setInputRestrictions(maxLength, ToJuce(allowed));
+    mSettings->maxLength = maxLength;
+    mSettings->kept = ToJuce(allowed);
+    mSettings->removed.clear();
+    if (juce::TextEditor* editor = FindEditor())
+        editor->setInputRestrictions(maxLength, mSettings->kept);
 }
 
 void TextBox::SetEmptyText(const std::string& text)
 {
     mEmptyText = text;
-    mEditor.setTextToShowWhenEmpty(ToJuce(text), ADrawable::GetTextPart().GetColour().withAlpha(juce::uint8(0xB2)));
+    mSettings->emptyText = ToJuce(text);
+    mSettings->emptyTextColour = ADrawable::GetTextPart().GetColour().withAlpha(juce::uint8(0xB2));
+    if (juce::TextEditor* editor = FindEditor())
+        editor->setTextToShowWhenEmpty(mSettings->emptyText, mSettings->emptyTextColour);
+    repaint();
 }
 
 void TextBox::SetEditable(bool editable)
@@ -641,7 +1031,7 @@ void TextBox::SetEditable(bool editable)
         SetEditingState(false);
     }
     mNotifyEnabled = true;
-    mEditor.setEnabled(editable);
+    SetEditorEnabled(editable);
     mEditable = editable;
     enablementChanged();
 }
@@ -651,8 +1041,8 @@ void TextBox::SetFocusedLook(bool focused)
     if (focused)
     {
         ADrawable::GetBorder().SetColour(mFocusedBorderColour);
-        mEditor.setColour(juce::CaretComponent::caretColourId,
-                          IsSet(mFocusedBorderColour) ? mFocusedBorderColour : ADrawable::GetTextPart().GetColour());
+        SetEditorColour(juce::CaretComponent::caretColourId,
+                        IsSet(mFocusedBorderColour) ? mFocusedBorderColour : ADrawable::GetTextPart().GetColour());
     }
     else
         ADrawable::GetBorder().SetColour(mBorderColour);
@@ -661,7 +1051,7 @@ void TextBox::SetFocusedLook(bool focused)
 
 void TextBox::ShowEditorForText(bool empty)
 {
-    mEditor.setVisible(empty);
+    SetEditorVisible(empty);
     ADrawable::SetTextDisplayed(!empty);
 }
 
@@ -691,27 +1081,23 @@ void TextBox::FilterInputText(std::string_view text)
             if (ReadBoxNumber(text, "FilterInputText", value))
                 stored = WriteNumber(value, mDataType);
         }
-        else if (juce::TextEditor::InputFilter* filter = mEditor.getInputFilter())
-        {
-            if (mFilterTarget == nullptr)
-                mFilterTarget = std::make_unique<juce::SharedResourcePointer<FilterTarget>>();
-            stored = filter->filterNewText((*mFilterTarget)->editor, ToJuce(text)).toStdString();
-        }
+        else if (mSettings->Filters())
+            stored = mSettings->Filter(ToJuce(text)).toStdString();
         else
             stored = std::string(text);
         StoreText(stored);
     }
     std::string shown = ADrawable::GetText();
-    if (mEditable && mEditor.hasKeyboardFocus(true))
+    if (mEditable && IsEditorFocused())
         shown = mTextShortened && text == mFullText ? mFullText : std::string(text);
     else
     {
         mTextShortened = false;
         if (ADrawable::GetTextPart().GetEllipsize())
         {
-            const juce::Font& font = mEditor.getFont();
+            const juce::Font& font = mSettings->font;
             const auto width = [&font](const std::string& t) { return std::ceil(font.getStringWidthFloat(ToJuce(t))); };
-            const float room = static_cast<float>(mEditor.getWidth());
+            const float room = static_cast<float>(mSettings->bounds.getWidth());
             bool cut = false;
             while (!shown.empty() && width(shown) > room)
             {
@@ -727,7 +1113,7 @@ void TextBox::FilterInputText(std::string_view text)
             }
         }
     }
-    mEditor.setText(ToJuce(shown), false);
+    SetEditorText(ToJuce(shown));
     if (mHideEditorIfNotFocused && !mIsEditing)
         ShowEditorForText(ADrawable::GetText().empty());
     if (ADrawable::GetText() != old)
@@ -751,7 +1137,8 @@ void TextBox::SetTextBoxText(std::string_view text)
     FilterInputText(text);
     if (ADrawable::GetTextPart().GetEllipsize())
         mFullText = std::string(text);
-    mEditor.moveCaretToStartOfLine(false);
+    if (juce::TextEditor* editor = FindEditor())
+        editor->moveCaretToStartOfLine(false);
     SetTooltipText(ADrawable::GetText());
 }
 
@@ -759,12 +1146,16 @@ void TextBox::SetTextColour(juce::Colour colour)
 {
     ADrawable::SetTextColour(colour);
     const juce::Colour effective = ADrawable::GetTextPart().GetColour();
-    mEditor.setColour(juce::TextEditor::textColourId, effective);
+    SetEditorColour(juce::TextEditor::textColourId, effective);
     if (!mEmptyText.empty())
         SetEmptyText(mEmptyText);
-    const juce::String text = mEditor.getText();
-    mEditor.setText({}, false);
-    mEditor.setText(text, false);
+    if (juce::TextEditor* editor = FindEditor())
+    {
+        // The editor colours its text as it is set.
+        const juce::String text = editor->getText();
+        editor->setText({}, false);
+        editor->setText(text, false);
+    }
     repaint();
 }
 
@@ -796,7 +1187,9 @@ void TextBox::mouseDown(const juce::MouseEvent& event)
     if (ADrawable::GetTextPart().GetEllipsize())
         FilterInputText(mFullText);
     SetEditingState(!mDontEditOnSimpleClick || mIsEditing);
-    mEditor.mouseDown(event.getEventRelativeTo(&mEditor));
+    juce::TextEditor& editor = Editor();
+    editor.mouseDown(event.getEventRelativeTo(&editor));
+    LetTheEditorGoWhenIdle();
     repaint();
 }
 
@@ -806,8 +1199,9 @@ void TextBox::mouseDoubleClick(const juce::MouseEvent& event)
     if (!IsActive())
         return;
     SetEditingState(true);
-    mEditor.moveCaretToStartOfLine(false);
-    mEditor.moveCaretToEnd(true);
+    juce::TextEditor& editor = Editor();
+    editor.moveCaretToStartOfLine(false);
+    editor.moveCaretToEnd(true);
     repaint();
 }
 
@@ -816,8 +1210,9 @@ void TextBox::mouseDrag(const juce::MouseEvent& event)
     DrawnSmartComponent::mouseDrag(event);
     if (!IsActive())
         return;
-    if (mEditor.isCaretVisible() && !mEditor.isReadOnly() && mEditor.isEnabled())
-        mEditor.mouseDrag(event.getEventRelativeTo(&mEditor));
+    juce::TextEditor* editor = FindEditor();
+    if (editor != nullptr && editor->isCaretVisible() && !editor->isReadOnly() && editor->isEnabled())
+        editor->mouseDrag(event.getEventRelativeTo(editor));
 }
 
 void TextBox::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
@@ -827,8 +1222,8 @@ void TextBox::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWhe
     if (juce::Component* parent = getParentComponent())
         parent->mouseWheelMove(event.getEventRelativeTo(parent), wheel);
     mInWheelForwarding = true;
-    if (mShowScrollbar)
-        mEditor.mouseWheelMove(event.getEventRelativeTo(&mEditor), wheel);
+    if (juce::TextEditor* editor = FindEditor(); editor != nullptr && mShowScrollbar)
+        editor->mouseWheelMove(event.getEventRelativeTo(editor), wheel);
     mInWheelForwarding = false;
 }
 
@@ -842,12 +1237,13 @@ void TextBox::focusGained(FocusChangeType /*cause*/)
 {
     if (mEditOnFocusGained)
     {
-        if (mHideEditorIfNotFocused && (!mEditor.isVisible() || !mEditor.hasKeyboardFocus(true)))
+        if (mHideEditorIfNotFocused && (!mSettings->visible || !IsEditorFocused()))
         {
             mIsEditing = true;
+            Editor();
             if (mSignals->mCurrentlyEditing)
                 (*mSignals->mCurrentlyEditing)(1);
-            mEditor.setVisible(true);
+            SetEditorVisible(true);
             ADrawable::SetTextDisplayed(false);
         }
         StartEditing();
@@ -858,7 +1254,7 @@ void TextBox::focusGained(FocusChangeType /*cause*/)
 
 void TextBox::focusOfChildComponentChanged(FocusChangeType /*cause*/)
 {
-    const bool focused = mEditor.hasKeyboardFocus(true);
+    const bool focused = IsEditorFocused();
     if (IsActive())
         SetFocusedLook(focused);
     else
@@ -867,9 +1263,11 @@ void TextBox::focusOfChildComponentChanged(FocusChangeType /*cause*/)
         repaint();
     }
     // Without the focus the editor keeps no selection and shows the start of its text.
-    if (!focused)
-        mEditor.moveCaretToTop(false);
+    if (!focused && HasEditor())
+        FindEditor()->moveCaretToTop(false);
     WatchTheMouseWhileEditing();
+    if (!focused)
+        LetTheEditorGoWhenIdle();
 }
 
 std::unique_ptr<juce::AccessibilityHandler> TextBox::createAccessibilityHandler()
@@ -879,20 +1277,20 @@ std::unique_ptr<juce::AccessibilityHandler> TextBox::createAccessibilityHandler(
 
 // ---------------------------------------------------------------- the editor's callbacks
 
-void TextBox::textEditorTextChanged(juce::TextEditor& /*editor*/)
+void TextBox::textEditorTextChanged(juce::TextEditor& editor)
 {
     if (mImmediateTextUpdate || ADrawable::GetTextPart().GetEllipsize())
-        mFullText = mEditor.getText().toStdString();
+        mFullText = editor.getText().toStdString();
     if (mImmediateTextUpdate)
         CommitEditorText();
 }
 
-void TextBox::textEditorReturnKeyPressed(juce::TextEditor& /*editor*/)
+void TextBox::textEditorReturnKeyPressed(juce::TextEditor& editor)
 {
-    if (!mEditor.isEnabled() || mEditor.getReturnKeyStartsNewLine())
+    if (!editor.isEnabled() || editor.getReturnKeyStartsNewLine())
         return;
-    if (mForceEmptyText && mEditor.isEmpty())
-        mEditor.setText(ToJuce(mEmptyText), true);
+    if (mForceEmptyText && editor.isEmpty())
+        editor.setText(ToJuce(mEmptyText), true);
     CommitEditorText();
     SetEditingState(false);
     if (mSignals->mReturn)
@@ -901,11 +1299,11 @@ void TextBox::textEditorReturnKeyPressed(juce::TextEditor& /*editor*/)
     TellListeners(mListeners, [this](auto& l) { l.OnReturnKeyPressed(this); });
 }
 
-void TextBox::textEditorEscapeKeyPressed(juce::TextEditor& /*editor*/)
+void TextBox::textEditorEscapeKeyPressed(juce::TextEditor& editor)
 {
-    if (!mEditor.isEnabled())
+    if (!editor.isEnabled())
         return;
-    mEditor.setText(ToJuce(ADrawable::GetText()), false);
+    editor.setText(ToJuce(ADrawable::GetText()), false);
     EncodeText();
     SetEditingState(false);
     if (mSignals->mEscape)
@@ -914,19 +1312,20 @@ void TextBox::textEditorEscapeKeyPressed(juce::TextEditor& /*editor*/)
     TellListeners(mListeners, [this](auto& l) { l.OnEscapeKeyPressed(this); });
 }
 
-void TextBox::textEditorFocusLost(juce::TextEditor& /*editor*/)
+void TextBox::textEditorFocusLost(juce::TextEditor& editor)
 {
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != this && focused != &mEditor)
+    if (focused != this && focused != &editor)
     {
         mIsEditing = false;
         if (mSignals->mCurrentlyEditing)
             (*mSignals->mCurrentlyEditing)(0);
     }
     WatchTheMouseWhileEditing();
-    if (mForceEmptyText && mEditor.isEmpty())
-        mEditor.setText(ToJuce(mEmptyText), true);
+    if (mForceEmptyText && editor.isEmpty())
+        editor.setText(ToJuce(mEmptyText), true);
     CommitEditorText();
+    LetTheEditorGoWhenIdle();
     if (mValidateOnFocusLost)
     {
         NotifyEditingEnded(true);

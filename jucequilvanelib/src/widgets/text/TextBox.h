@@ -1,8 +1,10 @@
 #pragma once
 // The text field of the GUI ("textbox", "data_message_textbox"): a drawn
-// component with a child text editor for typing. The drawable's text is the
-// box's value and paints the background and border (and the text while the
-// editor is hidden); the editor is kept in step with it. A box can restrict
+// component that makes a child text editor while it is typed in. The
+// drawable's text is the box's value and paints the background and border
+// (and the text while the editor is hidden); at rest the box draws the text
+// the editor would show itself, and the editor, made when the editing begins
+// and let go when it ends, takes what the box keeps for it. A box can restrict
 // what is typed (a data type, a maximum length, a password character),
 // shorten a long text with "..." while it is not edited, show a placeholder
 // while it is empty, hide its editor while idle, and reports its editing
@@ -129,6 +131,27 @@ public:
     void SelectAllText();
     /** Stores the editor's text. */
     void CommitEditorText();
+    /** The text the editor shows (the stored text, shortened, or what is being typed). */
+    juce::String GetEditorText() const;
+    /** Sets what the editor shows, without storing it or telling anyone. */
+    void SetEditorText(const juce::String& text);
+    /** Whether the box's editor exists: only while the box edits, its editor has the
+        focus, or it shows what the box cannot draw itself (several lines of text). */
+    bool HasEditor() const;
+    /** Whether the editor exists and has the keyboard focus (itself or a child). */
+    bool IsEditorFocused() const;
+    /** The editor's settings the box keeps while it has none. */
+    void SetEditorJustification(juce::Justification justification);
+    void SetEditorEnabled(bool enabled);
+    void SetEditorDescription(const juce::String& description);
+    void SetEditorColour(int colourId, juce::Colour colour);
+    juce::Colour FindEditorColour(int colourId) const;
+    bool IsMultiLine() const;
+    /** Listeners given to every editor the box makes (told of its typing, keys and focus). */
+    void AddEditorListener(juce::TextEditor::Listener* listener);
+    void RemoveEditorListener(juce::TextEditor::Listener* listener);
+    void AddEditorKeyListener(juce::KeyListener* listener);
+    void RemoveEditorKeyListener(juce::KeyListener* listener);
     /** A length and character restriction (every character when `allowed`
         is empty; no limit when maxLength is 0 or less). */
     void SetInputRestriction(int maxLength, const std::string& allowed);
@@ -156,8 +179,9 @@ public:
     juce::Colour GetTextColour() const { return ADrawable::GetTextPart().GetColour(); }
     juce::Colour GetBackgroundColour() const { return mBackgroundColour; }
     juce::Font GetFont() const { return ADrawable::GetTextPart().GetFont(); }
-    juce::TextEditor& GetEditor() { return mEditor; }
-    const juce::TextEditor& GetEditor() const { return mEditor; }
+    /** The editor, made when the box has none (let go again once the box neither edits
+        nor has the focus: hold no reference across message-loop turns at rest). */
+    juce::TextEditor& GetEditor();
     DataType GetDataType() const { return mDataType; }
     int GetDiscreteOffset() const { return mDiscreteOffset; }
     bool IsTextShortened() const { return mTextShortened; }
@@ -209,14 +233,30 @@ protected:
     void UpdateEditorIndents(const juce::Font& font);
     /** The desktop's mouse is watched while the box edits or its editor has the focus. */
     void WatchTheMouseWhileEditing();
+    /** The editor, made from the kept settings when there is none. */
+    juce::TextEditor& Editor();
+    /** The editor, or null at rest. */
+    juce::TextEditor* FindEditor() const;
+    /** The editor stays for the box's life (a box whose text only an editor shows). */
+    void KeepTheEditor();
+    /** Lets the editor go on a later message-loop turn when the box then neither edits
+        nor has the focus and can draw its text itself. */
+    void LetTheEditorGoWhenIdle();
+    void LetTheEditorGoIfIdle();
+    /** Shows the editor (or the text drawn in its place) or hides it. */
+    void SetEditorVisible(bool visible);
+    /** Draws what the editor would show unfocused: the line of text or the empty text. */
+    void PaintTextAtRest(juce::Graphics& g) const;
 
     class BoxEditor;
     struct EditingSignals;
-    struct FilterTarget;
+    struct EditorSettings;
 
     DataType mDataType;
+    std::unique_ptr<EditorSettings> mSettings;
     std::unique_ptr<BoxEditor> mEditorOwner;
-    juce::TextEditor& mEditor;
+    bool mKeepEditor = false;
+    std::uint32_t mLetGoRequests = 0;
     bool mEditable = false;
     bool mShowScrollbar = false;
     int mScrollbarWidth = -1;
@@ -241,8 +281,5 @@ protected:
     juce::Colour mBackgroundColour;
     std::unique_ptr<GlobalMouseHandler> mGlobalMouseHandler;
     std::unique_ptr<EditingSignals> mSignals;
-    /** The empty editor a whole new text is filtered against, shared by the boxes of the
-        process that filter; taken at this box's first filtered text. */
-    std::unique_ptr<juce::SharedResourcePointer<FilterTarget>> mFilterTarget;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -192,7 +192,7 @@ void TextBoxControlled::UpdateViewFromModel(int /*index*/)
         StoreText(text);
         if (ADrawable::GetTextPart().GetEllipsize())
             mFullText = text;
-        mEditor.setText(juce::String::fromUTF8(ADrawable::GetText().c_str()), false);
+        SetEditorText(juce::String::fromUTF8(ADrawable::GetText().c_str()));
         if (mHideEditorIfNotFocused && !mIsEditing)
             ShowEditorForText(text.empty());
         repaint();
