@@ -90,13 +90,7 @@ UIBuilder::~UIBuilder()
     mShared.mWaitingNames = nullptr;
     // An open tutorial editor hears the components and reads the shared records: its window
     // closes while they are all still here.
-    if (mTutoEditorListener != nullptr)
-    {
-        const std::function<void()> close = std::move(mCloseTutoEditor);
-        SetTutoEditorListener(nullptr);
-        if (close)
-            close();
-    }
+    mDebugTools.CloseTutoEditor();
     // Resizer buttons may outlive the builder: they must not leave a list that is gone.
     IWindowResizer::ListGone(mResolutionListeners);
 }
@@ -418,7 +412,7 @@ void UIBuilder::RequestRebuild(BaseView* baseView)
         return;
     // The listed copies bring a developer's edited GUI files into place: only
     // the debug mode makes them.
-    if (HasModeFile("debug"))
+    if (BuilderDebugTools::HasModeFile("debug"))
         baseView->RefreshXmlCopies();
     if (ViewComp* root = baseView->GetRoot())
         RunGuarded("GuiWillRebuild", [root] { root->mGuiWillRebuild(); });

@@ -11,6 +11,7 @@
 #include "DeclarativeUI/IParameterController.h"
 #include "Utils/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/BuilderDebugTools.h"
 #include "Utils/ScopedTimer.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -33,7 +34,6 @@ class ParsedXmlDocument;
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class BaseView;
-class IDebugToolWindow;
 class IWindowResizer;
 class MessageManager;
 class TextTooltipManager;
@@ -61,7 +61,7 @@ constexpr std::int64_t HashTag(std::string_view tag)
     return static_cast<std::int64_t>(hash);
 }
 
-class UIBuilder : public IParameterControllerGenerator
+class UIBuilder : public IParameterControllerGenerator, public IDebugToolsHost
 {
 public:
     using Node = rapidxml::xml_node<>;
@@ -84,7 +84,7 @@ public:
 
     // ---------------------------------------------------------------- build
     virtual void WriteParameterDump(int /*kind*/) {}
-    IUIPresetManager* GetPresetManager() const { return mPresetManager; }
+    IUIPresetManager* GetPresetManager() const override { return mPresetManager; }
     IMidiAssignmentLayout* GetMidiAssignmentManager() const { return mMidiAssignment; }
 
     /** Checks the GUI file, adds resource folders and builds the file. */
@@ -100,14 +100,14 @@ public:
     int GetBuildFlags() const { return mBuildFlags; }
     void SetBuildFlags(int flags) { mBuildFlags = flags; }
     int GetSlot() const { return mShared.mSlotIndex; }
-    SShared& GetShared() { return mShared; }
+    SShared& GetShared() override { return mShared; }
     SmartComponent* GetRootComponent() const { return mRootComponent; }
     bool IsHosted() const { return mHosted; }
     void SetHosted(bool hosted) { mHosted = hosted; }
     void SetPerformanceRecorder(Performance::IPerformanceRecorder* recorder) { mRecorder = recorder; }
     Performance::IPerformanceRecorder* GetPerformanceRecorder() const { return mRecorder; }
     void SetBaseView(BaseView* view) { mBaseView = view; }
-    BaseView* GetBaseView() const { return mBaseView; }
+    BaseView* GetBaseView() const override { return mBaseView; }
     const std::string& GetCurrentXMLFile() const { return mCurrentXMLFile; }
     /** The GUI file of the last BuildUI. */
     const std::string& GetGuiFile() const { return mGuiFile; }
@@ -205,29 +205,9 @@ public:
         display does. */
     virtual std::optional<DisplayArea> FindRootDisplay() const;
 
-    // ---------------------------------------------------------------- debug window and mode files
-    /** Closes the debug window when open, else opens it. */
-    void ToggleDebugWindow(bool openWidgetEditor);
-    /** Opens the debug window when none is open. */
-    void OpenDebugWindow(bool openWidgetEditor);
-    /** Makes the listener the debug listener: attached to every registered
-        component, which gets its inspected mark (null detaches). */
-    void SetDebugListener(ISmartComponentListener* listener);
-    ISmartComponentListener* GetDebugListener() const { return mDebugListener; }
-    /** Makes the listener the tutorial editor's: attached to every registered component
-        (null detaches). `closeWhenGone` closes the editor's window when this builder goes
-        while it is open: the window hears the components and reads the shared records that
-        the builder owns. */
-    void SetTutoEditorListener(ISmartComponentListener* listener, std::function<void()> closeWhenGone = {});
-    ISmartComponentListener* GetTutoEditorListener() const { return mTutoEditorListener; }
-    juce::Component* GetDebugWindow() const { return mDebugWindow.get(); }
-    /** Forgets the debug window and destroys it (its listener is detached first). */
-    void CloseDebugWindow();
-    /** True when the mode marker file ("<mode>mode.txt" in the maker folder of
-        the program-data folder) can be opened for reading. */
-    static bool HasModeFile(const std::string& mode);
-    /** Shows the component registered as "AboutPanel". */
-    void OpenAboutBox();
+    // ---------------------------------------------------------------- developer tools
+    /** The debug window, the tour editor's listener, the about panel. */
+    BuilderDebugTools& DebugTools() { return mDebugTools; }
 
     // ---------------------------------------------------------------- settings given by the controller
     bool IsLight() const { return mLight; }
@@ -309,7 +289,7 @@ public:
     // ---------------------------------------------------------------- pages built when first shown
     /** Builds every page that waits for its first showing (what a walk of
         the whole widget tree needs); false when one of them failed. */
-    bool BuildWaitingPages();
+    bool BuildWaitingPages() override;
     /** How many pages still wait for their first showing. */
     std::size_t GetWaitingPageCount() const;
     /** Around the build of a page after its document's build: what the
@@ -351,20 +331,9 @@ protected:
     /** The size parameter's controller, created on first use (null when the
         generator has none). */
     IParameterController* SizeParamController();
-    // debug window and listeners
-    std::unique_ptr<juce::Component> mDebugWindow;
-    ISmartComponentListener* mDebugListener = nullptr;
-    ISmartComponentListener* mTutoEditorListener = nullptr;
-    std::function<void()> mCloseTutoEditor;
-    /** The open debug window's tool face (the same object as mDebugWindow). */
-    IDebugToolWindow* mDebugTool = nullptr;
     /** Closes the debug window when the builder goes, so that no component
-        keeps its listener. Declared after the window and the tables it needs. */
-    struct DebugWindowCloser
-    {
-        UIBuilder* mOwner;
-        ~DebugWindowCloser();
-    } mDebugWindowCloser{this};
+        keeps its listener. Declared after the tables it needs. */
+    BuilderDebugTools mDebugTools{*this};
     // settings given by the controller
     bool mLight = false;
     bool mStandalone = false;

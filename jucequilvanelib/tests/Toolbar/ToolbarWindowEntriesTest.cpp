@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         if (mBuilder != nullptr)
-            mBuilder->CloseDebugWindow();
+            mBuilder->DebugTools().CloseDebugWindow();
         mDataHomeFolder.reset();
     }
 
@@ -182,9 +182,9 @@ TEST_F(ToolbarWindowEntries, TheDebugWindowEntryNeedsItsModeFileAndOpensTheWindo
     const std::vector<std::string> lines = Lines(toolbar.BuildSettingsMenu());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Open Debug Window ");
-    ASSERT_EQ(mBuilder->GetDebugWindow(), nullptr);
+    ASSERT_EQ(mBuilder->DebugTools().GetDebugWindow(), nullptr);
     ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Open Debug Window "));
-    EXPECT_NE(mBuilder->GetDebugWindow(), nullptr);
+    EXPECT_NE(mBuilder->DebugTools().GetDebugWindow(), nullptr);
 }
 TEST_F(ToolbarWindowEntries, TheNKS2ViewerEntryNeedsItsModeFileAndAsksTheManager)
 {

@@ -472,7 +472,7 @@ void BrowserToolbarPreset::OpenTutoEditorWindow()
     if (display == nullptr || mTutoEditorWindow != nullptr || !create)
         return;
     mTutoEditorWindow = create(mPresetManager, mBuilder != nullptr ? &mBuilder->GetShared() : nullptr,
-                               ui::UIBuilder::HasModeFile(kDebugModeName));
+                               ui::BuilderDebugTools::HasModeFile(kDebugModeName));
     auto* window = dynamic_cast<ui::IDebugToolWindow*>(mTutoEditorWindow.get());
     if (window == nullptr)
     {
@@ -481,7 +481,7 @@ void BrowserToolbarPreset::OpenTutoEditorWindow()
     }
     window->SetCloseCallback([this] {
         if (mBuilder != nullptr)
-            mBuilder->SetTutoEditorListener(nullptr);
+            mBuilder->DebugTools().SetTutoEditorListener(nullptr);
         // The window is running this callback: it is forgotten now, deleted after it.
         std::shared_ptr<juce::Component> closing(std::move(mTutoEditorWindow));
         closing->setVisible(false);
@@ -495,7 +495,7 @@ void BrowserToolbarPreset::OpenTutoEditorWindow()
         document->setUsingNativeTitleBar(true);
     mTutoEditorWindow->setVisible(true);
     if (mBuilder != nullptr)
-        mBuilder->SetTutoEditorListener(window->GetListener(), [this] {
+        mBuilder->DebugTools().SetTutoEditorListener(window->GetListener(), [this] {
             // The builder goes before this toolbar (an editor closing): the window goes with
             // it, and nothing here reaches the builder again.
             mBuilder = nullptr;
@@ -525,23 +525,23 @@ bool BrowserToolbarPreset::BuildSettingsMenuModes(juce::PopupMenu& menu)
                      [this] { Guarded("Open Sound Design Window", [this] { OpenSoundDesignWindow(); }); });
         added = true;
     }
-    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile("nks2"))
+    if (mBuilder != nullptr && ui::BuilderDebugTools::HasModeFile("nks2"))
     {
         menu.addItem("NKS2 Viewer ", true, false,
                      [this] { Guarded("NKS2 Viewer", [this] { mPresetManager->ShowNKS2Viewer(); }); });
         added = true;
     }
-    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile(kDebugModeName))
+    if (mBuilder != nullptr && ui::BuilderDebugTools::HasModeFile(kDebugModeName))
     {
         menu.addItem("Open Debug Window ", true, false, [this] {
             Guarded("Open Debug Window", [this] {
                 if (mBuilder != nullptr)
-                    mBuilder->OpenDebugWindow(false);
+                    mBuilder->DebugTools().OpenDebugWindow(false);
             });
         });
         added = true;
     }
-    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile("tutoeditor"))
+    if (mBuilder != nullptr && ui::BuilderDebugTools::HasModeFile("tutoeditor"))
     {
         menu.addItem("Open Tuto Editor Window ", true, false,
                      [this] { Guarded("Open Tuto Editor Window", [this] { OpenTutoEditorWindow(); }); });

@@ -752,7 +752,7 @@ void TextBox::SetTextBoxText(std::string_view text)
     if (ADrawable::GetTextPart().GetEllipsize())
         mFullText = std::string(text);
     mEditor.moveCaretToStartOfLine(false);
-    SetTooltipText(ADrawable::GetText());
+    GetTooltip().SetText(ADrawable::GetText());
 }
 
 void TextBox::SetTextColour(juce::Colour colour)
