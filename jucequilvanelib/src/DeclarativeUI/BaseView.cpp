@@ -138,7 +138,7 @@ void BaseView::OnScaleChanged()
     SmartComponent::OnScaleChanged();
     if (mBuilder == nullptr)
         return;
-    mBuilder->UpdateImageSet();
+    mBuilder->Resolutions().UpdateImageSet();
     if (mRoot != nullptr)
         mRoot->OnScaleChanged();
     repaint();

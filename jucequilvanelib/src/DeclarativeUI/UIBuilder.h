@@ -12,6 +12,7 @@
 #include "Utils/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/BuilderDebugTools.h"
+#include "DeclarativeUI/BuilderResolutions.h"
 #include "Utils/ScopedTimer.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -61,7 +62,7 @@ constexpr std::int64_t HashTag(std::string_view tag)
     return static_cast<std::int64_t>(hash);
 }
 
-class UIBuilder : public IParameterControllerGenerator, public IDebugToolsHost
+class UIBuilder : public IParameterControllerGenerator, public IDebugToolsHost, public IResolutionsHost
 {
 public:
     using Node = rapidxml::xml_node<>;
@@ -99,9 +100,9 @@ public:
     void SetBuildError(std::string text) { mBuildError = std::move(text); }
     int GetBuildFlags() const { return mBuildFlags; }
     void SetBuildFlags(int flags) { mBuildFlags = flags; }
-    int GetSlot() const { return mShared.mSlotIndex; }
+    int GetSlot() const override { return mShared.mSlotIndex; }
     SShared& GetShared() override { return mShared; }
-    SmartComponent* GetRootComponent() const { return mRootComponent; }
+    SmartComponent* GetRootComponent() const override { return mRootComponent; }
     bool IsHosted() const { return mHosted; }
     void SetHosted(bool hosted) { mHosted = hosted; }
     void SetPerformanceRecorder(Performance::IPerformanceRecorder* recorder) { mRecorder = recorder; }
@@ -159,51 +160,22 @@ public:
     std::unique_ptr<ParsedXmlDocument> LoadXMLFileChecked(const std::string& fullPath);
     /** Looks a file name up in the resource folders, then LoadXMLFileChecked. */
     std::unique_ptr<ParsedXmlDocument> LoadXMLFile(const std::string& fileName);
-    void ReadConstantsFile(Node* element);
+    void ReadConstantsFile(Node* element) override;
     void ReadPredefinedStyleFile(Node* element);
     void ReadTemplateFile(Node* element);
     /** Stores the skin choice for the next build (rebuilding when asked). */
     void SetSkin(const std::string& skinName, bool rebuild);
 
     // ---------------------------------------------------------------- resolutions
-    /** One resolution: its name ("90%"), image-set path and the root's size. */
-    struct Resolution
-    {
-        std::string mName;
-        std::string mPath;
-        int mWidth = 0;
-        int mHeight = 0;
-    };
-    void BuildResolutionsNode(Node* resolutions);
-    /** Selects a resolution by name: size parameter, image set, root size and
-        scale; nested calls made during a change are ignored. */
-    virtual void SetResolution(const std::string& name);
+    using Resolution = BuilderResolutions::Resolution;
+    using DisplayArea = IResolutionsHost::DisplayArea;
+    /** The sizes the GUI offers and the one chosen. */
+    BuilderResolutions& Resolutions() { return mResolutions; }
     /** Sizes the root and sets the scale for the current resolution name. */
-    virtual void UpdateRootCompSize();
-    /** Chooses the image set that fits the current resolution and the display scale. */
-    virtual void UpdateImageSet();
-    /** Picks the resolution that fits the display showing the root. */
-    void FitResolutionToDisplay();
-    void ChooseResolutionForArea(int width, int height, float scale);
-    /** Steps the resolution; true when a step was made. */
-    bool NextResolution();
-    bool PreviousResolution();
-    const std::vector<Resolution>& GetResolutions() const { return mResolutions; }
-    /** The resolution the GUI is laid out at (scale 1): the one the element's
-        "reference" attribute names, else the last; null when none is listed. */
-    const Resolution* GetReferenceResolution() const;
-    const std::string& GetCurrentResolutionName() const { return mCurrentResolution; }
-    float GetScaleFactor() const { return mScaleFactor; }
-    /** A display's user area (the display without menu bar and dock) and scale. */
-    struct DisplayArea
-    {
-        int mWidth = 0;
-        int mHeight = 0;
-        float mScale = 1.0f;
-    };
+    void UpdateRootCompSize() override;
     /** The display that contains the root's desktop position; none when no
         display does. */
-    virtual std::optional<DisplayArea> FindRootDisplay() const;
+    std::optional<DisplayArea> FindRootDisplay() const override;
 
     // ---------------------------------------------------------------- developer tools
     /** The debug window, the tour editor's listener, the about panel. */
@@ -267,7 +239,6 @@ public:
                               const std::string& name);
     virtual SmartComponent* CreateCustomWidget(const Node* element, const std::string& name);
     virtual SmartComponent* CreateProductWidget(const Node* element, const std::string& name, bool& buildChildren);
-    std::vector<IWindowResizer*>& GetResolutionListeners() { return mResolutionListeners; }
 
     // ---------------------------------------------------------------- shared components
     void BuildSharedComponentsNode(Node* shared);
@@ -316,21 +287,11 @@ protected:
     SmartComponent* mRootComponent;
     SShared mShared;
     bool mHosted = false;
-    std::vector<IWindowResizer*> mResolutionListeners;
     std::map<std::string, std::int64_t> mComponentTiming;
     std::map<std::string, std::int64_t> mActionTiming;
     std::int64_t mConstantsTime = 0;
-    std::unique_ptr<IParameterController> mSizeParamController;
     BaseView* mBaseView = nullptr;
-    // resolutions
-    std::vector<Resolution> mResolutions;
-    std::string mCurrentResolution;
-    std::string mReferenceResolution;
-    float mScaleFactor = 1.0f;
-    bool mChangingResolution = false;
-    /** The size parameter's controller, created on first use (null when the
-        generator has none). */
-    IParameterController* SizeParamController();
+    BuilderResolutions mResolutions{*this};
     /** Closes the debug window when the builder goes, so that no component
         keeps its listener. Declared after the tables it needs. */
     BuilderDebugTools mDebugTools{*this};

@@ -98,12 +98,12 @@ TEST_F(DebugWindowOnDesktop, TheResolutionFitsTheDisplayShowingTheRoot)
     ASSERT_TRUE(Build("resolutions-image-sets.xml")) << mBuilder->GetBuildError();
     // 300 x 200, 600 x 400 and 900 x 600: the largest below the user area.
     std::string expected = "50%";
-    for (const auto& resolution : mBuilder->GetResolutions())
+    for (const auto& resolution : mBuilder->Resolutions().GetResolutions())
         if (resolution.mWidth < area.getWidth() * display->scale && resolution.mHeight < area.getHeight())
             expected = resolution.mName;
     mRoot->setTopLeftPosition(area.getPosition());
-    mBuilder->FitResolutionToDisplay();
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), expected);
+    mBuilder->Resolutions().FitResolutionToDisplay();
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), expected);
     EXPECT_EQ(expected, "150%") << "the virtual screen is 1920 x 1080";
 }
 } // namespace

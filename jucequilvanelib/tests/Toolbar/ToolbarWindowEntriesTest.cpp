@@ -84,11 +84,11 @@ TEST_F(ToolbarWindowEntries, TheZoomEntriesCarryTheShortcutsOnlyInTheStandaloneA
 TEST_F(ToolbarWindowEntries, TheResolutionsFollowTheZoomEntriesWithTheCurrentOneTicked)
 {
     qj::BrowserToolbarPreset& toolbar = Toolbar();
-    mBuilder->SetResolution("100%");
+    mBuilder->Resolutions().SetResolution("100%");
     EXPECT_EQ(SubMenuOf(toolbar.BuildSettingsMenu(), "Resize Window"),
               (std::vector<std::string>{"Zoom Out", "Zoom In", "75%", "100% (ticked)"}));
     ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "75%"));
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "75%");
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), "75%");
     EXPECT_EQ(mRoot->getWidth(), 600);
     EXPECT_EQ(SubMenuOf(toolbar.BuildSettingsMenu(), "Resize Window"),
               (std::vector<std::string>{"Zoom Out", "Zoom In", "75% (ticked)", "100%"}));

@@ -593,13 +593,13 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
     if (plus && (mods == kCtrl || mods == (kShift | kCtrl)))
     {
         if (builder != nullptr)
-            builder->NextResolution();
+            builder->Resolutions().NextResolution();
         return true;
     }
     if (minus && mods == kCtrl)
     {
         if (builder != nullptr)
-            builder->PreviousResolution();
+            builder->Resolutions().PreviousResolution();
         return true;
     }
     return false;

@@ -434,13 +434,13 @@ bool BrowserToolbarPreset::BuildSettingsMenuResolution(juce::PopupMenu& menu)
     sizes.addItem(shortcuts ? "Zoom Out (Cmd -)" : "Zoom Out", true, false, [this] { mZoomOut(); });
     sizes.addItem(shortcuts ? "Zoom In (Cmd +)" : "Zoom In", true, false, [this] { mZoomIn(); });
     if (mBuilder != nullptr)
-        for (const ui::UIBuilder::Resolution& resolution : mBuilder->GetResolutions())
+        for (const ui::UIBuilder::Resolution& resolution : mBuilder->Resolutions().GetResolutions())
         {
             const std::string name = resolution.mName;
-            sizes.addItem(name, true, name == mBuilder->GetCurrentResolutionName(), [this, name] {
+            sizes.addItem(name, true, name == mBuilder->Resolutions().GetCurrentResolutionName(), [this, name] {
                 Guarded("Resize Window", [this, &name] {
                     if (mBuilder != nullptr)
-                        mBuilder->SetResolution(name);
+                        mBuilder->Resolutions().SetResolution(name);
                 });
             });
         }
