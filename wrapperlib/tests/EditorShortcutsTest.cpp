@@ -487,7 +487,7 @@ TEST_F(EditorShortcuts, ShiftDOpensAndClosesTheDebugWindowOnlyWhileTheMarkerExis
     ui::UIBuilder* builder = mView->GetBuilder();
     const auto window = [&] {
         juce::Component* open = nullptr;
-        CallOnMessageThread([&] { open = builder->GetDebugWindow(); });
+        CallOnMessageThread([&] { open = builder->DebugTools().GetDebugWindow(); });
         return open;
     };
     EXPECT_FALSE(Press(juce::KeyPress('D', kShift, 'D')));
@@ -514,7 +514,8 @@ TEST_F(EditorShortcuts, TheDebugWindowPicksTheCutoffKnobAndRebuildsTheGuiWithIts
     using jql::Debug::DebugWindow;
     const auto window = [this] {
         DebugWindow* open = nullptr;
-        CallOnMessageThread([&] { open = dynamic_cast<DebugWindow*>(mView->GetBuilder()->GetDebugWindow()); });
+        CallOnMessageThread(
+            [&] { open = dynamic_cast<DebugWindow*>(mView->GetBuilder()->DebugTools().GetDebugWindow()); });
         return open;
     };
     DebugWindow* debug = window();
@@ -562,7 +563,8 @@ TEST_F(EditorShortcuts, TheDebugWindowPicksTheCutoffKnobAndRebuildsTheGuiWithIts
     ASSERT_TRUE(controllertest::WaitFor(
         [&] {
             bool replaced = false;
-            CallOnMessageThread([&] { replaced = old == nullptr && mView->GetBuilder()->GetDebugWindow() != nullptr; });
+            CallOnMessageThread(
+                [&] { replaced = old == nullptr && mView->GetBuilder()->DebugTools().GetDebugWindow() != nullptr; });
             return replaced;
         },
         std::chrono::seconds(30)));
@@ -616,7 +618,7 @@ TEST_F(EditorShortcuts, TheWidgetEditorPreviewsAListThroughTheProductsBuilderAnd
     std::string previewedBy, catalogName;
     bool painted = false;
     CallOnMessageThread([&] {
-        auto* debug = dynamic_cast<jql::Debug::DebugWindow*>(mView->GetBuilder()->GetDebugWindow());
+        auto* debug = dynamic_cast<jql::Debug::DebugWindow*>(mView->GetBuilder()->DebugTools().GetDebugWindow());
         ASSERT_NE(debug, nullptr);
         jql::Debug::WidgetEditorWindow* window = debug->GetController().GetWidgetEditorWindow();
         ASSERT_NE(window, nullptr);

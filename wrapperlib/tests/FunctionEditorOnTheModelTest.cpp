@@ -163,14 +163,14 @@ TEST_F(FunctionEditorOnTheModel, DeletingAPointBeforeTheSustainIsOneStepOfTheBlo
     // Four points (the default one duplicated twice), the sustain on the last.
     for (int copy = 0; copy < 2; ++copy)
     {
-        CallOnMessageThread([&] { Editor().RunBackgroundMenuItem(lib::FunctionEditor::kMenuDuplicate); });
+        CallOnMessageThread([&] { Editor().Menus().RunBackgroundMenuItem(lib::FunctionEditor::kMenuDuplicate); });
         Settle();
     }
     int last = 0;
     CallOnMessageThread([&] {
         last = Editor().GetPointCount() - 1;
         ASSERT_GE(last, 3);
-        Editor().RunPointMenuItem(last, lib::FunctionEditor::kPointSustain);
+        Editor().Menus().RunPointMenuItem(last, lib::FunctionEditor::kPointSustain);
         EXPECT_EQ(Editor().GetSustainIndex(), last);
     });
     Settle();
@@ -185,7 +185,7 @@ TEST_F(FunctionEditorOnTheModel, DeletingAPointBeforeTheSustainIsOneStepOfTheBlo
         EXPECT_GT(sustainBefore, 0.0f);
         steps = Undo().GetTransactionCount();
         mHandler.mCalls.clear();
-        Editor().RunPointMenuItem(1, lib::FunctionEditor::kPointDelete);
+        Editor().Menus().RunPointMenuItem(1, lib::FunctionEditor::kPointDelete);
     });
     Settle();
     CallOnMessageThread([&] {

@@ -53,10 +53,10 @@ void BaseView::RebuildHelper::Rebuild()
         owner->ReloadGUI();
         return;
     }
-    const juce::Component* window = builder->GetDebugWindow();
+    const juce::Component* window = builder->DebugTools().GetDebugWindow();
     const bool windowWasOpen = window != nullptr;
     const juce::Rectangle<int> windowBounds = windowWasOpen ? window->getBounds() : juce::Rectangle<int>();
-    if (ISmartComponentListener* listener = builder->GetDebugListener())
+    if (ISmartComponentListener* listener = builder->DebugTools().GetDebugListener())
     {
         for (const auto& [name, component] : builder->GetShared().mComponents)
         {
@@ -65,17 +65,17 @@ void BaseView::RebuildHelper::Rebuild()
             component->RemoveListener(listener);
             component->SetInspected(false);
         }
-        builder->SetDebugListener(nullptr);
+        builder->DebugTools().SetDebugListener(nullptr);
     }
-    builder->CloseDebugWindow();
+    builder->DebugTools().CloseDebugWindow();
 
     owner->ReloadGUI();
 
     if (windowWasOpen && owner->GetBuilder() != nullptr)
     {
         UIBuilder* rebuilt = owner->GetBuilder();
-        rebuilt->OpenDebugWindow(false);
-        if (juce::Component* reopened = rebuilt->GetDebugWindow())
+        rebuilt->DebugTools().OpenDebugWindow(false);
+        if (juce::Component* reopened = rebuilt->DebugTools().GetDebugWindow())
             reopened->setBounds(windowBounds);
         owner->grabKeyboardFocus();
     }
@@ -138,7 +138,7 @@ void BaseView::OnScaleChanged()
     SmartComponent::OnScaleChanged();
     if (mBuilder == nullptr)
         return;
-    mBuilder->UpdateImageSet();
+    mBuilder->Resolutions().UpdateImageSet();
     if (mRoot != nullptr)
         mRoot->OnScaleChanged();
     repaint();

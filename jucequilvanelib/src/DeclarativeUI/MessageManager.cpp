@@ -225,7 +225,7 @@ void MessageManager::PrepareTooltip(SmartComponent* component)
 {
     if (component == nullptr)
         return;
-    const SmartComponent::TooltipSettings& tips = component->GetTooltipSettings();
+    const SmartComponent::TooltipSettings& tips = component->GetTooltip().GetSettings();
     const float scale = GetPopupComponent().GetRenderScale();
     mPanel->Prepare(component, component->GetTooltipPosition(), static_cast<float>(tips.mOffsetXLeft) * scale,
                     static_cast<float>(tips.mOffsetX) * scale, static_cast<float>(tips.mOffsetY) * scale, tips.mOnLeft);
@@ -341,7 +341,7 @@ void MessageManagerControlled::UpdateViewFromModel(int index)
         entry.mValueNumber = mHoveredValueNumber;
         entry.mParamKey = mHoveredParamKey;
         SmartComponent* owner = mHoveredControl != nullptr ? mHoveredControl->GetOwner() : nullptr;
-        MessageManager::ShowTooltip({entry}, owner != nullptr ? owner->GetTooltipSettings().mContainer : nullptr);
+        MessageManager::ShowTooltip({entry}, owner != nullptr ? owner->GetTooltip().GetSettings().mContainer : nullptr);
         if (GetShowDescription() == 0 && GetSmartParent() != nullptr)
         {
             SetDescriptionText(mHoveredTitle);

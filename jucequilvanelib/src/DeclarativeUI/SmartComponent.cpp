@@ -117,8 +117,7 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
 
     if (XMLUtils::FindAttributeWithFallback("visible", element, style) != nullptr)
         setVisible(XMLUtils::GetBoolAttribute("visible", element, style, shared, true));
-    mTooltipText = XMLUtils::GetExpandedAttribute(element, "tooltip", shared, mTooltipText, style);
-    LoadTooltipAttributes(element, style, shared);
+    mTooltip.LoadAttributes(element, style, shared, GetName());
     if (auto effects = ComponentFXStack::CreateFromXML(*this, element, style, shared))
         mFXStack = std::move(effects);
 
@@ -302,7 +301,7 @@ void SmartComponent::PaintBackground(juce::Graphics& g)
     if (RendersWithOpenGL() && IsPaintingOverOpenGL())
         return;
     GetCurrentDrawable().Paint(g);
-    PaintImageOfKey(g, GetCurrentImageName());
+    mImages.PaintImageOfKey(g, GetCurrentImageName(), getLocalBounds().toFloat());
     for (const auto& drawable : mGraphicsDrawables)
         drawable->Paint(g);
 }
@@ -374,7 +373,7 @@ void SmartComponent::StoreChildPlacement(const juce::Component* child)
     const float height = static_cast<float>(getHeight());
     for (ChildEntry& entry : mChildEntries)
         if (entry.mComponent == child)
-            entry.mRelativeBounds = RelativeBounds(child->getBounds().toFloat(), width, height);
+            entry.mRelativeBounds = ChildEntry::RelativeBounds(child->getBounds().toFloat(), width, height);
 }
 
 const AttributesMap& SmartComponent::GetAttributesMap() const
@@ -404,14 +403,16 @@ const AttributesMap& SmartComponent::GetAttributesMap() const
             "visible", Kind::kBool, Value(true), [](const SmartComponent& c) { return c.isVisible(); },
             [](SmartComponent& c, const Value& v) { c.setVisible(v.ToBool()); });
         built.Define<SmartComponent>(
-            "tooltip", Kind::kText, Value(std::string()), [](const SmartComponent& c) { return c.GetTooltipText(); },
-            [](SmartComponent& c, const Value& v) { c.SetTooltipText(v.ToString()); });
+            "tooltip", Kind::kText, Value(std::string()),
+            [](const SmartComponent& c) { return c.GetTooltip().GetText(); },
+            [](SmartComponent& c, const Value& v) { c.GetTooltip().SetText(v.ToString()); });
         return built;
     }();
     return map;
 }
 
-juce::Rectangle<float> SmartComponent::RelativeBounds(juce::Rectangle<float> bounds, float width, float height)
+juce::Rectangle<float> SmartComponent::ChildEntry::RelativeBounds(juce::Rectangle<float> bounds, float width,
+                                                                  float height)
 {
     return {width > 0 ? bounds.getX() / width : 0.f, height > 0 ? bounds.getY() / height : 0.f,
             width > 0 ? bounds.getWidth() / width : 0.f, height > 0 ? bounds.getHeight() / height : 0.f};
@@ -440,7 +441,7 @@ void SmartComponent::AddChildEntry(juce::Component* child)
     entry.mComponent = child;
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
-    entry.mRelativeBounds = RelativeBounds(child->getBounds().toFloat(), width, height);
+    entry.mRelativeBounds = ChildEntry::RelativeBounds(child->getBounds().toFloat(), width, height);
     mChildEntries.push_back(std::move(entry));
 }
 
@@ -519,54 +520,12 @@ void SmartComponent::AddListener(ISmartComponentListener* listener)
     }
 }
 
-void SmartComponent::LoadTooltipAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
-                                           SShared& shared)
-{
-    TooltipSettings& tips = mTooltipSettings;
-    tips.mDelayMs = XMLUtils::GetIntAttributeMax("tooltip-delay-ms", element, style, shared, tips.mDelayMs, INT_MAX);
-    tips.mOffsetX = XMLUtils::GetIntAttributeMax("tooltip-offset-x", element, style, shared, tips.mOffsetX, INT_MAX);
-    tips.mOffsetXLeft =
-        XMLUtils::GetIntAttributeMax("tooltip-offset-x-left", element, style, shared, tips.mOffsetXLeft, INT_MAX);
-    tips.mOffsetY = XMLUtils::GetIntAttributeMax("tooltip-offset-y", element, style, shared, tips.mOffsetY, INT_MAX);
-    tips.mOnLeft = XMLUtils::GetBoolAttribute("tooltip-on-left", element, style, shared, tips.mOnLeft);
-    const std::string container = XMLUtils::GetExpandedAttribute(element, "tooltip-container", shared, {}, style);
-    if (!container.empty())
-    {
-        const auto found = shared.mComponents.find(container);
-        if (found == shared.mComponents.end() || found->second == nullptr)
-            QUILVANE_THROW("The tooltip container " + container + " has not been found.");
-        tips.mContainer = found->second;
-    }
-    const std::string position = XMLUtils::GetExpandedAttribute(element, "popup-position", shared, {}, style);
-    if (!position.empty())
-    {
-        const std::size_t comma = position.find(',');
-        if (comma == std::string::npos || position.find(',', comma + 1) != std::string::npos)
-            QUILVANE_THROW("Poupup position must be defined as a string \"x,y\" for component " + GetName());
-        const auto parse = [this](const std::string& text) {
-            std::size_t used = 0;
-            int value = 0;
-            try
-            {
-                value = std::stoi(text, &used, 10);
-            }
-            catch (const std::exception&)
-            {
-                used = 0;
-            }
-            if (used == 0 || used != text.size())
-                QUILVANE_THROW("x and y position for popup must be integers for component " + GetName());
-            return value;
-        };
-        mPopupPosition = {parse(position.substr(0, comma)), parse(position.substr(comma + 1))};
-    }
-}
-
 bool SmartComponent::RegisterSlotImpl(const std::string& name)
 {
     if (name == "TooltipDisplayOnlyParamName")
     {
-        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int on) { mDisplayOnlyParamName = on > 0; }));
+        RegisterSlot(name, e_void_int,
+                     SlotFunction<void(int)>([this](int on) { mTooltip.SetDisplayOnlyParamName(on > 0); }));
         return true;
     }
     return Slots::RegisterSlotImpl(name);
@@ -654,7 +613,7 @@ SmartComponent::Outline OutlineOfShape(const DrawableShape& shape)
 }
 } // namespace
 
-SmartComponent::Outline SmartComponent::OutlineOf(const DrawableShape& shape)
+SmartComponent::Outline SmartComponent::Outline::Of(const DrawableShape& shape)
 {
     return OutlineOfShape(shape);
 }
@@ -744,5 +703,14 @@ bool SmartComponent::keyPressed(const juce::KeyPress& key)
             handled = listener->OnEscapeKeyPressed(this) || handled;
     }
     return handled;
+}
+
+std::string SmartComponent::GetCurrentImageName()
+{
+    if (!isEnabled() && mImages.HasImage("disable-bg-image"))
+        return "disable-bg-image";
+    if (IsHovered() && mImages.HasImage("bg-image-hover"))
+        return "bg-image-hover";
+    return "bg-image";
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -9,6 +9,9 @@
 #include "DeclarativeUI/Signals.h"
 #include "Utils/AttributesMap.h"
 #include "graphics/ADrawable.h"
+// After the drawables: their names come before the X headers a unit may ask the toolkit for.
+#include "DeclarativeUI/ComponentImages.h"
+#include "DeclarativeUI/ComponentTooltip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -47,6 +50,9 @@ public:
         std::string mName;
         juce::Component* mComponent = nullptr;
         juce::Rectangle<float> mRelativeBounds;
+
+        /** Bounds as fractions of a width and a height (0 where that is 0). */
+        static juce::Rectangle<float> RelativeBounds(juce::Rectangle<float> bounds, float width, float height);
     };
 
     explicit SmartComponent(const std::string& name);
@@ -121,31 +127,13 @@ public:
     const std::set<ISmartComponentListener*>& GetListeners() const { return mListeners; }
 
     // ---------------------------------------------------------------- appearance
-    const std::string& GetTooltipText() const { return mTooltipText; }
-    void SetTooltipText(std::string text) { mTooltipText = std::move(text); }
-    /** Where and when the component's tooltip panel shows ("tooltip-delay-ms",
-        "tooltip-offset-x", "tooltip-offset-x-left", "tooltip-offset-y",
-        "tooltip-on-left", "tooltip-container"). */
-    struct TooltipSettings
-    {
-        int mDelayMs = 350;
-        int mOffsetX = 1;
-        int mOffsetXLeft = 1;
-        int mOffsetY = 1;
-        bool mOnLeft = false;
-        /** The component shown instead of the drawn bubble; null for none. */
-        SmartComponent* mContainer = nullptr;
-    };
-    const TooltipSettings& GetTooltipSettings() const { return mTooltipSettings; }
-    TooltipSettings& GetTooltipSettings() { return mTooltipSettings; }
+    /** The component's tooltip: its text, its panel's settings, its anchor. */
+    ComponentTooltip& GetTooltip() { return mTooltip; }
+    const ComponentTooltip& GetTooltip() const { return mTooltip; }
+    using TooltipSettings = ComponentTooltip::Settings;
     /** The point (own coordinates) where the tooltip is anchored;
         (INT_MAX, INT_MAX) for none, until "popup-position" sets it. */
-    virtual juce::Point<int> GetTooltipPosition() const { return mPopupPosition; }
-    void SetPopupPosition(juce::Point<int> position) { mPopupPosition = position; }
-    /** Tooltip description lines show the parameter titles only (slot
-        "TooltipDisplayOnlyParamName"). */
-    bool GetDisplayOnlyParamName() const { return mDisplayOnlyParamName; }
-    void SetDisplayOnlyParamName(bool on) { mDisplayOnlyParamName = on; }
+    virtual juce::Point<int> GetTooltipPosition() const { return mTooltip.GetPopupPosition(); }
     bool IsShowingSnapshot() const { return mShowSnapshot; }
     void SetShowSnapshot(bool show) { mShowSnapshot = show; }
     bool IsInspected() const { return mInspected; }
@@ -181,6 +169,9 @@ public:
         Kind mKind = Kind::kRectangle;
         juce::Rectangle<float> mBounds;
         juce::Path mPath;
+
+        /** A drawable's shape as an outline. */
+        static Outline Of(const DrawableShape& shape);
     };
     /** The outline the component's effects shadow: the whole shape (outer) or
         the shape inset by the drawn border (inner). By default the rectangle
@@ -188,8 +179,6 @@ public:
         their current look's shapes, widgets with outlines of their own theirs. */
     virtual Outline GetOuterOutline() const;
     virtual Outline GetInnerOutline() const;
-    /** A drawable's shape as an outline. */
-    static Outline OutlineOf(const DrawableShape& shape);
 
     // ---------------------------------------------------------------- drawables
     ADrawable& GetDrawable() { return *this; }
@@ -237,10 +226,6 @@ public:
         disabled, "bg-image-hover" while hovered (each only when registered),
         else "bg-image". */
     virtual std::string GetCurrentImageName();
-    /** Draws the image of a key over the whole component: an ".svg" file
-        through the image manager's drawable, else the bitmap scaled to the
-        bounds; nothing for a key without image. */
-    void PaintImageOfKey(juce::Graphics& g, const std::string& key);
     /** Fills the outline with the disabled tint while disabled (nothing for
         the unset colour). */
     virtual void PaintDisabledTint(juce::Graphics& g);
@@ -252,26 +237,9 @@ public:
     void SetInnerPadding(int padding) { mInnerPadding = padding; }
 
     // ---------------------------------------------------------------- images
-    /** The path of a key that has no image. */
-    static const char* const kNoImage;
-    /** Locates a single image for the key (the image manager's LoadImage);
-        false when its file was not found (the key then has no image). */
-    bool SetImageAttribute(const std::string& key, const std::string& name);
-    /** Locates a multi-frame image (strip file or numbered frames) for the key. */
-    bool DefineImage(const std::string& key, const std::string& name);
-    /** The path stored for the key; kNoImage when it has none. */
-    const std::string& GetImagePath(const std::string& key) const;
-    bool HasImage(const std::string& key) const;
-    /** Frame `frame` (from 1) of the key's multi-frame image. */
-    const juce::Image& GetImage(const std::string& key, std::uint32_t frame);
-    /** The key's single image, decoded on first use. */
-    juce::Image GetKeyImage(const std::string& key);
-    /** The key's image size from the cache, else from the file's header (cached, not decoded). */
-    bool GetImageSize(const std::string& key, int& width, int& height);
-    /** The size of one frame of the key's multi-frame image. */
-    bool GetFrameSize(const std::string& key, std::uint32_t frame, int& width, int& height);
-    /** The drawable of a key whose image is an ".svg" file; null otherwise. */
-    juce::Drawable* GetBackgroundDrawable(const std::string& key);
+    /** The component's image keys ("bg-image", a strip's frames...). */
+    ComponentImages& GetImages() { return mImages; }
+    const ComponentImages& GetImages() const { return mImages; }
     /** Hands the widget an image to show (a frame of an animation, say);
         `reset` drops whatever the widget kept of earlier images. Nothing by
         default. */
@@ -345,15 +313,12 @@ protected:
     /** Tells the rendering context that a descendant draws with OpenGL. */
     void MarkOpenGLDrawing();
     juce::Component* FindChildQuietly(const std::string& name, bool recursive) const;
-    /** Bounds as fractions of a width and a height (0 where that is 0). */
-    static juce::Rectangle<float> RelativeBounds(juce::Rectangle<float> bounds, float width, float height);
 
     std::vector<ChildEntry> mChildEntries;
     std::vector<std::unique_ptr<juce::Component>> mOwnedChildren;
     juce::Rectangle<int> mXmlBounds;
     std::set<ISmartComponentListener*> mListeners;
-    std::string mTooltipText;
-    std::map<std::string, std::string> mImageKeys;
+    ComponentImages mImages{*this};
     QuilvaneContext* mRenderingContext = nullptr;
     /** The component's own look-and-feel, from its (or its style's) "lookandfeel" node. */
     std::unique_ptr<BaseLookAndFeel> mOwnLookAndFeel;
@@ -378,16 +343,12 @@ private:
     /** The "graphics" element's drawables ("drawable", "line",
         "drawable-image"); another child throws CException. */
     void LoadGraphicsDrawables(const rapidxml::xml_node<>* element, SShared& shared);
-    /** The tooltip settings and "popup-position" (style fallback). */
-    void LoadTooltipAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style, SShared& shared);
 
     /** Hands the pointer's enter, exit, move, drag and up to the listeners,
         whatever the widget's own mouse handlers do; attached with the first
         listener. */
     class MouseRelay;
     std::unique_ptr<MouseRelay> mMouseRelay;
-    TooltipSettings mTooltipSettings;
-    juce::Point<int> mPopupPosition{INT_MAX, INT_MAX};
-    bool mDisplayOnlyParamName = false;
+    ComponentTooltip mTooltip;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

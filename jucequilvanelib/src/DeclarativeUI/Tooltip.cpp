@@ -127,7 +127,7 @@ void TooltipManagerBase::RestartPanelDelay(MessageManager& manager, SmartCompone
 {
     ITooltipPanel& panel = manager.GetPopup();
     panel.StopDelay();
-    panel.StartDelay(component.GetTooltipSettings().mDelayMs);
+    panel.StartDelay(component.GetTooltip().GetSettings().mDelayMs);
 }
 
 // ------------------------------------------------------------------------ template
@@ -262,7 +262,7 @@ void TextTooltipManager::DisplayTooltip(SmartComponent* component)
 {
     if (!IsEnabled() || component == nullptr)
         return;
-    const std::string& text = component->GetTooltipText();
+    const std::string& text = component->GetTooltip().GetText();
     if (MessageManager* manager = GetEffectiveManager())
     {
         manager->ShowDescription(text);
@@ -271,7 +271,7 @@ void TextTooltipManager::DisplayTooltip(SmartComponent* component)
             TooltipEntry entry;
             entry.mText = text;
             entry.mColour = manager->GetPopupTextColour().getARGB();
-            manager->ShowTooltip({entry}, component->GetTooltipSettings().mContainer);
+            manager->ShowTooltip({entry}, component->GetTooltip().GetSettings().mContainer);
         }
         return;
     }
@@ -403,7 +403,7 @@ void ParamTooltipManager::DisplayTooltip(IViewControlled* control)
             control->FillDescriptionEntries(mDescriptionEntries);
         else
             control->FillTooltipEntries(mDescriptionEntries);
-        const bool titlesOnly = mode == 0 || (owner != nullptr && owner->GetDisplayOnlyParamName());
+        const bool titlesOnly = mode == 0 || (owner != nullptr && owner->GetTooltip().GetDisplayOnlyParamName());
         std::string line;
         for (const TooltipEntry& entry : mDescriptionEntries)
         {
@@ -430,7 +430,7 @@ void ParamTooltipManager::DisplayTooltip(IViewControlled* control)
     if (control->GetTooltipPanelFlag())
     {
         control->FillTooltipEntries(mPanelEntries);
-        manager->ShowTooltip(mPanelEntries, owner != nullptr ? owner->GetTooltipSettings().mContainer : nullptr);
+        manager->ShowTooltip(mPanelEntries, owner != nullptr ? owner->GetTooltip().GetSettings().mContainer : nullptr);
     }
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

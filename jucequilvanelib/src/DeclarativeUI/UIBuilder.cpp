@@ -90,15 +90,7 @@ UIBuilder::~UIBuilder()
     mShared.mWaitingNames = nullptr;
     // An open tutorial editor hears the components and reads the shared records: its window
     // closes while they are all still here.
-    if (mTutoEditorListener != nullptr)
-    {
-        const std::function<void()> close = std::move(mCloseTutoEditor);
-        SetTutoEditorListener(nullptr);
-        if (close)
-            close();
-    }
-    // Resizer buttons may outlive the builder: they must not leave a list that is gone.
-    IWindowResizer::ListGone(mResolutionListeners);
+    mDebugTools.CloseTutoEditor();
 }
 
 std::unique_ptr<IParameterController> UIBuilder::CreateParameterController(unsigned /*paramId*/, int /*flags*/,
@@ -324,7 +316,7 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
     if (mShared.mSlotIndex == 0)
         result =
             CSingleton<ALookAndFeel>::GetInstance()->InitFromXML(FirstChild(root, "lookandfeel"), mShared) && result;
-    BuildResolutionsNode(FirstChild(root, "resolutions"));
+    mResolutions.BuildResolutionsNode(FirstChild(root, "resolutions"));
     BuildPredefinedStylesNode(FirstChild(root, "predefined-styles"));
     {
         Performance::ScopedTimer timer("UIBuilder::BuildSharedComponentsNode", mRecorder, CLog::kInfo);
@@ -418,10 +410,34 @@ void UIBuilder::RequestRebuild(BaseView* baseView)
         return;
     // The listed copies bring a developer's edited GUI files into place: only
     // the debug mode makes them.
-    if (HasModeFile("debug"))
+    if (BuilderDebugTools::HasModeFile("debug"))
         baseView->RefreshXmlCopies();
     if (ViewComp* root = baseView->GetRoot())
         RunGuarded("GuiWillRebuild", [root] { root->mGuiWillRebuild(); });
     baseView->ScheduleRebuild();
+}
+void UIBuilder::UpdateRootCompSize()
+{
+    mResolutions.SizeRoot();
+}
+
+std::optional<UIBuilder::DisplayArea> UIBuilder::FindRootDisplay() const
+{
+    if (mRootComponent == nullptr)
+        return std::nullopt;
+    // The root's desktop position: its position and each ancestor's, each
+    // step through that component's transform.
+    juce::Point<float> position;
+    for (const juce::Component* component = mRootComponent; component != nullptr;
+         component = component->getParentComponent())
+    {
+        position += component->getPosition().toFloat();
+        if (component->isTransformed())
+            position = position.transformedBy(component->getTransform());
+    }
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(position.roundToInt());
+    if (display == nullptr)
+        return std::nullopt;
+    return DisplayArea{display->userArea.getWidth(), display->userArea.getHeight(), static_cast<float>(display->scale)};
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

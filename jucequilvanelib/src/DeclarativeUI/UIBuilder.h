@@ -11,6 +11,8 @@
 #include "DeclarativeUI/IParameterController.h"
 #include "Utils/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/BuilderDebugTools.h"
+#include "DeclarativeUI/BuilderResolutions.h"
 #include "Utils/ScopedTimer.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -33,7 +35,6 @@ class ParsedXmlDocument;
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class BaseView;
-class IDebugToolWindow;
 class IWindowResizer;
 class MessageManager;
 class TextTooltipManager;
@@ -61,7 +62,7 @@ constexpr std::int64_t HashTag(std::string_view tag)
     return static_cast<std::int64_t>(hash);
 }
 
-class UIBuilder : public IParameterControllerGenerator
+class UIBuilder : public IParameterControllerGenerator, public IDebugToolsHost, public IResolutionsHost
 {
 public:
     using Node = rapidxml::xml_node<>;
@@ -84,7 +85,7 @@ public:
 
     // ---------------------------------------------------------------- build
     virtual void WriteParameterDump(int /*kind*/) {}
-    IUIPresetManager* GetPresetManager() const { return mPresetManager; }
+    IUIPresetManager* GetPresetManager() const override { return mPresetManager; }
     IMidiAssignmentLayout* GetMidiAssignmentManager() const { return mMidiAssignment; }
 
     /** Checks the GUI file, adds resource folders and builds the file. */
@@ -99,15 +100,15 @@ public:
     void SetBuildError(std::string text) { mBuildError = std::move(text); }
     int GetBuildFlags() const { return mBuildFlags; }
     void SetBuildFlags(int flags) { mBuildFlags = flags; }
-    int GetSlot() const { return mShared.mSlotIndex; }
-    SShared& GetShared() { return mShared; }
-    SmartComponent* GetRootComponent() const { return mRootComponent; }
+    int GetSlot() const override { return mShared.mSlotIndex; }
+    SShared& GetShared() override { return mShared; }
+    SmartComponent* GetRootComponent() const override { return mRootComponent; }
     bool IsHosted() const { return mHosted; }
     void SetHosted(bool hosted) { mHosted = hosted; }
     void SetPerformanceRecorder(Performance::IPerformanceRecorder* recorder) { mRecorder = recorder; }
     Performance::IPerformanceRecorder* GetPerformanceRecorder() const { return mRecorder; }
     void SetBaseView(BaseView* view) { mBaseView = view; }
-    BaseView* GetBaseView() const { return mBaseView; }
+    BaseView* GetBaseView() const override { return mBaseView; }
     const std::string& GetCurrentXMLFile() const { return mCurrentXMLFile; }
     /** The GUI file of the last BuildUI. */
     const std::string& GetGuiFile() const { return mGuiFile; }
@@ -159,75 +160,26 @@ public:
     std::unique_ptr<ParsedXmlDocument> LoadXMLFileChecked(const std::string& fullPath);
     /** Looks a file name up in the resource folders, then LoadXMLFileChecked. */
     std::unique_ptr<ParsedXmlDocument> LoadXMLFile(const std::string& fileName);
-    void ReadConstantsFile(Node* element);
+    void ReadConstantsFile(Node* element) override;
     void ReadPredefinedStyleFile(Node* element);
     void ReadTemplateFile(Node* element);
     /** Stores the skin choice for the next build (rebuilding when asked). */
     void SetSkin(const std::string& skinName, bool rebuild);
 
     // ---------------------------------------------------------------- resolutions
-    /** One resolution: its name ("90%"), image-set path and the root's size. */
-    struct Resolution
-    {
-        std::string mName;
-        std::string mPath;
-        int mWidth = 0;
-        int mHeight = 0;
-    };
-    void BuildResolutionsNode(Node* resolutions);
-    /** Selects a resolution by name: size parameter, image set, root size and
-        scale; nested calls made during a change are ignored. */
-    virtual void SetResolution(const std::string& name);
+    using Resolution = BuilderResolutions::Resolution;
+    using DisplayArea = IResolutionsHost::DisplayArea;
+    /** The sizes the GUI offers and the one chosen. */
+    BuilderResolutions& Resolutions() { return mResolutions; }
     /** Sizes the root and sets the scale for the current resolution name. */
-    virtual void UpdateRootCompSize();
-    /** Chooses the image set that fits the current resolution and the display scale. */
-    virtual void UpdateImageSet();
-    /** Picks the resolution that fits the display showing the root. */
-    void FitResolutionToDisplay();
-    void ChooseResolutionForArea(int width, int height, float scale);
-    /** Steps the resolution; true when a step was made. */
-    bool NextResolution();
-    bool PreviousResolution();
-    const std::vector<Resolution>& GetResolutions() const { return mResolutions; }
-    /** The resolution the GUI is laid out at (scale 1): the one the element's
-        "reference" attribute names, else the last; null when none is listed. */
-    const Resolution* GetReferenceResolution() const;
-    const std::string& GetCurrentResolutionName() const { return mCurrentResolution; }
-    float GetScaleFactor() const { return mScaleFactor; }
-    /** A display's user area (the display without menu bar and dock) and scale. */
-    struct DisplayArea
-    {
-        int mWidth = 0;
-        int mHeight = 0;
-        float mScale = 1.0f;
-    };
+    void UpdateRootCompSize() override;
     /** The display that contains the root's desktop position; none when no
         display does. */
-    virtual std::optional<DisplayArea> FindRootDisplay() const;
+    std::optional<DisplayArea> FindRootDisplay() const override;
 
-    // ---------------------------------------------------------------- debug window and mode files
-    /** Closes the debug window when open, else opens it. */
-    void ToggleDebugWindow(bool openWidgetEditor);
-    /** Opens the debug window when none is open. */
-    void OpenDebugWindow(bool openWidgetEditor);
-    /** Makes the listener the debug listener: attached to every registered
-        component, which gets its inspected mark (null detaches). */
-    void SetDebugListener(ISmartComponentListener* listener);
-    ISmartComponentListener* GetDebugListener() const { return mDebugListener; }
-    /** Makes the listener the tutorial editor's: attached to every registered component
-        (null detaches). `closeWhenGone` closes the editor's window when this builder goes
-        while it is open: the window hears the components and reads the shared records that
-        the builder owns. */
-    void SetTutoEditorListener(ISmartComponentListener* listener, std::function<void()> closeWhenGone = {});
-    ISmartComponentListener* GetTutoEditorListener() const { return mTutoEditorListener; }
-    juce::Component* GetDebugWindow() const { return mDebugWindow.get(); }
-    /** Forgets the debug window and destroys it (its listener is detached first). */
-    void CloseDebugWindow();
-    /** True when the mode marker file ("<mode>mode.txt" in the maker folder of
-        the program-data folder) can be opened for reading. */
-    static bool HasModeFile(const std::string& mode);
-    /** Shows the component registered as "AboutPanel". */
-    void OpenAboutBox();
+    // ---------------------------------------------------------------- developer tools
+    /** The debug window, the tour editor's listener, the about panel. */
+    BuilderDebugTools& DebugTools() { return mDebugTools; }
 
     // ---------------------------------------------------------------- settings given by the controller
     bool IsLight() const { return mLight; }
@@ -287,7 +239,6 @@ public:
                               const std::string& name);
     virtual SmartComponent* CreateCustomWidget(const Node* element, const std::string& name);
     virtual SmartComponent* CreateProductWidget(const Node* element, const std::string& name, bool& buildChildren);
-    std::vector<IWindowResizer*>& GetResolutionListeners() { return mResolutionListeners; }
 
     // ---------------------------------------------------------------- shared components
     void BuildSharedComponentsNode(Node* shared);
@@ -309,7 +260,7 @@ public:
     // ---------------------------------------------------------------- pages built when first shown
     /** Builds every page that waits for its first showing (what a walk of
         the whole widget tree needs); false when one of them failed. */
-    bool BuildWaitingPages();
+    bool BuildWaitingPages() override;
     /** How many pages still wait for their first showing. */
     std::size_t GetWaitingPageCount() const;
     /** Around the build of a page after its document's build: what the
@@ -336,35 +287,14 @@ protected:
     SmartComponent* mRootComponent;
     SShared mShared;
     bool mHosted = false;
-    std::vector<IWindowResizer*> mResolutionListeners;
     std::map<std::string, std::int64_t> mComponentTiming;
     std::map<std::string, std::int64_t> mActionTiming;
     std::int64_t mConstantsTime = 0;
-    std::unique_ptr<IParameterController> mSizeParamController;
     BaseView* mBaseView = nullptr;
-    // resolutions
-    std::vector<Resolution> mResolutions;
-    std::string mCurrentResolution;
-    std::string mReferenceResolution;
-    float mScaleFactor = 1.0f;
-    bool mChangingResolution = false;
-    /** The size parameter's controller, created on first use (null when the
-        generator has none). */
-    IParameterController* SizeParamController();
-    // debug window and listeners
-    std::unique_ptr<juce::Component> mDebugWindow;
-    ISmartComponentListener* mDebugListener = nullptr;
-    ISmartComponentListener* mTutoEditorListener = nullptr;
-    std::function<void()> mCloseTutoEditor;
-    /** The open debug window's tool face (the same object as mDebugWindow). */
-    IDebugToolWindow* mDebugTool = nullptr;
+    BuilderResolutions mResolutions{*this};
     /** Closes the debug window when the builder goes, so that no component
-        keeps its listener. Declared after the window and the tables it needs. */
-    struct DebugWindowCloser
-    {
-        UIBuilder* mOwner;
-        ~DebugWindowCloser();
-    } mDebugWindowCloser{this};
+        keeps its listener. Declared after the tables it needs. */
+    BuilderDebugTools mDebugTools{*this};
     // settings given by the controller
     bool mLight = false;
     bool mStandalone = false;

@@ -233,7 +233,7 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, SmartComponent* compon
     component->LoadAttributesFromXML(element, mShared);
 
     if (auto* tooltips = dynamic_cast<TextTooltipManager*>(mShared.mTextTooltipManager);
-        tooltips != nullptr && !component->GetTooltipText().empty())
+        tooltips != nullptr && !component->GetTooltip().GetText().empty())
         tooltips->Register(component, component);
 
     const std::string name = component->GetName();

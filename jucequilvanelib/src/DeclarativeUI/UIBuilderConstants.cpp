@@ -194,10 +194,8 @@ bool UIBuilder::ReadConstantElement(Node* element)
             return true;
         XMLUtils::RequireAttribute(element->first_attribute("param"), __FILE__, __LINE__, "param");
         mShared.mSizeParamId = AddMultipleParameterNodes(element, name, mShared, "param").mMainParamId;
-        if (mSizeParamController == nullptr && mShared.mSizeParamId >= 0)
-            mSizeParamController = CreateParameterController(static_cast<unsigned>(mShared.mSizeParamId), 0, nullptr);
-        if (mSizeParamController != nullptr)
-            mShared.mSizeParamText = mSizeParamController->GetValueText();
+        if (IParameterController* size = mShared.mSizeParamId >= 0 ? mResolutions.SizeParamController() : nullptr)
+            mShared.mSizeParamText = size->GetValueText();
         return true;
     }
 
@@ -216,7 +214,7 @@ void UIBuilder::BuildConstantsFileContent(Node* root)
         return;
     BuildConstantsAndMacrosNode(root->first_node("constants"), false);
     if (Node* resolutions = root->first_node("resolutions"))
-        BuildResolutionsNode(resolutions);
+        mResolutions.BuildResolutionsNode(resolutions);
     // A constants file may carry the look-and-feel too (first slot only).
     if (Node* look = root->first_node("lookandfeel"); look != nullptr && mShared.mSlotIndex == 0)
         CSingleton<ALookAndFeel>::GetInstance()->InitFromXML(look, mShared);

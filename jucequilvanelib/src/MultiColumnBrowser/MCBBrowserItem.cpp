@@ -187,7 +187,7 @@ std::string MCBBrowserItem::GetItemKey() const
 juce::Image MCBBrowserItem::GetStateImage(bool on)
 {
     if (on && !mSelected)
-        return GetKeyImage("img-pre-selected");
+        return GetImages().GetKeyImage("img-pre-selected");
     return IMCBBrowserItem::GetStateImage(on);
 }
 
@@ -237,8 +237,9 @@ void MCBBrowserItem::SetStateImages(const std::string& key)
                                                           {"img-pre-selected", "on"}};
     const char* files[] = {"off", "hover_off", "on", "hover_on", "pre_selected"};
     for (std::size_t i = 0; i < std::size(images); ++i)
-        if (!SetImageAttribute(images[i].first, prefix + files[i] + mImageExtension) && images[i].second != nullptr)
-            SetImageAttribute(images[i].first, prefix + images[i].second + mImageExtension);
+        if (!GetImages().SetImageAttribute(images[i].first, prefix + files[i] + mImageExtension) &&
+            images[i].second != nullptr)
+            GetImages().SetImageAttribute(images[i].first, prefix + images[i].second + mImageExtension);
 }
 
 void MCBBrowserItem::CreateIcons(IMCBBrowserItem& model, bool isLeaf, bool deletable)
@@ -270,7 +271,7 @@ void MCBBrowserItem::CreateIcons(IMCBBrowserItem& model, bool isLeaf, bool delet
         icon = "quilvane";
     if (icon.empty())
         icon = key;
-    mItemIcon->SetImageAttribute("bg-image", mIconFolder + "/" + icon + ".svg");
+    mItemIcon->GetImages().SetImageAttribute("bg-image", mIconFolder + "/" + icon + ".svg");
     if (mItemIconTemplate != nullptr)
         mItemIcon->GetDrawable().SetTextColour(TextColourOf(mItemIconTemplate->GetDisableDrawable()));
 }

@@ -76,9 +76,9 @@ void MCBSeparator::CopyLookFromModel(const MCBSeparator& model, std::size_t inde
     ADrawable& to = GetDrawable();
     to.SetBorderSides(from.GetBorderSides());
     to.GetForeground().SetColour(from.GetForeground().GetColour());
-    const std::string& image = model.GetImagePath("bg-image");
-    if (image != kNoImage)
-        SetImageAttribute("bg-image", image); // the image lookup reports a missing file
+    const std::string& image = model.GetImages().GetImagePath("bg-image");
+    if (image != DeclarativeUI::ComponentImages::kNoImage)
+        GetImages().SetImageAttribute("bg-image", image); // the image lookup reports a missing file
     to.GetTextPart().SetEllipsize(from.GetTextPart().GetEllipsize());
     to.SetFont(from.GetTextPart().GetFont(), false);
     to.SetTextColour(from.GetTextPart().GetColour());

@@ -484,8 +484,8 @@ void TutoTextDisplay::ShowStepTexts()
             // A picture that cannot be read takes no room.
             int imageWidth = 0;
             int imageHeight = 0;
-            if (child->SetImageAttribute("bg-image", "bitmap/tutorials/" + block.text) &&
-                child->GetImageSize("bg-image", imageWidth, imageHeight) && imageWidth > 0)
+            if (child->GetImages().SetImageAttribute("bg-image", "bitmap/tutorials/" + block.text) &&
+                child->GetImages().GetImageSize("bg-image", imageWidth, imageHeight) && imageWidth > 0)
                 height = static_cast<int>(static_cast<float>(imageHeight) * static_cast<float>(width) /
                                           static_cast<float>(imageWidth));
         }

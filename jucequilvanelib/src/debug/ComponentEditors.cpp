@@ -88,7 +88,7 @@ void ComponentAttributeEditor::SetError(const std::string& message)
     // The evaluator's message spans lines (expression and caret): the first one shows.
     mErrorLabel.SetText(message.substr(0, message.find('\n')));
     mErrorLabel.setVisible(!message.empty());
-    mErrorLabel.SetTooltipText(message);
+    mErrorLabel.GetTooltip().SetText(message);
 }
 
 // ---------------------------------------------------------------- panel base

@@ -89,9 +89,9 @@ TEST_F(PresetBrowserModesTest, OpeningSetsTheFilterModeParameterAndShowsTheProdu
     EXPECT_EQ(mManager.mFilterModeParameter, 1.0f);
     auto* shot = Built<ui::SmartComponent>("Info Beauty Shot");
     ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(std::filesystem::path(shot->GetImagePath("bg-image")).filename().string(), name + ".png");
-    EXPECT_NE(shot->GetImagePath("bg-image").find("/instruments/"), std::string::npos)
-        << shot->GetImagePath("bg-image");
+    EXPECT_EQ(std::filesystem::path(shot->GetImages().GetImagePath("bg-image")).filename().string(), name + ".png");
+    EXPECT_NE(shot->GetImages().GetImagePath("bg-image").find("/instruments/"), std::string::npos)
+        << shot->GetImages().GetImagePath("bg-image");
     qj::QuilvaneImageManager::GetInstance()->SetImageSize("");
     std::filesystem::remove_all(mFolder + "/../Shared");
 }

@@ -41,7 +41,7 @@ TEST_F(ComponentNodes, TreeFollowsTheElementsAndAttributes)
     EXPECT_EQ(panel->getParentComponent(), mRoot.get());
     EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(10, 20, 200, 100));
     EXPECT_EQ(panel->GetXmlBounds(), panel->getBounds());
-    EXPECT_EQ(panel->GetTooltipText(), "The panel");
+    EXPECT_EQ(panel->GetTooltip().GetText(), "The panel");
     EXPECT_TRUE(panel->isVisible());
 
     // Children in document order; "graphics" and "signals" build nothing.

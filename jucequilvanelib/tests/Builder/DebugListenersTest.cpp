@@ -62,26 +62,26 @@ TEST_F(DebugListeners, TheDebugListenerWatchesAndMarksEveryComponent)
     const std::size_t all = components.size();
     InspectingListener first, second;
 
-    mBuilder->SetDebugListener(&first);
+    mBuilder->DebugTools().SetDebugListener(&first);
     EXPECT_EQ(Attached(components, &first), pair(all, all));
     EXPECT_EQ(first.GetComponents().size(), all);
 
     // The same listener again: nothing leaves or comes back.
     components.front()->RemoveListener(&first);
-    mBuilder->SetDebugListener(&first);
+    mBuilder->DebugTools().SetDebugListener(&first);
     EXPECT_EQ(Attached(components, &first), pair(all - 1, all));
 
     // Another listener replaces it on every component.
-    mBuilder->SetDebugListener(&second);
+    mBuilder->DebugTools().SetDebugListener(&second);
     EXPECT_EQ(Attached(components, &first).first, 0u);
     EXPECT_EQ(Attached(components, &second), pair(all, all));
-    EXPECT_EQ(mBuilder->GetDebugListener(), &second);
+    EXPECT_EQ(mBuilder->DebugTools().GetDebugListener(), &second);
 
     // None: detached, every mark cleared.
-    mBuilder->SetDebugListener(nullptr);
+    mBuilder->DebugTools().SetDebugListener(nullptr);
     EXPECT_EQ(Attached(components, &second), pair(std::size_t{0}, std::size_t{0}));
     EXPECT_TRUE(second.GetComponents().empty());
-    EXPECT_EQ(mBuilder->GetDebugListener(), nullptr);
+    EXPECT_EQ(mBuilder->DebugTools().GetDebugListener(), nullptr);
 }
 
 TEST_F(DebugListeners, TheDebugListenerIsGivenTheBaseViewOnlyWhenItDiffers)
@@ -91,14 +91,14 @@ TEST_F(DebugListeners, TheDebugListenerIsGivenTheBaseViewOnlyWhenItDiffers)
     mBuilder->SetBaseView(&view);
     InspectingListener listener;
     listener.mView = &view;
-    mBuilder->SetDebugListener(&listener);
+    mBuilder->DebugTools().SetDebugListener(&listener);
     EXPECT_EQ(listener.mViewWrites, 0);
-    mBuilder->SetDebugListener(nullptr);
+    mBuilder->DebugTools().SetDebugListener(nullptr);
     listener.mView = nullptr;
-    mBuilder->SetDebugListener(&listener);
+    mBuilder->DebugTools().SetDebugListener(&listener);
     EXPECT_EQ(listener.mView, &view);
     EXPECT_EQ(listener.mViewWrites, 1);
-    mBuilder->SetDebugListener(nullptr);
+    mBuilder->DebugTools().SetDebugListener(nullptr);
 }
 
 TEST_F(DebugListeners, AComponentDestroyedMeanwhileIsLeftAlone)
@@ -108,11 +108,11 @@ TEST_F(DebugListeners, AComponentDestroyedMeanwhileIsLeftAlone)
     auto extra = std::make_unique<ui::SmartComponent>("extra");
     table["extra"] = extra.get();
     InspectingListener listener;
-    mBuilder->SetDebugListener(&listener);
+    mBuilder->DebugTools().SetDebugListener(&listener);
     EXPECT_EQ(listener.GetComponents().count(extra.get()), 1u);
     // The table still names the component after it went: detaching must not touch it.
     extra.reset();
-    mBuilder->SetDebugListener(nullptr);
+    mBuilder->DebugTools().SetDebugListener(nullptr);
     EXPECT_TRUE(listener.GetComponents().empty());
     table.erase("extra");
 }
@@ -122,13 +122,13 @@ TEST_F(DebugListeners, TheTutorialEditorListenerWatchesWithoutMarks)
     const auto components = BuildComponents();
     const std::size_t all = components.size();
     SharedListener listener;
-    mBuilder->SetTutoEditorListener(&listener);
+    mBuilder->DebugTools().SetTutoEditorListener(&listener);
     EXPECT_EQ(Attached(components, &listener), pair(all, std::size_t{0}));
     EXPECT_EQ(listener.mShared, &mBuilder->GetShared());
     EXPECT_EQ(listener.mWatchedWhenHanded, all);
-    EXPECT_EQ(mBuilder->GetTutoEditorListener(), &listener);
+    EXPECT_EQ(mBuilder->DebugTools().GetTutoEditorListener(), &listener);
 
-    mBuilder->SetTutoEditorListener(nullptr);
+    mBuilder->DebugTools().SetTutoEditorListener(nullptr);
     EXPECT_EQ(Attached(components, &listener).first, 0u);
 }
 
@@ -153,7 +153,7 @@ TEST_F(DebugListeners, ModeFilesAreLookedUpInTheMakersDataFolder)
     {
         bool found = !row.mFound;
         ASSERT_TRUE(testsupport::EndsWithin(std::chrono::seconds(3),
-                                            [&] { found = ui::UIBuilder::HasModeFile(row.mMode); },
+                                            [&] { found = ui::BuilderDebugTools::HasModeFile(row.mMode); },
                                             {data + "/Quilvane/pipemode.txt"}))
             << row.mMode;
         EXPECT_EQ(found, row.mFound) << row.mMode;
@@ -171,20 +171,20 @@ TEST_F(DebugListeners, TheAboutBoxShowsOnlyAnAboutPanel)
     auto& table = mBuilder->GetShared().mComponents;
     const std::string logged = "[OpenAboutBox] No component called AboutPanel";
 
-    mBuilder->OpenAboutBox();
+    mBuilder->DebugTools().OpenAboutBox();
     EXPECT_EQ(mLog.LinesWith(logged).size(), 1u);
 
     ui::SmartComponent other("AboutPanel");
     other.setVisible(false);
     table["AboutPanel"] = &other;
-    mBuilder->OpenAboutBox();
+    mBuilder->DebugTools().OpenAboutBox();
     EXPECT_EQ(mLog.LinesWith(logged).size(), 2u);
     EXPECT_FALSE(other.isVisible());
 
     AboutPanel panel("AboutPanel");
     panel.setVisible(false);
     table["AboutPanel"] = &panel;
-    mBuilder->OpenAboutBox();
+    mBuilder->DebugTools().OpenAboutBox();
     EXPECT_EQ(mLog.LinesWith(logged).size(), 2u);
     EXPECT_TRUE(panel.isVisible());
     table.erase("AboutPanel");

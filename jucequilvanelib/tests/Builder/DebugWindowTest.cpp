@@ -20,7 +20,7 @@ using std::pair;
 class DebugWindowOnDesktop : public DebugToolsFixture
 {
 protected:
-    DebugWindow* Window() { return dynamic_cast<DebugWindow*>(mBuilder->GetDebugWindow()); }
+    DebugWindow* Window() { return dynamic_cast<DebugWindow*>(mBuilder->DebugTools().GetDebugWindow()); }
 };
 
 TEST_F(DebugWindowOnDesktop, TogglingOpensAndClosesTheWindow)
@@ -28,7 +28,7 @@ TEST_F(DebugWindowOnDesktop, TogglingOpensAndClosesTheWindow)
     const auto components = BuildComponents();
     const std::size_t all = components.size();
 
-    mBuilder->ToggleDebugWindow(true);
+    mBuilder->DebugTools().ToggleDebugWindow(true);
     DebugWindow* window = Window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isOnDesktop());
@@ -38,38 +38,38 @@ TEST_F(DebugWindowOnDesktop, TogglingOpensAndClosesTheWindow)
     EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(100, 100, 500, 680));
     EXPECT_EQ(window->getBackgroundColour(), juce::Colour(0xFF1B1B20));
     EXPECT_TRUE(window->GetController().IsWidgetEditorOpen());
-    EXPECT_EQ(mBuilder->GetDebugListener(), &window->GetController());
+    EXPECT_EQ(mBuilder->DebugTools().GetDebugListener(), &window->GetController());
     EXPECT_EQ(Attached(components, &window->GetController()), pair(all, all));
 
     // Opening again while open changes nothing.
-    mBuilder->OpenDebugWindow(false);
+    mBuilder->DebugTools().OpenDebugWindow(false);
     EXPECT_EQ(Window(), window);
 
-    mBuilder->ToggleDebugWindow(false);
-    EXPECT_EQ(mBuilder->GetDebugWindow(), nullptr);
-    EXPECT_EQ(mBuilder->GetDebugListener(), nullptr);
+    mBuilder->DebugTools().ToggleDebugWindow(false);
+    EXPECT_EQ(mBuilder->DebugTools().GetDebugWindow(), nullptr);
+    EXPECT_EQ(mBuilder->DebugTools().GetDebugListener(), nullptr);
     EXPECT_EQ(Attached(components, nullptr), pair(std::size_t{0}, std::size_t{0}));
     for (ui::SmartComponent* component : components)
         EXPECT_TRUE(component->GetListeners().empty()) << component->GetName();
 
-    mBuilder->ToggleDebugWindow(false);
+    mBuilder->DebugTools().ToggleDebugWindow(false);
     ASSERT_NE(Window(), nullptr);
     EXPECT_FALSE(Window()->GetController().IsWidgetEditorOpen());
-    mBuilder->ToggleDebugWindow(false);
+    mBuilder->DebugTools().ToggleDebugWindow(false);
 }
 
 TEST_F(DebugWindowOnDesktop, TheCloseButtonDetachesLikeTheToggle)
 {
     const auto components = BuildComponents();
-    mBuilder->OpenDebugWindow(false);
+    mBuilder->DebugTools().OpenDebugWindow(false);
     ASSERT_NE(Window(), nullptr);
     juce::Button* close = Window()->getCloseButton();
     ASSERT_NE(close, nullptr);
     // A click is delivered through the message loop.
     close->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    EXPECT_EQ(mBuilder->GetDebugWindow(), nullptr);
-    EXPECT_EQ(mBuilder->GetDebugListener(), nullptr);
+    EXPECT_EQ(mBuilder->DebugTools().GetDebugWindow(), nullptr);
+    EXPECT_EQ(mBuilder->DebugTools().GetDebugListener(), nullptr);
     for (ui::SmartComponent* component : components)
     {
         EXPECT_TRUE(component->GetListeners().empty()) << component->GetName();
@@ -80,7 +80,7 @@ TEST_F(DebugWindowOnDesktop, TheCloseButtonDetachesLikeTheToggle)
 TEST_F(DebugWindowOnDesktop, TheBuilderTakesItsWindowAlong)
 {
     const auto components = BuildComponents();
-    mBuilder->OpenDebugWindow(false);
+    mBuilder->DebugTools().OpenDebugWindow(false);
     ASSERT_NE(Window(), nullptr);
     mBuilder.reset();
     for (ui::SmartComponent* component : components)
@@ -98,12 +98,12 @@ TEST_F(DebugWindowOnDesktop, TheResolutionFitsTheDisplayShowingTheRoot)
     ASSERT_TRUE(Build("resolutions-image-sets.xml")) << mBuilder->GetBuildError();
     // 300 x 200, 600 x 400 and 900 x 600: the largest below the user area.
     std::string expected = "50%";
-    for (const auto& resolution : mBuilder->GetResolutions())
+    for (const auto& resolution : mBuilder->Resolutions().GetResolutions())
         if (resolution.mWidth < area.getWidth() * display->scale && resolution.mHeight < area.getHeight())
             expected = resolution.mName;
     mRoot->setTopLeftPosition(area.getPosition());
-    mBuilder->FitResolutionToDisplay();
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), expected);
+    mBuilder->Resolutions().FitResolutionToDisplay();
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), expected);
     EXPECT_EQ(expected, "150%") << "the virtual screen is 1920 x 1080";
 }
 } // namespace

@@ -77,7 +77,7 @@ protected:
     std::vector<std::string> Names()
     {
         std::vector<std::string> names;
-        for (const auto& resolution : mBuilder->GetResolutions())
+        for (const auto& resolution : mBuilder->Resolutions().GetResolutions())
             names.push_back(resolution.mName);
         return names;
     }
@@ -94,8 +94,8 @@ protected:
 TEST_F(Resolutions, TheReferenceResolutionScalesTheLargerSizes)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-reference.xml")) << mBuilder->GetBuildError();
-    ASSERT_NE(mBuilder->GetReferenceResolution(), nullptr);
-    EXPECT_EQ(mBuilder->GetReferenceResolution()->mName, "100%");
+    ASSERT_NE(mBuilder->Resolutions().GetReferenceResolution(), nullptr);
+    EXPECT_EQ(mBuilder->Resolutions().GetReferenceResolution()->mName, "100%");
     EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSize(), "100%") << "the reference's image set";
     const struct
     {
@@ -106,12 +106,12 @@ TEST_F(Resolutions, TheReferenceResolutionScalesTheLargerSizes)
     for (const auto& row : sizes)
     {
         SCOPED_TRACE(row.mName);
-        mBuilder->SetResolution(row.mName);
-        EXPECT_FLOAT_EQ(mBuilder->GetScaleFactor(), row.mScale);
+        mBuilder->Resolutions().SetResolution(row.mName);
+        EXPECT_FLOAT_EQ(mBuilder->Resolutions().GetScaleFactor(), row.mScale);
         EXPECT_EQ(mRoot->getWidth(), row.mWidth);
     }
-    mBuilder->SetResolution("200%");
-    mBuilder->SetResolution("33%");
+    mBuilder->Resolutions().SetResolution("200%");
+    mBuilder->Resolutions().SetResolution("33%");
     EXPECT_EQ(mRoot->getWidth(), 1200);
     EXPECT_EQ(mRoot->getHeight(), 800);
 
@@ -132,17 +132,17 @@ TEST_F(Resolutions, TheReferenceResolutionScalesTheLargerSizes)
     {
         SCOPED_TRACE(row.mLabel);
         mLarger->mValue = row.mSizeValue;
-        mBuilder->ChooseResolutionForArea(row.mWidth, row.mHeight, 1.0f);
-        EXPECT_EQ(mBuilder->GetCurrentResolutionName(), row.mChosen);
+        mBuilder->Resolutions().ChooseResolutionForArea(row.mWidth, row.mHeight, 1.0f);
+        EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), row.mChosen);
     }
     mLarger->mValue = 0.0f;
-    mBuilder->ChooseResolutionForArea(3000, 2000, 1.0f);
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "50%") << "the stored size fits";
+    mBuilder->Resolutions().ChooseResolutionForArea(3000, 2000, 1.0f);
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), "50%") << "the stored size fits";
 
     // Without a size parameter, a display with room for every size gets the reference.
     ASSERT_TRUE(BuildResolutions("resolutions-reference-unsized.xml")) << mBuilder->GetBuildError();
-    mBuilder->ChooseResolutionForArea(5000, 5000, 1.0f);
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "100%");
+    mBuilder->Resolutions().ChooseResolutionForArea(5000, 5000, 1.0f);
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), "100%");
 }
 
 TEST_F(Resolutions, ChoosingAResolutionSizesTheRootAndMovesTheSizeParameter)
@@ -165,9 +165,9 @@ TEST_F(Resolutions, ChoosingAResolutionSizesTheRootAndMovesTheSizeParameter)
         ASSERT_TRUE(BuildResolutions("resolutions-three.xml")) << mBuilder->GetBuildError();
         mSize->mValue = 0.25f;
         mSize->mWrites.clear();
-        mBuilder->SetResolution(row.mName);
-        EXPECT_EQ(mBuilder->GetCurrentResolutionName(), row.mName);
-        EXPECT_FLOAT_EQ(mBuilder->GetScaleFactor(), row.mScale);
+        mBuilder->Resolutions().SetResolution(row.mName);
+        EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), row.mName);
+        EXPECT_FLOAT_EQ(mBuilder->Resolutions().GetScaleFactor(), row.mScale);
         EXPECT_FLOAT_EQ(FontScale::Get(), row.mScale);
         EXPECT_EQ(mRoot->getWidth(), row.mWidth);
         EXPECT_EQ(mRoot->getHeight(), row.mHeight);
@@ -175,7 +175,7 @@ TEST_F(Resolutions, ChoosingAResolutionSizesTheRootAndMovesTheSizeParameter)
     }
     // Already at the target value: the parameter is not written again.
     mSize->mWrites.clear();
-    mBuilder->SetResolution("100%");
+    mBuilder->Resolutions().SetResolution("100%");
     EXPECT_TRUE(mSize->mWrites.empty());
 }
 
@@ -183,7 +183,7 @@ TEST_F(Resolutions, TheScaleReachesTheRootsRenderingRecord)
 {
     mRoot = std::make_unique<ui::ViewComp>("view");
     ASSERT_TRUE(BuildResolutions("resolutions-three.xml")) << mBuilder->GetBuildError();
-    mBuilder->SetResolution("50%");
+    mBuilder->Resolutions().SetResolution("50%");
     auto& view = static_cast<ui::ViewComp&>(*mRoot);
     EXPECT_FLOAT_EQ(view.GetQuilvaneContext().mUiScale, 0.5f);
     EXPECT_EQ(view.GetRequestedHeight(), 400);
@@ -200,13 +200,13 @@ TEST_F(Resolutions, UnlistedNamesFallBackToTheLastSizeAndOnlyANamedOneLogs)
     {
         SCOPED_TRACE(row.mName);
         ASSERT_TRUE(BuildResolutions("resolutions-three.xml")) << mBuilder->GetBuildError();
-        mBuilder->SetResolution("50%");
+        mBuilder->Resolutions().SetResolution("50%");
         mSize->mWrites.clear();
         mLog.Clear();
-        mBuilder->SetResolution(row.mName);
+        mBuilder->Resolutions().SetResolution(row.mName);
         EXPECT_EQ(mRoot->getWidth(), 1200);
         EXPECT_EQ(mRoot->getHeight(), 800);
-        EXPECT_FLOAT_EQ(mBuilder->GetScaleFactor(), 0.5f);
+        EXPECT_FLOAT_EQ(mBuilder->Resolutions().GetScaleFactor(), 0.5f);
         EXPECT_TRUE(mSize->mWrites.empty());
         EXPECT_EQ(mLog.LinesWith("not found in UIBuilder").size(), row.mLines);
     }
@@ -217,7 +217,7 @@ TEST_F(Resolutions, ASingleResolutionTargetsZero)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-single.xml")) << mBuilder->GetBuildError();
     mSingle->mValue = 0.4f;
-    mBuilder->SetResolution("100%");
+    mBuilder->Resolutions().SetResolution("100%");
     EXPECT_EQ(mSingle->mWrites, std::vector<float>{0.0f});
     EXPECT_EQ(mRoot->getWidth(), 800);
 }
@@ -226,11 +226,11 @@ TEST_F(Resolutions, AChangeMadeDuringAChangeIsIgnored)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-three.xml")) << mBuilder->GetBuildError();
     // The controller answers the size parameter's change with SetResolution.
-    std::function<void()> reaction = [this] { mBuilder->SetResolution("50%"); };
+    std::function<void()> reaction = [this] { mBuilder->Resolutions().SetResolution("50%"); };
     mSize->mCallbacks.push_back(&reaction);
-    mBuilder->SetResolution("75%");
+    mBuilder->Resolutions().SetResolution("75%");
     mSize->mCallbacks.pop_back();
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "75%");
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), "75%");
     EXPECT_EQ(mRoot->getWidth(), 900);
     EXPECT_EQ(mSize->mWrites, std::vector<float>{0.5f});
 }
@@ -239,9 +239,9 @@ TEST_F(Resolutions, ResizerButtonsAreToldAfterTheRootIsSized)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-three.xml")) << mBuilder->GetBuildError();
     RecordingResizer first(*mRoot), second(*mRoot);
-    mBuilder->GetResolutionListeners() = {&first, &second};
-    mBuilder->SetResolution("75%");
-    mBuilder->SetResolution("unknown");
+    mBuilder->Resolutions().GetResolutionListeners() = {&first, &second};
+    mBuilder->Resolutions().SetResolution("75%");
+    mBuilder->Resolutions().SetResolution("unknown");
     EXPECT_THAT(first.mSizes, ElementsAre(juce::Point<int>(900, 600)));
     EXPECT_THAT(second.mSizes, ElementsAre(juce::Point<int>(900, 600)));
 }
@@ -249,10 +249,10 @@ TEST_F(Resolutions, ResizerButtonsAreToldAfterTheRootIsSized)
 TEST_F(Resolutions, OtherSlotsNeitherResizeTheRootNorTouchTheParameter)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-three.xml", 1)) << mBuilder->GetBuildError();
-    mBuilder->SetResolution("50%");
+    mBuilder->Resolutions().SetResolution("50%");
     EXPECT_EQ(mRoot->getWidth(), 800);
     EXPECT_EQ(mRoot->getHeight(), 600);
-    EXPECT_FLOAT_EQ(mBuilder->GetScaleFactor(), 1.0f);
+    EXPECT_FLOAT_EQ(mBuilder->Resolutions().GetScaleFactor(), 1.0f);
     EXPECT_TRUE(mSize->mWrites.empty());
 }
 
@@ -273,10 +273,10 @@ TEST_F(Resolutions, NamesThatAreNoPercentageLeaveSizeAndScale)
         SCOPED_TRACE(row.mFile);
         ASSERT_TRUE(BuildResolutions(row.mFile)) << mBuilder->GetBuildError();
         mLog.Clear();
-        mBuilder->SetResolution(row.mName);
+        mBuilder->Resolutions().SetResolution(row.mName);
         EXPECT_EQ(mRoot->getWidth(), 800);
         EXPECT_EQ(mRoot->getHeight(), 600);
-        EXPECT_FLOAT_EQ(mBuilder->GetScaleFactor(), 1.0f);
+        EXPECT_FLOAT_EQ(mBuilder->Resolutions().GetScaleFactor(), 1.0f);
         EXPECT_EQ(mLog.LinesWith(row.mLogged).size(), 1u);
     }
 }
@@ -284,7 +284,7 @@ TEST_F(Resolutions, NamesThatAreNoPercentageLeaveSizeAndScale)
 TEST_F(Resolutions, TheElementsAttributes)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-attributes.xml")) << mBuilder->GetBuildError();
-    const auto& list = mBuilder->GetResolutions();
+    const auto& list = mBuilder->Resolutions().GetResolutions();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].mPath, "hd");
     EXPECT_EQ(list[0].mWidth, 499);  // 333 * 1.5 = 499.5
@@ -297,7 +297,7 @@ TEST_F(Resolutions, AnIncludedFileReplacesTheListAndEndsTheElement)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-include.xml")) << mBuilder->GetBuildError();
     EXPECT_THAT(Names(), ElementsAre("80%", "100%"));
-    EXPECT_EQ(mBuilder->GetResolutions()[0].mPath, "small");
+    EXPECT_EQ(mBuilder->Resolutions().GetResolutions()[0].mPath, "small");
 }
 
 TEST_F(Resolutions, ElementsThatDisagreeWithTheSizeParameterFailTheBuild)
@@ -337,13 +337,13 @@ TEST_F(Resolutions, TheImageSetFollowsTheDisplayScale)
         ASSERT_TRUE(BuildResolutions("resolutions-image-sets.xml")) << mBuilder->GetBuildError();
         QuilvaneImageManager::GetInstance()->SetImageSize("none");
         Builder().mDisplay = ui::UIBuilder::DisplayArea{1920, 1080, row.mScale};
-        mBuilder->SetResolution("100%");
+        mBuilder->Resolutions().SetResolution("100%");
         EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSize(), row.mImageSet);
     }
     // Without a display the image set stays.
     Builder().mDisplay.reset();
     QuilvaneImageManager::GetInstance()->SetImageSize("none");
-    mBuilder->SetResolution("50%");
+    mBuilder->Resolutions().SetResolution("50%");
     EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSize(), "none");
 }
 
@@ -364,11 +364,12 @@ TEST_F(Resolutions, SteppingThroughTheList)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(std::string(row.mCurrent) + (row.mNext ? " next" : " previous"));
-        mBuilder->SetResolution(row.mCurrent);
+        mBuilder->Resolutions().SetResolution(row.mCurrent);
         const int width = mRoot->getWidth();
-        const bool answer = row.mNext ? mBuilder->NextResolution() : mBuilder->PreviousResolution();
+        const bool answer =
+            row.mNext ? mBuilder->Resolutions().NextResolution() : mBuilder->Resolutions().PreviousResolution();
         EXPECT_EQ(answer, row.mAnswer);
-        EXPECT_EQ(mBuilder->GetCurrentResolutionName(), row.mAfter);
+        EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), row.mAfter);
         if (!answer)
         {
             EXPECT_EQ(mRoot->getWidth(), width);
@@ -402,19 +403,19 @@ TEST_F(Resolutions, ChoosingForAnArea)
             << mBuilder->GetBuildError();
         if (sized)
             mSize->mValue = row.mSizeValue;
-        mBuilder->ChooseResolutionForArea(row.mWidth, row.mHeight, row.mScale);
-        EXPECT_EQ(mBuilder->GetCurrentResolutionName(), row.mChosen);
+        mBuilder->Resolutions().ChooseResolutionForArea(row.mWidth, row.mHeight, row.mScale);
+        EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), row.mChosen);
     }
 }
 
 TEST_F(Resolutions, FittingToTheDisplayUsesItsUserArea)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-image-sets.xml")) << mBuilder->GetBuildError();
-    mBuilder->FitResolutionToDisplay();
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "");
+    mBuilder->Resolutions().FitResolutionToDisplay();
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), "");
     Builder().mDisplay = ui::UIBuilder::DisplayArea{700, 500, 1.0f};
-    mBuilder->FitResolutionToDisplay();
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "100%");
+    mBuilder->Resolutions().FitResolutionToDisplay();
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), "100%");
     EXPECT_EQ(mRoot->getWidth(), 600);
 }
 } // namespace

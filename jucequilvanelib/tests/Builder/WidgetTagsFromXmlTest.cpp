@@ -372,7 +372,7 @@ const std::vector<ContextCase>& ContextCases()
          "",
          Took<lib::Ribbon>([](lib::Ribbon& ribbon) {
              int w = 0, h = 0;
-             return ribbon.GetImageSize("image", w, h) && w == 20 && h == 20;
+             return ribbon.GetImages().GetImageSize("image", w, h) && w == 20 && h == 20;
          })},
         // Two strips of two frames: 40 x 40, 60 x 60 under the pointer.
         {"hoverable_knob",
@@ -380,7 +380,7 @@ const std::vector<ContextCase>& ContextCases()
          {{"Pan", {}}},
          "",
          Took<lib::HoverableSlider>([](lib::HoverableSlider& knob) {
-             return knob.getWidth() == 60 && knob.getHeight() == 60 && knob.HasImage("hover-image");
+             return knob.getWidth() == 60 && knob.getHeight() == 60 && knob.GetImages().HasImage("hover-image");
          })},
         // Six roles, the third a block of the whole note list.
         {"freepianoroll",
@@ -404,7 +404,7 @@ const std::vector<ContextCase>& ContextCases()
          {},
          "",
          Took<lib::ParamEQ>([](lib::ParamEQ& eq) {
-             return eq.HasImage("pin-image") && eq.getBounds() == juce::Rectangle<int>(5, 6, 300, 150);
+             return eq.GetImages().HasImage("pin-image") && eq.getBounds() == juce::Rectangle<int>(5, 6, 300, 150);
          })},
         // A zone's start and stop over a drawn keyboard of an octave.
         {"rangeselector",
@@ -490,8 +490,9 @@ const std::vector<ContextCase>& ContextCases()
              for (const ui::SmartComponent::ChildEntry& entry : display.GetChildEntries())
                  buttons[entry.mName] = dynamic_cast<const ui::SmartComponent*>(entry.mComponent);
              return buttons.size() == 3 && buttons["Undo"] != nullptr && buttons["Redo"] != nullptr &&
-                    buttons["Undo"]->GetTooltipText() == "Und..." && buttons["Redo"]->GetTooltipText() == "Red..." &&
-                    !buttons["Undo"]->isEnabled() && !buttons["Redo"]->isEnabled();
+                    buttons["Undo"]->GetTooltip().GetText() == "Und..." &&
+                    buttons["Redo"]->GetTooltip().GetText() == "Red..." && !buttons["Undo"]->isEnabled() &&
+                    !buttons["Redo"]->isEnabled();
          })},
     };
     return cases;

@@ -38,8 +38,8 @@ protected:
     {
         ASSERT_TRUE(Build("debug-tools.xml")) << mBuilder->GetBuildError();
         mPeer = &ShowInWindow();
-        mBuilder->OpenDebugWindow(false);
-        mWindow = dynamic_cast<DebugWindow*>(mBuilder->GetDebugWindow());
+        mBuilder->DebugTools().OpenDebugWindow(false);
+        mWindow = dynamic_cast<DebugWindow*>(mBuilder->DebugTools().GetDebugWindow());
         ASSERT_NE(mWindow, nullptr);
         // Beside the root's window, which the pointer events must reach.
         mWindow->setTopLeftPosition(450, 0);
@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        mBuilder->CloseDebugWindow();
+        mBuilder->DebugTools().CloseDebugWindow();
         mRoot->removeFromDesktop();
     }
 
@@ -319,8 +319,8 @@ TEST_F(DebugToolsTest, ClosingTheWindowWithASelectionLeavesNoListener)
         before += component->GetListeners().size();
     EXPECT_GE(before, components.size() + 2) << "the window and both panels listen";
 
-    mBuilder->ToggleDebugWindow(false);
-    EXPECT_EQ(mBuilder->GetDebugWindow(), nullptr);
+    mBuilder->DebugTools().ToggleDebugWindow(false);
+    EXPECT_EQ(mBuilder->DebugTools().GetDebugWindow(), nullptr);
     std::size_t after = 0;
     for (ui::SmartComponent* component : components)
         after += component->GetListeners().size();

@@ -133,7 +133,7 @@ TEST_F(FiveBandParamEQTest, TheGlowSurroundsTheCurveAndThePinImageMustBeFound)
         ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
     }
     ASSERT_EQ(BuildText(Element(18, "pin-image=\"" + pin + "\"")), "");
-    EXPECT_TRUE(BuiltAs<ParamEQ>("Peq").HasImage("pin-image"));
+    EXPECT_TRUE(BuiltAs<ParamEQ>("Peq").GetImages().HasImage("pin-image"));
     // The refusal names the missing file.
     const std::string refused = BuildText(Element(18, "pin-image=\"" + pin + ".missing\""));
     EXPECT_NE(refused.find("Can't find image " + pin + ".missing for param-eq "), std::string::npos) << refused;

@@ -83,15 +83,15 @@ TEST_F(GridLayoutTest, ALineInTheSeparatorColourRunsAboveEveryRowButTheFirst)
 {
     qj::SimpleFilledComponent& grid = Grid("Separated");
     grid.SetItems(Names(5), false, true);
-    ASSERT_EQ(grid.GetSeparators().size(), 2u);
+    ASSERT_EQ(grid.GetRowSeparators().Lines().size(), 2u);
     // Rows start at 0, 24 and 48; each line (2 pixels) ends where its row begins.
-    EXPECT_EQ(grid.GetSeparators()[0]->getBounds(), juce::Rectangle<int>(0, 22, 200, 2));
-    EXPECT_EQ(grid.GetSeparators()[1]->getBounds(), juce::Rectangle<int>(0, 46, 200, 2));
+    EXPECT_EQ(grid.GetRowSeparators().Lines()[0]->getBounds(), juce::Rectangle<int>(0, 22, 200, 2));
+    EXPECT_EQ(grid.GetRowSeparators().Lines()[1]->getBounds(), juce::Rectangle<int>(0, 46, 200, 2));
     const juce::Image image = grid.createComponentSnapshot(grid.getLocalBounds(), false, 1.0f);
     EXPECT_EQ(image.getPixelAt(100, 23), juce::Colour(0xFF00FF00u));
     grid.SetItems(Names(3), false, true);
-    EXPECT_TRUE(grid.GetSeparators()[0]->isVisible());
-    EXPECT_FALSE(grid.GetSeparators()[1]->isVisible()) << "no third row, no second line";
+    EXPECT_TRUE(grid.GetRowSeparators().Lines()[0]->isVisible());
+    EXPECT_FALSE(grid.GetRowSeparators().Lines()[1]->isVisible()) << "no third row, no second line";
 }
 
 TEST_F(GridLayoutTest, PagesOverlapByOneItemAndStopAtTheLastFullPage)

@@ -60,8 +60,8 @@ TEST_F(GridVariantsTest, AnIconItemTakesTheAspectRatioOfItsIcon)
     icons.SetItems({"wide-icon.png", "no-such-icon.png"}, false, true);
     EXPECT_EQ(icons.GetItem(0)->getHeight(), 30);
     EXPECT_EQ(icons.GetItem(0)->getWidth(), 60) << "200 x 100 at a height of 30";
-    EXPECT_TRUE(icons.GetItem(0)->HasImage("bg-image"));
-    EXPECT_FALSE(icons.GetItem(1)->HasImage("bg-image"));
+    EXPECT_TRUE(icons.GetItem(0)->GetImages().HasImage("bg-image"));
+    EXPECT_FALSE(icons.GetItem(1)->GetImages().HasImage("bg-image"));
     EXPECT_EQ(icons.GetItem(1)->getWidth(), 99) << "a missing icon leaves the item at its cell width";
 }
 

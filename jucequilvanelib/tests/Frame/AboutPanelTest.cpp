@@ -74,7 +74,7 @@ TEST_F(AboutPanelTest, AboutOpensItAndAClickOrEscapeClosesIt)
         {"Escape", [&] { panel.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }}};
     for (const auto& [what, close] : closers)
     {
-        mBuilder->OpenAboutBox();
+        mBuilder->DebugTools().OpenAboutBox();
         ASSERT_TRUE(panel.isVisible()) << what;
         EXPECT_TRUE(panel.GetTransparentPanel().isVisible()) << what;
         close();

@@ -176,7 +176,7 @@ TEST_F(DraggablePointTest, TheImageIsDrawnOnceIntoThePointAndNotOverTheComponent
     style.mShape = 1;
     style.mImageName = png.getFullPathName().toStdString();
     mPoint.ApplyPointStyle(style);
-    ASSERT_TRUE(mPoint.HasImage("bg-image"));
+    ASSERT_TRUE(mPoint.GetImages().HasImage("bg-image"));
     EXPECT_NEAR(PixelOf(mPoint, 13, 13).getAlpha(), 0x80, 3);
     EXPECT_EQ(PixelOf(mPoint, 1, 1).getAlpha(), 0) << "outside the point";
     png.deleteFile();

@@ -306,9 +306,9 @@ TEST_F(FunctionEditorTest, TheEndsOfAPinnedFunctionCannotBeDeleted)
             texts.push_back(item.second);
         return texts;
     };
-    EXPECT_TRUE(ramp.PointMenuItems(0).empty());
-    EXPECT_TRUE(ramp.PointMenuItems(2).empty());
-    EXPECT_EQ(names(ramp.PointMenuItems(1)), std::vector<std::string>{"Delete point"});
+    EXPECT_TRUE(ramp.Menus().PointMenuItems(0).empty());
+    EXPECT_TRUE(ramp.Menus().PointMenuItems(2).empty());
+    EXPECT_EQ(names(ramp.Menus().PointMenuItems(1)), std::vector<std::string>{"Delete point"});
     lib::DraggablePoint* first = ramp.GetPoint(0).mPoint.get();
     first->mouseDoubleClick(Event(*first, {10.0f, 10.0f}, {10.0f, 10.0f}));
     EXPECT_EQ(ramp.GetPointCount(), 3);
@@ -318,10 +318,10 @@ TEST_F(FunctionEditorTest, TheEndsOfAPinnedFunctionCannotBeDeleted)
     // In the envelope mode the point menu offers the sustain; a free function has none.
     ParamDataFunctionEditor& periodic = Editor("Func");
     Load(kFuncData, Block(2, {{0.2f, 0.0f, 0.5f}, {0.6f, 1.0f, 0.5f}}));
-    EXPECT_EQ(names(periodic.PointMenuItems(0)), std::vector<std::string>{"Delete point"});
+    EXPECT_EQ(names(periodic.Menus().PointMenuItems(0)), std::vector<std::string>{"Delete point"});
     periodic.SetFunctionMode(1);
-    EXPECT_EQ(names(periodic.PointMenuItems(0)), (std::vector<std::string>{"Delete point", "Set sustain"}));
-    periodic.RunPointMenuItem(1, FunctionEditor::kPointSustain);
+    EXPECT_EQ(names(periodic.Menus().PointMenuItems(0)), (std::vector<std::string>{"Delete point", "Set sustain"}));
+    periodic.Menus().RunPointMenuItem(1, FunctionEditor::kPointSustain);
     EXPECT_EQ(periodic.GetSustainIndex(), 1);
     ASSERT_FALSE(Written(P(80)).empty());
     EXPECT_FLOAT_EQ(Written(P(80)).back(), 1.0f / 31.0f);
@@ -340,8 +340,9 @@ TEST_F(FunctionEditorTest, SelectedPointsMoveTogetherAndTheDeleteKeyRemovesThem)
         point->mouseUp(Event(*point, centre, centre, ctrl));
     }
     ASSERT_EQ(editor.GetSelectedPoints().size(), 2u);
-    EXPECT_EQ(editor.BackgroundMenuItems(), (std::vector<std::pair<int, std::string>>{
-                                                {FunctionEditor::kMenuDeleteSelected, "Delete selected points"}}));
+    EXPECT_EQ(
+        editor.Menus().BackgroundMenuItems(),
+        (std::vector<std::pair<int, std::string>>{{FunctionEditor::kMenuDeleteSelected, "Delete selected points"}}));
     Start();
     // Dragging one selected point moves the other by the same offset: one block.
     DragPoint(editor, 2, {0.0f, -10.0f});
@@ -356,7 +357,7 @@ TEST_F(FunctionEditorTest, SelectedPointsMoveTogetherAndTheDeleteKeyRemovesThem)
     EXPECT_TRUE(editor.GetSelectedPoints().empty());
     // No selection: the key is not the editor's.
     EXPECT_FALSE(editor.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
-    EXPECT_EQ(editor.BackgroundMenuItems().size(), 4u);
+    EXPECT_EQ(editor.Menus().BackgroundMenuItems().size(), 4u);
 }
 
 TEST_F(FunctionEditorTest, TheBackgroundMenuDuplicatesAndFlips)
@@ -364,7 +365,7 @@ TEST_F(FunctionEditorTest, TheBackgroundMenuDuplicatesAndFlips)
     ParamDataFunctionEditor& ramp = Editor("Ramp");
     Load(kRampData, Block(2, {{0.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.5f}}));
     Start();
-    ramp.RunBackgroundMenuItem(FunctionEditor::kMenuDuplicate);
+    ramp.Menus().RunBackgroundMenuItem(FunctionEditor::kMenuDuplicate);
     EXPECT_EQ(Points(ramp),
               (std::vector<std::tuple<float, float>>{{0.0f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {1.0f, 1.0f}}));
     EXPECT_EQ(Records(Param(kRampData).mData).size(), 4u);
@@ -374,12 +375,12 @@ TEST_F(FunctionEditorTest, TheBackgroundMenuDuplicatesAndFlips)
     for (int i = 0; i < 37; ++i)
         many.push_back({static_cast<float>(i) / 36.0f, 0.5f, 0.5f});
     Load(kRampData, Block(37, many));
-    ramp.RunBackgroundMenuItem(FunctionEditor::kMenuDuplicate);
+    ramp.Menus().RunBackgroundMenuItem(FunctionEditor::kMenuDuplicate);
     EXPECT_EQ(ramp.GetPointCount(), 37);
     // A horizontal flip mirrors x and bends each segment the other way.
     ParamDataFunctionEditor& periodic = Editor("Func");
     Load(kFuncData, Block(3, {{0.1f, 0.2f, 0.8f}, {0.4f, 1.0f, 0.5f}, {0.7f, 0.0f, 0.3f}}));
-    periodic.RunBackgroundMenuItem(FunctionEditor::kMenuHorizontalFlip);
+    periodic.Menus().RunBackgroundMenuItem(FunctionEditor::kMenuHorizontalFlip);
     ASSERT_EQ(periodic.GetPointCount(), 3);
     EXPECT_NEAR(periodic.GetPoint(0).mX, 0.3f, 1e-5f);
     EXPECT_NEAR(periodic.GetPoint(1).mX, 0.6f, 1e-5f);
@@ -390,12 +391,12 @@ TEST_F(FunctionEditorTest, TheBackgroundMenuDuplicatesAndFlips)
     EXPECT_NEAR(periodic.GetTension(1), -600.0f, 0.01f);
     // The wrapping segment keeps its own, negated: old -400 gives 400.
     EXPECT_NEAR(periodic.GetTension(2), 400.0f, 0.01f);
-    periodic.RunBackgroundMenuItem(FunctionEditor::kMenuVerticalFlip);
+    periodic.Menus().RunBackgroundMenuItem(FunctionEditor::kMenuVerticalFlip);
     EXPECT_NEAR(periodic.GetPoint(0).mY, 1.0f, 1e-5f);
     EXPECT_NEAR(periodic.GetPoint(1).mY, 0.0f, 1e-5f);
     EXPECT_NEAR(periodic.GetPoint(2).mY, 0.8f, 1e-5f);
     // Reset: the flat default.
-    periodic.RunBackgroundMenuItem(FunctionEditor::kMenuReset);
+    periodic.Menus().RunBackgroundMenuItem(FunctionEditor::kMenuReset);
     EXPECT_EQ(Points(periodic), (std::vector<std::tuple<float, float>>{{0.5f, 0.0f}}));
 }
 
@@ -617,7 +618,7 @@ TEST_F(FunctionEditorTest, TheLoopableModeKeepsItsPinsOnTheLoopPoints)
         EXPECT_EQ(editor.GetPoint(i).mPoint->mStyle.mColour == specific, i == 1 || i == 3) << i;
     const auto names = [&editor](int index) {
         std::vector<std::string> texts;
-        for (const auto& item : editor.PointMenuItems(index))
+        for (const auto& item : editor.Menus().PointMenuItems(index))
             texts.push_back(item.second);
         return texts;
     };
@@ -719,7 +720,7 @@ TEST_F(FunctionEditorTest, TheResetSignalAndTheColourSlots)
     ASSERT_TRUE(editor.GetSlot("Clear", clear));
     boost::any_cast<ui::SlotFunction<void()>>(clear.mObject)();
     EXPECT_EQ(resets, 0);
-    editor.RunBackgroundMenuItem(FunctionEditor::kMenuReset);
+    editor.Menus().RunBackgroundMenuItem(FunctionEditor::kMenuReset);
     EXPECT_EQ(resets, 1);
     Load(kPlayData, Block(3, {{0.1f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.9f, 0.9f, 0.5f}}));
     editor.SetFunctionMode(1);
@@ -745,14 +746,14 @@ TEST_F(FunctionEditorTest, TheBackgroundMenuCopiesThroughTheCopyBlockChild)
     });
     // The copy block's other blocks, numbered from 6 in a "Copy to" submenu.
     std::vector<std::pair<int, std::string>> items;
-    const juce::PopupMenu menu = editor.BackgroundMenu();
+    const juce::PopupMenu menu = editor.Menus().BackgroundMenu();
     for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
         if (it.getItem().subMenu == nullptr)
             items.emplace_back(it.getItem().itemID, it.getItem().text.toStdString());
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[4], (std::pair<int, std::string>{7, "Curve 2"}));
     EXPECT_EQ(items[5], (std::pair<int, std::string>{8, "Curve 3"}));
-    editor.RunBackgroundMenuItem(8);
+    editor.Menus().RunBackgroundMenuItem(8);
     EXPECT_EQ(copies, (std::vector<std::pair<int, int>>{{0, 2}}));
 }
 
@@ -1067,7 +1068,7 @@ TEST_F(FunctionEditorFilesTest, TheBackgroundMenuLendsTheFileBrowsersSaveAsForCu
     boost::any_cast<ui::SignalOf<void(const std::string&)>*>(info.mObject)->connect([&saved](const std::string& path) {
         saved.push_back(path);
     });
-    const juce::PopupMenu menu = editor.BackgroundMenu();
+    const juce::PopupMenu menu = editor.Menus().BackgroundMenu();
     ASSERT_EQ(Texts(menu),
               (std::vector<std::string>{"Reset", "Duplicate", "Horizontal Flip", "Vertical Flip", "Save as..."}));
     // The item carries the browser's own action: the name popup, then a file of the browser's folder.
@@ -1087,7 +1088,7 @@ TEST_F(FunctionEditorFilesTest, TheBackgroundMenuLendsTheFileBrowsersSaveAsForCu
     EXPECT_EQ(saved, std::vector<std::string>{mFolder + "/Soft Rise.xml"});
     EXPECT_FALSE(popup.isVisible());
     // An editor without a browser has no such item; a selection leaves only its deletion.
-    EXPECT_EQ(Texts(Editor("Sampled").BackgroundMenu()),
+    EXPECT_EQ(Texts(Editor("Sampled").Menus().BackgroundMenu()),
               (std::vector<std::string>{"Reset", "Duplicate", "Horizontal Flip", "Vertical Flip"}));
     Load(widgetstest::kFirstData + 3, Block(3, {{0.0f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.9f, 0.9f, 0.5f}}));
     lib::DraggablePoint* point = editor.GetPoint(1).mPoint.get();
@@ -1096,7 +1097,7 @@ TEST_F(FunctionEditorFilesTest, TheBackgroundMenuLendsTheFileBrowsersSaveAsForCu
     point->mouseDown(Event(*point, centre, centre, ctrl));
     point->mouseUp(Event(*point, centre, centre, ctrl));
     ASSERT_EQ(editor.GetSelectedPoints().size(), 1u);
-    EXPECT_EQ(Texts(editor.BackgroundMenu()), std::vector<std::string>{"Delete selected points"});
+    EXPECT_EQ(Texts(editor.Menus().BackgroundMenu()), std::vector<std::string>{"Delete selected points"});
 }
 
 TEST_F(FunctionEditorFilesTest, TheCurrentPresetPathIsTheRootFolderJoinedWithTheText)

@@ -429,7 +429,7 @@ TEST_F(SoftKeyboardTest, EachKeyTakesEveryLookAttributeOfItsOwnTemplateButItsPla
                 ++compared;
             });
             EXPECT_GE(differingFromOther, 2) << "key " << i;
-            EXPECT_EQ(key.GetTooltipText(), "") << i;
+            EXPECT_EQ(key.GetTooltip().GetText(), "") << i;
         }
         EXPECT_GT(compared, 12 * 20);
     }

@@ -162,13 +162,14 @@ TEST_F(TextItem, StateImagesAndIconFilesAreNamedAfterTheLowerCaseLabel)
     model->UpdateAfterChildrenLoading();
 
     auto entry = Entry(*model, "Warm Pad", false);
-    EXPECT_EQ(entry->GetImagePath("img-off"), images + "/warm pad_off.png");
-    EXPECT_EQ(entry->GetImagePath("img-hover-off"), images + "/warm pad_off.png"); // the fallback
-    EXPECT_EQ(entry->GetImagePath("img-hover-on"), images + "/warm pad_on.png");
-    EXPECT_EQ(entry->GetImagePath("img-pre-selected"), images + "/warm pad_pre_selected.png");
+    EXPECT_EQ(entry->GetImages().GetImagePath("img-off"), images + "/warm pad_off.png");
+    EXPECT_EQ(entry->GetImages().GetImagePath("img-hover-off"), images + "/warm pad_off.png"); // the fallback
+    EXPECT_EQ(entry->GetImages().GetImagePath("img-hover-on"), images + "/warm pad_on.png");
+    EXPECT_EQ(entry->GetImages().GetImagePath("img-pre-selected"), images + "/warm pad_pre_selected.png");
     ASSERT_NE(entry->GetItemIcon(), nullptr);
-    EXPECT_EQ(entry->GetItemIcon()->GetImagePath("bg-image"), icons + "/warm pad.svg");
-    EXPECT_EQ(Entry(*model, "Warm Pad", true)->GetItemIcon()->GetImagePath("bg-image"), icons + "/quilvane.svg");
+    EXPECT_EQ(entry->GetItemIcon()->GetImages().GetImagePath("bg-image"), icons + "/warm pad.svg");
+    EXPECT_EQ(Entry(*model, "Warm Pad", true)->GetItemIcon()->GetImages().GetImagePath("bg-image"),
+              icons + "/quilvane.svg");
 
     // A toggled-on entry that is not selected shows the pre-selected image; a selected one its on image.
     const auto colourOf = [&](bool on) { return entry->GetStateImage(on).getPixelAt(4, 4); };
@@ -186,9 +187,9 @@ TEST_F(TextItem, StateImagesAndIconFilesAreNamedAfterTheLowerCaseLabel)
     AddChild(*converted, "Item_ItemIcon");
     converted->UpdateAfterChildrenLoading();
     auto renamed = Entry(*converted, "Warm Pad", true);
-    EXPECT_EQ(renamed->GetImagePath("img-off"), images + "/pads_off.png");
-    EXPECT_EQ(renamed->GetImagePath("img-on"), ui::SmartComponent::kNoImage);
-    EXPECT_EQ(renamed->GetItemIcon()->GetImagePath("bg-image"), icons + "/pad-icon.svg");
+    EXPECT_EQ(renamed->GetImages().GetImagePath("img-off"), images + "/pads_off.png");
+    EXPECT_EQ(renamed->GetImages().GetImagePath("img-on"), ui::ComponentImages::kNoImage);
+    EXPECT_EQ(renamed->GetItemIcon()->GetImages().GetImagePath("bg-image"), icons + "/pad-icon.svg");
 }
 
 TEST_F(TextItem, SelectionSwapsTheIconsAndTheTemplateIsThePalette)

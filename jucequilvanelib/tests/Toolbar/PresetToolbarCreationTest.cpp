@@ -155,14 +155,14 @@ TEST_F(PresetToolbarCreation, ThePresetTypeChoosesItsBackgroundVariant)
         id.type = type;
         id.name = name;
         toolbar->UpdatePresetBackground(id);
-        return background.GetImagePath("bg-image");
+        return background.GetImages().GetImagePath("bg-image");
     };
     for (const char* folder : {"Pad/1", "Pad/2", "Pad/3", "Default"})
         std::ofstream(backgrounds / folder / "PRESET-INFO.png") << "png";
     const std::string padPath = pathFor("Pad", "Warm Choir");
     EXPECT_EQ(pathFor("Pad", "Warm Choir"), padPath) << "the same name always shows the same variant";
     EXPECT_NE(padPath.find("/preset_bg/Pad/"), std::string::npos) << padPath;
-    EXPECT_EQ(background.GetImagePath("bg-image-hover"), padPath);
+    EXPECT_EQ(background.GetImages().GetImagePath("bg-image-hover"), padPath);
     std::set<std::string> variants;
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
         variants.insert(pathFor("Pad", name));

@@ -244,7 +244,7 @@ TEST_F(PresetToolbarWaitingBrowser, ThePageBuiltLaterShowsTheCurrentPresetsBackg
     Page().setVisible(true);
     Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
     ASSERT_NE(Toolbar().mPresetBackground, nullptr);
-    const std::string shown = Toolbar().mPresetBackground->GetImagePath("bg-image");
+    const std::string shown = Toolbar().mPresetBackground->GetImages().GetImagePath("bg-image");
     EXPECT_NE(shown.find("preset_bg/Default/PRESET-INFO.png"), std::string::npos) << shown;
 }
 

@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         if (mBuilder != nullptr)
-            mBuilder->CloseDebugWindow();
+            mBuilder->DebugTools().CloseDebugWindow();
         mDataHomeFolder.reset();
     }
 
@@ -84,11 +84,11 @@ TEST_F(ToolbarWindowEntries, TheZoomEntriesCarryTheShortcutsOnlyInTheStandaloneA
 TEST_F(ToolbarWindowEntries, TheResolutionsFollowTheZoomEntriesWithTheCurrentOneTicked)
 {
     qj::BrowserToolbarPreset& toolbar = Toolbar();
-    mBuilder->SetResolution("100%");
+    mBuilder->Resolutions().SetResolution("100%");
     EXPECT_EQ(SubMenuOf(toolbar.BuildSettingsMenu(), "Resize Window"),
               (std::vector<std::string>{"Zoom Out", "Zoom In", "75%", "100% (ticked)"}));
     ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "75%"));
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "75%");
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), "75%");
     EXPECT_EQ(mRoot->getWidth(), 600);
     EXPECT_EQ(SubMenuOf(toolbar.BuildSettingsMenu(), "Resize Window"),
               (std::vector<std::string>{"Zoom Out", "Zoom In", "75% (ticked)", "100%"}));
@@ -182,9 +182,9 @@ TEST_F(ToolbarWindowEntries, TheDebugWindowEntryNeedsItsModeFileAndOpensTheWindo
     const std::vector<std::string> lines = Lines(toolbar.BuildSettingsMenu());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Open Debug Window ");
-    ASSERT_EQ(mBuilder->GetDebugWindow(), nullptr);
+    ASSERT_EQ(mBuilder->DebugTools().GetDebugWindow(), nullptr);
     ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Open Debug Window "));
-    EXPECT_NE(mBuilder->GetDebugWindow(), nullptr);
+    EXPECT_NE(mBuilder->DebugTools().GetDebugWindow(), nullptr);
 }
 TEST_F(ToolbarWindowEntries, TheNKS2ViewerEntryNeedsItsModeFileAndAsksTheManager)
 {

@@ -78,7 +78,7 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
     EXPECT_EQ(toolbar.GetTutoEditorWindow(), static_cast<juce::Component*>(window));
     EXPECT_EQ(EditorWindows(), 1);
     // The controller listens to the built components.
-    EXPECT_EQ(mBuilder->GetTutoEditorListener(), &window->mController);
+    EXPECT_EQ(mBuilder->DebugTools().GetTutoEditorListener(), &window->mController);
     EXPECT_TRUE(toolbar.GetListeners().count(&window->mController) == 1);
     EXPECT_EQ(window->mController.mRoot, mRoot.get());
 
@@ -144,7 +144,7 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
     const ui::ISmartComponentListener* controller = &window->mController;
     window->closeButtonPressed();
     EXPECT_EQ(toolbar.GetTutoEditorWindow(), nullptr);
-    EXPECT_EQ(mBuilder->GetTutoEditorListener(), nullptr);
+    EXPECT_EQ(mBuilder->DebugTools().GetTutoEditorListener(), nullptr);
     EXPECT_EQ(toolbar.GetListeners().count(const_cast<ui::ISmartComponentListener*>(controller)), 0u);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(EditorWindows(), 0);

@@ -209,7 +209,7 @@ TEST_F(BaseViewTest, RebuildDetachesTheDebugListenerBeforeReloading)
     NamedListener listener;
     panel->AddListener(&listener);
     panel->SetInspected(true);
-    builder.SetDebugListener(&listener);
+    builder.DebugTools().SetDebugListener(&listener);
 
     CountingBaseView view(&builder, &root, true);
     EXPECT_EQ(builder.GetBaseView(), &view);
@@ -220,8 +220,8 @@ TEST_F(BaseViewTest, RebuildDetachesTheDebugListenerBeforeReloading)
     ASSERT_TRUE(RunMessageLoopUntil([&view] { return !view.mReloads.empty(); }, 5000));
     EXPECT_EQ(panel->GetListeners().count(&listener), 0u);
     EXPECT_FALSE(panel->IsInspected());
-    EXPECT_EQ(builder.GetDebugListener(), nullptr);
-    EXPECT_EQ(builder.GetDebugWindow(), nullptr);
+    EXPECT_EQ(builder.DebugTools().GetDebugListener(), nullptr);
+    EXPECT_EQ(builder.DebugTools().GetDebugWindow(), nullptr);
 }
 
 TEST_F(BaseViewTest, RebuildWithTheDebugWindowOpenReopensItWhereItWas)
@@ -238,18 +238,18 @@ TEST_F(BaseViewTest, RebuildWithTheDebugWindowOpenReopensItWhereItWas)
     root.SetBaseView(&view);
     view.addToDesktop(0);
     view.setVisible(true);
-    builder.OpenDebugWindow(false);
-    juce::Component* window = builder.GetDebugWindow();
+    builder.DebugTools().OpenDebugWindow(false);
+    juce::Component* window = builder.DebugTools().GetDebugWindow();
     ASSERT_NE(window, nullptr);
     window->setBounds(40, 50, 320, 240);
     const juce::Rectangle<int> bounds = window->getBounds();
 
     ui::UIBuilder::RequestRebuild(&view);
     ASSERT_TRUE(RunMessageLoopUntil([&view] { return !view.mReloads.empty(); }, 5000));
-    ASSERT_NE(builder.GetDebugWindow(), nullptr);
-    EXPECT_EQ(builder.GetDebugWindow()->getBounds(), bounds);
-    EXPECT_NE(builder.GetDebugListener(), nullptr);
-    builder.CloseDebugWindow();
+    ASSERT_NE(builder.DebugTools().GetDebugWindow(), nullptr);
+    EXPECT_EQ(builder.DebugTools().GetDebugWindow()->getBounds(), bounds);
+    EXPECT_NE(builder.DebugTools().GetDebugListener(), nullptr);
+    builder.DebugTools().CloseDebugWindow();
 }
 
 TEST_F(BaseViewTest, OverlayWithoutBuilderNamesAnUnknownError)

@@ -76,7 +76,7 @@ TEST_F(BackgroundImageTest, ABitmapIsStretchedOverTheWholeComponent)
     }
     ui::SmartComponent& component = Plain("Quarters", 0, 0, 40, 20);
     EXPECT_TRUE(Snapshot(component).getPixelAt(20, 10).isTransparent()); // nothing before the key is set
-    ASSERT_TRUE(component.SetImageAttribute("bg-image", path));
+    ASSERT_TRUE(component.GetImages().SetImageAttribute("bg-image", path));
     const juce::Image shot = Snapshot(component);
     EXPECT_TRUE(Close(shot.getPixelAt(2, 1), juce::Colour(0xFFFF0000u)));
     EXPECT_TRUE(Close(shot.getPixelAt(37, 1), juce::Colour(0xFF00FF00u)));
@@ -91,7 +91,7 @@ TEST_F(BackgroundImageTest, AVectorImageIsDrawnThroughItsDrawable)
     std::ofstream(path) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
                         << R"(<rect x="0" y="0" width="5" height="10" fill="#00ff00"/></svg>)";
     ui::SmartComponent& component = Plain("Vector", 0, 0, 40, 20);
-    ASSERT_TRUE(component.SetImageAttribute("bg-image", path));
+    ASSERT_TRUE(component.GetImages().SetImageAttribute("bg-image", path));
     const juce::Image shot = Snapshot(component);
     EXPECT_TRUE(Close(shot.getPixelAt(3, 10), juce::Colour(0xFF00FF00u)));
     EXPECT_TRUE(Close(shot.getPixelAt(16, 10), juce::Colour(0xFF00FF00u)));
@@ -105,7 +105,7 @@ TEST_F(BackgroundImageTest, ThePointerAndTheEnablementChooseTheImage)
     const juce::Colour hover(0xFF00FF00u);
     const juce::Colour disabled(0xFF0000FFu);
     ui::SmartComponent& component = Plain("States", 50, 50, 40, 30);
-    ASSERT_TRUE(component.SetImageAttribute("bg-image", Png("normal.png", 4, 3, normal.getARGB())));
+    ASSERT_TRUE(component.GetImages().SetImageAttribute("bg-image", Png("normal.png", 4, 3, normal.getARGB())));
     juce::ComponentPeer& peer = ShowInWindow();
     // The toolkit's hover test reads the real pointer: the server's pointer is
     // moved there, then the window is told of the move.
@@ -126,8 +126,9 @@ TEST_F(BackgroundImageTest, ThePointerAndTheEnablementChooseTheImage)
     EXPECT_EQ(component.GetCurrentImageName(), "bg-image");
     component.setEnabled(true);
 
-    ASSERT_TRUE(component.SetImageAttribute("bg-image-hover", Png("hover.png", 4, 3, hover.getARGB())));
-    ASSERT_TRUE(component.SetImageAttribute("disable-bg-image", Png("disabled.png", 4, 3, disabled.getARGB())));
+    ASSERT_TRUE(component.GetImages().SetImageAttribute("bg-image-hover", Png("hover.png", 4, 3, hover.getARGB())));
+    ASSERT_TRUE(
+        component.GetImages().SetImageAttribute("disable-bg-image", Png("disabled.png", 4, 3, disabled.getARGB())));
     EXPECT_EQ(component.GetCurrentImageName(), "bg-image-hover");
     EXPECT_TRUE(Close(centre(), hover));
     moveTo(300.0f, 250.0f);
@@ -164,8 +165,8 @@ TEST_F(BackgroundImageTest, AHoverImageRepaintsTheComponentWhenThePointerComesOv
     CountedPaints component;
     component.setBounds(50, 50, 40, 30);
     mRoot->addAndMakeVisible(component);
-    ASSERT_TRUE(component.SetImageAttribute("bg-image", Png("normal.png", 4, 3, 0xFFFF0000u)));
-    ASSERT_TRUE(component.SetImageAttribute("bg-image-hover", Png("hover.png", 4, 3, 0xFF00FF00u)));
+    ASSERT_TRUE(component.GetImages().SetImageAttribute("bg-image", Png("normal.png", 4, 3, 0xFFFF0000u)));
+    ASSERT_TRUE(component.GetImages().SetImageAttribute("bg-image-hover", Png("hover.png", 4, 3, 0xFF00FF00u)));
     juce::ComponentPeer& peer = ShowInWindow();
     // Waits (generously) for the window to paint the component again.
     const auto repaintedAfter = [&](float x, float y) {
@@ -201,7 +202,7 @@ TEST_F(BackgroundImageTest, ButtonsDrawTheirBackgroundImageOnce)
 
     Button button("Icon", true);
     button.setSize(40, 20);
-    ASSERT_TRUE(button.SetImageAttribute("bg-image", half));
+    ASSERT_TRUE(button.GetImages().SetImageAttribute("bg-image", half));
     EXPECT_TRUE(Close(Snapshot(button).getPixelAt(20, 10), once));
 }
 
@@ -241,7 +242,7 @@ TEST_F(BackgroundImageTest, AVectorButtonImageIsFittedAndDrawnInTheTextColour)
                         << R"(<rect x="0" y="0" width="10" height="10" fill="#000000"/></svg>)";
     Button button("Vector", true);
     button.setSize(40, 20);
-    ASSERT_TRUE(button.SetImageAttribute("img-off", path));
+    ASSERT_TRUE(button.GetImages().SetImageAttribute("img-off", path));
     for (const juce::uint32 text : {0xFF00FF00u, 0xFFFF0000u}) // the art is black again after each paint
     {
         button.GetDrawable().SetTextColour(juce::Colour(text));
@@ -265,7 +266,7 @@ TEST_F(BackgroundImageTest, AnUncontrolledSliderDrawsItsBarOverTheBackgroundImag
     BarOfItsOwn bar;
     bar.setSize(40, 20);
     bar.SetValue(0.5f);
-    ASSERT_TRUE(bar.SetImageAttribute("bg-image", Png("half.png", 8, 8, 0x80FFFFFFu)));
+    ASSERT_TRUE(bar.GetImages().SetImageAttribute("bg-image", Png("half.png", 8, 8, 0x80FFFFFFu)));
     const juce::Image shot = Snapshot(bar);
     EXPECT_TRUE(Close(shot.getPixelAt(10, 10), juce::Colour(0xFF00FFFFu))) << "the bar covers the image";
     EXPECT_TRUE(Close(shot.getPixelAt(30, 10), juce::Colour(0x80FFFFFFu))) << "the image once beside the bar";

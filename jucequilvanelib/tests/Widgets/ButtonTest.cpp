@@ -175,7 +175,7 @@ TEST_F(ButtonTest, ADisabledButtonShowsTheTintOnceAndLosesItWhenEnabledAgain)
     ASSERT_TRUE(imagestest::WritePng(png.getFullPathName().toStdString(), {60, 40, 0xFFFF0000u}));
     Button pictured("pictured", true);
     pictured.setSize(60, 40);
-    ASSERT_TRUE(pictured.SetImageAttribute("img-off", png.getFullPathName().toStdString()));
+    ASSERT_TRUE(pictured.GetImages().SetImageAttribute("img-off", png.getFullPathName().toStdString()));
     pictured.setEnabled(false);
     EXPECT_TRUE(Near(Snapshot(pictured).getPixelAt(30, 20), juce::Colours::red.overlaidWith(tint)));
     EXPECT_EQ(pictured.GetDrawable().GetForeground().GetColour().getAlpha(), 0);

@@ -194,8 +194,8 @@ TEST_F(ControlsTest, TheCopyIconFollowsItsStatusByIndex)
     // 128 / 1.3 truncated, alpha kept.
     EXPECT_EQ(first.GetColours()[4], juce::Colour(0xFF626262u));
     EXPECT_EQ(first.GetColours()[5], first.GetColours()[4]);
-    EXPECT_EQ(first.GetTooltipText(), "Copy");
-    EXPECT_EQ(zero.GetTooltipText(), "");
+    EXPECT_EQ(first.GetTooltip().GetText(), "Copy");
+    EXPECT_EQ(zero.GetTooltip().GetText(), "");
 
     first.UpdateStatus(0, 3);
     zero.UpdateStatus(0, 3);
@@ -204,7 +204,7 @@ TEST_F(ControlsTest, TheCopyIconFollowsItsStatusByIndex)
     EXPECT_TRUE(first.isVisible());
     EXPECT_EQ(first.GetGlyphColour(), juce::Colour(0xFF303030u));
     first.SetMode(1);
-    EXPECT_EQ(first.GetTooltipText(), "Cancel Copy/Paste");
+    EXPECT_EQ(first.GetTooltip().GetText(), "Cancel Copy/Paste");
     // Leaving the active status in paste mode keeps it shown.
     first.UpdateStatus(0, 0);
     EXPECT_TRUE(first.isVisible());

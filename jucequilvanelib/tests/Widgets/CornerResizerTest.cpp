@@ -115,6 +115,6 @@ TEST_F(ScaleCornerTest, AReleaseSnapsTheRootToTheNearestResolution)
     // The aspect ratio of the press: 310 wide, 310 / (4 / 3) truncated high.
     EXPECT_EQ(mRoot->getBounds(), juce::Rectangle<int>(0, 0, 310, 232));
     corner.mouseUp(event(start + juce::Point<float>(-90.0f, -90.0f)));
-    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "small");
+    EXPECT_EQ(mBuilder->Resolutions().GetCurrentResolutionName(), "small");
 }
 } // namespace

@@ -64,9 +64,9 @@ TEST_F(DynaListTest, EachElementGetsTheDeclaredConnections)
     ASSERT_NE(button, nullptr);
     ASSERT_NE(label, nullptr);
     button->SetToggleState(true);
-    EXPECT_TRUE(label->GetDisplayOnlyParamName());
+    EXPECT_TRUE(label->GetTooltip().GetDisplayOnlyParamName());
     auto* other = dynamic_cast<ui::SmartComponent*>(list.GetElements()[1]->FindChild("1lab", true));
-    EXPECT_FALSE(other->GetDisplayOnlyParamName());
+    EXPECT_FALSE(other->GetTooltip().GetDisplayOnlyParamName());
 }
 
 TEST_F(DynaListTest, AGridFillsRowsWithinTheListsWidth)

@@ -117,14 +117,14 @@ TEST_F(PanelTest, NearTheRightBorderThePanelGoesLeftAndStaysThere)
 
 TEST_F(PanelTest, TooltipOnLeftAndAnExplicitPositionPlaceThePanel)
 {
-    mTarget.GetTooltipSettings().mOnLeft = true;
+    mTarget.GetTooltip().GetSettings().mOnLeft = true;
     Prepare(true);
     mPanel.SetEntries({Line("T", "Bright")});
     EXPECT_TRUE(mPanel.IsOnLeft());
     EXPECT_LT(mPanel.getRight(), mTarget.getX());
 
-    mTarget.GetTooltipSettings().mOnLeft = false;
-    mTarget.SetPopupPosition({12, 3});
+    mTarget.GetTooltip().GetSettings().mOnLeft = false;
+    mTarget.GetTooltip().SetPopupPosition({12, 3});
     Prepare();
     mPanel.SetEntries({Line("T", "Bright")});
     EXPECT_EQ(mPanel.getPosition(), juce::Point<int>(100 + 12, 100 + 3));

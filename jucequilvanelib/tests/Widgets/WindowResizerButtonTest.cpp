@@ -34,7 +34,7 @@ TEST_F(WindowResizerButtonTest, TurningAButtonOnAndOffReturnsTheRootToItsSize)
 {
     ASSERT_TRUE(Build("resizerbuttons.xml")) << mBuilder->GetBuildError();
     auto& grow = BuiltAs<WindowResizerButton>("Grow");
-    EXPECT_EQ(mBuilder->GetResolutionListeners().size(), 2u);
+    EXPECT_EQ(mBuilder->Resolutions().GetResolutionListeners().size(), 2u);
     grow.SetToggleState(true);
     EXPECT_EQ(mView.getWidth(), 700);
     EXPECT_EQ(mView.GetRequestedHeight(), 350);
@@ -47,7 +47,7 @@ TEST_F(WindowResizerButtonTest, TurningAButtonOnAndOffReturnsTheRootToItsSize)
     bound.SetToggleState(true);
     EXPECT_EQ(mView.getWidth(), 500);
     mView.SetSize(400, 300);
-    for (auto* resizer : mBuilder->GetResolutionListeners())
+    for (auto* resizer : mBuilder->Resolutions().GetResolutionListeners())
         resizer->OnResolutionChanged();
     EXPECT_EQ(mView.getWidth(), 500);
     EXPECT_EQ(mView.GetRequestedHeight(), 300);
@@ -72,7 +72,7 @@ TEST_F(WindowResizerButtonTest, ButtonsLeaveTheBuilderAndOutliveIt)
     ASSERT_TRUE(Build("resizerbuttons.xml")) << mBuilder->GetBuildError();
     mView.removeChildComponent(mRoot.get());
     mRoot.reset();
-    EXPECT_TRUE(mBuilder->GetResolutionListeners().empty());
+    EXPECT_TRUE(mBuilder->Resolutions().GetResolutionListeners().empty());
 
     // The tree outlives its builder: the buttons must not touch its list afterwards.
     mRoot = std::make_unique<ui::SmartComponent>("root");

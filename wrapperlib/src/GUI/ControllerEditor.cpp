@@ -322,7 +322,7 @@ DadarBaseView* BaseController::createView()
                     break;
                 }
             if (!sizeStored && builder != nullptr)
-                builder->FitResolutionToDisplay();
+                builder->Resolutions().FitResolutionToDisplay();
 
             NotifyAllParamValues(0, kEditorRefreshMode, {});
 
@@ -495,12 +495,12 @@ void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized, s
     auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
     if (const auto size = GetGeneralParamId(kGeneralGuiSize, 0); size && *size == id && builder != nullptr)
     {
-        const auto& resolutions = builder->GetResolutions();
+        const auto& resolutions = builder->Resolutions().GetResolutions();
         if (!resolutions.empty())
         {
             const auto last = static_cast<float>(resolutions.size() - 1);
             const auto index = static_cast<std::size_t>(std::clamp(normalized, 0.0f, 1.0f) * last + 0.5f);
-            builder->SetResolution(resolutions[index].mName);
+            builder->Resolutions().SetResolution(resolutions[index].mName);
             if (root != nullptr)
                 root->OnScaleChanged();
         }
@@ -558,7 +558,8 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     }
     container->ClearChildEntries();
     auto slotView = std::make_unique<ui::SmartComponent>("Slot " + n + " View Comp");
-    const std::string resolution = mainBuilder != nullptr ? mainBuilder->GetCurrentResolutionName() : std::string();
+    const std::string resolution =
+        mainBuilder != nullptr ? mainBuilder->Resolutions().GetCurrentResolutionName() : std::string();
     mSlotEngines->Record(slot).mInstrumentUI.reset();
 
     CreateUIBuilder(slot, instrumentText, slotView.get());
@@ -591,7 +592,7 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
 
     bool result = true;
     if (!resolution.empty())
-        builder->SetResolution(resolution);
+        builder->Resolutions().SetResolution(resolution);
     container->setSize(container->getWidth(), slotView->getHeight());
     slotView->setBounds(0, 0, container->getWidth(), slotView->getHeight());
 

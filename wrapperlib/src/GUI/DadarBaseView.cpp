@@ -427,7 +427,7 @@ bool DadarBaseView::CanRenderOpenGL()
 void DadarBaseView::OpenAboutBox()
 {
     if (ui::UIBuilder* builder = GetBuilder())
-        builder->OpenAboutBox();
+        builder->DebugTools().OpenAboutBox();
 }
 
 void DadarBaseView::Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver)
@@ -565,15 +565,15 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
         browser()->OnHardwareBrowse(has(kShift));
         return true;
     }
-    if (letter == 'R' && has(kShift) && ui::UIBuilder::HasModeFile("debug"))
+    if (letter == 'R' && has(kShift) && ui::BuilderDebugTools::HasModeFile("debug"))
     {
         ScheduleRebuild();
         return true;
     }
-    if (letter == 'D' && has(kShift) && ui::UIBuilder::HasModeFile("debug"))
+    if (letter == 'D' && has(kShift) && ui::BuilderDebugTools::HasModeFile("debug"))
     {
         if (builder != nullptr)
-            builder->ToggleDebugWindow(has(kCtrl));
+            builder->DebugTools().ToggleDebugWindow(has(kCtrl));
         repaint();
         // The editor keeps the keys: the next Shift+D closes the window again.
         grabKeyboardFocus();
@@ -594,13 +594,13 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
     if (plus && (mods == kCtrl || mods == (kShift | kCtrl)))
     {
         if (builder != nullptr)
-            builder->NextResolution();
+            builder->Resolutions().NextResolution();
         return true;
     }
     if (minus && mods == kCtrl)
     {
         if (builder != nullptr)
-            builder->PreviousResolution();
+            builder->Resolutions().PreviousResolution();
         return true;
     }
     return false;

@@ -90,12 +90,12 @@ void DadarViewComp::RegisterSignalsAndSlots()
     slot("ZoomIn", [this] {
         DadarBaseView* view = GetDadarBaseView();
         if (view != nullptr && view->GetBuilder() != nullptr)
-            view->GetBuilder()->NextResolution();
+            view->GetBuilder()->Resolutions().NextResolution();
     });
     slot("ZoomOut", [this] {
         DadarBaseView* view = GetDadarBaseView();
         if (view != nullptr && view->GetBuilder() != nullptr)
-            view->GetBuilder()->PreviousResolution();
+            view->GetBuilder()->Resolutions().PreviousResolution();
     });
 }
 

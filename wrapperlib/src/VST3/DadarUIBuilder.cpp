@@ -147,11 +147,11 @@ void DadarUIBuilder::UpdateRootCompSize()
     UIBuilder::UpdateRootCompSize();
     ui::SmartComponent* root = GetRootComponent();
     auto* scaled = dynamic_cast<IScaledRootView*>(root);
-    const auto& resolutions = GetResolutions();
+    const auto& resolutions = Resolutions().GetResolutions();
     if (scaled == nullptr || GetSlot() != 0 || resolutions.empty())
         return;
     const auto found = std::find_if(resolutions.begin(), resolutions.end(), [this](const Resolution& resolution) {
-        return resolution.mName == GetCurrentResolutionName();
+        return resolution.mName == Resolutions().GetCurrentResolutionName();
     });
     // The base sized the root only for a resolution it could scale to.
     if (found == resolutions.end() || root->getWidth() != found->mWidth)
@@ -160,8 +160,8 @@ void DadarUIBuilder::UpdateRootCompSize()
         context->mUiScale = 1.0f;
     JuceQuilvaneLib::DefaultFontScale::Set(1.0f);
     CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance()->ScalePopupMenuFont(1.0f);
-    const Resolution* reference = GetReferenceResolution();
-    scaled->SetGuiScale(GetScaleFactor(), reference->mWidth, reference->mHeight);
+    const Resolution* reference = Resolutions().GetReferenceResolution();
+    scaled->SetGuiScale(Resolutions().GetScaleFactor(), reference->mWidth, reference->mHeight);
 }
 
 void DadarUIBuilder::DumpParameters(bool all)

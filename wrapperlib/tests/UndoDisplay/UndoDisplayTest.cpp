@@ -191,22 +191,22 @@ TEST_F(UndoDisplayTest, TheButtonsFollowTheHistoryAndUndoOnAClick)
     Button& redo = *buttons[1];
     EXPECT_FALSE(undo.isEnabled());
     EXPECT_FALSE(redo.isEnabled());
-    EXPECT_EQ(undo.GetTooltipText(), "Undo");
-    EXPECT_EQ(redo.GetTooltipText(), "Redo");
+    EXPECT_EQ(undo.GetTooltip().GetText(), "Undo");
+    EXPECT_EQ(redo.GetTooltip().GetText(), "Redo");
 
     Edit("A", 1);
     Edit("B", 2);
     EXPECT_TRUE(undo.isEnabled());
     EXPECT_FALSE(redo.isEnabled());
-    EXPECT_EQ(undo.GetTooltipText(), "Undo \"B : 0 > 2\"");
+    EXPECT_EQ(undo.GetTooltip().GetText(), "Undo \"B : 0 > 2\"");
 
     Click(undo, {45, 20});
     Settle();
     EXPECT_EQ(mUndo.GetCurrentTransactionNumber(), 1);
     EXPECT_FALSE(undo.GetToggleState());
-    EXPECT_EQ(undo.GetTooltipText(), "Undo \"A : 0 > 1\"");
+    EXPECT_EQ(undo.GetTooltip().GetText(), "Undo \"A : 0 > 1\"");
     EXPECT_TRUE(redo.isEnabled());
-    EXPECT_EQ(redo.GetTooltipText(), "Redo \"B : 0 > 2\"");
+    EXPECT_EQ(redo.GetTooltip().GetText(), "Redo \"B : 0 > 2\"");
 
     Click(redo, {45, 20});
     Settle();

@@ -104,8 +104,9 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
 BrowserToolbarPreset::~BrowserToolbarPreset()
 {
     if (auto* window = dynamic_cast<ui::IDebugToolWindow*>(mTutoEditorWindow.get());
-        window != nullptr && mBuilder != nullptr && mBuilder->GetTutoEditorListener() == window->GetListener())
-        mBuilder->SetTutoEditorListener(nullptr);
+        window != nullptr && mBuilder != nullptr &&
+        mBuilder->DebugTools().GetTutoEditorListener() == window->GetListener())
+        mBuilder->DebugTools().SetTutoEditorListener(nullptr);
     mTutoEditorWindow.reset();
     stopTimer(kPreviousNextReloadTimer);
     for (Button* button : {mPresetNameButton, mSettingsButton, mNextButton, mPreviousButton, mLikeButton})

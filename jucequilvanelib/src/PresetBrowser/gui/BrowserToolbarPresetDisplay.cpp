@@ -241,8 +241,8 @@ void BrowserToolbarPreset::UpdatePresetBackground(const PresetDataId& id)
         folder = id.type + "/" + std::to_string(hash % static_cast<std::size_t>(found->second) + 1) + "/";
     }
     const std::string path = mPresetBackgroundFolder + folder + "PRESET-INFO.png";
-    if (mPresetBackground->SetImageAttribute("bg-image", path))
-        mPresetBackground->SetImageAttribute("bg-image-hover", path);
+    if (mPresetBackground->GetImages().SetImageAttribute("bg-image", path))
+        mPresetBackground->GetImages().SetImageAttribute("bg-image-hover", path);
     mPresetBackground->repaint();
 }
 } // namespace Quilvane::JuceQuilvaneLib

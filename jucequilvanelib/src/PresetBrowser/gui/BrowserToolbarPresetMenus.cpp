@@ -437,13 +437,13 @@ bool BrowserToolbarPreset::BuildSettingsMenuResolution(juce::PopupMenu& menu)
     sizes.addItem(shortcuts ? "Zoom Out (Cmd -)" : "Zoom Out", true, false, [this] { mZoomOut(); });
     sizes.addItem(shortcuts ? "Zoom In (Cmd +)" : "Zoom In", true, false, [this] { mZoomIn(); });
     if (mBuilder != nullptr)
-        for (const ui::UIBuilder::Resolution& resolution : mBuilder->GetResolutions())
+        for (const ui::UIBuilder::Resolution& resolution : mBuilder->Resolutions().GetResolutions())
         {
             const std::string name = resolution.mName;
-            sizes.addItem(name, true, name == mBuilder->GetCurrentResolutionName(), [this, name] {
+            sizes.addItem(name, true, name == mBuilder->Resolutions().GetCurrentResolutionName(), [this, name] {
                 Guarded("Resize Window", [this, &name] {
                     if (mBuilder != nullptr)
-                        mBuilder->SetResolution(name);
+                        mBuilder->Resolutions().SetResolution(name);
                 });
             });
         }
@@ -475,7 +475,7 @@ void BrowserToolbarPreset::OpenTutoEditorWindow()
     if (display == nullptr || mTutoEditorWindow != nullptr || !create)
         return;
     mTutoEditorWindow = create(mPresetManager, mBuilder != nullptr ? &mBuilder->GetShared() : nullptr,
-                               ui::UIBuilder::HasModeFile(kDebugModeName));
+                               ui::BuilderDebugTools::HasModeFile(kDebugModeName));
     auto* window = dynamic_cast<ui::IDebugToolWindow*>(mTutoEditorWindow.get());
     if (window == nullptr)
     {
@@ -484,7 +484,7 @@ void BrowserToolbarPreset::OpenTutoEditorWindow()
     }
     window->SetCloseCallback([this] {
         if (mBuilder != nullptr)
-            mBuilder->SetTutoEditorListener(nullptr);
+            mBuilder->DebugTools().SetTutoEditorListener(nullptr);
         // The window is running this callback: it is forgotten now, deleted after it.
         std::shared_ptr<juce::Component> closing(std::move(mTutoEditorWindow));
         closing->setVisible(false);
@@ -498,7 +498,7 @@ void BrowserToolbarPreset::OpenTutoEditorWindow()
         document->setUsingNativeTitleBar(true);
     mTutoEditorWindow->setVisible(true);
     if (mBuilder != nullptr)
-        mBuilder->SetTutoEditorListener(window->GetListener(), [this] {
+        mBuilder->DebugTools().SetTutoEditorListener(window->GetListener(), [this] {
             // The builder goes before this toolbar (an editor closing): the window goes with
             // it, and nothing here reaches the builder again.
             mBuilder = nullptr;
@@ -528,23 +528,23 @@ bool BrowserToolbarPreset::BuildSettingsMenuModes(juce::PopupMenu& menu)
                      [this] { Guarded("Open Sound Design Window", [this] { OpenSoundDesignWindow(); }); });
         added = true;
     }
-    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile("nks2"))
+    if (mBuilder != nullptr && ui::BuilderDebugTools::HasModeFile("nks2"))
     {
         menu.addItem("NKS2 Viewer ", true, false,
                      [this] { Guarded("NKS2 Viewer", [this] { mPresetManager->ShowNKS2Viewer(); }); });
         added = true;
     }
-    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile(kDebugModeName))
+    if (mBuilder != nullptr && ui::BuilderDebugTools::HasModeFile(kDebugModeName))
     {
         menu.addItem("Open Debug Window ", true, false, [this] {
             Guarded("Open Debug Window", [this] {
                 if (mBuilder != nullptr)
-                    mBuilder->OpenDebugWindow(false);
+                    mBuilder->DebugTools().OpenDebugWindow(false);
             });
         });
         added = true;
     }
-    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile("tutoeditor"))
+    if (mBuilder != nullptr && ui::BuilderDebugTools::HasModeFile("tutoeditor"))
     {
         menu.addItem("Open Tuto Editor Window ", true, false,
                      [this] { Guarded("Open Tuto Editor Window", [this] { OpenTutoEditorWindow(); }); });

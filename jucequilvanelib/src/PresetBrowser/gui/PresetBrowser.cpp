@@ -220,7 +220,7 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
         const std::string file = InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, false) + ".png";
         bool shown = false;
         for (const char* folder : {kInstrumentPictures, kSharedInstrumentPictures})
-            if ((shown = found->second->SetImageAttribute("bg-image", folder + file)))
+            if ((shown = found->second->GetImages().SetImageAttribute("bg-image", folder + file)))
                 break;
         if (!shown)
             CLog::LogParts("preset", CLog::kWarning, "[PresetBrowser] ", "No picture of the product: ", file);

@@ -27,21 +27,8 @@ using DeclarativeUI::SignalOf;
 using DeclarativeUI::SlotFunction;
 using Node = rapidxml::xml_node<>;
 
-struct SimpleFilledComponent::GridSignals
-{
-    SignalOf<void(const std::string&, int)> mAddOrRemoveNames;
-    std::map<std::string, SignalOf<void(const std::string&)>> mText;
-    std::map<std::string, SignalOf<void()>> mVoid;
-    std::map<std::string, SignalOf<void(int)>> mInt;
-};
-
 namespace
 {
-constexpr const char* kTextSignals[] = {"SelectedNames", "ElementClickedString", "UpdateListenersColor",
-                                        "ComponentChanged"};
-constexpr const char* kVoidSignals[] = {"ElementClicked", "LastAdditionalElementClicked", "Reorganized"};
-constexpr const char* kIntSignals[] = {"IsEmpty", "DisablePrevious", "DisableNext", "HideSeeAll"};
-
 /** Splits at "," without empty pieces; the pieces are not trimmed. */
 std::vector<std::string> SplitNames(const std::string& text)
 {
@@ -207,7 +194,8 @@ SimpleFilledComponent::CreateSimpleFilledComponent(const Node* element, const st
 SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const SFilledComponentData& data)
     : DrawnSmartComponent(name), ISmartComponentListener(name + "_Listener"), mData(data),
       mTitleBounds(SplitIntegers(data.mTitleBounds, "title-bounds")),
-      mElementBounds(SplitIntegers(data.mElementBounds, "element-bounds"))
+      mElementBounds(SplitIntegers(data.mElementBounds, "element-bounds")), mRowSeparators(*this),
+      mCompanions(*this, *this), mGridSignals([this] { return Join(GetSelectedItems()); })
 {
     if (mData.mMaxRows != 0)
     {
@@ -222,11 +210,6 @@ SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const SFil
 SimpleFilledComponent::~SimpleFilledComponent()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
-    for (auto& [item, companions] : mCompanions)
-        for (auto& companion : companions)
-            if (auto* smart = dynamic_cast<DeclarativeUI::SmartComponent*>(companion.get()))
-                smart->RemoveListener(this);
-    mCompanions.clear();
     for (auto& item : mItems)
         item->RemoveListener(this);
 }
@@ -346,7 +329,7 @@ void SimpleFilledComponent::SetItems(const std::vector<std::string>& names, bool
     mKeepHistory = keepHistory;
     if (clearHistory)
         mSelectionHistory.clear();
-    if (mRegisteredSignals.count("ComponentChanged") != 0)
+    if (mGridSignals.IsRegistered("ComponentChanged"))
     {
         const std::vector<std::string> selected = GetSelectedItems();
         std::vector<std::string> visible;
@@ -358,7 +341,7 @@ void SimpleFilledComponent::SetItems(const std::vector<std::string>& names, bool
         std::set_intersection(selected.begin(), selected.end(), visible.begin(), visible.end(),
                               std::back_inserter(both));
         both.erase(std::unique(both.begin(), both.end()), both.end());
-        EmitText("ComponentChanged", Join(both));
+        mGridSignals.EmitText("ComponentChanged", Join(both));
     }
     // A zoomable that follows its content's size takes the new height.
     if (auto* zoomable = dynamic_cast<ZoomableComponent*>(findParentComponentOfClass<DeclarativeUI::SmartComponent>());
@@ -389,7 +372,10 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         addChildComponent(*item);
         mItems.push_back(std::move(item));
     }
-    CreateSeparators(former, count);
+    if (mData.mSeparator && mData.mElemByRow >= 1)
+        mRowSeparators.Create(former, count, static_cast<std::size_t>(mData.mElemByRow), GetName(),
+                              IsSet(mData.mSeparatorColour) ? mData.mSeparatorColour : juce::Colour(0u),
+                              std::max(1, static_cast<int>(2.0f * mScale)));
     if (count > mShownCount)
     {
         for (std::size_t i = mShownCount; i < std::min(count, former); ++i)
@@ -405,63 +391,17 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         }
     }
     mShownCount = count;
-    EmitInt("IsEmpty", count == 0 ? 1 : 0);
+    mGridSignals.EmitInt("IsEmpty", count == 0 ? 1 : 0);
     const bool oneRow = static_cast<std::size_t>(std::max(0, mData.mElemByRow)) >= count && mData.mElemByRow >= 0;
-    EmitInt("DisableNext", oneRow ? 1 : 0);
-    EmitInt("HideSeeAll", oneRow ? 1 : 0);
+    mGridSignals.EmitInt("DisableNext", oneRow ? 1 : 0);
+    mGridSignals.EmitInt("HideSeeAll", oneRow ? 1 : 0);
 }
 
 void SimpleFilledComponent::HideItem(EditableButton& item)
 {
     item.setVisible(false);
-    for (juce::Component* companion : GetCompanions(item))
+    for (juce::Component* companion : mCompanions.Of(item))
         companion->setVisible(false);
-}
-
-juce::Component* SimpleFilledComponent::FindCompanion(const EditableButton& item, const std::string& name) const
-{
-    const auto found = mCompanions.find(&item);
-    if (found == mCompanions.end())
-        return nullptr;
-    for (const auto& companion : found->second)
-        if (companion->getName().toStdString() == name)
-            return companion.get();
-    return nullptr;
-}
-
-juce::Component* SimpleFilledComponent::AddCompanion(const EditableButton& item,
-                                                     std::unique_ptr<juce::Component> companion)
-{
-    juce::Component* added = companion.get();
-    addChildComponent(*added);
-    mCompanions[&item].push_back(std::move(companion));
-    return added;
-}
-
-void SimpleFilledComponent::RemoveCompanion(const EditableButton& item, const juce::Component* companion)
-{
-    const auto found = mCompanions.find(&item);
-    if (found == mCompanions.end())
-        return;
-    auto& list = found->second;
-    const auto entry =
-        std::find_if(list.begin(), list.end(), [&](const auto& owned) { return owned.get() == companion; });
-    if (entry == list.end())
-        return;
-    if (auto* smart = dynamic_cast<DeclarativeUI::SmartComponent*>(entry->get()))
-        smart->RemoveListener(this);
-    removeChildComponent(entry->get());
-    list.erase(entry);
-}
-
-std::vector<juce::Component*> SimpleFilledComponent::GetCompanions(const EditableButton& item) const
-{
-    std::vector<juce::Component*> companions;
-    const auto found = mCompanions.find(&item);
-    if (found != mCompanions.end())
-        for (const auto& companion : found->second)
-            companions.push_back(companion.get());
-    return companions;
 }
 
 ButtonToggleAttributes SimpleFilledComponent::ItemToggleAttributes(juce::Colour textActive) const
@@ -614,7 +554,7 @@ void SimpleFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponen
         return;
     if (LastElement() != nullptr && component == LastElement())
     {
-        EmitVoid("LastAdditionalElementClicked");
+        mGridSignals.EmitVoid("LastAdditionalElementClicked");
         return;
     }
     const bool extending = mAllowExtendingClick && mData.mMultipleSelectionUsingCommand &&
@@ -630,8 +570,8 @@ void SimpleFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponen
     else
         return;
     NotifyItemSelected(button->GetToggleState(), name, extending, true);
-    EmitVoid("ElementClicked");
-    EmitText("ElementClickedString", name);
+    mGridSignals.EmitVoid("ElementClicked");
+    mGridSignals.EmitText("ElementClickedString", name);
 }
 
 void SimpleFilledComponent::OnItemDoubleClicked(DeclarativeUI::SmartComponent* /*component*/)
@@ -654,9 +594,9 @@ void SimpleFilledComponent::NotifyItemSelected(bool selected, const std::string&
         else
             mSelectionHistory.emplace_back(name, selected);
     }
-    if (notify && mSignals != nullptr && mRegisteredSignals.count("AddOrRemoveNames") != 0)
-        mSignals->mAddOrRemoveNames(name, selected ? 1 : 0);
-    EmitSelectedNames();
+    if (notify)
+        mGridSignals.EmitAddOrRemoveNames(name, selected);
+    mGridSignals.EmitSelectedNames();
 }
 
 void SimpleFilledComponent::NotifyItemsSelected(const std::vector<std::string>& names, bool extending, bool notify)
@@ -673,7 +613,7 @@ void SimpleFilledComponent::ForEachItemWithText(const std::vector<std::string>& 
         item->SetToggleState(on);
         item->repaint();
         if (notify)
-            EmitSelectedNames();
+            mGridSignals.EmitSelectedNames();
     }
 }
 
@@ -721,8 +661,7 @@ void SimpleFilledComponent::AddItem(const std::string& name)
     else
         names.push_back(add);
     SetItems(names, false, true);
-    if (mSignals != nullptr && mRegisteredSignals.count("AddOrRemoveNames") != 0)
-        mSignals->mAddOrRemoveNames(name, 1);
+    mGridSignals.EmitAddOrRemoveNames(name, true);
 }
 
 void SimpleFilledComponent::UpdateTitleColour()
@@ -732,8 +671,8 @@ void SimpleFilledComponent::UpdateTitleColour()
         colour = IsSet(mData.mTitleTextColour) ? mData.mTitleTextColour : GetGridTextColour();
     else
         colour = IsSet(mData.mTitleTextSelectedColour) ? mData.mTitleTextSelectedColour : mData.mTextColourActive;
-    if (mRegisteredSignals.count("UpdateListenersColor") != 0)
-        EmitText("UpdateListenersColor", colour.toDisplayString(true).toUpperCase().toStdString());
+    if (mGridSignals.IsRegistered("UpdateListenersColor"))
+        mGridSignals.EmitText("UpdateListenersColor", colour.toDisplayString(true).toUpperCase().toStdString());
 }
 
 void SimpleFilledComponent::SetTextColorActive(const std::string& text)
@@ -756,54 +695,9 @@ void SimpleFilledComponent::SetTextColorActive(const std::string& text)
 
 // ---------------------------------------------------------------- signals and slots
 
-void SimpleFilledComponent::EmitInt(const char* name, int value)
-{
-    if (mSignals == nullptr || mRegisteredSignals.count(name) == 0)
-        return;
-    mSignals->mInt[name](value);
-}
-
-void SimpleFilledComponent::EmitText(const char* name, const std::string& text)
-{
-    if (mSignals == nullptr || mRegisteredSignals.count(name) == 0)
-        return;
-    mSignals->mText[name](text);
-}
-
-void SimpleFilledComponent::EmitVoid(const char* name)
-{
-    if (mSignals == nullptr || mRegisteredSignals.count(name) == 0)
-        return;
-    mSignals->mVoid[name]();
-}
-
-void SimpleFilledComponent::EmitSelectedNames()
-{
-    if (mRegisteredSignals.count("SelectedNames") != 0)
-        EmitText("SelectedNames", Join(GetSelectedItems()));
-}
-
 bool SimpleFilledComponent::RegisterSignalImpl(const std::string& name)
 {
-    using namespace DeclarativeUI;
-    if (mSignals == nullptr)
-        mSignals = std::make_unique<GridSignals>();
-    const auto known = [&](const auto& names) {
-        return std::any_of(std::begin(names), std::end(names),
-                           [&](const char* candidate) { return name == candidate; });
-    };
-    if (name == "AddOrRemoveNames")
-        RegisterSignal(name, e_void_string_int, &mSignals->mAddOrRemoveNames);
-    else if (known(kTextSignals))
-        RegisterSignal(name, e_void_string, &mSignals->mText[name]);
-    else if (known(kVoidSignals))
-        RegisterSignal(name, e_void_void, &mSignals->mVoid[name]);
-    else if (known(kIntSignals))
-        RegisterSignal(name, e_void_int, &mSignals->mInt[name]);
-    else
-        return SmartComponent::RegisterSignalImpl(name);
-    mRegisteredSignals.insert(name);
-    return true;
+    return mGridSignals.Register(name, *this) || SmartComponent::RegisterSignalImpl(name);
 }
 
 bool SimpleFilledComponent::RegisterSlotImpl(const std::string& name)

@@ -9,7 +9,10 @@
 #include "widgets/buttons/Button.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "widgets/common/DrawnSmartComponent.h"
+#include "PresetBrowser/gui/GridCompanions.h"
+#include "PresetBrowser/gui/GridSignals.h"
 #include "PresetBrowser/gui/ItemDrawables.h"
+#include "PresetBrowser/gui/RowSeparators.h"
 
 #include <cstdint>
 #include <map>
@@ -222,7 +225,7 @@ public:
     /** The grid's text colour: its drawable's (transparent black when none). */
     juce::Colour GetGridTextColour() const;
     /** The grid's separators (one per row boundary). */
-    const std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>>& GetSeparators() const { return mSeparators; }
+    const RowSeparators& GetRowSeparators() const { return mRowSeparators; }
     /** Marks the grid as built, with the width its layout refers to. */
     void MarkInitialised(int referenceWidth);
     /** The zoomable container that RevealItem scrolls; none when the grid has none. */
@@ -250,10 +253,6 @@ protected:
     void FocusItem(std::size_t index);
     /** Hides an item with the components attached to it. */
     void HideItem(EditableButton& item);
-    void EmitInt(const char* name, int value);
-    void EmitText(const char* name, const std::string& text);
-    void EmitVoid(const char* name);
-    void EmitSelectedNames();
     /** The scroll steps of the paging slots. */
     void ScrollPrevious(bool layout);
     void ScrollNext();
@@ -263,15 +262,6 @@ protected:
     void RefreshElementAndTitle(EditableButton& item, const std::string& name, bool selected, bool available);
     /** Bounds of the element rectangle of an item at (x, y). */
     juce::Rectangle<int> ElementRect(const juce::Rectangle<int>& cell) const;
-    void PlaceSeparators();
-    void CreateSeparators(std::size_t formerCount, std::size_t newCount);
-    int TextWidth(EditableButton& item) const;
-    /** The components that go with an item (its title, its nested grid),
-        owned by the grid and hidden with the item. */
-    juce::Component* FindCompanion(const EditableButton& item, const std::string& name) const;
-    juce::Component* AddCompanion(const EditableButton& item, std::unique_ptr<juce::Component> companion);
-    void RemoveCompanion(const EditableButton& item, const juce::Component* companion);
-    std::vector<juce::Component*> GetCompanions(const EditableButton& item) const;
 
     SFilledComponentData mData;
     std::vector<int> mTitleBounds;
@@ -301,7 +291,7 @@ protected:
     int mLastItemSelectedWidth = 0;
     juce::Colour mEditTextColour{0xFFFFFFFFu};
     bool mAllowExtendingClick = true;
-    std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mSeparators;
+    RowSeparators mRowSeparators;
     std::map<std::string, std::string> mImageCache;
     /** Copied into every new item. */
     DrawableList mTemplateDrawables;
@@ -311,12 +301,11 @@ protected:
     ZoomableComponent* mEnclosingZoomable = nullptr;
     /** The item that had the keyboard focus last (focus-lost notifications). */
     juce::Component::SafePointer<juce::Component> mLastFocusedItem;
-    std::map<const EditableButton*, std::vector<std::unique_ptr<juce::Component>>> mCompanions;
+    /** The components that go with an item (its title, its nested grid),
+        hidden with the item. */
+    GridCompanions mCompanions;
     int mLastLayoutWidth = -1;
-
-private:
-    struct GridSignals;
-    std::unique_ptr<GridSignals> mSignals;
-    std::set<std::string> mRegisteredSignals;
+    /** The signals the grid emits once connected. */
+    GridSignals mGridSignals;
 };
 } // namespace Quilvane::JuceQuilvaneLib

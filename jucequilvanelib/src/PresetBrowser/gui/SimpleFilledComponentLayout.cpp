@@ -20,26 +20,13 @@ int At(const std::vector<int>& values, std::size_t index)
     return index < values.size() ? values[index] : 0;
 }
 
-/** The line between two rows, in the separator colour. */
-class RowSeparator : public DeclarativeUI::SmartComponent
-{
-public:
-    RowSeparator(const std::string& name, juce::Colour colour) : SmartComponent(name), mColour(colour)
-    {
-        setInterceptsMouseClicks(false, false);
-    }
-    void paint(juce::Graphics& g) override { g.fillAll(mColour); }
-
-private:
-    juce::Colour mColour;
-};
-} // namespace
-
-int SimpleFilledComponent::TextWidth(EditableButton& item) const
+/** The width of an item's displayed text in its font, rounded up. */
+int DisplayedTextWidth(EditableButton& item)
 {
     const juce::Font font = item.GetFont();
     return static_cast<int>(std::ceil(font.getStringWidthFloat(juce::String(item.GetDisplayedText()))));
 }
+} // namespace
 
 void SimpleFilledComponent::Reorganize()
 {
@@ -85,7 +72,7 @@ void SimpleFilledComponent::Reorganize()
             int itemWidth = cell;
             if (mData.mDynamicWidth)
             {
-                int dynamic = TextWidth(item) + 10;
+                int dynamic = DisplayedTextWidth(item) + 10;
                 if (ADrawable::GetRoundedCorners() != 0)
                     dynamic += static_cast<int>(ADrawable::GetCornerRadius());
                 if (i + 1 == last && mLastItemSelectedWidth != 0 && item.GetToggleState())
@@ -107,7 +94,7 @@ void SimpleFilledComponent::Reorganize()
                 if (inside)
                 {
                     mItems[i]->setVisible(true);
-                    for (juce::Component* companion : GetCompanions(*mItems[i]))
+                    for (juce::Component* companion : mCompanions.Of(*mItems[i]))
                         companion->setVisible(true);
                 }
                 else
@@ -128,7 +115,7 @@ void SimpleFilledComponent::Reorganize()
         setBounds(getX(), getY(), std::max(0, adaptedWidth), std::max(0, static_cast<int>(mData.mItemHeight * s)));
     if (auto* parent = dynamic_cast<DeclarativeUI::SmartComponent*>(getParentComponent()))
         parent->repaint();
-    EmitVoid("Reorganized");
+    mGridSignals.EmitVoid("Reorganized");
     mInLayout = false;
 }
 
@@ -157,7 +144,7 @@ int SimpleFilledComponent::FlowLayout()
         }
         if (!item.isVisible() && mData.mNotMatching != kHideNotMatching && i < mShownCount)
             item.setVisible(true);
-        int width = TextWidth(item) + 10;
+        int width = DisplayedTextWidth(item) + 10;
         if (ADrawable::GetRoundedCorners() != 0)
             width += corner;
         if (item.GetFullText() == GetAddItemName())
@@ -217,7 +204,7 @@ void SimpleFilledComponent::LayoutItem(std::size_t index)
     }
     if (mData.mDisplayTitleOutOfElement && mTitleBounds.size() >= 4)
     {
-        juce::Component* title = FindCompanion(item, GetName() + " title " + item.GetFullText());
+        juce::Component* title = mCompanions.Find(item, GetName() + " title " + item.GetFullText());
         if (title == nullptr)
             return;
         int width = static_cast<int>(static_cast<float>(mTitleBounds[2]) * s);
@@ -240,16 +227,16 @@ void SimpleFilledComponent::RefreshElementAndTitle(EditableButton& item, const s
     {
         const std::string image = GetItemImage(name, false, true);
         if (!image.empty())
-            item.SetImageAttribute("bg-image", image);
+            item.GetImages().SetImageAttribute("bg-image", image);
     }
     if (!mData.mDisplayTitleOutOfElement)
         return;
     const std::string titleName = GetName() + " title " + name;
     const std::string nestedName = GetName() + " subtypes filter zoomable " + name;
-    for (juce::Component* companion : GetCompanions(item))
+    for (juce::Component* companion : mCompanions.Of(item))
         if (companion->getName().toStdString() != titleName && companion->getName().toStdString() != nestedName)
-            RemoveCompanion(item, companion);
-    juce::Component* title = FindCompanion(item, titleName);
+            mCompanions.Remove(item, companion);
+    juce::Component* title = mCompanions.Find(item, titleName);
     if (title == nullptr)
     {
         std::unique_ptr<DeclarativeUI::SmartComponent> made;
@@ -267,7 +254,7 @@ void SimpleFilledComponent::RefreshElementAndTitle(EditableButton& item, const s
             plain->setInterceptsMouseClicks(false, false);
             made = std::move(plain);
         }
-        title = AddCompanion(item, std::move(made));
+        title = mCompanions.Add(item, std::move(made));
     }
     if (auto* button = dynamic_cast<Button*>(title))
     {
@@ -279,42 +266,6 @@ void SimpleFilledComponent::RefreshElementAndTitle(EditableButton& item, const s
         plain->SetText(name);
     title->setEnabled(item.isEnabled());
     title->setVisible(available && item.isVisible());
-}
-
-void SimpleFilledComponent::CreateSeparators(std::size_t formerCount, std::size_t newCount)
-{
-    if (!mData.mSeparator || mData.mElemByRow < 1)
-        return;
-    const std::size_t n = static_cast<std::size_t>(mData.mElemByRow);
-    for (std::size_t r = formerCount / n; r + 1 <= newCount / n; ++r)
-    {
-        if (r < mSeparators.size())
-            continue;
-        auto separator =
-            std::make_unique<RowSeparator>(GetName() + " filters button " + std::to_string(r),
-                                           IsSet(mData.mSeparatorColour) ? mData.mSeparatorColour : juce::Colour(0u));
-        separator->setSize(getWidth(), std::max(1, static_cast<int>(2.0f * mScale)));
-        addChildComponent(*separator);
-        mSeparators.push_back(std::move(separator));
-    }
-}
-
-void SimpleFilledComponent::PlaceSeparators()
-{
-    if (!mData.mSeparator || mData.mElemByRow < 1)
-        return;
-    const std::size_t n = static_cast<std::size_t>(mData.mElemByRow);
-    const int e = mData.mElementResize ? static_cast<int>(static_cast<float>(At(mElementBounds, 1)) * mScale) : 0;
-    for (std::size_t i = 0; i < mSeparators.size(); ++i)
-    {
-        DeclarativeUI::SmartComponent& separator = *mSeparators[i];
-        const int t = separator.getHeight();
-        const std::size_t below = (i + 1) * n;
-        const bool exists = below < mShownCount && below < mItems.size() && mItems[below]->isVisible();
-        separator.setVisible(exists);
-        if (exists)
-            separator.setBounds(0, mItems[below]->getY() - (e + t), getWidth(), t);
-    }
 }
 
 void SimpleFilledComponent::LayoutChildren()
@@ -332,7 +283,15 @@ void SimpleFilledComponent::LayoutChildren()
         mLastLayoutWidth = getWidth();
         Reorganize();
     }
-    PlaceSeparators();
+    if (mData.mSeparator && mData.mElemByRow >= 1)
+    {
+        const int e = mData.mElementResize ? static_cast<int>(static_cast<float>(At(mElementBounds, 1)) * mScale) : 0;
+        mRowSeparators.Place(
+            static_cast<std::size_t>(mData.mElemByRow), e, [this](std::size_t below) -> const juce::Component* {
+                return below < mShownCount && below < mItems.size() && mItems[below]->isVisible() ? mItems[below].get()
+                                                                                                  : nullptr;
+            });
+    }
 }
 
 void SimpleFilledComponent::resized()
@@ -367,8 +326,8 @@ void SimpleFilledComponent::ScrollPrevious(bool layout)
     {
         const int v = mFirstShownIndex - n + 1;
         mFirstShownIndex = std::max(0, v);
-        EmitInt("DisablePrevious", v <= 0 ? 1 : 0);
-        EmitInt("DisableNext", mFirstShownIndex == static_cast<int>(mShownCount) - n ? 1 : 0);
+        mGridSignals.EmitInt("DisablePrevious", v <= 0 ? 1 : 0);
+        mGridSignals.EmitInt("DisableNext", mFirstShownIndex == static_cast<int>(mShownCount) - n ? 1 : 0);
     }
     if (layout)
         Reorganize();
@@ -381,8 +340,8 @@ void SimpleFilledComponent::ScrollNext()
     {
         const int count = static_cast<int>(mShownCount);
         mFirstShownIndex = std::min(mFirstShownIndex + n - 1, std::max(0, count - n));
-        EmitInt("DisablePrevious", mFirstShownIndex == 0 ? 1 : 0);
-        EmitInt("DisableNext", mFirstShownIndex == count - n ? 1 : 0);
+        mGridSignals.EmitInt("DisablePrevious", mFirstShownIndex == 0 ? 1 : 0);
+        mGridSignals.EmitInt("DisableNext", mFirstShownIndex == count - n ? 1 : 0);
     }
     Reorganize();
 }

@@ -114,7 +114,7 @@ void ActiveFiltersComponent::onSmartComponentClicked(DeclarativeUI::SmartCompone
         return;
     if (LastElement() != nullptr && component == LastElement())
     {
-        EmitVoid("LastAdditionalElementClicked");
+        mGridSignals.EmitVoid("LastAdditionalElementClicked");
         return;
     }
     auto* chip = dynamic_cast<EditableButton*>(component);

@@ -227,10 +227,10 @@ void SmartFilledComponent::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     {
         if (mController != nullptr)
             mController->SetSelection({mData.mDefaultSelected}, true);
-        EmitSelectedNames();
+        mGridSignals.EmitSelectedNames();
     }
     LayoutChildren();
-    EmitInt("IsEmpty", GetItems().empty() ? 1 : 0);
+    mGridSignals.EmitInt("IsEmpty", GetItems().empty() ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- EditableSmartFilledComponent
@@ -326,16 +326,16 @@ void SmartFilledIcon::SetupItem(EditableButton& item, const std::string& name, b
 {
     std::string path;
     const bool exists = !name.empty() && QuilvaneImageManager::GetInstance()->LoadImage(name, path, false, false);
-    if (exists && item.HasImage("bg-image") && item.GetImagePath("bg-image") == path)
+    if (exists && item.GetImages().HasImage("bg-image") && item.GetImages().GetImagePath("bg-image") == path)
         return;
     // The button paints the icon as its background image, once.
     if (!exists)
     {
-        if (item.HasImage("bg-image"))
-            item.SetImageAttribute("bg-image", std::string());
+        if (item.GetImages().HasImage("bg-image"))
+            item.GetImages().SetImageAttribute("bg-image", std::string());
         return;
     }
-    item.SetImageAttribute("bg-image", name);
+    item.GetImages().SetImageAttribute("bg-image", name);
     ResizeToIcon(item);
 }
 
@@ -343,7 +343,7 @@ void SmartFilledIcon::ResizeToIcon(EditableButton& item)
 {
     int width = 0;
     int height = 0;
-    if (!item.GetImageSize("bg-image", width, height) || height <= 0)
+    if (!item.GetImages().GetImageSize("bg-image", width, height) || height <= 0)
         return;
     const int h = item.getHeight();
     item.setSize(std::max(0, static_cast<int>(std::lround(static_cast<double>(width) * h / height))), h);
@@ -352,7 +352,7 @@ void SmartFilledIcon::ResizeToIcon(EditableButton& item)
 void SmartFilledIcon::LayoutItem(std::size_t index)
 {
     EditableButton* item = GetItem(index);
-    if (item == nullptr || !item->HasImage("bg-image"))
+    if (item == nullptr || !item->GetImages().HasImage("bg-image"))
         return;
     ResizeToIcon(*item);
 }
@@ -371,7 +371,7 @@ public:
     }
     void paint(juce::Graphics& g) override
     {
-        const juce::Image image = GetKeyImage("bg-image");
+        const juce::Image image = GetImages().GetKeyImage("bg-image");
         if (!image.isValid())
             return;
         const juce::Rectangle<float> area = getLocalBounds().toFloat();
@@ -435,29 +435,29 @@ DeclarativeUI::SmartComponent* SmartFilledWithImage::FindImageChild(std::size_t 
     if (item == nullptr)
         return nullptr;
     return dynamic_cast<DeclarativeUI::SmartComponent*>(
-        FindCompanion(*item, GetName() + " image " + item->GetFullText()));
+        mCompanions.Find(*item, GetName() + " image " + item->GetFullText()));
 }
 
 void SmartFilledWithImage::SetupItem(EditableButton& item, const std::string& name, bool /*selected*/, bool available)
 {
     item.GetDrawable().SetTextY(0.375f * static_cast<float>(item.getHeight()));
     const std::string imageName = GetName() + " image " + name;
-    for (juce::Component* companion : GetCompanions(item))
+    for (juce::Component* companion : mCompanions.Of(item))
         if (companion->getName().toStdString() != imageName)
-            RemoveCompanion(item, companion);
+            mCompanions.Remove(item, companion);
     const std::string image = mController != nullptr ? mController->GetValueImage(name) : std::string();
     if (image.empty())
         return;
-    auto* child = dynamic_cast<DeclarativeUI::SmartComponent*>(FindCompanion(item, imageName));
+    auto* child = dynamic_cast<DeclarativeUI::SmartComponent*>(mCompanions.Find(item, imageName));
     if (child == nullptr)
     {
         auto made = std::make_unique<ItemImage>(imageName, static_cast<float>(mImageCorner) * GetRenderScale());
         made->setBounds(ImageRect(item.getBounds()));
         made->setEnabled(item.isEnabled());
         child = made.get();
-        AddCompanion(item, std::move(made));
+        mCompanions.Add(item, std::move(made));
     }
-    child->SetImageAttribute("bg-image", image);
+    child->GetImages().SetImageAttribute("bg-image", image);
     child->setEnabled(item.isEnabled());
     child->setVisible(available && item.isVisible());
     child->toFront(false);

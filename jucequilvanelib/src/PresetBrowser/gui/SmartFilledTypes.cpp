@@ -43,7 +43,7 @@ SmartFilledTypes::SmartFilledTypes(const std::string& name, const SFilledCompone
 
 juce::Component* SmartFilledTypes::FindTitle(const EditableButton& item) const
 {
-    return FindCompanion(item, GetName() + " title " + item.GetFullText());
+    return mCompanions.Find(item, GetName() + " title " + item.GetFullText());
 }
 
 ZoomableComponent* SmartFilledTypes::FindContainer(std::size_t index) const
@@ -52,7 +52,7 @@ ZoomableComponent* SmartFilledTypes::FindContainer(std::size_t index) const
     if (item == nullptr)
         return nullptr;
     return dynamic_cast<ZoomableComponent*>(
-        FindCompanion(*item, GetName() + " subtypes filter zoomable " + item->GetFullText()));
+        mCompanions.Find(*item, GetName() + " subtypes filter zoomable " + item->GetFullText()));
 }
 
 SmartFilledComponent* SmartFilledTypes::FindSubtypesGrid(std::size_t index) const
@@ -118,7 +118,7 @@ void SmartFilledTypes::SetupItem(EditableButton& item, const std::string& type, 
     {
         auto made = MakeContainer(item, *title, type);
         container = made.get();
-        AddCompanion(item, std::move(made));
+        mCompanions.Add(item, std::move(made));
         container->setVisible(true);
     }
     auto* grid = dynamic_cast<SmartFilledComponent*>(container->GetAttachedComponent());

@@ -280,7 +280,7 @@ std::string Histogram::TooltipOf(int bar) const
 void Histogram::mouseMove(const juce::MouseEvent& event)
 {
     SmartComponent::mouseMove(event);
-    SetTooltipText(TooltipOf(BarAt(event.position.x)));
+    GetTooltip().SetText(TooltipOf(BarAt(event.position.x)));
 }
 
 void Histogram::mouseDown(const juce::MouseEvent& event)
@@ -332,7 +332,7 @@ void Histogram::Drag(const juce::MouseEvent& event)
     }
     mCurrentIndex = BarAt(event.position.x);
     mCurrentValue = ValueAt(event.position.y);
-    SetTooltipText(TooltipOf(mCurrentIndex));
+    GetTooltip().SetText(TooltipOf(mCurrentIndex));
     const bool startFirst = mStartIndex <= mCurrentIndex;
     const int lo = startFirst ? mStartIndex : mCurrentIndex;
     const int hi = startFirst ? mCurrentIndex : mStartIndex;

@@ -157,7 +157,7 @@ void Button::SetToggleAttributes(const ButtonToggleAttributes& a)
                                                                  {kImgHoverOff, &a.mImageHoverOff},
                                                                  {kImgDisable, &a.mImageDisable}};
     for (const auto& [key, file] : images)
-        if (!file->empty() && !SetImageAttribute(key, *file))
+        if (!file->empty() && !GetImages().SetImageAttribute(key, *file))
             throw CException("Can't find image for button " + GetName(), "SetToggleAttributes", __LINE__);
     mTriggerOnMouseDown = a.mTriggerOnMouseDown;
     mTextColoursSet = true;
@@ -381,9 +381,11 @@ const DeclarativeUI::AttributesMap& Button::GetAttributesMap() const
         for (const char* key : {kImgOn, kImgOff, kImgDisable, kImgHoverOn, kImgHoverOff})
             built.Define<Button>(
                 key, Kind::kText, Value(std::string()),
-                [key](const Button& b) { return b.HasImage(key) ? b.GetImagePath(key) : std::string(); },
+                [key](const Button& b) {
+                    return b.GetImages().HasImage(key) ? b.GetImages().GetImagePath(key) : std::string();
+                },
                 [key](Button& b, const Value& v) {
-                    if (b.SetImageAttribute(key, v.ToString()))
+                    if (b.GetImages().SetImageAttribute(key, v.ToString()))
                         b.repaint();
                 });
         const auto flag = [&](const char* name, bool Button::*member, bool inverted) {
@@ -942,12 +944,12 @@ bool Button::IsHovered() const
 
 DeclarativeUI::SmartComponent::Outline Button::GetOuterOutline() const
 {
-    return OutlineOf(const_cast<Button*>(this)->GetCurrentDrawable().GetShape());
+    return Outline::Of(const_cast<Button*>(this)->GetCurrentDrawable().GetShape());
 }
 
 DeclarativeUI::SmartComponent::Outline Button::GetInnerOutline() const
 {
-    return OutlineOf(const_cast<Button*>(this)->GetCurrentDrawable().GetInnerShape());
+    return Outline::Of(const_cast<Button*>(this)->GetCurrentDrawable().GetInnerShape());
 }
 
 ADrawable& Button::GetCurrentDrawable()
@@ -963,13 +965,13 @@ juce::Image Button::GetStateImage(bool on)
 {
     if (!isEnabled())
     {
-        juce::Image disabled = GetKeyImage(kImgDisable);
+        juce::Image disabled = GetImages().GetKeyImage(kImgDisable);
         if (disabled.isValid())
             return disabled;
     }
     if (IsHovered())
-        return GetKeyImage(on ? kImgHoverOn : kImgHoverOff);
-    return GetKeyImage(on ? kImgOn : kImgOff);
+        return GetImages().GetKeyImage(on ? kImgHoverOn : kImgHoverOff);
+    return GetImages().GetKeyImage(on ? kImgOn : kImgOff);
 }
 
 bool Button::HasOpaquePixel(const juce::Image& image)
@@ -1041,7 +1043,7 @@ void Button::PaintVectorImage(juce::Graphics& g)
     const char* key = !isEnabled()   ? kImgDisable
                       : mToggleState ? (IsHovered() ? kImgHoverOn : kImgOn)
                                      : (IsHovered() ? kImgHoverOff : kImgOff);
-    juce::Drawable* vector = GetBackgroundDrawable(key);
+    juce::Drawable* vector = GetImages().GetBackgroundDrawable(key);
     if (vector == nullptr)
         return;
     // Monochrome art: its black takes the text colour while it is drawn.
@@ -1130,7 +1132,7 @@ bool Button::hitTest(int x, int y)
         return false;
     if (!mAlphaHitTest)
         return true;
-    const juce::Image image = GetKeyImage(mToggleState ? kImgOn : kImgOff);
+    const juce::Image image = GetImages().GetKeyImage(mToggleState ? kImgOn : kImgOff);
     if (image.isValid() && getWidth() > 0 && getHeight() > 0)
     {
         const int px = static_cast<int>(static_cast<double>(x) * image.getWidth() / getWidth());
@@ -1222,10 +1224,10 @@ void Button::enablementChanged()
 
 void Button::ApplyEnablementForeground()
 {
-    if (!isEnabled() && HasImage(kImgDisable))
+    if (!isEnabled() && GetImages().HasImage(kImgDisable))
         return;
     const char* key = mToggleState ? (IsHovered() ? kImgHoverOn : kImgOn) : (IsHovered() ? kImgHoverOff : kImgOff);
-    if (HasImage(key))
+    if (GetImages().HasImage(key))
         return;
     SetPartColour(ADrawable::GetForeground(), isEnabled() ? mFgColour : mDisabledTint);
     repaint();

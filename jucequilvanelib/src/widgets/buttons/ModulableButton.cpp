@@ -65,7 +65,7 @@ ModulableButton::CreateFromXML(const rapidxml::xml_node<>* element, const std::s
     for (const char* key : {kAssignedOn, kAssignedOff})
     {
         const std::string image = XMLUtils::GetExpandedAttribute(element, key, shared, "", style);
-        if (!image.empty() && !button->SetImageAttribute(key, image))
+        if (!image.empty() && !button->GetImages().SetImageAttribute(key, image))
             throw CException("Can't find image " + image + " for component " + name, kModulableSource, __LINE__);
     }
     return button;
@@ -204,8 +204,8 @@ void ModulableButton::paint(juce::Graphics& g)
 {
     DeclarativeUI::RunGuarded("ModulableButton paint", [&] {
         PaintFXLayer(g, 0);
-        const juce::Image image = mFeedbackState == 1   ? GetKeyImage(kAssignedOff)
-                                  : mFeedbackState == 2 ? GetKeyImage(kAssignedOn)
+        const juce::Image image = mFeedbackState == 1   ? GetImages().GetKeyImage(kAssignedOff)
+                                  : mFeedbackState == 2 ? GetImages().GetKeyImage(kAssignedOn)
                                                         : GetStateImage(GetToggleState());
         PaintButton(g, image);
         if (mModulationMode && AmountValue() > 0.0f)

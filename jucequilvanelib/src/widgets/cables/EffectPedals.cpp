@@ -66,7 +66,7 @@ DeclarativeUI::SmartComponent* EffectPedals::MakeCable(const std::string& name, 
                                                        const char* what)
 {
     auto cable = std::make_unique<DeclarativeUI::SmartComponent>(name);
-    if (image.empty() || !cable->SetImageAttribute("bg-image", image))
+    if (image.empty() || !cable->GetImages().SetImageAttribute("bg-image", image))
     {
         QUILVANE_LOG_AT("init", CLog::kError, "UpdateAfterChildrenLoading", "There is no background image for the ",
                         what, " cable ", image);
@@ -81,7 +81,7 @@ void EffectPedals::Place(DeclarativeUI::SmartComponent* cable, int x, int y, int
 {
     int w = 0;
     int h = 0;
-    cable->GetImageSize("bg-image", w, h);
+    cable->GetImages().GetImageSize("bg-image", w, h);
     cable->setBounds(x, y, w + extraWidth, h + extraHeight);
     cable->setInterceptsMouseClicks(false, false);
     if (back)
@@ -134,7 +134,7 @@ void EffectPedals::UpdateAfterChildrenLoading()
         mInCables[at] = in;
         int iw = 0;
         int ih = 0;
-        in->GetImageSize("bg-image", iw, ih);
+        in->GetImages().GetImageSize("bg-image", iw, ih);
         Place(in, static_cast<int>(r * static_cast<float>(i) * widgetWidth), s / 6 + y0 - ih, 0, 0, false);
         if (at < mLinkCables.size())
             mLinkCables[at].assign(static_cast<std::size_t>(p - 1 - i), nullptr);

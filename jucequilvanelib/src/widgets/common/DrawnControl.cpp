@@ -56,7 +56,7 @@ bool DrawnControl::ReadBoundValue(const DeclarativeUI::IViewControlled& binding,
 
 DeclarativeUI::SmartComponent::Outline OutlineOf(const DrawableShape& shape)
 {
-    return DeclarativeUI::SmartComponent::OutlineOf(shape);
+    return DeclarativeUI::SmartComponent::Outline::Of(shape);
 }
 
 void CopyAttributeEntries(const DeclarativeUI::AttributesMap& from, DeclarativeUI::AttributesMap& to)

@@ -65,7 +65,7 @@ CopyIcon::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& 
     {
         icon->mCopyTooltip = copy;
         icon->mPasteTooltip = paste;
-        icon->SetTooltipText(copy);
+        icon->GetTooltip().SetText(copy);
     }
     return icon;
 }
@@ -125,10 +125,10 @@ void CopyIcon::SetMode(int mode)
             setVisible(false);
         mStatus = 0;
         ShowColours(mColours[0], mColours[3]);
-        SetTooltipText(mCopyTooltip);
+        GetTooltip().SetText(mCopyTooltip);
     }
     else if (mode == 1 && !mPasteTooltip.empty())
-        SetTooltipText(mStatus == 3 ? "Cancel Copy/Paste" : mPasteTooltip);
+        GetTooltip().SetText(mStatus == 3 ? "Cancel Copy/Paste" : mPasteTooltip);
     mMode = mode;
 }
 

@@ -31,7 +31,7 @@ Led::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
     // The image is read from the element itself, without style fallback.
     const std::string image = XMLUtils::GetExpandedAttribute(element, kImageKey, shared, "", nullptr);
     auto led = std::make_unique<Led>(name, ids.empty() ? nullptr : shared.mParamGenerator, ids);
-    if (!image.empty() && !led->SetImageAttribute(kImageKey, image))
+    if (!image.empty() && !led->GetImages().SetImageAttribute(kImageKey, image))
         throw CException("Can't find image " + image + " for Led " + name, "Create", __LINE__);
     return led;
 }
@@ -76,7 +76,7 @@ void Led::PaintBackground(juce::Graphics& g)
         return;
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
-    if (!HasImage(kImageKey))
+    if (!GetImages().HasImage(kImageKey))
     {
         g.setColour(GetDrawable().GetBackground().GetColour());
         g.fillEllipse(0.0f, 0.0f, w, h);
@@ -85,7 +85,7 @@ void Led::PaintBackground(juce::Graphics& g)
         return;
     }
     SmartComponent::PaintBackground(g);
-    const juce::Image image = GetKeyImage(kImageKey);
+    const juce::Image image = GetImages().GetKeyImage(kImageKey);
     g.setOpacity(std::min(value, 1.0f));
     g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
 }

@@ -75,8 +75,8 @@ int BasicCurveEditor::InsertPoint(float x, float y)
     point->setSize(side, side);
     Centre(*point, {x, y});
     for (const char* key : {"bg-image", "bg-image-hover"})
-        if (HasImage(key))
-            point->SetImageAttribute(key, GetImagePath(key));
+        if (GetImages().HasImage(key))
+            point->GetImages().SetImageAttribute(key, GetImages().GetImagePath(key));
     point->setVisible(true);
     addAndMakeVisible(point.get());
     const auto at = std::find_if(mPoints.begin(), mPoints.end(), [x](const std::unique_ptr<DraggablePoint>& other) {
@@ -199,7 +199,7 @@ void BasicCurveEditor::UpdateAfterChildrenLoading()
     mPreviousBounds = getBounds();
     int w = 0;
     int h = 0;
-    mPointSize = HasImage("bg-image") && GetImageSize("bg-image", w, h) ? w : 50;
+    mPointSize = GetImages().HasImage("bg-image") && GetImages().GetImageSize("bg-image", w, h) ? w : 50;
     ResetPoints();
 }
 

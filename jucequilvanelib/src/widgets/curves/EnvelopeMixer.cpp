@@ -86,7 +86,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> EnvelopeMixer::Create(const rapid
                 attributes.mImageFiles.push_back(path + std::to_string(point) + state);
     auto mixer = std::make_unique<EnvelopeMixer>(name, attributes, shared.mParamGenerator, ids);
     for (std::size_t j = 0; j < attributes.mImageFiles.size(); ++j)
-        if (!mixer->SetImageAttribute(MixerImageKey(static_cast<int>(j)), attributes.mImageFiles[j]))
+        if (!mixer->GetImages().SetImageAttribute(MixerImageKey(static_cast<int>(j)), attributes.mImageFiles[j]))
             QUILVANE_THROW("Can't find image " + attributes.mImageFiles[j] + " for envelopemixer " + name);
     mixer->SetPresetManager(presets);
     return mixer;
@@ -148,7 +148,7 @@ void EnvelopeMixer::UpdateAfterChildrenLoading()
     mReferenceHeight = getHeight();
     int w = 0;
     int h = 0;
-    if (getWidth() > 0 && getHeight() > 0 && GetImageSize(MixerImageKey(0), w, h))
+    if (getWidth() > 0 && getHeight() > 0 && GetImages().GetImageSize(MixerImageKey(0), w, h))
     {
         mImageScaleX = static_cast<float>(w) / static_cast<float>(getWidth());
         mImageScaleY = static_cast<float>(h) / static_cast<float>(getHeight());
@@ -173,9 +173,9 @@ void EnvelopeMixer::PaintBackground(juce::Graphics& g)
     {
         // The dragged point shows its "Off" picture, the others their "On" pictures.
         const std::string key = MixerImageKey(2 * point + (point == mDrag.Point() ? 0 : 1));
-        if (!HasImage(key))
+        if (!GetImages().HasImage(key))
             continue;
-        const juce::Image image = GetKeyImage(key);
+        const juce::Image image = GetImages().GetKeyImage(key);
         const juce::Point<int> p = PointPixel(point);
         g.drawImage(image, p.x - iw / 2, p.y - ih / 2, iw, ih, 0, 0, image.getWidth(), image.getHeight());
     }

@@ -53,7 +53,7 @@ MatrixLine::Create(const rapidxml::xml_node<>* element, const std::string& name,
         row->mMouseToParent = xml_tools::ParseBool(toParent->value(), element->name(), "mouse-to-parent");
     row->mReactWhenDisabled = XMLUtils::GetBoolAttribute("react-to-mouse-when-disabled", element, style, shared, false);
     for (const auto& [key, file] : {std::pair<const char*, const std::string&>{"img-on", on}, {"img-off", off}})
-        if (!file.empty() && !row->SetImageAttribute(key, file))
+        if (!file.empty() && !row->GetImages().SetImageAttribute(key, file))
             QUILVANE_THROW("Can't find image " + file + " for matrixline " + name);
     return row;
 }
@@ -100,9 +100,9 @@ void MatrixLine::PaintBackground(juce::Graphics& g)
         if (!HasColumn(i))
             continue;
         const char* key = ((v >> i) & 1) != 0 ? "img-on" : "img-off";
-        if (!HasImage(key))
+        if (!GetImages().HasImage(key))
             continue;
-        const juce::Image image = GetKeyImage(key);
+        const juce::Image image = GetImages().GetKeyImage(key);
         if (image.isNull())
             continue;
         const int x = static_cast<int>(static_cast<float>(i) * mColumnStep);

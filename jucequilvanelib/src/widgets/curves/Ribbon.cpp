@@ -37,7 +37,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Ribbon::Create(const rapidxml::xm
     XMLUtils::RequireAttribute(element->first_attribute("image"), __FILE__, __LINE__, "image");
     const std::string image = XMLUtils::GetExpandedAttribute(element, "image", shared, {}, nullptr);
     auto ribbon = std::make_unique<Ribbon>(name, shared.mParamGenerator, id);
-    if (!image.empty() && !ribbon->SetImageAttribute("image", image))
+    if (!image.empty() && !ribbon->GetImages().SetImageAttribute("image", image))
         QUILVANE_THROW("Can't find image " + image + " for ribbon " + name);
     return ribbon;
 }
@@ -52,7 +52,7 @@ int Ribbon::ThumbWidth()
 {
     int w = 0;
     int h = 0;
-    return HasImage("image") && GetImageSize("image", w, h) ? w : 0;
+    return GetImages().HasImage("image") && GetImages().GetImageSize("image", w, h) ? w : 0;
 }
 
 float Ribbon::ValueAt(int x) const
@@ -69,7 +69,7 @@ int Ribbon::ThumbX() const
     const int span = getWidth() - 1;
     int iw = 0;
     int ih = 0;
-    if (span <= 0 || !const_cast<Ribbon*>(this)->GetImageSize("image", iw, ih))
+    if (span <= 0 || !const_cast<Ribbon*>(this)->GetImages().GetImageSize("image", iw, ih))
         return 0;
     if (mDragging)
         return mThumbX;
@@ -110,9 +110,9 @@ void Ribbon::UpdateViewFromModel(int /*index*/)
 
 void Ribbon::PaintBackground(juce::Graphics& g)
 {
-    if (!mThumbShown || !HasImage("image"))
+    if (!mThumbShown || !GetImages().HasImage("image"))
         return;
-    const juce::Image image = GetKeyImage("image");
+    const juce::Image image = GetImages().GetKeyImage("image");
     if (image.isNull())
         return;
     const int x = ThumbX();

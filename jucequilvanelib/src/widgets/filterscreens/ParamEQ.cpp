@@ -113,7 +113,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ParamEQ::Create(const rapidxml::x
     auto eq = std::make_unique<ParamEQ>(name, shared.mParamGenerator, ids, attributes);
     // The pin's image is kept for the look under the key; the editor itself does not draw it.
     const std::string pin = XMLUtils::GetExpandedAttribute(element, "pin-image", shared, std::string(), style);
-    if (!pin.empty() && !eq->SetImageAttribute("pin-image", pin))
+    if (!pin.empty() && !eq->GetImages().SetImageAttribute("pin-image", pin))
         QUILVANE_THROW("Can't find image " + pin + " for param-eq ");
     return eq;
 }

@@ -76,9 +76,9 @@ void DeprecatedBasicCurveEditor::DeprecatedBasicPoint::mouseUp(const juce::Mouse
 
 void DeprecatedBasicCurveEditor::DeprecatedBasicPoint::PaintBackground(juce::Graphics& g)
 {
-    if (pressed && HasImage("bg-image-hover"))
+    if (pressed && GetImages().HasImage("bg-image-hover"))
     {
-        const juce::Image image = GetKeyImage("bg-image-hover");
+        const juce::Image image = GetImages().GetKeyImage("bg-image-hover");
         if (image.isValid())
         {
             g.drawImage(image, getLocalBounds().toFloat());
@@ -143,7 +143,9 @@ void DeprecatedBasicCurveEditor::UpdateAfterChildrenLoading()
     referenceBounds = getBounds();
     int width = 0;
     int height = 0;
-    pointSize = HasImage("bg-image") && GetImageSize("bg-image", width, height) && width > 0 ? width : 40;
+    pointSize = GetImages().HasImage("bg-image") && GetImages().GetImageSize("bg-image", width, height) && width > 0
+                    ? width
+                    : 40;
     ResetPoints();
 }
 
@@ -201,9 +203,9 @@ void DeprecatedBasicCurveEditor::AddPoint(float x, float y)
     auto* point = new DeprecatedBasicPoint(getName().toStdString() + std::to_string(count), this, count);
     const int left = static_cast<int>(static_cast<float>(getWidth() - size) * x);
     point->setBounds(left, static_cast<int>(static_cast<float>(getHeight() - size) * y), size, size);
-    point->SetImageAttribute("bg-image", GetImagePath("bg-image"));
-    if (HasImage("bg-image-hover"))
-        point->SetImageAttribute("bg-image-hover", GetImagePath("bg-image-hover"));
+    point->GetImages().SetImageAttribute("bg-image", GetImages().GetImagePath("bg-image"));
+    if (GetImages().HasImage("bg-image-hover"))
+        point->GetImages().SetImageAttribute("bg-image-hover", GetImages().GetImagePath("bg-image-hover"));
     point->setVisible(true);
     addAndMakeVisible(point);
     const auto at = std::find_if(points.begin(), points.end(),

@@ -252,7 +252,7 @@ void ScaleCornerComponent::mouseUp(const juce::MouseEvent& /*event*/)
         return;
     const float scale = mReferenceWidth > 0.0f ? static_cast<float>(mParent->getWidth()) / mReferenceWidth : 0.0f;
     std::vector<int> widths;
-    for (const auto& resolution : mBuilder.GetResolutions())
+    for (const auto& resolution : mBuilder.Resolutions().GetResolutions())
         widths.push_back(resolution.mWidth);
     const int chosen = ChooseResolution(widths, mReferenceWidth, scale);
     const int w = mParent->getWidth();
@@ -262,7 +262,8 @@ void ScaleCornerComponent::mouseUp(const juce::MouseEvent& /*event*/)
     mParent->SetShowSnapshot(false);
     // Without resolutions there is nothing to snap to: the size stays as dragged.
     if (chosen >= 0)
-        mBuilder.SetResolution(mBuilder.GetResolutions()[static_cast<std::size_t>(chosen)].mName);
+        mBuilder.Resolutions().SetResolution(
+            mBuilder.Resolutions().GetResolutions()[static_cast<std::size_t>(chosen)].mName);
     CTiming timing("Reload Cache after ScaleCornerComponent change", "timing", CLog::kInfo);
 }
 

@@ -167,7 +167,7 @@ void TooltipComponent::UpdatePosition()
     const int x = box.getRight() + 5 + static_cast<int>(mRightOffset);
     if (x + w <= parent->getWidth())
     {
-        mOnLeft = mTarget != nullptr && mTarget->GetTooltipSettings().mOnLeft;
+        mOnLeft = mTarget != nullptr && mTarget->GetTooltip().GetSettings().mOnLeft;
         if (!mOnLeft)
             setTopLeftPosition(x, y);
         else

@@ -125,7 +125,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> WindowResizerButton::Create(const
     button->SetToggleAttributes(attributes);
     if (XMLUtils::GetBoolAttribute("is-icon", element, style, shared, false))
         button->ReadIconAttributes(element, style, shared, "icon-button");
-    button->JoinList(builder.GetResolutionListeners());
+    button->JoinList(builder.Resolutions().GetResolutionListeners());
     return button;
 }
 
@@ -144,7 +144,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> WindowResizerButtonControlled::Cr
                                                                   paramId, ReadSizes(element, style, shared));
     button->SetToggleAttributes(attributes);
     button->SetButtonControlledAttributes(element, style, shared);
-    button->JoinList(builder.GetResolutionListeners());
+    button->JoinList(builder.Resolutions().GetResolutionListeners());
     return button;
 }
 

@@ -1195,111 +1195,6 @@ void FunctionEditor::DrawInCell(juce::Point<float> screen)
 
 // ------------------------------------------------------------- menus
 
-std::vector<std::pair<int, std::string>> FunctionEditor::BackgroundMenuItems() const
-{
-    if (!mSelectedPoints.empty())
-        return {{kMenuDeleteSelected, "Delete selected points"}};
-    return {{kMenuReset, "Reset"},
-            {kMenuDuplicate, "Duplicate"},
-            {kMenuHorizontalFlip, "Horizontal Flip"},
-            {kMenuVerticalFlip, "Vertical Flip"}};
-}
-
-juce::PopupMenu FunctionEditor::BackgroundMenu() const
-{
-    juce::PopupMenu menu;
-    for (const auto& [id, text] : BackgroundMenuItems())
-        menu.addItem(id, text);
-    if (mFileBrowser != nullptr && mSelectedPoints.empty())
-        mFileBrowser->CreateSaveAsMenu(menu, "Save as...", ".xml");
-    if (mCopyBlock != nullptr && mSelectedPoints.empty())
-    {
-        // The iterator reads the menu in place: it is kept alive here.
-        const juce::PopupMenu blocks = mCopyBlock->BuildMenu("");
-        juce::PopupMenu copies;
-        for (juce::PopupMenu::MenuItemIterator it(blocks); it.next();)
-        {
-            juce::PopupMenu::Item item = it.getItem();
-            item.itemID += kMenuDeleteSelected;
-            copies.addItem(item);
-        }
-        menu.addSubMenu("Copy to", copies);
-    }
-    return menu;
-}
-
-void FunctionEditor::RunBackgroundMenuItem(int id)
-{
-    if (id > kMenuDeleteSelected)
-    {
-        // The copy block makes its own step of the edit history.
-        if (mCopyBlock != nullptr)
-            mCopyBlock->PerformItem(id - kMenuDeleteSelected);
-        return;
-    }
-    BeginGesture();
-    switch (id)
-    {
-    case kMenuReset:
-        ClearFunction(true);
-        if (mResetSignal != nullptr)
-            (*mResetSignal)();
-        break;
-    case kMenuDuplicate:
-        Duplicate();
-        break;
-    case kMenuHorizontalFlip:
-        MirrorHorizontally();
-        break;
-    case kMenuVerticalFlip:
-        MirrorVertically();
-        break;
-    case kMenuDeleteSelected:
-        DeleteSelection();
-        break;
-    default:
-        break;
-    }
-    EndGesture();
-    repaint();
-}
-
-std::vector<std::pair<int, std::string>> FunctionEditor::PointMenuItems(int index) const
-{
-    if (index < 0 || index >= GetPointCount())
-        return {};
-    const DraggablePoint* handle = mPoints[static_cast<std::size_t>(index)].mPoint.get();
-    if (std::find(mSelectedPoints.begin(), mSelectedPoints.end(), handle) != mSelectedPoints.end())
-        return {{kPointDeleteSelected, "Delete selected points"}};
-    std::vector<std::pair<int, std::string>> items;
-    if (CanDelete(index))
-        items.push_back({kPointDelete, "Delete point"});
-    if (mFunctionMode == 2)
-    {
-        if (mSustainIndex >= index)
-            items.push_back({kPointLoopStart, "Set loop start"});
-        if (index >= mLoopStartIndex)
-            items.push_back({kPointSustain, "Set loop end"});
-    }
-    else if (mFunctionMode == 1)
-        items.push_back({kPointSustain, "Set sustain"});
-    return items;
-}
-
-void FunctionEditor::RunPointMenuItem(int index, int id)
-{
-    BeginGesture();
-    if (id == kPointDelete)
-        DeletePoint(index);
-    else if (id == kPointDeleteSelected)
-        DeleteSelection();
-    else if (id == kPointSustain)
-        SetSustainPoint(index);
-    else if (id == kPointLoopStart)
-        SetLoopStartPoint(index);
-    EndGesture();
-}
-
 // ------------------------------------------------------------- gestures
 
 void FunctionEditor::PointsChanged()
@@ -1338,20 +1233,11 @@ void FunctionEditor::mouseDown(const juce::MouseEvent& event)
 {
     mRetired.clear();
     SmartComponent::mouseDown(event);
-    if (mMenuOpen || event.mods.isCtrlDown() || event.mods.isCommandDown())
+    if (mMenus.IsOpen() || event.mods.isCtrlDown() || event.mods.isCommandDown())
         return;
     if (event.mods.isPopupMenu())
     {
-        juce::PopupMenu menu = BackgroundMenu();
-        juce::Component::SafePointer<FunctionEditor> self(this);
-        mMenuOpen = true;
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int chosen) {
-            if (self == nullptr)
-                return;
-            self->mMenuOpen = false;
-            if (chosen > 0)
-                self->RunBackgroundMenuItem(chosen);
-        });
+        mMenus.ShowBackgroundMenu();
         return;
     }
     if (!mSelectedPoints.empty() || !mSelectedSegments.empty())
@@ -1407,7 +1293,7 @@ void FunctionEditor::UpdateRubberBand(const juce::MouseEvent& event)
 
 void FunctionEditor::mouseDrag(const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu() || mMenuOpen)
+    if (event.mods.isPopupMenu() || mMenus.IsOpen())
         return;
     if (event.mods.isCtrlDown() || event.mods.isCommandDown())
     {
@@ -1467,9 +1353,9 @@ bool FunctionEditor::keyPressed(const juce::KeyPress& key)
 
 void FunctionEditor::OnPointPressed(DraggablePoint* point, int index, juce::Point<int>, const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu() && !mMenuOpen)
+    if (event.mods.isPopupMenu() && !mMenus.IsOpen())
     {
-        ShowPointMenu(point, index);
+        mMenus.ShowPointMenu(point, index);
         return;
     }
     const bool selected = IsSelected(point);
@@ -1500,7 +1386,7 @@ void FunctionEditor::OnPointDragged(DraggablePoint* point, int index, juce::Poin
                                     const juce::MouseEvent& event)
 {
     // A handle whose point went (a load from the host mid-drag) moves nothing.
-    if (event.mods.isPopupMenu() || mMenuOpen || index < 0 || index >= GetPointCount() || IndexOf(point) != index)
+    if (event.mods.isPopupMenu() || mMenus.IsOpen() || index < 0 || index >= GetPointCount() || IndexOf(point) != index)
         return;
     mSnapToGrid = (GetRoleParamId(kSnapToGrid) >= 0 && GetRoleValue(kSnapToGrid) >= 0.5f) != event.mods.isShiftDown();
     const juce::Point<int> offset = position - point->mMouseDownCentre;
@@ -1510,23 +1396,6 @@ void FunctionEditor::OnPointDragged(DraggablePoint* point, int index, juce::Poin
             MovePoint(IndexOf(other), (other->mMouseDownCentre + offset).toFloat(), event.mods.isCtrlDown());
     PlacePins();
     PointsChanged();
-}
-
-void FunctionEditor::ShowPointMenu(DraggablePoint* point, int index)
-{
-    juce::PopupMenu menu;
-    for (const auto& [id, text] : PointMenuItems(index))
-        menu.addItem(id, text);
-    juce::Component::SafePointer<FunctionEditor> self(this);
-    juce::Component::SafePointer<DraggablePoint> handle(point);
-    mMenuOpen = true;
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(point), [self, handle](int chosen) {
-        if (self == nullptr)
-            return;
-        self->mMenuOpen = false;
-        if (handle != nullptr && chosen > 0)
-            self->RunPointMenuItem(self->IndexOf(handle), chosen);
-    });
 }
 
 void FunctionEditor::OnPointEntered(DraggablePoint* point, int, const juce::MouseEvent&)
@@ -1773,8 +1642,7 @@ bool FunctionEditor::RegisterSignalImpl(const std::string& name)
 {
     if (name != "FunctionReset")
         return SmartComponent::RegisterSignalImpl(name);
-    mResetSignal = std::make_unique<DeclarativeUI::SignalOf<void()>>();
-    RegisterSignal(name, DeclarativeUI::e_void_void, mResetSignal.get());
+    mMenus.RegisterResetSignal(name);
     return true;
 }
 
@@ -1862,13 +1730,7 @@ bool FunctionEditor::RegisterSlotImpl(const std::string& name)
 void FunctionEditor::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
-    for (const ChildEntry& entry : GetChildEntries())
-    {
-        if (mCopyBlock == nullptr)
-            mCopyBlock = dynamic_cast<CopyBlockComponent*>(entry.mComponent);
-        if (mFileBrowser == nullptr)
-            mFileBrowser = dynamic_cast<MiniFileBrowser*>(entry.mComponent);
-    }
+    mMenus.FindMenuChildren();
     mStartPin->toBack();
     mEndPin->toBack();
     LayoutChildren();

@@ -20,6 +20,7 @@
 #include "widgets/envelopes/LooperPin.h"
 #include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FrameClock.h"
+#include "widgets/functions/FunctionEditorMenus.h"
 #include "widgets/functions/FunctionTracer.h"
 #include "widgets/pointers/BendableSegment.h"
 #include "widgets/pointers/DraggablePoint.h"
@@ -35,8 +36,6 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class CopyBlockComponent;
-class MiniFileBrowser;
 namespace DeclarativeUI
 {
 class IUIPresetManager;
@@ -205,15 +204,14 @@ public:
     /** The curve in component coordinates, one vertex per pixel column. */
     void BuildCurve(std::vector<juce::Point<float>>& out) const;
 
-    // Menus: the items shown, and what a chosen item does.
-    std::vector<std::pair<int, std::string>> BackgroundMenuItems() const;
-    /** The items above, then the "Save as..." item of a mini file browser
-        child (files of ".xml", the browser's own action), then the "Copy to"
-        submenu of a copy block child (its items numbered from 6). */
-    juce::PopupMenu BackgroundMenu() const;
-    void RunBackgroundMenuItem(int id);
-    std::vector<std::pair<int, std::string>> PointMenuItems(int index) const;
-    void RunPointMenuItem(int index, int id);
+    /** Opens and closes a gesture: the writes in between are one step of the
+        edit history (nested gestures join the outer one). */
+    void BeginGesture();
+    void EndGesture();
+    /** The background and point menus: the items shown, and what a chosen item does. */
+    FunctionEditorMenus& Menus() { return mMenus; }
+    /** The index of a point's handle, or -1. */
+    int IndexOf(const DraggablePoint* point) const;
 
     /** The folder "preset-folder" names its preset folder in: the samples
         folder with "is-sample-path", else the resources folder. */
@@ -324,8 +322,6 @@ protected:
     virtual void StorePoints() = 0;
     /** Stores now, or at the gesture's end while one is open. */
     void PointsChanged();
-    void BeginGesture();
-    void EndGesture();
 
     bool mUpdatingFromParameter = false;
     std::vector<Point> mPoints;
@@ -337,7 +333,6 @@ private:
     void ShowLastSegments();
     void RecolourPoints();
     void ClearSelection();
-    int IndexOf(const DraggablePoint* point) const;
     float SnapAxis(float position, float size, int divisions, float tolerance) const;
     void WriteIndex(std::size_t role, int index);
     /** The points changed shape: a new curve in the next frame. */
@@ -347,7 +342,6 @@ private:
     void PlacePins();
     juce::Colour IndexColour(int index) const;
     bool IsSelected(const DraggablePoint* point) const;
-    void ShowPointMenu(DraggablePoint* point, int index);
     void UpdateRubberBand(const juce::MouseEvent& event);
     void BuildVertices();
     /** The value of the function at x (straight between points, periodic). */
@@ -371,20 +365,16 @@ private:
     DraggablePoint* mActivePoint = nullptr;
     bool mSuppressAdd = false;
     bool mDirty = true;
-    bool mMenuOpen = false;
     bool mDragGuard = false;
     bool mDrawStroke = false;
     int mLastDrawCell = 0;
     bool mBatchEdit = false;
     int mDraggedPin = -1;
     juce::Rectangle<int> mSelectionRect;
-    CopyBlockComponent* mCopyBlock = nullptr;
-    MiniFileBrowser* mFileBrowser = nullptr;
     std::string mPresetRootFolder;
     std::string mPresetFolder;
     std::unique_ptr<LooperPin> mStartPin;
     std::unique_ptr<LooperPin> mEndPin;
-    std::unique_ptr<DeclarativeUI::SignalOf<void()>> mResetSignal;
     /** The curve in the shader's orientation with its padding, rebuilt when dirty. */
     std::vector<juce::Point<float>> mCurveVertices;
     int mCurveVertexCount = 0;
@@ -396,5 +386,6 @@ private:
     int mGestureDepth = 0;
     bool mStorePending = false;
     EditGesture mGesture;
+    FunctionEditorMenus mMenus{*this};
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -157,10 +157,10 @@ KeyboardKey* Keyboard::MakeKey(const std::string& name, unsigned note, unsigned 
                                const std::string& up)
 {
     auto key = std::make_unique<KeyboardKey>(name, mGenerator, static_cast<int>(note), paramId);
-    key->SetImageAttribute("img-on", down);
-    key->SetImageAttribute("img-hover-on", down);
-    key->SetImageAttribute("img-off", up);
-    key->SetImageAttribute("img-hover-off", up);
+    key->GetImages().SetImageAttribute("img-on", down);
+    key->GetImages().SetImageAttribute("img-hover-on", down);
+    key->GetImages().SetImageAttribute("img-off", up);
+    key->GetImages().SetImageAttribute("img-hover-off", up);
     key->SetHandlers(GestureHandlers());
     KeyboardKey* made = key.get();
     AdoptChild(std::move(key));
@@ -200,7 +200,7 @@ void Keyboard::InitAsynchronouslyAtTheEnd()
             key->setVisible(true);
             addChildComponent(key, z);
             int width = 0, height = 0;
-            key->GetImageSize("img-off", width, height);
+            key->GetImages().GetImageSize("img-off", width, height);
             key->setBounds(info.upPosX, 0, width, height);
             AddChildEntry(key);
         }
@@ -247,7 +247,7 @@ void Keyboard::LayoutChildren()
     SmartComponent::LayoutChildren();
     const auto scaled = [this](KeyboardKey& key, const char* image, int& width, int& height) {
         int w = 0, h = 0;
-        if (!key.GetImageSize(image, w, h) || h <= 0)
+        if (!key.GetImages().GetImageSize(image, w, h) || h <= 0)
             return;
         const float s = static_cast<float>(getHeight()) / static_cast<float>(h);
         width = static_cast<int>(static_cast<double>(w) * s);

@@ -70,8 +70,10 @@ std::unique_ptr<ui::SmartComponent> RangeSelector::CreateFromXML(const rapidxml:
         if (element->first_attribute(attribute) != nullptr)
         {
             const std::string key = "selector-marker-" + std::to_string(++marker);
-            selector->SetImageAttribute(key, XMLUtils::GetExpandedAttribute(element, attribute, shared, "", nullptr));
-            selector->mMarkers.push_back(selector->HasImage(key) ? selector->GetKeyImage(key) : juce::Image());
+            selector->GetImages().SetImageAttribute(
+                key, XMLUtils::GetExpandedAttribute(element, attribute, shared, "", nullptr));
+            selector->mMarkers.push_back(selector->GetImages().HasImage(key) ? selector->GetImages().GetKeyImage(key)
+                                                                             : juce::Image());
         }
     const float start = selector->Value(0), stop = selector->Value(1);
     const auto text = [](float value) { return Quilvane::FormatFixed(value); };

@@ -61,7 +61,7 @@ bool SoftKeyPaintsItsLookAlone(IButton& key)
            key.getComponentEffect() == nullptr &&
            (key.getCachedComponentImage() == nullptr ||
             dynamic_cast<KeyRepaintForwarder*>(key.getCachedComponentImage()) != nullptr) &&
-           !key.isTransformed() && !key.HasImage(key.GetCurrentImageName());
+           !key.isTransformed() && !key.GetImages().HasImage(key.GetCurrentImageName());
 }
 } // namespace
 
@@ -158,8 +158,8 @@ SoftKeyboard::KeyLook SoftKeyboard::ReadLook(const IButton& from)
             look.mValues.emplace_back(&entry, entry.mGetter(from));
     });
     for (const char* image : {"bg-image", "bg-image-hover", "active-bg-image", "hover-active-bg-image"})
-        if (from.HasImage(image))
-            look.mImages.emplace_back(image, from.GetImagePath(image));
+        if (from.GetImages().HasImage(image))
+            look.mImages.emplace_back(image, from.GetImages().GetImagePath(image));
     return look;
 }
 
@@ -168,7 +168,7 @@ void SoftKeyboard::ApplyLook(const KeyLook& look, IButton& to)
     for (const auto& [entry, value] : look.mValues)
         entry->mSetter(to, value);
     for (const auto& [image, path] : look.mImages)
-        to.SetImageAttribute(image, path);
+        to.GetImages().SetImageAttribute(image, path);
 }
 
 int SoftKeyboard::CountWhiteKeys() const
@@ -507,7 +507,7 @@ void SoftKeyboardWithImages::LoadSpecificAttributes(const rapidxml::xml_node<>* 
     {
         XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback(attribute, element, style), __FILE__, __LINE__,
                                    attribute, GetName());
-        SetImageAttribute(key, XMLUtils::GetExpandedAttribute(element, attribute, shared, "", style));
+        GetImages().SetImageAttribute(key, XMLUtils::GetExpandedAttribute(element, attribute, shared, "", style));
     }
     mWhiteMargin =
         XMLUtils::GetIntAttributeMax("white-margin", element, style, shared, mWhiteMargin, kSoftKeyboardIntMax);
@@ -517,10 +517,10 @@ IButton* SoftKeyboardWithImages::MakeTemplate(const std::string& suffix, const c
                                               int width, int height)
 {
     auto button = std::make_unique<IButton>(GetName() + suffix, nullptr, std::vector<unsigned>{});
-    if (HasImage(released))
-        button->SetImageAttribute("bg-image", GetImagePath(released));
-    if (HasImage(pressed))
-        button->SetImageAttribute("active-bg-image", GetImagePath(pressed));
+    if (GetImages().HasImage(released))
+        button->GetImages().SetImageAttribute("bg-image", GetImages().GetImagePath(released));
+    if (GetImages().HasImage(pressed))
+        button->GetImages().SetImageAttribute("active-bg-image", GetImages().GetImagePath(pressed));
     button->setBounds(0, 0, width, height);
     button->setVisible(true);
     addChildComponent(button.get());
@@ -536,9 +536,9 @@ void SoftKeyboardWithImages::UpdateAfterChildrenLoading()
     {
         const int nWhite = CountWhiteKeys();
         int whiteW = 0, whiteH = 0, blackW = 0, blackH = 0;
-        if (!GetImageSize("WhiteReleased", whiteW, whiteH))
+        if (!GetImages().GetImageSize("WhiteReleased", whiteW, whiteH))
             whiteW = whiteH = 0;
-        if (!GetImageSize("BlackReleased", blackW, blackH))
+        if (!GetImages().GetImageSize("BlackReleased", blackW, blackH))
             blackW = blackH = 0;
         // Each would divide by zero below.
         if (nWhite == 0)

@@ -205,7 +205,7 @@ void PartialSelector::Select(int item)
 
 void PartialSelector::SetItemImage(int item, const std::string& suffix)
 {
-    mItems[static_cast<std::size_t>(item)].mComponent->SetImageAttribute(
+    mItems[static_cast<std::size_t>(item)].mComponent->GetImages().SetImageAttribute(
         "bg-image", mImagePath + "/" + std::to_string(item + 1) + suffix + ".png");
 }
 

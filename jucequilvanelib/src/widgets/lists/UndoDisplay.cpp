@@ -122,12 +122,12 @@ void UndoSystemDisplay::UpdateButtons()
     if (mUndo != nullptr)
     {
         mUndo->setEnabled(canUndo);
-        mUndo->SetTooltipText(Shorten(undoText));
+        mUndo->GetTooltip().SetText(Shorten(undoText));
     }
     if (mRedo != nullptr)
     {
         mRedo->setEnabled(canRedo);
-        mRedo->SetTooltipText(Shorten(redoText));
+        mRedo->GetTooltip().SetText(Shorten(redoText));
     }
 }
 

@@ -238,7 +238,7 @@ void VuMeter::resized()
 void VuMeter::LayoutChildren()
 {
     for (std::size_t i = 0; i < mImages.mPeakSegments.size(); ++i)
-        mImages.mPeakSegments[i].mImage = GetImage("peak-image", static_cast<std::uint32_t>(i + 1));
+        mImages.mPeakSegments[i].mImage = GetImages().GetImage("peak-image", static_cast<std::uint32_t>(i + 1));
     mEdgePixels = std::max(1, static_cast<int>(static_cast<float>(mEdgeSize) * GetRenderScale()));
 }
 

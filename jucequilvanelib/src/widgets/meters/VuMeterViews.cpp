@@ -311,9 +311,9 @@ void MeterImages::Load(DeclarativeUI::SmartComponent& meter, const std::string& 
     const std::string name = meter.GetName();
     if (!foreground.empty())
     {
-        if (mImageCount > 1 && !meter.DefineImage("fg-image", foreground))
+        if (mImageCount > 1 && !meter.GetImages().DefineImage("fg-image", foreground))
             throw CException("Can't find image strip " + foreground + " for vumeter " + name, source, __LINE__);
-        if (mImageCount <= 1 && !meter.SetImageAttribute("fg-image", foreground))
+        if (mImageCount <= 1 && !meter.GetImages().SetImageAttribute("fg-image", foreground))
             throw CException("Can't find image " + foreground + " for vumeter " + name, source, __LINE__);
     }
     if (peak.empty() && mImageCount < 2)
@@ -331,12 +331,12 @@ void MeterImages::Load(DeclarativeUI::SmartComponent& meter, const std::string& 
     }
     if (peak.empty())
         return;
-    if (meter.SetImageAttribute("peak-image", peak))
+    if (meter.GetImages().SetImageAttribute("peak-image", peak))
     {
         mPeakSegments.clear();
         return;
     }
-    if (mImageCount < 2 || !meter.DefineImage("peak-image", peak))
+    if (mImageCount < 2 || !meter.GetImages().DefineImage("peak-image", peak))
         throw CException("Can't find image " + peak + " for vumeter " + name, source, __LINE__);
     mPeakSegments.assign(static_cast<std::size_t>(mImageCount - 1), PeakSegment{});
     float sum = 0.0f;
@@ -344,7 +344,7 @@ void MeterImages::Load(DeclarativeUI::SmartComponent& meter, const std::string& 
     {
         const auto frame = static_cast<std::uint32_t>(i + 1);
         PeakSegment& segment = mPeakSegments[static_cast<std::size_t>(i)];
-        segment.mImage = meter.GetImage("peak-image", frame);
+        segment.mImage = meter.GetImages().GetImage("peak-image", frame);
         segment.mStart = sum;
         segment.mLength = segment.mImage.isValid()
                               ? static_cast<float>(vertical ? segment.mImage.getHeight() : segment.mImage.getWidth())
@@ -391,10 +391,10 @@ void MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& meter,
     juce::Rectangle<int> bar = meter.getLocalBounds();
     juce::Image image;
     if (mImageCount > 1)
-        image = meter.GetImage("fg-image", static_cast<std::uint32_t>(mFrame));
+        image = meter.GetImages().GetImage("fg-image", static_cast<std::uint32_t>(mFrame));
     else
     {
-        image = meter.GetKeyImage("fg-image");
+        image = meter.GetImages().GetKeyImage("fg-image");
         if (vertical)
         {
             const int h = static_cast<int>(lvl * static_cast<float>(H));
@@ -459,7 +459,7 @@ void MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& meter,
                           static_cast<int>(std::ceil(static_cast<float>(mPeakFrame) * d * static_cast<float>(W))), 0,
                           static_cast<int>(std::ceil(d * static_cast<float>(W))), H);
     }
-    const juce::Image peakImage = meter.GetKeyImage("peak-image");
+    const juce::Image peakImage = meter.GetImages().GetKeyImage("peak-image");
     if (peakImage.isValid())
         DrawPart(g, peakImage, cell, W, H, true);
     else if (fill)

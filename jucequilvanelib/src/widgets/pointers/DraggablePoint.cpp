@@ -99,7 +99,7 @@ void DraggablePoint::ApplyPointStyle(const PointStyle& style)
     mStyle = style;
     // A style without an image looks none up (the lookup would log a missing file).
     if (!style.mImageName.empty())
-        SetImageAttribute("bg-image", style.mImageName);
+        GetImages().SetImageAttribute("bg-image", style.mImageName);
     repaint();
 }
 
@@ -273,7 +273,7 @@ void DraggablePoint::PaintBackground(juce::Graphics& g)
     const bool hovered = IsHoveredOrDragged();
     if (mStyle.mDisplayOnHover && !hovered)
         return;
-    const juce::Image image = HasImage("bg-image") ? GetKeyImage("bg-image") : juce::Image();
+    const juce::Image image = GetImages().HasImage("bg-image") ? GetImages().GetKeyImage("bg-image") : juce::Image();
     const bool changed = !(mStyle == mPaintedLook.mStyle) || !(image == mPaintedLook.mImage) ||
                          getWidth() != mPaintedLook.mWidth || getHeight() != mPaintedLook.mHeight ||
                          mBaseSize != mPaintedLook.mBaseSize || mDiameter != mPaintedLook.mDiameter ||
@@ -308,7 +308,7 @@ void DraggablePoint::PaintBody(juce::Graphics& g)
     juce::Colour fill = OrMain(mStyle.mFillColour, main);
     if (!mStyle.mFilled)
         fill = fill.withAlpha(static_cast<juce::uint8>(IsHoveredOrDragged() ? 0x99 : 0x4C));
-    const juce::Image image = HasImage("bg-image") ? GetKeyImage("bg-image") : juce::Image();
+    const juce::Image image = GetImages().HasImage("bg-image") ? GetImages().GetKeyImage("bg-image") : juce::Image();
     if (mStyle.mShape == 1)
     {
         if (image.isNull())

@@ -71,8 +71,8 @@ void BrindloWaveDrawer::UpdateAfterChildrenLoading()
         const std::string frame = mImageName + "[" + std::to_string(i + 1) + "]";
         auto slider = std::make_unique<DeclarativeUI::SmartComponent>(GetName() + "Slider" + std::to_string(i + 1));
         juce::Image image;
-        if (slider->SetImageAttribute("bg-image", frame))
-            image = slider->GetKeyImage("bg-image");
+        if (slider->GetImages().SetImageAttribute("bg-image", frame))
+            image = slider->GetImages().GetKeyImage("bg-image");
         if (!image.isValid())
             throw CException("Can't find image " + frame + " for brindlo-wavedrawer " + GetName(),
                              "UpdateAfterChildrenLoading", __LINE__);

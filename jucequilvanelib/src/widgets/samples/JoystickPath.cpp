@@ -147,7 +147,7 @@ JoystickPath::Create(const rapidxml::xml_node<>* element, const std::string& nam
             DraggablePoint& point = *path->mPoints[static_cast<std::size_t>(index)];
             point.mStyle.mDisplayImage = true;
             if (!path->mPointStyle.mImageName.empty())
-                point.SetImageAttribute("bg-image", path->mPointStyle.mImageName);
+                point.GetImages().SetImageAttribute("bg-image", path->mPointStyle.mImageName);
             point.repaint();
         }
         else

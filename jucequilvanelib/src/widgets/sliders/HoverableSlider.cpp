@@ -25,7 +25,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> HoverableSlider::Create(const rap
     SSliderAttribute settings = ReadAttributes(element, shared);
     auto slider = std::make_unique<HoverableSlider>(name, settings, shared.mParamGenerator,
                                                     ISlider::ReadParamIds(element, name, shared));
-    if (settings.mImagePath.empty() || !slider->DefineImage("image", settings.mImagePath))
+    if (settings.mImagePath.empty() || !slider->GetImages().DefineImage("image", settings.mImagePath))
         QUILVANE_THROW("Can't find image strip " + settings.mImagePath + " for slider " + name);
     slider->InitMidiLearn(midi);
     const rapidxml::xml_node<>* style =
@@ -33,15 +33,15 @@ std::unique_ptr<DeclarativeUI::SmartComponent> HoverableSlider::Create(const rap
     const auto* hover = XMLUtils::FindAttributeWithFallback(kHoverKey, element, style);
     XMLUtils::RequireAttribute(hover, __FILE__, __LINE__, kHoverKey, name);
     // A hover strip that is not found leaves the knob drawn at full size.
-    slider->DefineImage(kHoverKey, XMLUtils::GetExpandedAttribute(element, kHoverKey, shared, "", style));
+    slider->GetImages().DefineImage(kHoverKey, XMLUtils::GetExpandedAttribute(element, kHoverKey, shared, "", style));
     if (const auto* radius = XMLUtils::FindAttributeWithFallback("hit-radius", element, style))
         if (const float value = Quilvane::ParseFloat(radius->value(), nullptr); value > 0.0f)
             slider->mHitRadius = value;
     int normalWidth = 0;
     int hoverWidth = 0;
     int height = 0;
-    slider->GetFrameSize("image", 1, normalWidth, height);
-    const bool hoverKnown = slider->GetFrameSize(kHoverKey, 1, hoverWidth, height);
+    slider->GetImages().GetFrameSize("image", 1, normalWidth, height);
+    const bool hoverKnown = slider->GetImages().GetFrameSize(kHoverKey, 1, hoverWidth, height);
     slider->SizeFromImage(hoverKnown && hoverWidth >= normalWidth ? kHoverKey : "image");
     return slider;
 }
@@ -65,7 +65,8 @@ juce::Rectangle<int> HoverableSlider::GetFrameArea()
     int hover = 0;
     int height = 0;
     const auto frame = static_cast<std::uint32_t>(mImageFrame);
-    if (!GetFrameSize("image", frame, normal, height) || !GetFrameSize(kHoverKey, frame, hover, height) || hover <= 0)
+    if (!GetImages().GetFrameSize("image", frame, normal, height) ||
+        !GetImages().GetFrameSize(kHoverKey, frame, hover, height) || hover <= 0)
         return bounds;
     const float s = static_cast<float>(normal) / static_cast<float>(hover);
     const float a = 0.5f - s / 2.0f;
@@ -79,9 +80,9 @@ juce::Rectangle<int> HoverableSlider::GetFrameArea()
 void HoverableSlider::PaintBackground(juce::Graphics& g)
 {
     std::string key = mCurrentImageKey;
-    if (!HasImage(key))
+    if (!GetImages().HasImage(key))
         key = "image";
-    const juce::Image& frame = GetImage(key, static_cast<std::uint32_t>(mImageFrame));
+    const juce::Image& frame = GetImages().GetImage(key, static_cast<std::uint32_t>(mImageFrame));
     if (!frame.isValid())
         return;
     const juce::Rectangle<int> area = GetFrameArea();

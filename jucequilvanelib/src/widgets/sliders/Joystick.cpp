@@ -102,7 +102,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Joystick::Create(const Node* elem
         joystick->mMappingX.SetUserValues(precision, joystick->mMappingX.GetSecondUserValue());
         joystick->mMappingY.SetUserValues(precision, joystick->mMappingY.GetSecondUserValue());
     }
-    if (!image.empty() && !joystick->DefineImage("image", image))
+    if (!image.empty() && !joystick->GetImages().DefineImage("image", image))
         QUILVANE_THROW("Can't find image " + image + " for joystick " + name);
     joystick->InitMidiLearn(midi);
     joystick->UpdateViewFromModel(0);
@@ -154,7 +154,7 @@ void Joystick::paint(juce::Graphics& g)
     RunGuarded("Joystick paint", [this, &g] {
         if (mImageNb <= 0)
             return;
-        const juce::Image& frame = GetImage("image", static_cast<std::uint32_t>(mImageFrame));
+        const juce::Image& frame = GetImages().GetImage("image", static_cast<std::uint32_t>(mImageFrame));
         if (!frame.isValid())
             return;
         const juce::Rectangle<float> bounds = getLocalBounds().toFloat();

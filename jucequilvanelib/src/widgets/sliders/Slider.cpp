@@ -124,7 +124,7 @@ void Slider::Init(const SSliderAttribute& settings)
     RegisterSlot("SetNbDiscretizationSteps", e_void_int,
                  SlotFunction<void(int)>([this](int steps) { mDragSteps = steps; }));
     RegisterSlot("SetImage", e_void_string, SlotFunction<void(const std::string&)>([this](const std::string& path) {
-                     if (!DefineImage("image", path))
+                     if (!GetImages().DefineImage("image", path))
                          CLog::LogParts("gui", CLog::kError, "Slider ", GetName(), ": can't find image ", path);
                  }));
     RegisterSignal("ValueScaledChanged", e_void_double_double, &mValueScaledChanged);
@@ -227,10 +227,10 @@ void Slider::DefineMainImage(const std::string& path, const std::string& what)
         return;
     if (mImageNb > 1)
     {
-        if (!DefineImage("image", path))
+        if (!GetImages().DefineImage("image", path))
             QUILVANE_THROW("Can't find image strip " + path + " for " + what + " " + GetName());
     }
-    else if (!SetImageAttribute("image", path))
+    else if (!GetImages().SetImageAttribute("image", path))
         QUILVANE_THROW("Can't find image " + path + " for " + what + " " + GetName());
 }
 
@@ -530,7 +530,8 @@ void Slider::SizeFromImage(const std::string& key)
 {
     int width = 0;
     int height = 0;
-    const bool known = mImageNb < 2 ? GetImageSize(key, width, height) : GetFrameSize(key, 1, width, height);
+    const bool known =
+        mImageNb < 2 ? GetImages().GetImageSize(key, width, height) : GetImages().GetFrameSize(key, 1, width, height);
     if (!known)
         return;
     setBounds(getX(), getY(), getWidth() <= 0 ? width : getWidth(), getHeight() <= 0 ? height : getHeight());

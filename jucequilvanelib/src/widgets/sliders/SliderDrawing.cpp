@@ -54,8 +54,9 @@ void Slider::PaintLearnTint(juce::Graphics& g)
     if (!mMidiLearn.PaintLearnOverlay(g, ActiveLearnId()))
         return;
     const juce::Rectangle<int> bounds = getLocalBounds();
-    if (mImageNb > 0 && HasImage("image"))
-        if (const juce::Image& frame = GetImage("image", static_cast<std::uint32_t>(mImageFrame)); frame.isValid())
+    if (mImageNb > 0 && GetImages().HasImage("image"))
+        if (const juce::Image& frame = GetImages().GetImage("image", static_cast<std::uint32_t>(mImageFrame));
+            frame.isValid())
         {
             DrawInto(g, frame, bounds, true);
             return;
@@ -77,7 +78,7 @@ void Slider::PaintBackground(juce::Graphics& g)
     case kVerticalBar:
     case kVerticalFaderAndBar:
     {
-        const bool image = mStyle == kVerticalBar && HasImage("image");
+        const bool image = mStyle == kVerticalBar && GetImages().HasImage("image");
         int bw = w;
         int left = 0;
         if (mInnerWidth < 1.0f)
@@ -91,7 +92,7 @@ void Slider::PaintBackground(juce::Graphics& g)
         const int filled = static_cast<int>(static_cast<float>(h) * v);
         const int top = h - filled;
         if (image)
-            DrawInto(g, GetKeyImage("image"), {left, top, bw, filled}, false);
+            DrawInto(g, GetImages().GetKeyImage("image"), {left, top, bw, filled}, false);
         else
         {
             g.setColour(ForegroundColour());
@@ -114,7 +115,7 @@ void Slider::PaintBackground(juce::Graphics& g)
     case kHorizontalBar:
     case kHorizontalFaderAndBar:
     {
-        const bool image = mStyle == kHorizontalBar && HasImage("image");
+        const bool image = mStyle == kHorizontalBar && GetImages().HasImage("image");
         int bh = h;
         int top = 0;
         if (mInnerWidth < 1.0f)
@@ -129,7 +130,7 @@ void Slider::PaintBackground(juce::Graphics& g)
         const int c = static_cast<int>(static_cast<float>(w) * mOrigin);
         const int length = std::abs(c - b);
         if (image)
-            DrawInto(g, GetKeyImage("image"), {0, top, b, bh}, false);
+            DrawInto(g, GetImages().GetKeyImage("image"), {0, top, b, bh}, false);
         else
         {
             g.setColour(ForegroundColour());
@@ -200,15 +201,15 @@ void Slider::PaintBackground(juce::Graphics& g)
 void Slider::PaintFrame(juce::Graphics& g, const std::string& key)
 {
     const juce::Rectangle<int> bounds = getLocalBounds();
-    if (mImageNb > 0 && HasImage(key))
+    if (mImageNb > 0 && GetImages().HasImage(key))
     {
-        const juce::Image& frame = GetImage(key, static_cast<std::uint32_t>(mImageFrame));
+        const juce::Image& frame = GetImages().GetImage(key, static_cast<std::uint32_t>(mImageFrame));
         if (frame.isValid())
         {
             DrawInto(g, frame, bounds, false);
             if (mShowGhost && mGhostValue >= 0.0f)
             {
-                const juce::Image& ghost = GetImage(key, static_cast<std::uint32_t>(mGhostFrame));
+                const juce::Image& ghost = GetImages().GetImage(key, static_cast<std::uint32_t>(mGhostFrame));
                 if (ghost.isValid())
                 {
                     g.setColour(BackgroundColour().withAlpha(static_cast<juce::uint8>(0x80)));
@@ -243,12 +244,12 @@ void Slider::PaintFrame(juce::Graphics& g, const std::string& key)
 
 void Slider::PaintFader(juce::Graphics& g, float value)
 {
-    if (mImageNb >= 1 || !HasImage("image"))
+    if (mImageNb >= 1 || !GetImages().HasImage("image"))
     {
         PaintFrame(g, "image");
         return;
     }
-    const juce::Image image = GetKeyImage("image");
+    const juce::Image image = GetImages().GetKeyImage("image");
     const juce::Rectangle<int> area = GetFaderCursorBounds(image, value);
     DrawInto(g, image, area, false);
     if (mShowGhost && mGhostValue >= 0.0f && mGhostValue != value)
@@ -302,10 +303,10 @@ bool Slider::hitTest(int x, int y)
 {
     if (!mAlphaHitTest || mStyle > kVerticalFader)
         return true;
-    if (!HasImage("image") || getWidth() <= 0 || getHeight() <= 0)
+    if (!GetImages().HasImage("image") || getWidth() <= 0 || getHeight() <= 0)
         return true;
-    const juce::Image& frame =
-        mImageNb > 0 ? GetImage("image", static_cast<std::uint32_t>(mImageFrame)) : GetKeyImage("image");
+    const juce::Image& frame = mImageNb > 0 ? GetImages().GetImage("image", static_cast<std::uint32_t>(mImageFrame))
+                                            : GetImages().GetKeyImage("image");
     if (!frame.isValid())
         return true;
     const int px = x * frame.getWidth() / getWidth();

@@ -167,13 +167,13 @@ void Slider::mouseUp(const juce::MouseEvent& event)
                 const int w = getWidth();
                 const int h = getHeight();
                 juce::Point<int> point(w / 2, h / 2);
-                const bool hasCursorImage = mImageNb == 0 && HasImage("image");
+                const bool hasCursorImage = mImageNb == 0 && GetImages().HasImage("image");
                 if (mStyle == kVerticalFader || mStyle == kVerticalFaderAndBar || mStyle == kVerticalBar ||
                     mStyle == kDraggableIcon)
                 {
                     const bool withCursor = mStyle == kVerticalFader || mStyle == kVerticalFaderAndBar;
                     if (withCursor && hasCursorImage)
-                        point = GetFaderCursorBounds(GetKeyImage("image"), b).getCentre();
+                        point = GetFaderCursorBounds(GetImages().GetKeyImage("image"), b).getCentre();
                     else
                     {
                         const int m =
@@ -186,7 +186,7 @@ void Slider::mouseUp(const juce::MouseEvent& event)
                 {
                     const bool withCursor = mStyle != kHorizontalBar;
                     if (withCursor && hasCursorImage)
-                        point = GetFaderCursorBounds(GetKeyImage("image"), b).getCentre();
+                        point = GetFaderCursorBounds(GetImages().GetKeyImage("image"), b).getCentre();
                     else
                     {
                         const int m =

@@ -645,7 +645,7 @@ void Combobox::PaintOverlay(juce::Graphics& g)
         return;
     if (!IsMouseEnabled())
         return;
-    const juce::Image image = GetKeyImage("bg-image");
+    const juce::Image image = GetImages().GetKeyImage("bg-image");
     if (image.isValid())
         g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight(), true);
     else

@@ -1139,7 +1139,7 @@ void TextBox::SetTextBoxText(std::string_view text)
         mFullText = std::string(text);
     if (juce::TextEditor* editor = FindEditor())
         editor->moveCaretToStartOfLine(false);
-    SetTooltipText(ADrawable::GetText());
+    GetTooltip().SetText(ADrawable::GetText());
 }
 
 void TextBox::SetTextColour(juce::Colour colour)

@@ -9,9 +9,9 @@ PresetInfoBackground::PresetInfoBackground(const std::string& name) : SmartCompo
 
 void PresetInfoBackground::paint(juce::Graphics& g)
 {
-    if (HasImage("bg-image"))
+    if (GetImages().HasImage("bg-image"))
     {
-        const juce::Image image = GetKeyImage("bg-image");
+        const juce::Image image = GetImages().GetKeyImage("bg-image");
         if (image.isValid())
             g.drawImage(image, getLocalBounds().toFloat());
     }

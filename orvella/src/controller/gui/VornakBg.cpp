@@ -101,7 +101,7 @@ std::unique_ptr<VornakBg> VornakBg::CreateFromXml(const rapidxml::xml_node<>* el
     for (const auto& [key, file] : Images())
     {
         const std::string path = folder + "/bitmap/background_bmp/__SIZE__/Placeholders/" + file;
-        if (!background->SetImageAttribute(key, path))
+        if (!background->GetImages().SetImageAttribute(key, path))
             throw CException("Background image not existing : " + path, "VornakBg", __LINE__);
     }
     return background;
@@ -139,7 +139,7 @@ void VornakBg::paint(juce::Graphics& g)
     SmartComponent::paint(g);
     if (mKey.empty())
         return;
-    const juce::Image image = GetKeyImage(mKey);
+    const juce::Image image = GetImages().GetKeyImage(mKey);
     if (image.isValid())
         g.drawImage(image, getLocalBounds().toFloat());
 }

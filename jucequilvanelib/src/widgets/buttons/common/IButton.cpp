@@ -184,7 +184,7 @@ void IButton::LoadSpecificAttributes(const Node* element, const Node* style, Dec
     for (const char* key : {kImage, kHoverImage, kDisableImage})
     {
         const std::string image = XMLUtils::GetExpandedAttribute(element, key, shared, "", style);
-        if (!image.empty() && !SetImageAttribute(key, image))
+        if (!image.empty() && !GetImages().SetImageAttribute(key, image))
             throw CException("Can't find image " + image + " for component " + GetName(), kIButtonSource, __LINE__);
     }
     if (mFXStack == nullptr)
@@ -243,11 +243,11 @@ void IButton::SetWidgetAttributes(const Node* element, const Node* style, Declar
     for (const char* key : {kActiveImage, kDisableActiveImage, kHoverActiveImage})
     {
         const std::string image = XMLUtils::GetExpandedAttribute(element, key, shared, "", style);
-        if (!image.empty() && !SetImageAttribute(key, image))
+        if (!image.empty() && !GetImages().SetImageAttribute(key, image))
             throw CException("Can't find image " + image + " for component " + GetName(), kIButtonSource, __LINE__);
     }
     // The alpha test is used only with both a background and an active background image.
-    if (mAlphaHitTest && !HasImage(kActiveImage))
+    if (mAlphaHitTest && !GetImages().HasImage(kActiveImage))
         mAlphaHitTest = false;
     if (ComponentFXStack* stack = GetFXStack())
     {
@@ -339,12 +339,12 @@ bool IButton::IgnoresMouse() const
 
 DeclarativeUI::SmartComponent::Outline IButton::GetOuterOutline() const
 {
-    return OutlineOf(const_cast<IButton*>(this)->GetCurrentStateDrawable().GetShape());
+    return Outline::Of(const_cast<IButton*>(this)->GetCurrentStateDrawable().GetShape());
 }
 
 DeclarativeUI::SmartComponent::Outline IButton::GetInnerOutline() const
 {
-    return OutlineOf(const_cast<IButton*>(this)->GetCurrentStateDrawable().GetInnerShape());
+    return Outline::Of(const_cast<IButton*>(this)->GetCurrentStateDrawable().GetInnerShape());
 }
 
 ADrawable& IButton::GetCurrentStateDrawable()
@@ -359,11 +359,11 @@ std::string IButton::GetCurrentImageName()
 {
     if (mToggleState)
     {
-        if (IsDisabledHere() && HasImage(kDisableActiveImage))
+        if (IsDisabledHere() && GetImages().HasImage(kDisableActiveImage))
             return kDisableActiveImage;
-        if (IsHovered() && HasImage(kHoverActiveImage))
+        if (IsHovered() && GetImages().HasImage(kHoverActiveImage))
             return kHoverActiveImage;
-        if (HasImage(kActiveImage))
+        if (GetImages().HasImage(kActiveImage))
             return kActiveImage;
     }
     return SmartComponent::GetCurrentImageName();
@@ -392,7 +392,7 @@ void IButton::PaintLearnOverlay(juce::Graphics& g)
     if (!IsBound() || !mMidiLearn.PaintLearnOverlay(g, -1))
         return;
     // The overlay takes the shape of the button: its image's opaque pixels, else its outline.
-    const juce::Image image = GetKeyImage(GetCurrentImageName());
+    const juce::Image image = GetImages().GetKeyImage(GetCurrentImageName());
     if (!MidiAssignable::TintImage(g, image, getWidth(), getHeight()))
         GetCurrentStateDrawable().FillShapeWithColour(g, mMidiLearn.GetLearnColour(-1));
 }
@@ -438,15 +438,15 @@ bool IButton::hitTest(int x, int y)
     if (mToggleState)
     {
         const char* wanted = disabled ? kDisableActiveImage : kActiveImage;
-        key = HasImage(wanted) ? wanted : kImage;
+        key = GetImages().HasImage(wanted) ? wanted : kImage;
         drawable = disabled ? &mDisableActiveDrawable : &mActiveDrawable;
     }
     else if (disabled)
     {
-        key = HasImage(kDisableImage) ? kDisableImage : kImage;
+        key = GetImages().HasImage(kDisableImage) ? kDisableImage : kImage;
         drawable = &mDisableDrawable;
     }
-    const juce::Image image = GetKeyImage(key);
+    const juce::Image image = GetImages().GetKeyImage(key);
     if (image.isValid() && getWidth() > 0 && getHeight() > 0)
     {
         const int px = static_cast<int>(static_cast<float>(x * image.getWidth()) / static_cast<float>(getWidth()));

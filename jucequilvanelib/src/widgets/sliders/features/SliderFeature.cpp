@@ -100,10 +100,10 @@ void Image(AttributesMap& map, const std::string& key)
     entry.mKind = AttributesMap::Kind::kText;
     entry.mDefault = AttributeValue(std::string());
     entry.mGetter = [key](const AttributesHolder& holder) {
-        return AttributeValue(dynamic_cast<const DeclarativeUI::SmartComponent&>(holder).GetImagePath(key));
+        return AttributeValue(dynamic_cast<const DeclarativeUI::SmartComponent&>(holder).GetImages().GetImagePath(key));
     };
     entry.mSetter = [key](AttributesHolder& holder, const AttributeValue& value) {
-        dynamic_cast<DeclarativeUI::SmartComponent&>(holder).SetImageAttribute(key, value.ToString());
+        dynamic_cast<DeclarativeUI::SmartComponent&>(holder).GetImages().SetImageAttribute(key, value.ToString());
     };
 }
 } // namespace Quilvane::JuceQuilvaneLib::FeatureMaps

@@ -104,7 +104,7 @@ void WithFader::SetFaderImage(const std::string& componentName, const std::strin
 {
     if (!image.empty())
     {
-        if (!GetSlider().SetImageAttribute(kFaderImage, image))
+        if (!GetSlider().GetImages().SetImageAttribute(kFaderImage, image))
             QUILVANE_THROW("Fader image " + image + " doesn't exist.");
         return;
     }
@@ -120,18 +120,18 @@ void WithFader::SetFaderStateImage(const std::string& componentName, const std::
         return;
     if (mainImage.empty())
         QUILVANE_THROW("Fader " + componentName + " needs a " + mainKey + " to have a " + stateKey);
-    if (!GetSlider().SetImageAttribute(stateKey, image))
+    if (!GetSlider().GetImages().SetImageAttribute(stateKey, image))
         QUILVANE_THROW("Fader hover image " + image + " doesn't exists.");
 }
 
 void WithFader::CheckImageSize(const std::string& image, const std::string& stateKey, int width, int height)
 {
     ISlider& slider = GetSlider();
-    if (!slider.HasImage(stateKey))
+    if (!slider.GetImages().HasImage(stateKey))
         return;
     int w = 0;
     int h = 0;
-    if (!slider.GetImageSize(stateKey, w, h))
+    if (!slider.GetImages().GetImageSize(stateKey, w, h))
         QUILVANE_THROW("Can't get size of image: " + image);
     if (w != width || h != height)
         QUILVANE_THROW(std::string("The sizes of images ") + kFaderImage + " and " + stateKey + " do not match");
@@ -166,7 +166,7 @@ void WithFader::SetAttributes(const rapidxml::xml_node<>* node, const std::strin
     {
         int width = 0;
         int height = 0;
-        if (!slider.GetImageSize(kFaderImage, width, height))
+        if (!slider.GetImages().GetImageSize(kFaderImage, width, height))
             QUILVANE_THROW("Can't get size of image: " + image);
         CheckImageSize(hover, kImageHover, width, height);
         CheckImageSize(disabled, kImageDisabled, width, height);
@@ -291,7 +291,7 @@ bool WithFader::HitTest(int x, int y)
     if (!mEnableHitTest)
         return true;
     const juce::Rectangle<float> box = HitBox(FaderValue());
-    if (!GetSlider().HasImage(kFaderImage) && mColour == juce::Colour(0x00000000u))
+    if (!GetSlider().GetImages().HasImage(kFaderImage) && mColour == juce::Colour(0x00000000u))
         return false;
     return Inside(box, static_cast<float>(x), static_cast<float>(y));
 }
@@ -308,11 +308,13 @@ void WithFader::Paint(juce::Graphics& g)
     const juce::Rectangle<float> handle = HandleAt(FaderValue(), scale * size);
     const juce::Colour colour = ToHoverOr(hovered && !viewHovered, mHoverColour, mColour);
 
-    if (slider.IsDisabledInTree() && slider.HasImage(kImageDisabled))
-        DrawHandleImage(g, handle, slider.GetKeyImage(kImageDisabled), false);
-    else if (slider.HasImage(kFaderImage))
+    if (slider.IsDisabledInTree() && slider.GetImages().HasImage(kImageDisabled))
+        DrawHandleImage(g, handle, slider.GetImages().GetKeyImage(kImageDisabled), false);
+    else if (slider.GetImages().HasImage(kFaderImage))
         DrawHandleImage(g, handle,
-                        slider.GetKeyImage(hovered && slider.HasImage(kImageHover) ? kImageHover : kFaderImage), true);
+                        slider.GetImages().GetKeyImage(
+                            hovered && slider.GetImages().HasImage(kImageHover) ? kImageHover : kFaderImage),
+                        true);
     else if (colour != juce::Colour(0x00000000u))
         DrawHandleShape(g, handle, colour);
 

@@ -35,7 +35,7 @@ void WithSwitch::SetAttributes(const rapidxml::xml_node<>* node, const std::stri
     {
         const std::string written(image->value(), image->value_size());
         const std::string file = shared.Substitute(written);
-        if (file.empty() || !slider.SetImageAttribute(kSwitchImage, file))
+        if (file.empty() || !slider.GetImages().SetImageAttribute(kSwitchImage, file))
             QUILVANE_THROW("Can't find switch image " + written + " for component " + name);
     }
     const bool hasMin = XMLUtils::FindAttributeWithFallback("switch-on-min", node, style) != nullptr;
@@ -105,7 +105,7 @@ void WithSwitch::Paint(juce::Graphics& g)
     if (!mSwitchOn)
         return;
     ISlider& slider = GetSlider();
-    const juce::Image image = slider.GetKeyImage(kSwitchImage);
+    const juce::Image image = slider.GetImages().GetKeyImage(kSwitchImage);
     if (!image.isValid())
         return;
     g.drawImage(image, 0, 0, slider.getWidth(), slider.getHeight(), 0, 0, image.getWidth(), image.getHeight(), false);

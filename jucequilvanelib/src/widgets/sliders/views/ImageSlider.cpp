@@ -66,7 +66,7 @@ void ImageSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared
     DefineStrip(node, style, shared);
     const std::string hover = XMLUtils::GetExpandedAttribute(node, "hover-image", shared, "", style);
     mHasHoverImage = !hover.empty();
-    if (mHasHoverImage && !DefineImage("hover-image", hover))
+    if (mHasHoverImage && !GetImages().DefineImage("hover-image", hover))
         QUILVANE_THROW("Can't find (hover) image strip " + hover + " for slider " + GetName());
     const std::string marker = XMLUtils::GetExpandedAttribute(node, "marker-image", shared, "", style);
     if (!marker.empty())
@@ -78,13 +78,13 @@ void ImageSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared
             if (mMarkerImageNb == -1)
                 XMLUtils::RequireAttribute(nullptr, __FILE__, __LINE__, "marker-image-nb", GetName());
         }
-        if (!DefineImage("marker-image", marker))
+        if (!GetImages().DefineImage("marker-image", marker))
             QUILVANE_THROW("Can't find marker image strip " + marker + " for slider " + GetName());
         mMarkerX = XMLUtils::GetIntAttributeMax("marker-x", node, style, shared, 0, INT_MAX);
         mMarkerY = XMLUtils::GetIntAttributeMax("marker-y", node, style, shared, 0, INT_MAX);
         int width = 0;
         int height = 0;
-        if (!GetFrameSize("marker-image", 1, width, height))
+        if (!GetImages().GetFrameSize("marker-image", 1, width, height))
             width = height = 0;
         mMarkerW = XMLUtils::GetIntAttributeMax("marker-w", node, style, shared, width, INT_MAX);
         mMarkerH = XMLUtils::GetIntAttributeMax("marker-h", node, style, shared, height, INT_MAX);
@@ -109,7 +109,7 @@ std::string ImageSlider::DefineStrip(const Node* node, const Node* style, Declar
     XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback("image", node, style), __FILE__, __LINE__, "image",
                                GetName());
     const std::string file = XMLUtils::GetExpandedAttribute(node, "image", shared, "", style);
-    if (!DefineImage("image", file))
+    if (!GetImages().DefineImage("image", file))
         QUILVANE_THROW("Can't find image strip " + file + " for slider " + GetName());
     return file;
 }
@@ -157,7 +157,7 @@ void ImageSlider::PaintBackground(juce::Graphics& g)
     if (mCurrentFrame <= 0)
         return;
     const std::string key = mHasHoverImage && isMouseOver(false) ? "hover-image" : "image";
-    const juce::Image& frame = GetImage(key, static_cast<std::uint32_t>(mCurrentFrame));
+    const juce::Image& frame = GetImages().GetImage(key, static_cast<std::uint32_t>(mCurrentFrame));
     if (!frame.isValid())
         return;
     g.setColour(juce::Colours::white);
@@ -190,7 +190,7 @@ void ImageSlider::DrawValueMarker(juce::Graphics& g, juce::Colour colour, juce::
         return;
     g.setColour(colour);
     const int k = std::min(static_cast<int>(static_cast<float>(mMarkerImageNb) * position), mMarkerImageNb - 1);
-    const juce::Image& frame = GetImage("marker-image", static_cast<std::uint32_t>(std::max(k, 0) + 1));
+    const juce::Image& frame = GetImages().GetImage("marker-image", static_cast<std::uint32_t>(std::max(k, 0) + 1));
     if (!frame.isValid())
         return;
     const float s = mInitialHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mInitialHeight) : 1.0f;
@@ -206,7 +206,7 @@ bool ImageSlider::hitTest(int x, int y)
 {
     if (!juce::Component::hitTest(x, y) || mCurrentFrame <= 0 || getWidth() <= 0 || getHeight() <= 0)
         return juce::Component::hitTest(x, y);
-    const juce::Image& frame = GetImage("image", static_cast<std::uint32_t>(mCurrentFrame));
+    const juce::Image& frame = GetImages().GetImage("image", static_cast<std::uint32_t>(mCurrentFrame));
     if (!frame.isValid())
         return true;
     const int px = x * frame.getWidth() / getWidth();

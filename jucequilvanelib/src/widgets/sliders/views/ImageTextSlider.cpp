@@ -49,7 +49,7 @@ void ImageTextSlider::UpdateAfterChildrenLoading()
     UpdateCursor();
     int width = 0;
     int height = 0;
-    if (GetFrameSize("image", static_cast<std::uint32_t>(kMinusFrame), width, height) && getHeight() > 0)
+    if (GetImages().GetFrameSize("image", static_cast<std::uint32_t>(kMinusFrame), width, height) && getHeight() > 0)
         mGlyphHeightRatio = static_cast<float>(height) / static_cast<float>(getHeight());
 }
 
@@ -154,7 +154,8 @@ void ImageTextSlider::PaintBackground(juce::Graphics& g)
     const int count = static_cast<int>(mNbDigits);
     for (int index = 0; index < static_cast<int>(row.mFrames.size()); ++index)
     {
-        const juce::Image& glyph = GetImage("image", static_cast<std::uint32_t>(std::max(row.mFrames[index], 0)));
+        const juce::Image& glyph =
+            GetImages().GetImage("image", static_cast<std::uint32_t>(std::max(row.mFrames[index], 0)));
         if (!glyph.isValid() || glyph.getHeight() <= 0)
             continue;
         const int glyphWidth = glyphHeight * glyph.getWidth() / glyph.getHeight();
@@ -164,7 +165,7 @@ void ImageTextSlider::PaintBackground(juce::Graphics& g)
     }
     if (row.mPointIndex >= 0 && row.mPointIndex < count)
     {
-        const juce::Image& point = GetImage("image", static_cast<std::uint32_t>(kPointFrame));
+        const juce::Image& point = GetImages().GetImage("image", static_cast<std::uint32_t>(kPointFrame));
         if (point.isValid() && point.getHeight() > 0)
         {
             const int ph = static_cast<int>(static_cast<float>(height) * mGlyphHeightRatio);

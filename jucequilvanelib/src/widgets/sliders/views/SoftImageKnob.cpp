@@ -59,15 +59,15 @@ void SoftImageKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShar
     };
     mBgImageColour = readColour("bg-image-color", mBgImageColour);
     const std::string centre = XMLUtils::GetExpandedAttribute(node, "center-image", shared, "", style);
-    if (!centre.empty() && !SetImageAttribute("center-image", centre))
+    if (!centre.empty() && !GetImages().SetImageAttribute("center-image", centre))
         QUILVANE_THROW("Can't find center-image " + centre + " for component " + GetName());
     const std::string hover = XMLUtils::GetExpandedAttribute(node, "center-hover-image", shared, "", style);
     if (hover.empty() && !centre.empty())
-        SetImageAttribute("center-hover-image", centre);
-    else if (!SetImageAttribute("center-hover-image", hover))
+        GetImages().SetImageAttribute("center-hover-image", centre);
+    else if (!GetImages().SetImageAttribute("center-hover-image", hover))
         QUILVANE_THROW("Can't find center-hover-image " + hover + " for component " + GetName());
     const std::string span = XMLUtils::GetExpandedAttribute(node, "span-hover-image", shared, "", style);
-    if (!span.empty() && !SetImageAttribute("span-hover-image", span))
+    if (!span.empty() && !GetImages().SetImageAttribute("span-hover-image", span))
         QUILVANE_THROW("Can't find span-hover-image " + span + " for component " + GetName());
     mCenterImageRelative = HasAttributeWithPrefix(node, "center-image-relative-") ||
                            HasAttributeWithPrefix(style, "center-image-relative-");
@@ -114,7 +114,7 @@ bool SoftImageKnob::RegisterSlotImpl(const std::string& name)
 void SoftImageKnob::UpdateAfterChildrenLoading()
 {
     ISlider::UpdateAfterChildrenLoading();
-    const juce::Image image = GetKeyImage("center-image");
+    const juce::Image image = GetImages().GetKeyImage("center-image");
     if (!image.isValid())
         return;
     if (mCenterImageRelative)
@@ -171,7 +171,7 @@ juce::Rectangle<float> SoftImageKnob::GetCenterImageRect() const
 void SoftImageKnob::PaintBackgroundImage(juce::Graphics& g)
 {
     const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
-    const juce::Image background = GetKeyImage("bg-image");
+    const juce::Image background = GetImages().GetKeyImage("bg-image");
     if (background.isValid())
     {
         g.setColour(juce::Colours::white);
@@ -182,7 +182,7 @@ void SoftImageKnob::PaintBackgroundImage(juce::Graphics& g)
             g.drawImage(background, bounds, juce::RectanglePlacement::stretchToFit, true);
         }
     }
-    const juce::Image span = GetKeyImage("span-hover-image");
+    const juce::Image span = GetImages().GetKeyImage("span-hover-image");
     if (mHoverZone == 1 && span.isValid())
     {
         if (mSpanHoverImageColour.getARGB() == kUnsetColour)
@@ -201,7 +201,7 @@ void SoftImageKnob::PaintBackgroundImage(juce::Graphics& g)
 void SoftImageKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
 {
     const juce::Colour tint = PassesDisabledGate() ? GetPaintedLearnColour() : juce::Colour(kUnsetColour);
-    const juce::Image image = GetKeyImage(centreHovered ? "center-hover-image" : "center-image");
+    const juce::Image image = GetImages().GetKeyImage(centreHovered ? "center-hover-image" : "center-image");
     if (image.isValid())
     {
         const juce::Rectangle<float> area = GetCenterImageRect();

@@ -251,8 +251,8 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     {
         const auto* texture = XMLUtils::FindAttributeWithFallback("center-noise-texture", node, style);
         XMLUtils::RequireAttribute(texture, __FILE__, __LINE__, "center-noise-texture", GetName());
-        SetImageAttribute("center-noise-texture",
-                          XMLUtils::GetExpandedAttribute(node, "center-noise-texture", shared, "", style));
+        GetImages().SetImageAttribute("center-noise-texture",
+                                      XMLUtils::GetExpandedAttribute(node, "center-noise-texture", shared, "", style));
         mCenterNoiseAlpha = readFloat("center-noise-alpha", 1.0f);
     }
     const auto readRingPosition = [&](const char* name) {
@@ -614,7 +614,7 @@ void SoftKnob::PaintRing(juce::Graphics& g)
 
 void SoftKnob::PaintBackgroundImage(juce::Graphics& g)
 {
-    const juce::Image image = GetKeyImage("bg-image");
+    const juce::Image image = GetImages().GetKeyImage("bg-image");
     if (image.isValid())
         g.drawImage(image, getLocalBounds().toFloat());
 }
@@ -724,7 +724,7 @@ void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
         else
             g.setColour(colour);
         g.fillPath(disc);
-        const juce::Image noise = mCenterNoise ? GetKeyImage("center-noise-texture") : juce::Image();
+        const juce::Image noise = mCenterNoise ? GetImages().GetKeyImage("center-noise-texture") : juce::Image();
         if (noise.isValid())
         {
             const juce::Graphics::ScopedSaveState state(g);

@@ -1,8 +1,6 @@
-// The widget base's image keys: each key names one image of the widget
-// (a background, a knob's film strip...) by the path that the image manager
-// located; the pixels are read on first use and shared through its caches.
+// A widget's image keys, located and read through the image manager.
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/ComponentImages.h"
 
 #include "Utils/QuilvaneImageManager.h"
 
@@ -18,20 +16,20 @@ QuilvaneImageManager& Images()
 }
 } // namespace
 
-const char* const SmartComponent::kNoImage = "NO_IMAGE";
+const char* const ComponentImages::kNoImage = "NO_IMAGE";
 
-bool SmartComponent::SetImageAttribute(const std::string& key, const std::string& name)
+bool ComponentImages::SetImageAttribute(const std::string& key, const std::string& name)
 {
     std::string path = kNoImage;
     const bool found = Images().LoadImage(name, path, false, true);
     mImageKeys[key] = path;
     // The hover image shows as soon as the pointer comes over the component.
     if (found && key == "bg-image-hover")
-        setRepaintsOnMouseActivity(true);
+        mOwner.setRepaintsOnMouseActivity(true);
     return found;
 }
 
-bool SmartComponent::DefineImage(const std::string& key, const std::string& name)
+bool ComponentImages::DefineImage(const std::string& key, const std::string& name)
 {
     std::string path = kNoImage;
     const bool found = Images().LoadImage(name, path, true, true);
@@ -40,26 +38,26 @@ bool SmartComponent::DefineImage(const std::string& key, const std::string& name
     return found;
 }
 
-const std::string& SmartComponent::GetImagePath(const std::string& key) const
+const std::string& ComponentImages::GetImagePath(const std::string& key) const
 {
     static const std::string noImage = kNoImage;
     const auto found = mImageKeys.find(key);
     return found != mImageKeys.end() ? found->second : noImage;
 }
 
-bool SmartComponent::HasImage(const std::string& key) const
+bool ComponentImages::HasImage(const std::string& key) const
 {
     return GetImagePath(key) != kNoImage;
 }
 
-const juce::Image& SmartComponent::GetImage(const std::string& key, std::uint32_t frame)
+const juce::Image& ComponentImages::GetImage(const std::string& key, std::uint32_t frame)
 {
     if (!HasImage(key))
         return QuilvaneImageManager::NullImage();
     return Images().GetImageFromStrip(GetImagePath(key), frame);
 }
 
-juce::Image SmartComponent::GetKeyImage(const std::string& key)
+juce::Image ComponentImages::GetKeyImage(const std::string& key)
 {
     if (!HasImage(key))
         return QuilvaneImageManager::NullImage();
@@ -73,7 +71,7 @@ juce::Image SmartComponent::GetKeyImage(const std::string& key)
     return loaded != images.mImageCache.end() ? loaded->second.mImage : QuilvaneImageManager::NullImage();
 }
 
-bool SmartComponent::GetImageSize(const std::string& key, int& width, int& height)
+bool ComponentImages::GetImageSize(const std::string& key, int& width, int& height)
 {
     if (!HasImage(key))
         return false;
@@ -95,32 +93,22 @@ bool SmartComponent::GetImageSize(const std::string& key, int& width, int& heigh
     return true;
 }
 
-bool SmartComponent::GetFrameSize(const std::string& key, std::uint32_t frame, int& width, int& height)
+bool ComponentImages::GetFrameSize(const std::string& key, std::uint32_t frame, int& width, int& height)
 {
     return HasImage(key) && Images().GetStripImageSize(GetImagePath(key), frame, width, height);
 }
 
-juce::Drawable* SmartComponent::GetBackgroundDrawable(const std::string& key)
+juce::Drawable* ComponentImages::GetBackgroundDrawable(const std::string& key)
 {
     if (!HasImage(key) || stlutils::GetExtension(GetImagePath(key)) != ".svg")
         return nullptr;
     return Images().GetDrawable(GetImagePath(key));
 }
 
-std::string SmartComponent::GetCurrentImageName()
-{
-    if (!isEnabled() && HasImage("disable-bg-image"))
-        return "disable-bg-image";
-    if (IsHovered() && HasImage("bg-image-hover"))
-        return "bg-image-hover";
-    return "bg-image";
-}
-
-void SmartComponent::PaintImageOfKey(juce::Graphics& g, const std::string& key)
+void ComponentImages::PaintImageOfKey(juce::Graphics& g, const std::string& key, juce::Rectangle<float> bounds)
 {
     if (!HasImage(key))
         return;
-    const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
     if (stlutils::GetExtension(GetImagePath(key)) == ".svg")
     {
         juce::Drawable* drawable = GetBackgroundDrawable(key);

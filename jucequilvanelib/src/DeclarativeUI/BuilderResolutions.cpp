@@ -1,4 +1,8 @@
-#include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/BuilderResolutions.h"
+
+#include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "Utils/SShared.h"
 
 #include "DeclarativeUI/IWindowResizer.h"
 #include "graphics/QuilvaneContext.h"
@@ -63,11 +67,11 @@ int TruncatedAttribute(const rapidxml::xml_node<>* element, const char* name, co
 using XMLUtils::TextOf;
 
 /** The first resolution of that name (end when none). */
-std::vector<UIBuilder::Resolution>::const_iterator FindResolution(const std::vector<UIBuilder::Resolution>& list,
-                                                                  const std::string& name)
+std::vector<BuilderResolutions::Resolution>::const_iterator
+FindResolution(const std::vector<BuilderResolutions::Resolution>& list, const std::string& name)
 {
     return std::find_if(list.begin(), list.end(),
-                        [&](const UIBuilder::Resolution& resolution) { return resolution.mName == name; });
+                        [&](const BuilderResolutions::Resolution& resolution) { return resolution.mName == name; });
 }
 
 void LogInvalidName(const std::string& name)
@@ -77,16 +81,17 @@ void LogInvalidName(const std::string& name)
 }
 } // namespace
 
-IParameterController* UIBuilder::SizeParamController()
+IParameterController* BuilderResolutions::SizeParamController()
 {
-    if (mShared.mSizeParamId == -1)
+    if (mHost.GetShared().mSizeParamId == -1)
         return nullptr;
     if (mSizeParamController == nullptr)
-        mSizeParamController = CreateParameterController(static_cast<unsigned>(mShared.mSizeParamId), 0, nullptr);
+        mSizeParamController =
+            mHost.CreateParameterController(static_cast<unsigned>(mHost.GetShared().mSizeParamId), 0, nullptr);
     return mSizeParamController.get();
 }
 
-void UIBuilder::BuildResolutionsNode(Node* resolutions)
+void BuilderResolutions::BuildResolutionsNode(rapidxml::xml_node<>* resolutions)
 {
     // A document without the element keeps what a constants file declared.
     if (resolutions == nullptr)
@@ -94,14 +99,14 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
     mResolutions.clear();
     const auto* referenceName = resolutions->first_attribute("reference");
     mReferenceResolution = referenceName != nullptr ? TextOf(referenceName) : std::string();
-    for (Node* child = resolutions->first_node(); child != nullptr; child = child->next_sibling())
+    for (rapidxml::xml_node<>* child = resolutions->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
             continue;
         if (std::string(child->name(), child->name_size()) == "xmlfile")
         {
             // The included file's resolutions replace these; what follows is not read.
-            ReadConstantsFile(child);
+            mHost.ReadConstantsFile(child);
             break;
         }
         const auto* name = child->first_attribute("name");
@@ -110,8 +115,8 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
         Resolution resolution;
         resolution.mName = TextOf(name);
         resolution.mPath = path != nullptr ? TextOf(path) : resolution.mName;
-        resolution.mWidth = TruncatedAttribute(child, "w", mShared);
-        resolution.mHeight = TruncatedAttribute(child, "h", mShared);
+        resolution.mWidth = TruncatedAttribute(child, "w", mHost.GetShared());
+        resolution.mHeight = TruncatedAttribute(child, "h", mHost.GetShared());
         mResolutions.push_back(std::move(resolution));
     }
 
@@ -131,7 +136,7 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
                            "\" in param, \"" + mResolutions[i].mName + "\" in resolution node.");
 }
 
-const UIBuilder::Resolution* UIBuilder::GetReferenceResolution() const
+const BuilderResolutions::Resolution* BuilderResolutions::GetReferenceResolution() const
 {
     if (mResolutions.empty())
         return nullptr;
@@ -139,7 +144,7 @@ const UIBuilder::Resolution* UIBuilder::GetReferenceResolution() const
     return found != mResolutions.end() ? &*found : &mResolutions.back();
 }
 
-void UIBuilder::SetResolution(const std::string& name)
+void BuilderResolutions::SetResolution(const std::string& name)
 {
     // A change made while one runs (the size parameter's own notification) is ignored.
     if (mChangingResolution)
@@ -157,13 +162,16 @@ void UIBuilder::SetResolution(const std::string& name)
     {
         if (!name.empty())
             QUILVANE_LOG_AT("gui", CLog::kError, "SetResolution", "Resolution ", name, " not found in UIBuilder");
-        if (const Resolution* reference = GetReferenceResolution(); reference != nullptr && mRootComponent != nullptr)
-            mRootComponent->setBounds(mRootComponent->getX(), mRootComponent->getY(), reference->mWidth,
-                                      reference->mHeight);
+        if (const Resolution* reference = GetReferenceResolution();
+            reference != nullptr && mHost.GetRootComponent() != nullptr)
+        {
+            SmartComponent* root = mHost.GetRootComponent();
+            root->setBounds(root->getX(), root->getY(), reference->mWidth, reference->mHeight);
+        }
         return;
     }
 
-    if (GetSlot() == 0)
+    if (mHost.GetSlot() == 0)
         if (IParameterController* size = SizeParamController())
         {
             const int count = size->GetNbDiscreteValues();
@@ -173,13 +181,13 @@ void UIBuilder::SetResolution(const std::string& name)
                 size->SetNormalizedValue(target);
         }
     UpdateImageSet();
-    UpdateRootCompSize();
+    mHost.UpdateRootCompSize();
     for (IWindowResizer* resizer : mResolutionListeners)
         if (resizer != nullptr)
             resizer->OnResolutionChanged();
 }
 
-void UIBuilder::UpdateRootCompSize()
+void BuilderResolutions::SizeRoot()
 {
     const auto found = FindResolution(mResolutions, mCurrentResolution);
     if (found == mResolutions.end())
@@ -190,7 +198,7 @@ void UIBuilder::UpdateRootCompSize()
         LogInvalidName(mCurrentResolution);
         return;
     }
-    if (GetSlot() != 0)
+    if (mHost.GetSlot() != 0)
         return;
     // A reference that gives no value (or zero) would make the scale
     // meaningless: logged like the current name, nothing changes.
@@ -202,17 +210,17 @@ void UIBuilder::UpdateRootCompSize()
         return;
     }
     mScaleFactor = static_cast<float>(*value) / static_cast<float>(*reference);
-    if (mRootComponent != nullptr)
+    if (SmartComponent* root = mHost.GetRootComponent())
     {
-        if (QuilvaneContext* context = mRootComponent->GetRenderingContext())
+        if (QuilvaneContext* context = root->GetRenderingContext())
             context->mUiScale = mScaleFactor;
-        mRootComponent->SetSize(found->mWidth, found->mHeight);
+        root->SetSize(found->mWidth, found->mHeight);
     }
     DefaultFontScale::Set(mScaleFactor);
     CSingleton<ALookAndFeel>::GetInstance()->ScalePopupMenuFont(mScaleFactor);
 }
 
-void UIBuilder::UpdateImageSet()
+void BuilderResolutions::UpdateImageSet()
 {
     const auto found = FindResolution(mResolutions, mCurrentResolution);
     if (found == mResolutions.end())
@@ -220,7 +228,7 @@ void UIBuilder::UpdateImageSet()
     const std::optional<int> current = ResolutionValue(found->mName);
     if (!current)
         return;
-    const std::optional<DisplayArea> display = FindRootDisplay();
+    const std::optional<IResolutionsHost::DisplayArea> display = mHost.FindRootDisplay();
     if (!display || display->mScale <= 0.0f)
         return;
     std::string chosen = mResolutions.back().mPath;
@@ -237,33 +245,13 @@ void UIBuilder::UpdateImageSet()
     QuilvaneImageManager::GetInstance()->SetImageSize(chosen);
 }
 
-std::optional<UIBuilder::DisplayArea> UIBuilder::FindRootDisplay() const
+void BuilderResolutions::FitResolutionToDisplay()
 {
-    if (mRootComponent == nullptr)
-        return std::nullopt;
-    // The root's desktop position: its position and each ancestor's, each
-    // step through that component's transform.
-    juce::Point<float> position;
-    for (const juce::Component* component = mRootComponent; component != nullptr;
-         component = component->getParentComponent())
-    {
-        position += component->getPosition().toFloat();
-        if (component->isTransformed())
-            position = position.transformedBy(component->getTransform());
-    }
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(position.roundToInt());
-    if (display == nullptr)
-        return std::nullopt;
-    return DisplayArea{display->userArea.getWidth(), display->userArea.getHeight(), static_cast<float>(display->scale)};
-}
-
-void UIBuilder::FitResolutionToDisplay()
-{
-    if (const std::optional<DisplayArea> display = FindRootDisplay())
+    if (const std::optional<IResolutionsHost::DisplayArea> display = mHost.FindRootDisplay())
         ChooseResolutionForArea(display->mWidth, display->mHeight, display->mScale);
 }
 
-void UIBuilder::ChooseResolutionForArea(int width, int height, float scale)
+void BuilderResolutions::ChooseResolutionForArea(int width, int height, float scale)
 {
     if (mResolutions.empty())
         return;
@@ -289,7 +277,7 @@ void UIBuilder::ChooseResolutionForArea(int width, int height, float scale)
     SetResolution(std::string(choice->mName));
 }
 
-bool UIBuilder::NextResolution()
+bool BuilderResolutions::NextResolution()
 {
     const auto found = FindResolution(mResolutions, mCurrentResolution);
     if (found == mResolutions.end() || std::next(found) == mResolutions.end())
@@ -298,7 +286,7 @@ bool UIBuilder::NextResolution()
     return true;
 }
 
-bool UIBuilder::PreviousResolution()
+bool BuilderResolutions::PreviousResolution()
 {
     // A name that is not listed counts as the position after the last entry.
     const auto found = FindResolution(mResolutions, mCurrentResolution);
@@ -306,5 +294,9 @@ bool UIBuilder::PreviousResolution()
         return false;
     SetResolution(std::string(std::prev(found)->mName));
     return true;
+}
+BuilderResolutions::~BuilderResolutions()
+{
+    IWindowResizer::ListGone(mResolutionListeners);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,4 +1,7 @@
-#include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/BuilderDebugTools.h"
+
+#include "DeclarativeUI/SmartComponent.h"
+#include "Utils/SShared.h"
 
 #include "DeclarativeUI/DeveloperTools.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
@@ -60,12 +63,12 @@ void RegisterAllDeveloperTools(DeveloperTools& tools)
     RegisterAboutPanel(tools);
 }
 
-UIBuilder::DebugWindowCloser::~DebugWindowCloser()
+BuilderDebugTools::~BuilderDebugTools()
 {
-    mOwner->CloseDebugWindow();
+    CloseDebugWindow();
 }
 
-void UIBuilder::ToggleDebugWindow(bool openWidgetEditor)
+void BuilderDebugTools::ToggleDebugWindow(bool openWidgetEditor)
 {
     if (mDebugWindow != nullptr)
         CloseDebugWindow();
@@ -73,14 +76,14 @@ void UIBuilder::ToggleDebugWindow(bool openWidgetEditor)
         OpenDebugWindow(openWidgetEditor);
 }
 
-void UIBuilder::OpenDebugWindow(bool openWidgetEditor)
+void BuilderDebugTools::OpenDebugWindow(bool openWidgetEditor)
 {
     if (mDebugWindow != nullptr)
         return;
     const auto& create = DeveloperTools::Get().mCreateDebugWindow;
     if (!create)
         return;
-    std::unique_ptr<juce::Component> window = create(true, mPresetManager, openWidgetEditor);
+    std::unique_ptr<juce::Component> window = create(true, mHost.GetPresetManager(), openWidgetEditor);
     auto* tool = dynamic_cast<IDebugToolWindow*>(window.get());
     if (tool == nullptr)
         return;
@@ -93,7 +96,7 @@ void UIBuilder::OpenDebugWindow(bool openWidgetEditor)
     SetDebugListener(mDebugTool->GetListener());
 }
 
-void UIBuilder::SetDebugListener(ISmartComponentListener* listener)
+void BuilderDebugTools::SetDebugListener(ISmartComponentListener* listener)
 {
     if (listener == mDebugListener)
         return;
@@ -103,14 +106,14 @@ void UIBuilder::SetDebugListener(ISmartComponentListener* listener)
     if (listener == nullptr)
         return;
     if (auto* inspecting = dynamic_cast<IInspectingListener*>(listener))
-        if (inspecting->GetBaseView() != mBaseView)
-            inspecting->SetBaseView(mBaseView);
+        if (inspecting->GetBaseView() != mHost.GetBaseView())
+            inspecting->SetBaseView(mHost.GetBaseView());
     // The inspector hears every component: the pages not shown yet are built.
-    BuildWaitingPages();
-    AttachToAll(*listener, mShared.mComponents, true);
+    mHost.BuildWaitingPages();
+    AttachToAll(*listener, mHost.GetShared().mComponents, true);
 }
 
-void UIBuilder::SetTutoEditorListener(ISmartComponentListener* listener, std::function<void()> closeWhenGone)
+void BuilderDebugTools::SetTutoEditorListener(ISmartComponentListener* listener, std::function<void()> closeWhenGone)
 {
     mCloseTutoEditor = listener != nullptr ? std::move(closeWhenGone) : nullptr;
     if (listener == mTutoEditorListener)
@@ -120,13 +123,23 @@ void UIBuilder::SetTutoEditorListener(ISmartComponentListener* listener, std::fu
     mTutoEditorListener = listener;
     if (listener == nullptr)
         return;
-    BuildWaitingPages();
-    AttachToAll(*listener, mShared.mComponents, false);
+    mHost.BuildWaitingPages();
+    AttachToAll(*listener, mHost.GetShared().mComponents, false);
     if (auto* receiver = dynamic_cast<ISharedRecordListener*>(listener))
-        receiver->SetShared(mShared);
+        receiver->SetShared(mHost.GetShared());
 }
 
-void UIBuilder::CloseDebugWindow()
+void BuilderDebugTools::CloseTutoEditor()
+{
+    if (mTutoEditorListener == nullptr)
+        return;
+    const std::function<void()> close = std::move(mCloseTutoEditor);
+    SetTutoEditorListener(nullptr);
+    if (close)
+        close();
+}
+
+void BuilderDebugTools::CloseDebugWindow()
 {
     if (mDebugWindow == nullptr)
         return;
@@ -137,7 +150,7 @@ void UIBuilder::CloseDebugWindow()
     window.reset();
 }
 
-bool UIBuilder::HasModeFile(const std::string& mode)
+bool BuilderDebugTools::HasModeFile(const std::string& mode)
 {
     // A mode is one word: a name that could leave the maker folder never matches.
     if (mode.find('/') != std::string::npos)
@@ -151,11 +164,12 @@ bool UIBuilder::HasModeFile(const std::string& mode)
     return ::access((folder + "Quilvane/" + mode + "mode.txt").c_str(), R_OK) == 0;
 }
 
-void UIBuilder::OpenAboutBox()
+void BuilderDebugTools::OpenAboutBox()
 {
-    const auto found = mShared.mComponents.find("AboutPanel");
+    const auto& components = mHost.GetShared().mComponents;
+    const auto found = components.find("AboutPanel");
     const auto& show = DeveloperTools::Get().mShowAboutPanel;
-    if (found != mShared.mComponents.end() && found->second != nullptr && show && show(*found->second))
+    if (found != components.end() && found->second != nullptr && show && show(*found->second))
         return;
     QUILVANE_LOG_AT("gui", CLog::kError, "OpenAboutBox", "No component called AboutPanel");
 }
