@@ -1313,7 +1313,9 @@ TEST(Layer, VoicesAreSummedInListOrderForAnyBlockLength)
             }
         }
         if (frames >= 4)
+        {
             EXPECT_NE(rig.left[(frames & ~3u) - 1], 0.0f) << name;
+        }
         // A late voice's held-back frames are still heard once it is off
         // the list.
         if (c.delay != 0)
