@@ -8,11 +8,14 @@
 #include "SampleFilesSupport.h"
 
 #include "oscillators/WavetableOsc.h"
+#include "oscillators/WavetablePhases.h"
 #include "synth/WavetableLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -695,3 +698,100 @@ TEST(WTOsc, EachModulationOscillatorIsOneBuiltInPlaceWithANoiseSeedOfItsOwn)
                      << " ns, coarser than the copies' spacing";
 }
 } // namespace
+
+namespace
+{
+/** The phase wrap as the oscillator runs it for one voice: x / 2048, less
+    its truncation toward zero, times 2048, a negative result moved up by
+    2048. */
+float PlainWrap(float x)
+{
+    const float q = x / 2048.0f;
+    const float wrapped = (q - static_cast<float>(static_cast<std::int64_t>(q))) * 2048.0f;
+    return wrapped < 0.0f ? wrapped + 2048.0f : wrapped;
+}
+
+std::uint32_t PhaseBits(float x)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+} // namespace
+
+TEST(WTOsc, UnisonPhasesRunFourAtATimeAsEachVoiceAlone)
+{
+    // Each voice's doubled-rate phases, computed side by side with up to three
+    // others, against a plain loop of one voice: every phase and the running
+    // phase left behind the same to the bit. Increments of notes at several
+    // rates and unison ratios, offsets from none to far out of range (the
+    // lanes whose truncation does not fit 32 bits), blocks of odd lengths.
+    struct Case
+    {
+        std::uint32_t voices;
+        std::uint32_t frames;
+        float rate;
+        float note;
+        /** The phase offset's size: 0, a modulation's, or out of range. */
+        float offsetScale;
+    };
+    const Case cases[] = {
+        {1, 48, 48000.0f, 440.0f, 0.0f},    {2, 7, 44100.0f, 55.0f, 0.0f},      {3, 129, 96000.0f, 3520.0f, 3.0f},
+        {4, 48, 48000.0f, 261.6f, 300.0f},  {4, 1, 48000.0f, 12000.0f, 0.0f},   {3, 37, 22050.0f, 880.0f, -900.0f},
+        {4, 64, 48000.0f, 110.0f, 6.0e12f}, {2, 16, 192000.0f, 20.0f, -8.0e9f},
+    };
+    using namespace Quilvane::dsp::wavetablephases;
+    for (const Case& c : cases)
+    {
+        const std::string name = std::to_string(c.voices) + " voices, " + std::to_string(c.frames) + " frames at " +
+                                 std::to_string(c.rate) + " Hz, offsets " + std::to_string(c.offsetScale);
+        std::vector<std::vector<float>> increments(c.voices), deltas(c.voices), rows(c.voices);
+        float running[kLanes] = {};
+        float ratios[kLanes] = {};
+        const float* incrementRows[kLanes] = {};
+        const float* deltaRows[kLanes] = {};
+        float* phaseRows[kLanes] = {};
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (std::uint32_t v = 0; v < c.voices; ++v)
+        {
+            // Table samples per doubled-rate step, gliding a little.
+            const float increment = c.note * kTableSize / (2.0f * c.rate);
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                increments[v].push_back(increment * (1.0f + 0.01f * next()));
+                deltas[v].push_back(c.offsetScale * (next() - 0.25f));
+            }
+            rows[v].assign(2 * c.frames, -1.0f);
+            running[v] = v == 0 ? 0.0f : 2047.99f * next();
+            ratios[v] = 1.0f + 0.013f * static_cast<float>(v) - 0.02f;
+            incrementRows[v] = increments[v].data();
+            deltaRows[v] = deltas[v].data();
+            phaseRows[v] = rows[v].data();
+        }
+        float expectedRunning[kLanes] = {};
+        std::copy(running, running + kLanes, expectedRunning);
+        RunFreePhases(running, ratios, incrementRows, deltaRows, phaseRows, c.voices, c.frames);
+        for (std::uint32_t v = 0; v < c.voices; ++v)
+        {
+            float phase = expectedRunning[v];
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                const float inc = increments[v][i];
+                const float first = phase;
+                phase = PlainWrap(phase + 4096.0f + inc * ratios[v] + deltas[v][i]);
+                const float second = phase;
+                phase = PlainWrap(phase + 4096.0f + inc * ratios[v] + deltas[v][i]);
+                ASSERT_EQ(PhaseBits(rows[v][2 * i]), PhaseBits(first)) << name << ", voice " << v << ", frame " << i;
+                ASSERT_EQ(PhaseBits(rows[v][2 * i + 1]), PhaseBits(second))
+                    << name << ", voice " << v << ", frame " << i;
+            }
+            EXPECT_EQ(PhaseBits(running[v]), PhaseBits(phase)) << name << ", voice " << v;
+            EXPECT_GE(running[v], 0.0f) << name << ", voice " << v;
+            EXPECT_LT(running[v], kTableSize) << name << ", voice " << v;
+        }
+    }
+}
