@@ -719,9 +719,9 @@ std::uint32_t PhaseBits(float x)
 }
 } // namespace
 
-TEST(WTOsc, UnisonPhasesRunFourAtATimeAsEachVoiceAlone)
+TEST(WTOsc, UnisonPhasesRunTogetherAsEachVoiceAlone)
 {
-    // Each voice's doubled-rate phases, computed side by side with up to three
+    // Each voice's doubled-rate phases, computed side by side with up to seven
     // others, against a plain loop of one voice: every phase and the running
     // phase left behind the same to the bit. Increments of notes at several
     // rates and unison ratios, offsets from none to far out of range (the
@@ -738,7 +738,8 @@ TEST(WTOsc, UnisonPhasesRunFourAtATimeAsEachVoiceAlone)
     const Case cases[] = {
         {1, 48, 48000.0f, 440.0f, 0.0f},    {2, 7, 44100.0f, 55.0f, 0.0f},      {3, 129, 96000.0f, 3520.0f, 3.0f},
         {4, 48, 48000.0f, 261.6f, 300.0f},  {4, 1, 48000.0f, 12000.0f, 0.0f},   {3, 37, 22050.0f, 880.0f, -900.0f},
-        {4, 64, 48000.0f, 110.0f, 6.0e12f}, {2, 16, 192000.0f, 20.0f, -8.0e9f},
+        {4, 64, 48000.0f, 110.0f, 6.0e12f}, {2, 16, 192000.0f, 20.0f, -8.0e9f}, {5, 48, 48000.0f, 440.0f, 0.0f},
+        {8, 33, 44100.0f, 196.0f, 40.0f},   {7, 64, 48000.0f, 75.0f, 6.0e12f},  {6, 1, 96000.0f, 1000.0f, -2.0f},
     };
     using namespace Quilvane::dsp::wavetablephases;
     for (const Case& c : cases)
@@ -746,11 +747,11 @@ TEST(WTOsc, UnisonPhasesRunFourAtATimeAsEachVoiceAlone)
         const std::string name = std::to_string(c.voices) + " voices, " + std::to_string(c.frames) + " frames at " +
                                  std::to_string(c.rate) + " Hz, offsets " + std::to_string(c.offsetScale);
         std::vector<std::vector<float>> increments(c.voices), deltas(c.voices), rows(c.voices);
-        float running[kLanes] = {};
-        float ratios[kLanes] = {};
-        const float* incrementRows[kLanes] = {};
-        const float* deltaRows[kLanes] = {};
-        float* phaseRows[kLanes] = {};
+        float running[kMostVoices] = {};
+        float ratios[kMostVoices] = {};
+        const float* incrementRows[kMostVoices] = {};
+        const float* deltaRows[kMostVoices] = {};
+        float* phaseRows[kMostVoices] = {};
         std::uint32_t seed = 12345;
         const auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;
@@ -772,8 +773,8 @@ TEST(WTOsc, UnisonPhasesRunFourAtATimeAsEachVoiceAlone)
             deltaRows[v] = deltas[v].data();
             phaseRows[v] = rows[v].data();
         }
-        float expectedRunning[kLanes] = {};
-        std::copy(running, running + kLanes, expectedRunning);
+        float expectedRunning[kMostVoices] = {};
+        std::copy(running, running + kMostVoices, expectedRunning);
         RunFreePhases(running, ratios, incrementRows, deltaRows, phaseRows, c.voices, c.frames);
         for (std::uint32_t v = 0; v < c.voices; ++v)
         {

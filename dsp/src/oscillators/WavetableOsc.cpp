@@ -600,13 +600,13 @@ float WTOsc::ReadTable(float x, float distortion, float frame, std::uint32_t lev
 
 void WTOsc::ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uint32_t frames)
 {
-    using wavetablephases::kLanes;
-    float running[kLanes] = {};
-    float ratios[kLanes] = {};
-    const float* increments[kLanes] = {};
-    const float* deltas[kLanes] = {};
-    float* rows[kLanes] = {};
-    count = std::min(count, kLanes);
+    using wavetablephases::kMostVoices;
+    float running[kMostVoices] = {};
+    float ratios[kMostVoices] = {};
+    const float* increments[kMostVoices] = {};
+    const float* deltas[kMostVoices] = {};
+    float* rows[kMostVoices] = {};
+    count = std::min(count, kMostVoices);
     for (std::uint32_t l = 0; l < count; ++l)
     {
         const std::uint32_t v = first + l;
@@ -849,11 +849,11 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     std::fill(Doubled(0), Doubled(0) + 2 * frames, 0.0f);
     if (stereo)
         std::fill(Doubled(1), Doubled(1) + 2 * frames, 0.0f);
-    // Without sync the voices' phases run four at a time.
+    // Without sync the voices' phases run together.
     const bool freePhases = mSyncMode != kSyncToBasePitch && mSyncMode != kSyncToModOsc;
     if (freePhases)
-        for (std::uint32_t v = 0; v < voices; v += 4)
-            ComputeFreePhases(v, std::min<std::uint32_t>(4, voices - v), frames);
+        for (std::uint32_t v = 0; v < voices; v += wavetablephases::kMostVoices)
+            ComputeFreePhases(v, std::min(wavetablephases::kMostVoices, voices - v), frames);
     for (std::uint32_t v = 0; v < voices; ++v)
         RenderVoice(v, frames, stereo, freePhases ? VoicePhases(v) : nullptr);
 

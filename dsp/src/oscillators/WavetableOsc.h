@@ -207,8 +207,8 @@ private:
     /** Adds the modulators' direct signal to outputs 0 and 1. */
     void MixModulators(const ProcessContext& context, std::uint32_t voices, bool stereo);
     /** The doubled-rate phases of voices `first` to `first + count - 1` (one
-        to four) without sync into their rows (VoicePhases), the voices side
-        by side in the lanes of one register, each lane's recursion the one
+        to eight) without sync into their rows (VoicePhases), the voices side
+        by side in the lanes of two registers, each lane's recursion the one
         RenderVoice runs alone, to the bit; the running phases left behind
         are stored. */
     void ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uint32_t frames);

@@ -1,6 +1,6 @@
 #pragma once
 // The wavetable oscillator's free-running phases at twice the output rate,
-// in table samples: several unison voices side by side in one register,
+// in table samples: up to eight unison voices in the lanes of two registers,
 // each voice's recursion the same to the bit as run alone.
 
 #include "DspMath.h"
@@ -14,6 +14,8 @@ namespace Quilvane::dsp::wavetablephases
 {
 constexpr float kTableSize = 2048.0f;
 constexpr std::uint32_t kLanes = 4;
+/** The most voices one call runs. */
+constexpr std::uint32_t kMostVoices = 2 * kLanes;
 
 /** A phase in table samples brought back into [0, 2048). */
 inline float WrapPhase(float x)
@@ -43,8 +45,64 @@ inline __m128 WrapPhaseLanes(__m128 x)
     return _mm_or_ps(_mm_and_ps(below, _mm_add_ps(wrapped, size)), _mm_andnot_ps(below, wrapped));
 }
 
-/** `count` voices' (one to four) phases for `frames` output samples: voice l
-    starts from running[l], steps by increments[l][i] times ratios[l] plus
+/** The phases of `Registers` registers of four voices each (`count` of
+    them, the lanes past the last repeating it and storing nothing): the
+    registers' recursions are independent and run side by side. */
+template <std::uint32_t Registers>
+inline void RunFreePhaseRegisters(float* running, const float* ratios, const float* const* increments,
+                                  const float* const* deltas, float* const* rows, std::uint32_t count,
+                                  std::uint32_t frames)
+{
+    constexpr std::uint32_t kWidth = kLanes * Registers;
+    const float* inc[kWidth];
+    const float* delta[kWidth];
+    alignas(16) float start[kWidth];
+    alignas(16) float ratio[kWidth];
+    for (std::uint32_t l = 0; l < kWidth; ++l)
+    {
+        const std::uint32_t from = std::min(l, count - 1);
+        inc[l] = increments[from];
+        delta[l] = deltas[from];
+        start[l] = running[from];
+        ratio[l] = ratios[from];
+    }
+    const __m128 turn = _mm_set1_ps(4096.0f);
+    __m128 ratioLanes[Registers];
+    __m128 phase[Registers];
+    for (std::uint32_t r = 0; r < Registers; ++r)
+    {
+        ratioLanes[r] = _mm_load_ps(ratio + kLanes * r);
+        phase[r] = _mm_load_ps(start + kLanes * r);
+    }
+    alignas(16) float even[kWidth];
+    alignas(16) float odd[kWidth];
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        for (std::uint32_t r = 0; r < Registers; ++r)
+        {
+            const std::uint32_t l = kLanes * r;
+            const __m128 step =
+                _mm_mul_ps(_mm_setr_ps(inc[l][i], inc[l + 1][i], inc[l + 2][i], inc[l + 3][i]), ratioLanes[r]);
+            const __m128 offset = _mm_setr_ps(delta[l][i], delta[l + 1][i], delta[l + 2][i], delta[l + 3][i]);
+            _mm_store_ps(even + l, phase[r]);
+            phase[r] = WrapPhaseLanes(_mm_add_ps(_mm_add_ps(_mm_add_ps(phase[r], turn), step), offset));
+            _mm_store_ps(odd + l, phase[r]);
+            phase[r] = WrapPhaseLanes(_mm_add_ps(_mm_add_ps(_mm_add_ps(phase[r], turn), step), offset));
+        }
+        for (std::uint32_t l = 0; l < count; ++l)
+        {
+            rows[l][2 * i] = even[l];
+            rows[l][2 * i + 1] = odd[l];
+        }
+    }
+    for (std::uint32_t r = 0; r < Registers; ++r)
+        _mm_store_ps(start + kLanes * r, phase[r]);
+    for (std::uint32_t l = 0; l < count; ++l)
+        running[l] = start[l];
+}
+
+/** `count` voices' (one to eight) phases for `frames` output samples: voice
+    l starts from running[l], steps by increments[l][i] times ratios[l] plus
     deltas[l][i] twice per sample and writes both phases before each step,
     rows[l][2i] and rows[l][2i + 1]; running[l] is left at the phase after
     the last. */
@@ -53,41 +111,9 @@ inline void RunFreePhases(float* running, const float* ratios, const float* cons
 {
     if (count == 0)
         return;
-    count = std::min(count, kLanes);
-    // Lanes past the last voice repeat it and store nothing.
-    const float* inc[kLanes];
-    const float* delta[kLanes];
-    alignas(16) float start[kLanes];
-    alignas(16) float ratio[kLanes];
-    for (std::uint32_t l = 0; l < kLanes; ++l)
-    {
-        const std::uint32_t from = std::min(l, count - 1);
-        inc[l] = increments[from];
-        delta[l] = deltas[from];
-        start[l] = running[from];
-        ratio[l] = ratios[from];
-    }
-    const __m128 ratios4 = _mm_load_ps(ratio);
-    const __m128 turn = _mm_set1_ps(4096.0f);
-    __m128 phase = _mm_load_ps(start);
-    alignas(16) float even[kLanes];
-    alignas(16) float odd[kLanes];
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        const __m128 step = _mm_mul_ps(_mm_setr_ps(inc[0][i], inc[1][i], inc[2][i], inc[3][i]), ratios4);
-        const __m128 offset = _mm_setr_ps(delta[0][i], delta[1][i], delta[2][i], delta[3][i]);
-        _mm_store_ps(even, phase);
-        phase = WrapPhaseLanes(_mm_add_ps(_mm_add_ps(_mm_add_ps(phase, turn), step), offset));
-        _mm_store_ps(odd, phase);
-        phase = WrapPhaseLanes(_mm_add_ps(_mm_add_ps(_mm_add_ps(phase, turn), step), offset));
-        for (std::uint32_t l = 0; l < count; ++l)
-        {
-            rows[l][2 * i] = even[l];
-            rows[l][2 * i + 1] = odd[l];
-        }
-    }
-    _mm_store_ps(start, phase);
-    for (std::uint32_t l = 0; l < count; ++l)
-        running[l] = start[l];
+    if (count <= kLanes)
+        RunFreePhaseRegisters<1>(running, ratios, increments, deltas, rows, count, frames);
+    else
+        RunFreePhaseRegisters<2>(running, ratios, increments, deltas, rows, std::min(count, 2 * kLanes), frames);
 }
 } // namespace Quilvane::dsp::wavetablephases
