@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -793,6 +794,77 @@ TEST(WTOsc, UnisonPhasesRunTogetherAsEachVoiceAlone)
             EXPECT_EQ(PhaseBits(running[v]), PhaseBits(phase)) << name << ", voice " << v;
             EXPECT_GE(running[v], 0.0f) << name << ", voice " << v;
             EXPECT_LT(running[v], kTableSize) << name << ", voice " << v;
+        }
+    }
+}
+
+TEST(WTOsc, MipLevelsAndOffsetDeltasFourAtATimeAreThePlainLoopsToTheBit)
+{
+    // The mip level of each read speed and a voice's phase offsets as deltas,
+    // four samples at a time, against plain loops of one sample, for blocks
+    // with and without a remainder of four and speeds and offsets at the
+    // edges: powers of two and their neighbours, beyond the top level,
+    // infinite, not a number, and offsets whose truncation does not fit 32
+    // bits.
+    using namespace Quilvane::dsp::wavetablephases;
+    const float speeds[] = {0.0f,
+                            -0.0f,
+                            0.5f,
+                            1.0f,
+                            std::nextafter(1.0f, 2.0f),
+                            -1.5f,
+                            2.0f,
+                            std::nextafter(2.0f, 3.0f),
+                            255.9f,
+                            256.0f,
+                            257.0f,
+                            -512.0f,
+                            1.0e30f,
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            3.0f,
+                            7.9f};
+    const float offsets[] = {0.0f, 0.25f, -0.75f, 1.5f, 3.0e9f, -7.0e11f, 0.999f, -2.0f, 1.0e-3f, 12.5f, 0.5f};
+    const auto plainLevel = [](float speed) {
+        const float x = std::fabs(speed);
+        if (!(x > 1.0f))
+            return 0.0f;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        const int e = int((bits >> 23) & 0xFF) - 127;
+        const int k = (bits & 0x7FFFFF) == 0 ? e : e + 1;
+        return float(std::min(k, 8));
+    };
+    for (const std::uint32_t frames : {1u, 3u, 4u, 7u, 17u, 48u})
+    {
+        std::vector<float> increment(frames), level(frames, -1.0f), m(frames), pm(frames), phase(frames);
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            increment[i] = speeds[(i * 5 + frames) % std::size(speeds)];
+            m[i] = 0.5f - 0.03f * static_cast<float>(i);
+            pm[i] = offsets[(i * 3) % std::size(offsets)];
+            phase[i] = offsets[(i * 7 + 1) % std::size(offsets)];
+        }
+        MipLevels(increment.data(), level.data(), frames);
+        for (std::uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(PhaseBits(level[i]), PhaseBits(plainLevel(increment[i])))
+                << frames << " frames, speed " << increment[i] << " at " << i;
+
+        for (const float start : {0.0f, 0.375f})
+        {
+            std::vector<float> deltas = phase;
+            float offset = 1536.0f;
+            OffsetDeltas(deltas.data(), m.data(), pm.data(), start, offset, frames);
+            float plainOffset = 1536.0f;
+            for (std::uint32_t i = 0; i < frames; ++i)
+            {
+                const float z = m[i] * pm[i] + phase[i] + 1.0f + start;
+                const float delta = 2048.0f * z - plainOffset + 8192.0f;
+                plainOffset = (z - static_cast<float>(static_cast<std::int64_t>(z))) * 2048.0f;
+                ASSERT_EQ(PhaseBits(deltas[i]), PhaseBits(delta))
+                    << frames << " frames, start " << start << " at " << i;
+            }
+            EXPECT_EQ(PhaseBits(offset), PhaseBits(plainOffset)) << frames << " frames, start " << start;
         }
     }
 }

@@ -484,37 +484,11 @@ void WTOsc::ComputeVoiceBuffers(std::uint32_t v, std::uint32_t frames, float bas
         std::fill(increment, increment + frames, base * mStep);
     }
 
-    // The mip level whose band limit suits the read speed: 0 up to one table
-    // sample per step, then k for speeds in (2^(k-1), 2^k].
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        const float x = std::fabs(increment[i]);
-        if (!(x > 1.0f))
-        {
-            level[i] = 0.0f;
-            continue;
-        }
-        // x = 1.m × 2^e: x ≤ 2^k for k = e when the mantissa is 0 (a power
-        // of two), else e + 1.
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &x, sizeof bits);
-        const int e = int((bits >> 23) & 0xFF) - 127;
-        const int k = (bits & 0x7FFFFF) == 0 ? e : e + 1;
-        level[i] = float(std::min(k, 8));
-    }
+    wavetablephases::MipLevels(increment, level, frames);
 
     // Phase offsets become per-sample deltas of the running phase.
-    const float* pm = Buf(kBufPMDepth);
-    float* phase = Buf(kBufPhaseOffset + v);
-    const float start = UnisonStartPhase(v);
-    float offset = mPhases[v];
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        const float z = m[i] * pm[i] + phase[i] + 1.0f + start;
-        phase[i] = 2048.0f * z - offset + 8192.0f;
-        offset = FractionTrunc(z) * 2048.0f;
-    }
-    mPhases[v] = offset;
+    wavetablephases::OffsetDeltas(Buf(kBufPhaseOffset + v), m, Buf(kBufPMDepth), UnisonStartPhase(v), mPhases[v],
+                                  frames);
 
     const float* pd = Buf(kBufPDDepth);
     float* distortion = Buf(kBufDistortion + v);
