@@ -825,15 +825,17 @@ TEST(WTOsc, MipLevelsAndOffsetDeltasFourAtATimeAreThePlainLoopsToTheBit)
                             3.0f,
                             7.9f};
     const float offsets[] = {0.0f, 0.25f, -0.75f, 1.5f, 3.0e9f, -7.0e11f, 0.999f, -2.0f, 1.0e-3f, 12.5f, 0.5f};
+    // The level from frexp: x = f 2^e with f in [0.5, 1) lies in
+    // (2^(e-1), 2^e], or is 2^(e-1) itself when f is one half.
     const auto plainLevel = [](float speed) {
         const float x = std::fabs(speed);
         if (!(x > 1.0f))
             return 0.0f;
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &x, sizeof bits);
-        const int e = int((bits >> 23) & 0xFF) - 127;
-        const int k = (bits & 0x7FFFFF) == 0 ? e : e + 1;
-        return float(std::min(k, 8));
+        if (std::isinf(x))
+            return 8.0f;
+        int e = 0;
+        const float f = std::frexp(x, &e);
+        return static_cast<float>(std::min(f == 0.5f ? e - 1 : e, 8));
     };
     for (const std::uint32_t frames : {1u, 3u, 4u, 7u, 17u, 48u})
     {

@@ -27,23 +27,28 @@ inline float WrapPhase(float x)
     return wrapped < 0.0f ? wrapped + kTableSize : wrapped;
 }
 
-/** WrapPhase on four lanes: x / 2048 is the product with 2^-11, and its
-    truncation through 32 bits is the 64-bit one wherever it fits; a lane
-    that does not fit takes WrapPhase itself. */
-inline __m128 WrapPhaseLanes(__m128 x)
+/** FractionTrunc on four lanes, through a 32-bit truncation wherever it
+    fits; a register with a lane that does not takes FractionTrunc itself. */
+inline __m128 FractionTruncLanes(__m128 x)
 {
-    const __m128 q = _mm_mul_ps(x, _mm_set1_ps(1.0f / kTableSize));
-    const __m128i whole = _mm_cvttps_epi32(q);
+    const __m128i whole = _mm_cvttps_epi32(x);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0)
     {
         alignas(16) float lanes[kLanes];
         _mm_store_ps(lanes, x);
         for (float& lane : lanes)
-            lane = WrapPhase(lane);
+            lane = FractionTrunc(lane);
         return _mm_load_ps(lanes);
     }
+    return _mm_sub_ps(x, _mm_cvtepi32_ps(whole));
+}
+
+/** WrapPhase on four lanes: x / 2048 is the product with 2^-11, the rest
+    WrapPhase's own operations. */
+inline __m128 WrapPhaseLanes(__m128 x)
+{
     const __m128 size = _mm_set1_ps(kTableSize);
-    const __m128 wrapped = _mm_mul_ps(_mm_sub_ps(q, _mm_cvtepi32_ps(whole)), size);
+    const __m128 wrapped = _mm_mul_ps(FractionTruncLanes(_mm_mul_ps(x, _mm_set1_ps(1.0f / kTableSize))), size);
     const __m128 below = _mm_cmplt_ps(wrapped, _mm_setzero_ps());
     return _mm_or_ps(_mm_and_ps(below, _mm_add_ps(wrapped, size)), _mm_andnot_ps(below, wrapped));
 }
@@ -119,22 +124,6 @@ inline void RunFreePhases(float* running, const float* ratios, const float* cons
     else
         RunFreePhaseRegisters<2>(running, ratios, increments, deltas, rows, std::min(count, 2 * kLanes), frames);
 }
-/** FractionTrunc on four lanes, through a 32-bit truncation wherever it
-    fits; a register with a lane that does not takes FractionTrunc itself. */
-inline __m128 FractionTruncLanes(__m128 x)
-{
-    const __m128i whole = _mm_cvttps_epi32(x);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0)
-    {
-        alignas(16) float lanes[kLanes];
-        _mm_store_ps(lanes, x);
-        for (float& lane : lanes)
-            lane = FractionTrunc(lane);
-        return _mm_load_ps(lanes);
-    }
-    return _mm_sub_ps(x, _mm_cvtepi32_ps(whole));
-}
-
 /** A voice's phase offsets turned into per-sample deltas of its running
     phase, in place: z = m pm + phase + 1 + start, the delta 2048 z less the
     offset before it plus 8192, the offset FractionTrunc(z) 2048. `offset`
