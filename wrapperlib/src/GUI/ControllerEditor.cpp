@@ -359,7 +359,7 @@ DadarBaseView* BaseController::createView()
         NotifySamplerateUnsupported();
     // An NKS host hears every key colour once the editor has settled.
     if (mNKSNotifier.IsConnectedToNKSHost())
-        StartKeyColourTimer();
+        mKeyColours.StartTimer();
     if (const auto id = GetReservedInternalParamId(kInternalPluginHostType, 0))
         SetParamData(kSourceController, *id, ParamValue(static_cast<float>(GetHostCode()) * (1.0f / 47.0f)));
     if (!sFirstEditorReported.exchange(true))

@@ -65,7 +65,7 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
           ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
-          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
+          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()),
       mMidiControl(std::make_unique<ControllerMidiControl>(
@@ -139,8 +139,8 @@ BaseController::~BaseController()
     // No queued message or timer may reach a controller being destroyed.
     BaseControllerMessageListener::DestroyOnMessageThread(mMessageListener);
     // A controller initialised twice without terminate has two entries; none may outlive it.
-    while (RunningControllers::Contains(this))
-        RunningControllers::Unregister(this);
+    while (RunningControllers::Contains(mLifecycle.get()))
+        RunningControllers::Unregister(mLifecycle.get());
     FirstCtorLastDtor::OnDestruct("Last Destructor BaseController");
 
     // The GUI built for the editor goes first: before the parameters its widgets follow,
@@ -1113,7 +1113,7 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
     if (value.IsFloat())
         OnGUIParameterChanged(id, value.GetFloat(), changeSource);
     // What no rule consumed may colour the keys of an NKS keyboard.
-    UpdateKeyColours(static_cast<std::int32_t>(id));
+    mKeyColours.Update(static_cast<std::int32_t>(id));
 }
 
 void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)

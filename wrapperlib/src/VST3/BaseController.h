@@ -34,9 +34,11 @@
 #include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
+#include "VST3/NKSKeyColours.h"
 #include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
+#include "VST3/StandaloneHostLink.h"
 #include "VST3/StandaloneHostNotifier.h"
 #include "VST3/HardwareServices.h"
 #include "Preset/IPresetManager.h"
@@ -173,6 +175,7 @@ class BaseController : public BaseControllerInitFirst,
                        public IHostParamsHost,
                        public IEditorViewHost,
                        public ILifecycleHost,
+                       public IKeyColourParams,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
                        public IEditorProbe
@@ -246,11 +249,8 @@ public:
     /** The parameters of the NKS performance page: those the "Pocora 3" configuration assigns
         to its eight knobs (controllers 74, 71, 76, 77, 93, 18, 19, 16), in knob order. */
     std::vector<nks::metadata::Parameter> GetNKSPerformanceParameters();
-    /** Sends the NKS keyboard's key colours that follow from a change of `id`'s value (-1: all
-        of them), from the first playable note, note colours, split, bass and MIDI-mode settings. */
-    void UpdateKeyColours(std::int32_t id);
-    /** Sends every key colour once, 500 ms from now (the editor was opened in an NKS host). */
-    void StartKeyColourTimer();
+    /** The NKS keyboard's key colours. */
+    NKSKeyColours& KeyColours() { return mKeyColours; }
     /** Writes the NKS layout to "<instrument>_NKS2.txt" on the user's desktop and shows it as
         a pop-up menu (message thread; the menu is empty when the file cannot be written). */
     void WriteNKSLayoutFile() override;
@@ -995,7 +995,7 @@ public:
     std::array<SlotRecord, kSlotCount>& GetAlternateSlotRecords() override { return mAltSlot; }
     // The component base's own calls and the controller by pointer, for the lifecycle
     // (BaseControllerInit.cpp).
-    BaseController* LifecycleController() override;
+    std::unique_ptr<BaseControllerMessageListener> CreateMessageListener() override;
     std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) override;
     bool HoldsHostContext() const override;
     void TerminateComponentBase() override;
@@ -1056,13 +1056,8 @@ protected:
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     std::int32_t mProductIndex = kProductIndex;
     NKSHostNotifier mNKSNotifier;
-    /** The one-shot timer of the first full set of key colours (VST3/ControllerKeyColours.cpp). */
-    class NKSColorUpdaterTimer;
-    struct NKSColorUpdaterTimerDeleter
-    {
-        void operator()(NKSColorUpdaterTimer* timer) const;
-    };
-    std::unique_ptr<NKSColorUpdaterTimer, NKSColorUpdaterTimerDeleter> mNKSColorUpdaterTimer;
+    /** The key colours sent to an NKS keyboard, with the timer of their first full set. */
+    NKSKeyColours mKeyColours{mNKSNotifier, *this};
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
@@ -1200,7 +1195,6 @@ public:
     /** The standalone host connects: it gets the pending messages, then the port settings
         of the descriptions, the pending value list and the sample-rate range. */
     void Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) override;
-    void ConnectStandaloneHost(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) { Attach(receiver); }
     void OnStandaloneHostMessage(std::int32_t type, const void* data) override;
     /** An open editor's first-start notice takes the keyboard focus when it shows (ControllerEditor.cpp). */
     void FocusFirstStartNotice();
@@ -1247,19 +1241,13 @@ public:
     void CloseRemoteConsole() override;
     RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
 
-    // ---- The standalone host's link through queryInterface (StandaloneHostLink.cpp)
-    class StandaloneHostLink;
-    struct StandaloneHostLinkDeleter
-    {
-        void operator()(StandaloneHostLink* link) const;
-    };
-
 private:
-    /** Answers the query for the standalone host's link, made on the first one. */
+    /** Answers the query for the standalone host's link, made on the first one
+        (ControllerHardwarePort.cpp). */
     Steinberg::tresult QueryStandaloneHostPort(void** obj);
     std::once_flag mStandaloneHostLinkMade;
     /** Before the console: the console's MIDI goes out through it while the console serves. */
-    std::unique_ptr<StandaloneHostLink, StandaloneHostLinkDeleter> mStandaloneHostLink;
+    std::unique_ptr<StandaloneHostLink> mStandaloneHostLink;
     /** Declared last: it stops serving before any part it drives goes. */
     RemoteConsolePtr mRemoteConsole;
 };

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace Quilvane::WrapperLib
 {
@@ -366,6 +368,17 @@ void BaseController::Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver)
     const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
     StandaloneHostNotifier::Post(kHostMinRate, &minimum, sizeof minimum);
     StandaloneHostNotifier::Post(kHostMaxRate, &maximum, sizeof maximum);
+}
+
+Steinberg::tresult BaseController::QueryStandaloneHostPort(void** obj)
+{
+    std::call_once(mStandaloneHostLinkMade, [this] {
+        mStandaloneHostLink =
+            std::make_unique<StandaloneHostLink>(*static_cast<Steinberg::Vst::IEditController*>(this), *this, *this);
+    });
+    addRef();
+    *obj = static_cast<IStandaloneHostPort*>(mStandaloneHostLink.get());
+    return Steinberg::kResultOk;
 }
 
 void BaseController::OnStandaloneHostMessage(std::int32_t type, const void* data)

@@ -11,6 +11,7 @@
 // faces it works through (Faces): the steps themselves are the controller's
 // (ILifecycleHost).
 
+#include "Memory/FreshPages.h"
 #include "VST3/ControllerHostFacts.h"
 #include "VST3/ILifecycleHost.h"
 #include "Preset/IPresetManager.h"
@@ -34,6 +35,7 @@ class MidiConfigManager;
 namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
+class ControllerPerformanceManager;
 class IControllerFace;
 class IMidiControlHost;
 class IParamAction;
@@ -52,6 +54,8 @@ public:
         std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
         std::unique_ptr<PresetManager>& mPresetManager;
         std::vector<std::unique_ptr<IParamAction>>& mSlotActions;
+        /** The timings the preset loads are recorded in (made after the lifecycle). */
+        const FreshObject<ControllerPerformanceManager>& mPerformance;
     };
 
     /** The controller as the steps reach it: its face, host parameters, MIDI control and

@@ -525,7 +525,7 @@ void BaseController::ReleaseHostParameters()
     mHostParams->ReleaseHostParameters();
     removeAllBusses();
     SingleComponentEffect::terminate();
-    ReleaseGUIToolkit(this);
+    ReleaseGUIToolkit(mLifecycle.get());
 }
 
 tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,

@@ -307,7 +307,7 @@ std::vector<nks::metadata::Parameter> ModelController::NKSPerformanceParameters(
 
 void ModelController::UpdateKeyColours(std::int32_t id) const
 {
-    mController->UpdateKeyColours(id);
+    mController->KeyColours().Update(id);
 }
 
 bool ModelController::SetMonoInOut(bool monoInput, bool monoOutput) const
