@@ -18,7 +18,7 @@ RemoteController::Parts ConsolePartsOf(BaseController& controller)
     BaseController* const owner = &controller;
     return {owner,
             owner,
-            owner,
+            &controller.StandaloneHost(),
             owner,
             &controller.GetPerformanceManager(),
             &controller.SlotEngines(),

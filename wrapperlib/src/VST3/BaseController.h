@@ -38,8 +38,8 @@
 #include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
+#include "VST3/StandaloneHostExchange.h"
 #include "VST3/StandaloneHostLink.h"
-#include "VST3/StandaloneHostNotifier.h"
 #include "VST3/HardwareServices.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
@@ -164,8 +164,7 @@ class BaseController : public BaseControllerInitFirst,
                        public JuceQuilvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IParametersModifier,
-                       public JuceQuilvaneLib::StandaloneHostNotifier,
-                       public JuceQuilvaneLib::IStandaloneHostListener,
+                       public IStandaloneHostRequests,
                        public JuceQuilvaneLib::IPresetManager::IListener,
                        public IPresetManagerHost,
                        public ControllerProcessDataFace,
@@ -1192,12 +1191,10 @@ public:
     std::pair<BaseParameter*, std::size_t> StepReservedList(const std::string& name, std::int32_t delta);
     bool IsActiveFilterPreset() const { return mActiveFilterPreset; }
     bool IsActiveFilterCategory() const { return mActiveFilterCategory; }
-    /** The standalone host connects: it gets the pending messages, then the port settings
-        of the descriptions, the pending value list and the sample-rate range. */
-    void Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) override;
-    void OnStandaloneHostMessage(std::int32_t type, const void* data) override;
+    /** The exchange with the maker's standalone host: its mailbox and its messages. */
+    StandaloneHostExchange& StandaloneHost() { return mStandaloneHost; }
     /** An open editor's first-start notice takes the keyboard focus when it shows (ControllerEditor.cpp). */
-    void FocusFirstStartNotice();
+    void FocusFirstStartNotice() override;
     /** Runs a call on the message thread after a delay (tests take the calls and run them). */
     using DelayedCall = std::function<void(int milliseconds, std::function<void()> call)>;
     void SetDelayedCall(DelayedCall call) { mDelayedCall = std::move(call); }
@@ -1236,7 +1233,7 @@ public:
     virtual RemoteConsolePtr CreateRemoteController(const void* data);
     /** The standalone host's request for the console: a new one is built, then
         the one held before is destroyed (message thread). */
-    void OpenRemoteConsole(const void* data);
+    void OpenRemoteConsole(const void* data) override;
     /** Stops and destroys the console, if any (message thread). */
     void CloseRemoteConsole() override;
     RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
@@ -1246,6 +1243,9 @@ private:
         (ControllerHardwarePort.cpp). */
     Steinberg::tresult QueryStandaloneHostPort(void** obj);
     std::once_flag mStandaloneHostLinkMade;
+    /** What the standalone host and the controller tell each other; before the link and the
+        console, which send through it. */
+    StandaloneHostExchange mStandaloneHost{*this, mOutputMidiManager, {mMinSampleRate, mMaxSampleRate}};
     /** Before the console: the console's MIDI goes out through it while the console serves. */
     std::unique_ptr<StandaloneHostLink> mStandaloneHostLink;
     /** Declared last: it stops serving before any part it drives goes. */

@@ -152,12 +152,12 @@ Steinberg::Vst::IMidiMapping& ModelController::MidiMapping() const
 
 Quilvane::JuceQuilvaneLib::StandaloneHostNotifier& ModelController::StandaloneNotifier() const
 {
-    return *mController;
+    return mController->StandaloneHost();
 }
 
 Quilvane::JuceQuilvaneLib::IStandaloneHostListener& ModelController::StandaloneListener() const
 {
-    return *mController;
+    return mController->StandaloneHost();
 }
 
 Quilvane::WrapperLib::IControllerFace& ModelController::Face() const
