@@ -680,7 +680,7 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 void BaseController::ReleaseHardwareManagers()
 {
     if (mOutputHWManager != nullptr)
-        RemoveUndoListener(&mOutputHWManager->Lights());
+        mStateStore->RemoveUndoListener(&mOutputHWManager->Lights());
     ConnectBrowserToHardware(*this, nullptr);
     mOutputHWManager.reset();
     mOutputMidiManager.reset();
@@ -756,7 +756,7 @@ void BaseController::CreateOutputHWManager()
 {
     // The hardware shows undo and redo availability: exactly one manager listens to the history.
     if (mOutputHWManager != nullptr)
-        RemoveUndoListener(&mOutputHWManager->Lights());
+        mStateStore->RemoveUndoListener(&mOutputHWManager->Lights());
     OutputHWManager::Services services;
     services.writeDisplay = [this](const std::string& payload) { return SetHardwareDisplayText(payload); };
     services.currentControllerName = [this] { return GetCurrentMidiControllerName(); };
@@ -872,7 +872,7 @@ void BaseController::CreateOutputHWManager()
     mOutputHWManager = std::move(manager);
     mOutputHWManager->Init();
     mOutputHWManager->Lights().UpdateUndoRedoLEDs();
-    AddUndoListener(&mOutputHWManager->Lights());
+    mStateStore->AddUndoListener(&mOutputHWManager->Lights());
 }
 
 std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,

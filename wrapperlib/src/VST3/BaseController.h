@@ -786,15 +786,9 @@ public:
     std::int32_t GetPresetInstrumentIndex() const override;
 
     // ---- Undo (ControllerStateStore.cpp holds the history)
-    /** Opens the one undo step of a preset load (called by the preset manager). */
-    void BeginPresetLoadUndo(std::int32_t kind) override;
-    /** Closes the preset load's undo step. */
-    void EndPresetLoadUndo() override;
+    /** The state store: it keeps the history a preset load is a step of. */
+    IPresetLoadHistory& PresetLoadHistory() override;
     UndoSystem* GetUndoSystem() override;
-    /** The edit history as the preset manager and the widgets see it. */
-    JuceQuilvaneLib::IUndoSystem* GetEditHistory() override;
-    void AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
-    void RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
 
     // ---- Processing (BaseControllerProcessing.cpp)
     /** True when the outputs of a block that renders nothing carry the inputs

@@ -7,9 +7,10 @@
 // BaseController keeps `initialize` and `terminate` and forwards here; its
 // other callers ask this class for the flags and the host facts
 // (BaseController::Lifecycle()). It owns the contents loader; the controller
-// hands it the three records it builds and takes down for it (Records) and the
-// faces it works through (Faces): the steps themselves are the controller's
-// (ILifecycleHost).
+// hands it the three records it builds and takes down for it and the record of
+// the timings (Records), and the faces it works through (Faces): the steps
+// themselves are the controller's (ILifecycleHost). The running controllers of
+// the process are counted by their lifecycles.
 
 #include "Memory/FreshPages.h"
 #include "VST3/ControllerHostFacts.h"
