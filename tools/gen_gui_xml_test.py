@@ -455,10 +455,10 @@ class TutorialLayerInTheFramesCheck(unittest.TestCase):
 
     def test_a_file_read_as_a_component_is_the_generators_text_before_the_resources_one(self):
         import tempfile
-        kept = gen.RESOURCES
+        kept = gen.metrics.RESOURCES
         with tempfile.TemporaryDirectory() as folder:
             try:
-                gen.RESOURCES = folder
+                gen.metrics.RESOURCES = folder
                 # The main file is checked before the tutorial layer is written:
                 # a copy left on disk from an earlier run is not the one checked.
                 os.makedirs(os.path.join(folder, "gui_xml"))
@@ -470,7 +470,7 @@ class TutorialLayerInTheFramesCheck(unittest.TestCase):
                     f.write("<rootnode/>")
                 self.assertEqual(gen.included_file_text("gui_xml/other.xml"), "<rootnode/>")
             finally:
-                gen.RESOURCES = kept
+                gen.metrics.RESOURCES = kept
 
 
 class RareValues(unittest.TestCase):

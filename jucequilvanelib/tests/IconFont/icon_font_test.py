@@ -28,6 +28,7 @@ SOURCE_FOLDERS = [
     "wrapperlib/src",
     "orvella/src",
     "orvella/resources/gui_xml",
+    "tools/guixml",
 ]
 SOURCE_FILES = ["tools/gen_gui_xml.py", "orvella/resources/Orvella_gui.xml"]
 SOURCE_SUFFIXES = (".cpp", ".h", ".xml", ".py")
