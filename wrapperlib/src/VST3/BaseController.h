@@ -24,7 +24,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerSlotEngines.h"
-#include "VST3/EditorProbe.h"
+#include "VST3/EditorProbeHost.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IEditorViewHost.h"
 #include "VST3/IHostParamsHost.h"
@@ -177,7 +177,7 @@ class BaseController : public BaseControllerInitFirst,
                        public IKeyColourParams,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
-                       public IEditorProbe
+                       public IEditorProbeHost
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -260,15 +260,6 @@ public:
     bool SetMonoInOut(bool monoInput, bool monoOutput) override;
     /** The messages to and from an NKS host. */
     NKSHostNotifier& GetNKSHostNotifier() override { return mNKSNotifier; }
-
-    // ---- The test hosts' probe of the open editor (GUI/ControllerEditor.cpp)
-    Steinberg::tresult PLUGIN_API GetTextAt(Steinberg::int32 x, Steinberg::int32 y, Steinberg::char8* name,
-                                            Steinberg::char8* text, Steinberg::int32 size) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API GetUndoSteps(Steinberg::int32& count, Steinberg::int32& applied) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API AnswerFileChoosers(const Steinberg::char8* answers) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API GetMouseButtonDown(Steinberg::int32& down) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API UndoStep() SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API GetUndoRecording(Steinberg::int32& recording) SMTG_OVERRIDE;
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
@@ -507,7 +498,7 @@ public:
     /** The root view of the built GUI; null before the first build. */
     DadarViewComp* GetRootView() const;
     /** The same root as the builders' component type. */
-    JuceQuilvaneLib::DeclarativeUI::SmartComponent* GetRootViewComponent() const;
+    JuceQuilvaneLib::DeclarativeUI::SmartComponent* GetRootViewComponent() const override;
     /** The editor view currently handed out, as the plug-in's view class. */
     DadarBaseView* GetEditorView() const;
     /** The resources version recorded at initialisation. */
