@@ -309,6 +309,9 @@ const ValueTextCase kValueTexts[] = {
     {"Synth 1 VA Osc 2 Freq Offset", 0.75, "1.75 Hz", false},
     {"Synth 1 Wavetable Unison Detune", 1.0, "100", true, "%"},
     {"Synth 2 VA Noise Type", 0.25, "25", false, "%"},
+    {"Arp Spread", 0.5, "30", true, "%"},
+    {"Synth 1 Harmonic Ratio", 0.5, "2.00", true, "x"},
+    {"Layer A Insert 1 Vintage Flanger Depth", 0.4, "2.18", false, "V"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
