@@ -1084,7 +1084,8 @@ FAMILY_RULES = [
     (r"^Layer[AB]_Filter_PhaserFilter_Feedback$", mapping("linear", 0, 0.975)),
     (r"^Layer[AB]_Filter_PhaserFilter_NPoles$", steps(4, 3, 2)),
     (r"^Layer[AB]_Filter_FormantFilter_(FreqShift|Q)$", mapping("Harmonic(4)", 0.25, 4, "x")),
-    (r"^Layer[AB]_Filter_FormantFilter_Vowel$", mapping("linear", 0, 4)),
+    # The vowel the formants stand on, morphing through A, E, I, O and U.
+    (r"^Layer[AB]_Filter_FormantFilter_Vowel$", mapping("linear", 0, 4, "vowel")),
     # The dry signal's level mixed under the formants.
     (r"^Layer[AB]_Filter_FormantFilter_Blend$", mapping("Exp(-6)", -120, 0, "dB")),
     (r"^Layer[AB]_Filter_(SemMultiModeFilter_(Resonance|FMAmount)|MultiModeBiquad_MultiModeFilter_FMAmount)$",

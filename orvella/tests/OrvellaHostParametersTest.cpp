@@ -298,14 +298,16 @@ const ValueTextCase kValueTexts[] = {
     {"Function 2 Gate Out", 1.0, "On", false},
     {"Master Reverb Decay Diffusion 1", 0.7, "70", false, "%"},
     {"Glider Speed", 0.5, "50", false, "%"},
-    // A key by its note name, a curvature with its sign, the formant filter's dry level,
-    // an oscillator's offset in hertz.
+    // A key by its note name, a curvature with its sign, the formant filter's dry level
+    // and its vowel, an oscillator's offset in hertz.
     {"Layer A Filter Env Keyboard Note", 60.0 / 127.0, "C3", false},
     {"Synth 2 Amp Env Keyboard Note", 69.0 / 127.0, "A3", false},
     {"Synth 1 Amp Env Attack Curve", 0.5, "0", false},
     {"Layer A Filter Env Release Curve", 0.25, "-10", false},
     {"Sample 1 Amp Env Decay Curve", 0.6, "+4.0", false},
     {"Layer A Filter Formant Blend", 1.0, "0.0", true, "dB"},
+    {"Layer B Filter Formant Vowel", 0.575, "I-O 30 %"},
+    {"Layer A Filter Formant Vowel", 0.25, "E"},
     {"Synth 1 VA Osc 2 Freq Offset", 0.75, "1.75 Hz", false},
     {"Synth 1 Wavetable Unison Detune", 1.0, "100", true, "%"},
     {"Synth 2 VA Noise Type", 0.25, "25", false, "%"},

@@ -40,6 +40,7 @@ const Face kPhase{"Arp Start Phase", "deg", 0.0f, 360.0f};
 const Face kKey{"Layer A Filter Envelope Keyboard Note", "key", 0.0f, 127.0f};
 const Face kCurve{"Layer A Filter Envelope Attack Curve", "+/-", -20.0f, 20.0f};
 const Face kLowHigh{"Layer A Filter SEM Multi Mode", "LP-HP", 0.0f, 1.0f};
+const Face kVowel{"Layer A Filter Formant Vowel", "vowel", 0.0f, 4.0f};
 
 std::unique_ptr<VstParam> Param(const Face& face)
 {
@@ -136,6 +137,14 @@ TEST(MusicalText, ValuesReadInMusiciansUnitsWithTheirUnitInTheText)
         {kLowHigh, 0.52, "HP 4.0 %"},
         {kLowHigh, 0.65, "HP 30 %"},
         {kLowHigh, 1.0, "HP 100 %"},
+        // A vowel morph: the vowel it stands on, or the way from one to the next.
+        {kVowel, 0.0, "A"},
+        {kVowel, 0.3, "A-E 30 %"},
+        {kVowel, 1.0, "E"},
+        {kVowel, 2.5, "I-O 50 %"},
+        {kVowel, 3.999, "U"},
+        {kVowel, 4.0, "U"},
+        {kVowel, 2.0004, "I"},
     };
     for (const auto& c : cases)
     {
@@ -152,7 +161,7 @@ TEST(MusicalText, TheHostsUnitsFieldStaysEmptyWhereTheTextCarriesTheUnit)
         const char* units;
     } cases[] = {{kPan, ""},    {kCutoff, ""},    {kTuning, ""},  {kFine, ""},   {kAttack, ""},
                  {kTwoWay, ""}, {kDelayTime, ""}, {kLevel, "dB"}, {kWidth, "%"}, {kPhase, ""},
-                 {kKey, ""},    {kCurve, ""},     {kLowHigh, ""}};
+                 {kKey, ""},    {kCurve, ""},     {kLowHigh, ""}, {kVowel, ""}};
     for (const auto& c : cases)
     {
         const auto param = Param(c.face);
@@ -210,6 +219,11 @@ TEST(MusicalText, TypedTextsReadBackInTheirKind)
         {kLowHigh, u"HP", true, 1.0},
         {kLowHigh, u"25", true, 0.25},
         {kLowHigh, u"Band", false, 0.0},
+        {kVowel, u"O", true, 3.0},
+        {kVowel, u"a-e 25 %", true, 0.25},
+        {kVowel, u"A-I 25", false, 0.0},
+        {kVowel, u"1.5", true, 1.5},
+        {kVowel, u"Y", false, 0.0},
     };
     for (const auto& c : cases)
     {
@@ -227,7 +241,7 @@ TEST(MusicalText, EveryShownTextReadsBackAsTheValueItShows)
 {
     // Across each range: the text typed back gives a value that shows the same text.
     for (const Face* face : {&kPan, &kCutoff, &kRate, &kTuning, &kFine, &kAttack, &kDelayTime, &kTwoWay, &kPhase, &kKey,
-                             &kCurve, &kLowHigh})
+                             &kCurve, &kLowHigh, &kVowel})
     {
         const auto param = Param(*face);
         for (int step = 0; step <= 200; ++step)

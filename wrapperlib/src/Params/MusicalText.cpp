@@ -2,6 +2,7 @@
 
 #include "Params/NumberText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -168,6 +169,55 @@ bool LowHighOf(const std::string& folded, bool found, double number, double& val
     return true;
 }
 
+/** The vowels of a vowel morph, in their order. */
+constexpr char kVowels[] = {'A', 'E', 'I', 'O', 'U'};
+constexpr int kLastVowel = 4;
+
+/** A place on the vowel morph: the vowel it stands on, or the two it lies
+    between and how far it is from the first, in per cent. */
+std::string Vowel(double value)
+{
+    const double place = value < 0.0 ? 0.0 : value > kLastVowel ? kLastVowel : value;
+    int first = static_cast<int>(std::floor(place));
+    double share = (place - first) * 100.0;
+    if (Percent(share) == "100")
+    {
+        // Rounds to the next vowel.
+        ++first;
+        share = 0.0;
+    }
+    if (Percent(share) == "0")
+        share = 0.0;
+    if (share == 0.0 || first >= kLastVowel)
+        return std::string(1, kVowels[std::min(first, kLastVowel)]);
+    return std::string(1, kVowels[first]) + "-" + kVowels[first + 1] + " " + Percent(share) + " %";
+}
+
+bool VowelOf(const std::string& folded, bool found, double number, double& value)
+{
+    const auto place = [](char letter) {
+        for (int k = 0; k <= kLastVowel; ++k)
+            if (std::tolower(static_cast<unsigned char>(kVowels[k])) == letter)
+                return k;
+        return -1;
+    };
+    const int first = folded.empty() ? -1 : place(folded[0]);
+    if (first < 0)
+    {
+        value = number;
+        return found && (folded.empty() || !std::isalpha(static_cast<unsigned char>(folded[0])));
+    }
+    if (folded.size() == 1)
+    {
+        value = first;
+        return true;
+    }
+    if (folded.size() < 3 || folded[1] != '-' || place(folded[2]) != first + 1 || !found)
+        return false;
+    value = first + std::fabs(number) / 100.0;
+    return true;
+}
+
 std::string Pan(double value)
 {
     const double amount = std::round(std::fabs(value));
@@ -220,6 +270,8 @@ bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double 
         return KeyOf(folded, found, number, value);
     case MusicalKind::kLowHigh:
         return LowHighOf(folded, found, number, value);
+    case MusicalKind::kVowel:
+        return VowelOf(folded, found, number, value);
     case MusicalKind::kSemitones:
     case MusicalKind::kCents:
     case MusicalKind::kSigned:
@@ -264,6 +316,8 @@ MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double m
         return MusicalKind::kSigned;
     if (unit == "LP-HP")
         return MusicalKind::kLowHigh;
+    if (unit == "vowel")
+        return MusicalKind::kVowel;
     return MusicalKind::kPlain;
 }
 
@@ -295,6 +349,8 @@ std::string MusicalText(MusicalKind kind, double value)
         return SignedAmount(value);
     case MusicalKind::kLowHigh:
         return LowHigh(value);
+    case MusicalKind::kVowel:
+        return Vowel(value);
     case MusicalKind::kPlain:
         break;
     }

@@ -29,13 +29,14 @@ enum class MusicalKind
     kNote,      ///< a MIDI key by its name, key 60 "C3": "C-2" .. "G8"
     kSigned,    ///< an amount either way of 0: "+20", "-5.0", "0"
     kLowHigh,   ///< a 0..1 morph from low pass through notch to high pass: "LP 40 %", "Notch", "HP 100 %"
+    kVowel,     ///< a 0..4 morph through the vowels A, E, I, O, U: "A", "A-E 30 %", "U"
 };
 
 /** Whether the kind's text carries its unit (the host's units field is then empty). */
 bool TextCarriesUnit(MusicalKind kind);
 
 /** The kind of a value with `unit` ("Hz", "s", "ms", "s-ms", "ms-s", "st",
-    "ct", "%", "dB", "deg", "key", "+/-", "LP-HP"); a unit of "%" with a range
+    "ct", "%", "dB", "deg", "key", "+/-", "LP-HP", "vowel"); a unit of "%" with a range
     from -m to +m reads as a pan when the parameter's name ends in "Pan". */
 MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double minimum, double maximum);
 
@@ -48,7 +49,8 @@ std::string MusicalText(MusicalKind kind, double value);
     -50 and "C" 0 (a pan's "C" has no number: `found` false, the text alone
     decides; a note's name "C#3" is key 61, a bare number the key itself; a
     morph's "Notch" 0.5, "LP 40" 0.3, "HP 30" 0.65, a bare number its per
-    cent of the way from low pass to high pass).
+    cent of the way from low pass to high pass; a vowel's letter its place,
+    "A-E 30" 0.3, a bare number the place itself).
     False when nothing can be read. */
 bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double number, double& value);
 
