@@ -278,10 +278,11 @@ const ValueTextCase kValueTexts[] = {
     {"Sample 1 Amp Attack", 0.5, "6.3", true, "%"},
     {"Sample 2 Amp Release", 1.0, "100", true, "%"},
     {"Sample 1 EQ 1 Freq", 0.5, "4.7", false, "%"},
-    // The layer filter models' own values and the values that read bare before: a morph,
-    // amounts and feedbacks in per cent, set-up flags as switches, a function's stored
-    // source and destination by their names.
-    {"Layer A Filter SEM Multi Mode", 0.5, "50", true, "%"},
+    // The layer filter models' own values and the values that read bare before: the SEM
+    // morph by the side it leans to, amounts and feedbacks in per cent, set-up flags as
+    // switches, a function's stored source and destination by their names.
+    {"Layer A Filter SEM Multi Mode", 0.5, "Notch"},
+    {"Layer B Filter SEM Multi Mode", 0.3, "LP 40 %"},
     {"Layer B Filter Phaser Feedback", 0.8, "78", true, "%"},
     {"Layer A Filter Comb Gain", 0.2, "20", true, "%"},
     {"Layer A Filter Multimode Bypass On Open", 1.0, "On", false},
@@ -297,6 +298,22 @@ const ValueTextCase kValueTexts[] = {
     {"Function 2 Gate Out", 1.0, "On", false},
     {"Master Reverb Decay Diffusion 1", 0.7, "70", false, "%"},
     {"Glider Speed", 0.5, "50", false, "%"},
+    // A key by its note name, a curvature with its sign, the formant filter's dry level
+    // and its vowel, an oscillator's offset in hertz.
+    {"Layer A Filter Env Keyboard Note", 60.0 / 127.0, "C3", false},
+    {"Synth 2 Amp Env Keyboard Note", 69.0 / 127.0, "A3", false},
+    {"Synth 1 Amp Env Attack Curve", 0.5, "0", false},
+    {"Layer A Filter Env Release Curve", 0.25, "-10", false},
+    {"Sample 1 Amp Env Decay Curve", 0.6, "+4.0", false},
+    {"Layer A Filter Formant Blend", 1.0, "0.0", true, "dB"},
+    {"Layer B Filter Formant Vowel", 0.575, "I-O 30 %"},
+    {"Layer A Filter Formant Vowel", 0.25, "E"},
+    {"Synth 1 VA Osc 2 Freq Offset", 0.75, "1.75 Hz", false},
+    {"Synth 1 Wavetable Unison Detune", 1.0, "100", true, "%"},
+    {"Synth 2 VA Noise Type", 0.25, "25", false, "%"},
+    {"Arp Spread", 0.5, "30", true, "%"},
+    {"Synth 1 Harmonic Ratio", 0.5, "2.00", true, "x"},
+    {"Layer A Insert 1 Vintage Flanger Depth", 0.4, "2.18", false, "V"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
