@@ -37,6 +37,7 @@ const Face kTwoWay{"Release", "s-ms", 0.0f, 10.0f};
 const Face kLevel{"Master Volume", "dB", -70.0f, 12.0f};
 const Face kWidth{"Stereo Width", "%", -100.0f, 100.0f}; // bipolar, not a pan
 const Face kPhase{"Arp Start Phase", "deg", 0.0f, 360.0f};
+const Face kCycleShare{"LFO 1 Smooth", "cycles", 0.0f, 5.0f}; // a smoothing that follows the rate
 
 std::unique_ptr<VstParam> Param(const Face& face)
 {
@@ -110,6 +111,14 @@ TEST(MusicalText, ValuesReadInMusiciansUnitsWithTheirUnitInTheText)
         {kPhase, 359.6, "360\u00B0"},
         {kPhase, 44.4, "44\u00B0"},
         {kPhase, 0.3, "0\u00B0"},
+        // A share of the modulator's cycle.
+        {kCycleShare, 0.0, "0 cycles"},
+        {kCycleShare, 0.25, "0.25 cycles"},
+        {kCycleShare, 1.0, "1 cycle"},
+        {kCycleShare, 0.999, "1 cycle"},
+        {kCycleShare, 2.5, "2.50 cycles"},
+        {kCycleShare, 5.0, "5 cycles"},
+        {kCycleShare, 0.001, "0 cycles"},
     };
     for (const auto& c : cases)
     {
@@ -124,8 +133,8 @@ TEST(MusicalText, TheHostsUnitsFieldStaysEmptyWhereTheTextCarriesTheUnit)
     {
         const Face& face;
         const char* units;
-    } cases[] = {{kPan, ""},    {kCutoff, ""},    {kTuning, ""},  {kFine, ""},   {kAttack, ""},
-                 {kTwoWay, ""}, {kDelayTime, ""}, {kLevel, "dB"}, {kWidth, "%"}, {kPhase, ""}};
+    } cases[] = {{kPan, ""},       {kCutoff, ""},  {kTuning, ""}, {kFine, ""},  {kAttack, ""},    {kTwoWay, ""},
+                 {kDelayTime, ""}, {kLevel, "dB"}, {kWidth, "%"}, {kPhase, ""}, {kCycleShare, ""}};
     for (const auto& c : cases)
     {
         const auto param = Param(c.face);
@@ -167,6 +176,9 @@ TEST(MusicalText, TypedTextsReadBackInTheirKind)
         {kFine, u"+5 ct", true, 5.0},
         {kPhase, u"90\u00B0", true, 90.0},
         {kPhase, u"45", true, 45.0},
+        {kCycleShare, u"0.25 cycles", true, 0.25},
+        {kCycleShare, u"1 cycle", true, 1.0},
+        {kCycleShare, u"2", true, 2.0},
     };
     for (const auto& c : cases)
     {
@@ -183,7 +195,8 @@ TEST(MusicalText, TypedTextsReadBackInTheirKind)
 TEST(MusicalText, EveryShownTextReadsBackAsTheValueItShows)
 {
     // Across each range: the text typed back gives a value that shows the same text.
-    for (const Face* face : {&kPan, &kCutoff, &kRate, &kTuning, &kFine, &kAttack, &kDelayTime, &kTwoWay, &kPhase})
+    for (const Face* face :
+         {&kPan, &kCutoff, &kRate, &kTuning, &kFine, &kAttack, &kDelayTime, &kTwoWay, &kPhase, &kCycleShare})
     {
         const auto param = Param(*face);
         for (int step = 0; step <= 200; ++step)

@@ -91,6 +91,14 @@ std::string Degrees(double value)
     return FormatFixed(whole == 0.0 ? 0.0 : whole, 0) + "\xC2\xB0";
 }
 
+std::string Cycles(double value)
+{
+    const double shown = Rounded(value, 2);
+    const std::string number =
+        IsWhole(shown, 0.001) ? FormatFixed(std::round(shown) == 0.0 ? 0.0 : shown, 0) : FormatFixed(value, 2);
+    return number + (shown == 1.0 ? " cycle" : " cycles");
+}
+
 std::string Pan(double value)
 {
     const double amount = std::round(std::fabs(value));
@@ -144,6 +152,7 @@ bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double 
     case MusicalKind::kPercent:
     case MusicalKind::kDecibels:
     case MusicalKind::kDegrees:
+    case MusicalKind::kCycles:
     case MusicalKind::kPlain:
         break;
     }
@@ -176,6 +185,8 @@ MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double m
         return MusicalKind::kDecibels;
     if (unit == "deg")
         return MusicalKind::kDegrees;
+    if (unit == "cycles")
+        return MusicalKind::kCycles;
     return MusicalKind::kPlain;
 }
 
@@ -201,6 +212,8 @@ std::string MusicalText(MusicalKind kind, double value)
         return FormatFixed(value, 1);
     case MusicalKind::kDegrees:
         return Degrees(value);
+    case MusicalKind::kCycles:
+        return Cycles(value);
     case MusicalKind::kPlain:
         break;
     }

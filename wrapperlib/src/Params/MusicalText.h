@@ -25,13 +25,14 @@ enum class MusicalKind
     kPercent,   ///< "35", "5.5", "0": whole from 10 up; the "%" stays the units field
     kDecibels,  ///< "-8.0", "0.0": one decimal; the "dB" stays the units field
     kDegrees,   ///< "0°", "90°", "360°": whole degrees
+    kCycles,    ///< a share of a modulator's cycle: "0 cycles", "0.25 cycles", "1 cycle", "2.50 cycles"
 };
 
 /** Whether the kind's text carries its unit (the host's units field is then empty). */
 bool TextCarriesUnit(MusicalKind kind);
 
 /** The kind of a value with `unit` ("Hz", "s", "ms", "s-ms", "ms-s", "st",
-    "ct", "%", "dB", "deg"); a unit of "%" with a range from -m to +m reads as a pan
+    "ct", "%", "dB", "deg", "cycles"); a unit of "%" with a range from -m to +m reads as a pan
     when the parameter's name ends in "Pan". */
 MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double minimum, double maximum);
 
