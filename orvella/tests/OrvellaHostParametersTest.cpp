@@ -55,6 +55,47 @@ std::vector<ListedHostParameter> ControllerParameterOrder()
     return order;
 }
 
+/** The VST3 parameters by name, their "text" and "unit" fields, after a short
+    render with the `--param` options given (a scratch folder of the name takes
+    its output). */
+std::map<std::string, testsupport::HostFields> Vst3ParametersAfter(const std::string& values,
+                                                                   const std::string& scratch)
+{
+    const std::string out = testsupport::FreshScratchFolder(scratch) + "/silence.wav";
+    const ToolRun run = RunHostParametersTool(kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05" + values +
+                                                             " --list-params --out " + ShellQuote(out));
+    EXPECT_EQ(run.mStatus, 0) << run.mOut.substr(0, 2000);
+    std::map<std::string, testsupport::HostFields> read;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "param"))
+        read[fields["name"]] = fields;
+    return read;
+}
+
+/** The VST2 entry's parameters by name after the plain values given by name
+    (each must be in its list) are set: their "display" and "label" fields. */
+std::map<std::string, testsupport::HostFields>
+Vst2ParametersAfter(const std::vector<std::pair<std::string, double>>& values)
+{
+    const ToolRun listed = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule));
+    EXPECT_EQ(listed.mStatus, 0);
+    std::map<std::string, std::string> indexes;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        indexes[fields["name"]] = fields["index"];
+    std::string arguments;
+    for (const auto& [name, value] : values)
+    {
+        EXPECT_EQ(indexes.count(name), 1u) << name;
+        if (indexes.count(name) != 0)
+            arguments += " --param " + indexes.at(name) + "=" + std::to_string(value);
+    }
+    const ToolRun run = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule) + arguments);
+    EXPECT_EQ(run.mStatus, 0) << run.mOut.substr(0, 2000);
+    std::map<std::string, testsupport::HostFields> read;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "param"))
+        read[fields["name"]] = fields;
+    return read;
+}
+
 constexpr std::uint32_t kHostCanAutomate = 1;
 
 bool HostAutomatable(const ListedHostParameter& parameter)
@@ -312,33 +353,16 @@ TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
         cases.push_back(c);
         vst3Values += " --param " + std::to_string(ids.at(c.name)) + "=" + std::to_string(c.value);
     }
-    const std::string out = testsupport::FreshScratchFolder("host-parameter-units") + "/silence.wav";
-    const ToolRun vst3 = RunHostParametersTool(kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05" +
-                                                              vst3Values + " --list-params --out " + ShellQuote(out));
-    ASSERT_EQ(vst3.mStatus, 0) << vst3.mOut.substr(0, 2000);
-    std::map<std::string, testsupport::HostFields> vst3Read;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "param"))
-        vst3Read[fields["name"]] = fields;
+    std::map<std::string, testsupport::HostFields> vst3Read = Vst3ParametersAfter(vst3Values, "host-parameter-units");
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
-    // The VST2 list names the same parameters: their indexes by name, then their texts.
-    const ToolRun listed = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule));
-    ASSERT_EQ(listed.mStatus, 0);
-    std::map<std::string, std::string> indexes;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
-        indexes[fields["name"]] = fields["index"];
-    std::string vst2Values;
+    // The VST2 list names the same parameters: their texts.
+    std::vector<std::pair<std::string, double>> vst2Values;
     for (const ValueTextCase& c : cases)
-    {
-        if (!c.vst2)
-            continue;
-        ASSERT_EQ(indexes.count(c.name), 1u) << c.name;
-        vst2Values += " --param " + indexes.at(c.name) + "=" + std::to_string(c.value);
-    }
-    const ToolRun vst2 = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule) + vst2Values);
-    ASSERT_EQ(vst2.mStatus, 0) << vst2.mOut.substr(0, 2000);
-    std::map<std::string, testsupport::HostFields> vst2Read;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
-        vst2Read[fields["name"]] = fields;
+        if (c.vst2)
+            vst2Values.emplace_back(c.name, c.value);
+    std::map<std::string, testsupport::HostFields> vst2Read = Vst2ParametersAfter(vst2Values);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     for (const ValueTextCase& c : cases)
     {
@@ -397,13 +421,8 @@ TEST(OrvellaHostParameterText, AModulatorsSmoothingReadsAsAShareOfItsCycleWhileI
             values += " --param " + std::to_string(ids.at(cases[k].smooth)) + "=" + std::to_string(cases[k].value) +
                       " --param " + std::to_string(ids.at(link)) + "=" + (linked ? "1" : "0");
         }
-        const std::string out = testsupport::FreshScratchFolder("host-smooth-units") + "/silence.wav";
-        const ToolRun vst3 = RunHostParametersTool(kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05" +
-                                                                  values + " --list-params --out " + ShellQuote(out));
-        ASSERT_EQ(vst3.mStatus, 0) << vst3.mOut.substr(0, 2000);
-        std::map<std::string, testsupport::HostFields> read;
-        for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "param"))
-            read[fields["name"]] = fields;
+        std::map<std::string, testsupport::HostFields> read = Vst3ParametersAfter(values, "host-smooth-units");
+        ASSERT_FALSE(::testing::Test::HasFailure());
         for (std::size_t k = 0; k < std::size(cases); ++k)
         {
             SCOPED_TRACE(cases[k].smooth);
@@ -414,22 +433,11 @@ TEST(OrvellaHostParameterText, AModulatorsSmoothingReadsAsAShareOfItsCycleWhileI
     }
     // VST2 has no switch of its own (they are not automatable): the defaults
     // link the LFOs' smoothing and leave the random sources' a time.
-    const ToolRun listed = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule));
-    ASSERT_EQ(listed.mStatus, 0);
-    std::map<std::string, std::string> indexes;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
-        indexes[fields["name"]] = fields["index"];
-    std::string vst2Values;
+    std::vector<std::pair<std::string, double>> vst2Values;
     for (const Case& c : cases)
-    {
-        ASSERT_EQ(indexes.count(c.smooth), 1u) << c.smooth;
-        vst2Values += " --param " + indexes.at(c.smooth) + "=" + std::to_string(c.value);
-    }
-    const ToolRun vst2 = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule) + vst2Values);
-    ASSERT_EQ(vst2.mStatus, 0) << vst2.mOut.substr(0, 2000);
-    std::map<std::string, testsupport::HostFields> vst2Read;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
-        vst2Read[fields["name"]] = fields;
+        vst2Values.emplace_back(c.smooth, c.value);
+    std::map<std::string, testsupport::HostFields> vst2Read = Vst2ParametersAfter(vst2Values);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.smooth);
