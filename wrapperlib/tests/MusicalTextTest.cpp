@@ -41,6 +41,7 @@ const Face kKey{"Layer A Filter Envelope Keyboard Note", "key", 0.0f, 127.0f};
 const Face kCurve{"Layer A Filter Envelope Attack Curve", "+/-", -20.0f, 20.0f};
 const Face kLowHigh{"Layer A Filter SEM Multi Mode", "LP-HP", 0.0f, 1.0f};
 const Face kVowel{"Layer A Filter Formant Vowel", "vowel", 0.0f, 4.0f};
+const Face kCycleShare{"LFO 1 Smooth", "cycles", 0.0f, 5.0f}; // a smoothing that follows the rate
 
 std::unique_ptr<VstParam> Param(const Face& face)
 {
@@ -145,6 +146,14 @@ TEST(MusicalText, ValuesReadInMusiciansUnitsWithTheirUnitInTheText)
         {kVowel, 3.999, "U"},
         {kVowel, 4.0, "U"},
         {kVowel, 2.0004, "I"},
+        // A share of the modulator's cycle.
+        {kCycleShare, 0.0, "0 cycles"},
+        {kCycleShare, 0.25, "0.25 cycles"},
+        {kCycleShare, 1.0, "1 cycle"},
+        {kCycleShare, 0.999, "1 cycle"},
+        {kCycleShare, 2.5, "2.50 cycles"},
+        {kCycleShare, 5.0, "5 cycles"},
+        {kCycleShare, 0.001, "0 cycles"},
     };
     for (const auto& c : cases)
     {
@@ -161,7 +170,7 @@ TEST(MusicalText, TheHostsUnitsFieldStaysEmptyWhereTheTextCarriesTheUnit)
         const char* units;
     } cases[] = {{kPan, ""},    {kCutoff, ""},    {kTuning, ""},  {kFine, ""},   {kAttack, ""},
                  {kTwoWay, ""}, {kDelayTime, ""}, {kLevel, "dB"}, {kWidth, "%"}, {kPhase, ""},
-                 {kKey, ""},    {kCurve, ""},     {kLowHigh, ""}, {kVowel, ""}};
+                 {kKey, ""},    {kCurve, ""},     {kLowHigh, ""}, {kVowel, ""},  {kCycleShare, ""}};
     for (const auto& c : cases)
     {
         const auto param = Param(c.face);
@@ -224,6 +233,9 @@ TEST(MusicalText, TypedTextsReadBackInTheirKind)
         {kVowel, u"A-I 25", false, 0.0},
         {kVowel, u"1.5", true, 1.5},
         {kVowel, u"Y", false, 0.0},
+        {kCycleShare, u"0.25 cycles", true, 0.25},
+        {kCycleShare, u"1 cycle", true, 1.0},
+        {kCycleShare, u"2", true, 2.0},
     };
     for (const auto& c : cases)
     {
@@ -241,7 +253,7 @@ TEST(MusicalText, EveryShownTextReadsBackAsTheValueItShows)
 {
     // Across each range: the text typed back gives a value that shows the same text.
     for (const Face* face : {&kPan, &kCutoff, &kRate, &kTuning, &kFine, &kAttack, &kDelayTime, &kTwoWay, &kPhase, &kKey,
-                             &kCurve, &kLowHigh, &kVowel})
+                             &kCurve, &kLowHigh, &kVowel, &kCycleShare})
     {
         const auto param = Param(*face);
         for (int step = 0; step <= 200; ++step)

@@ -218,6 +218,14 @@ bool VowelOf(const std::string& folded, bool found, double number, double& value
     return true;
 }
 
+std::string Cycles(double value)
+{
+    const double shown = Rounded(value, 2);
+    const std::string number =
+        IsWhole(shown, 0.001) ? FormatFixed(std::round(shown) == 0.0 ? 0.0 : shown, 0) : FormatFixed(value, 2);
+    return number + (shown == 1.0 ? " cycle" : " cycles");
+}
+
 std::string Pan(double value)
 {
     const double amount = std::round(std::fabs(value));
@@ -278,6 +286,7 @@ bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double 
     case MusicalKind::kPercent:
     case MusicalKind::kDecibels:
     case MusicalKind::kDegrees:
+    case MusicalKind::kCycles:
     case MusicalKind::kPlain:
         break;
     }
@@ -318,6 +327,8 @@ MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double m
         return MusicalKind::kLowHigh;
     if (unit == "vowel")
         return MusicalKind::kVowel;
+    if (unit == "cycles")
+        return MusicalKind::kCycles;
     return MusicalKind::kPlain;
 }
 
@@ -351,6 +362,8 @@ std::string MusicalText(MusicalKind kind, double value)
         return LowHigh(value);
     case MusicalKind::kVowel:
         return Vowel(value);
+    case MusicalKind::kCycles:
+        return Cycles(value);
     case MusicalKind::kPlain:
         break;
     }

@@ -30,14 +30,15 @@ enum class MusicalKind
     kSigned,    ///< an amount either way of 0: "+20", "-5.0", "0"
     kLowHigh,   ///< a 0..1 morph from low pass through notch to high pass: "LP 40 %", "Notch", "HP 100 %"
     kVowel,     ///< a 0..4 morph through the vowels A, E, I, O, U: "A", "A-E 30 %", "U"
+    kCycles,    ///< a share of a modulator's cycle: "0 cycles", "0.25 cycles", "1 cycle", "2.50 cycles"
 };
 
 /** Whether the kind's text carries its unit (the host's units field is then empty). */
 bool TextCarriesUnit(MusicalKind kind);
 
 /** The kind of a value with `unit` ("Hz", "s", "ms", "s-ms", "ms-s", "st",
-    "ct", "%", "dB", "deg", "key", "+/-", "LP-HP", "vowel"); a unit of "%" with a range
-    from -m to +m reads as a pan when the parameter's name ends in "Pan". */
+    "ct", "%", "dB", "deg", "key", "+/-", "LP-HP", "vowel", "cycles"); a unit of "%" with a
+    range from -m to +m reads as a pan when the parameter's name ends in "Pan". */
 MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double minimum, double maximum);
 
 /** The value's text in its kind, its unit included where the kind carries
