@@ -25,6 +25,7 @@ class FilterDesignersController;
 class FilterSubtypesController;
 class FilterTypesController;
 class FilterVariationsController;
+class IBrowserMidiRequests;
 class IPlaylistController;
 class IPresetManager;
 class IPresetMenuSource;
@@ -143,10 +144,8 @@ public:
     virtual void SelectBrowserEntry(std::int32_t index) = 0;
     virtual void OnHardwareBrowse(bool backwards) = 0;
     virtual void ReloadTags(std::int32_t unused) = 0;
-    virtual void SelectPlaylistByIndex(std::int32_t index) = 0;
-    virtual void SelectSongByIndex(std::int32_t index) = 0;
-    virtual void SelectPresetByNumber(std::int32_t number) = 0;
-    virtual void NotifyControllerActivity() = 0;
+    /** What MIDI asks: playlist, song and preset selections, controller activity. */
+    virtual IBrowserMidiRequests& MidiRequests() = 0;
 
     // ---- Lookups
     virtual bool PresetExists(const PresetDataId& id, bool checkFactory) = 0;

@@ -10,6 +10,7 @@
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/BrowserHardwareOutput.h"
 #include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/BrowserMidiRequests.h"
 #include "PresetBrowser/BrowserViewState.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
@@ -119,7 +120,6 @@ public:
     // ---- Reconciliation
     void RemoveMissingPresets();
     void RemoveOrphanRows(bool useOwnTransaction) override;
-    void IncrementUpdateCounter() { mFillStatus.AdvanceUpdateCounter(); }
     /** The stamps of one instrument's rows (kAllInstruments: every row). */
     void GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey);
     void FixVariationsAndModes();
@@ -492,7 +492,6 @@ public:
     bool IsInitialized() const override { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
     bool IsFillRunning() const override { return mFillRunning.load(); }
-    bool IsWaitingForUpdate() const { return mFillStatus.IsWaitingForUpdate(); }
     /** The fill's status rows as this instance reads and writes them. */
     PresetFillStatus& GetFillStatus() { return mFillStatus; }
     /** Whether a fill job's future is still held (with the database opened on its own
@@ -525,16 +524,10 @@ public:
         `refreshPanel`, the view closes its filter panels and, unless it shows the banks or
         the liked presets, turns to its explore page. */
     PresetDataId SwitchToFilterMode(bool refreshPanel) override;
-    /** MIDI bank and program selections in the current playlist. */
-    void SelectPlaylistByIndex(std::int32_t index) override { mSelections.emplace_back("playlist", index); }
-    void SelectSongByIndex(std::int32_t index) override { mSelections.emplace_back("song", index); }
-    void SelectPresetByNumber(std::int32_t number) override { mSelections.emplace_back("preset", number); }
-    /** MIDI controller activity arrived from the host (the browser leaves its idle state). */
-    void NotifyControllerActivity() override { ++mControllerActivity; }
-    std::int32_t mControllerActivity = 0;
+    /** MIDI bank and program selections in the current playlist, and controller activity. */
+    BrowserMidiRequests& MidiRequests() override { return mMidiRequests; }
 
     IPlaylistController* mPlaylistController = nullptr;
-    std::vector<std::pair<std::string, std::int32_t>> mSelections;
 
     // ---- Members the filter lists and the fill share with the message thread
     IPresetManager* mPresetManager;
@@ -638,6 +631,7 @@ private:
     std::string mPresetsFolder;
     BrowserViewState mView;
     BrowserHardwareOutput mHardware;
+    BrowserMidiRequests mMidiRequests;
     PresetBanks mBanks;
     PresetLikes mLikes;
     PresetLookups mLookups;

@@ -154,7 +154,7 @@ TEST(PresetBrowserFill, AnEmptyPresetsFolderStillEndsTheFill)
     const std::string database = testsupport::FreshScratchFolder("fill-empty") + "/db.db3";
     auto controller = FillNow(database);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
-    EXPECT_FALSE(controller->IsWaitingForUpdate());
+    EXPECT_FALSE(controller->GetFillStatus().IsWaitingForUpdate());
     EXPECT_EQ(Rows(database), 0);
 }
 
