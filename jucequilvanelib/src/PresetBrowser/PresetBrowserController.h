@@ -136,12 +136,7 @@ public:
     void HoldTicks(bool held) { mTicksHeld.store(held, std::memory_order_release); }
 
     // ---- Lookups
-    bool PresetExists(const PresetDataId& id, bool checkFactory) override
-    {
-        return mLookups.PresetExists(id, checkFactory);
-    }
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
-    PresetDataId GetPresetInfoByPath(const std::string& path) override { return mLookups.GetPresetInfoByPath(path); }
     std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
@@ -150,7 +145,7 @@ public:
     InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted) override;
     std::string GetVisibilityCondition(bool unused) override;
     /** The name lookups and the single presets' rows (the library's PresetLookups). */
-    PresetLookups& GetLookups() { return mLookups; }
+    PresetLookups& GetLookups() override { return mLookups; }
     /** The bank commands (each bank name must be one safe folder name). */
     PresetBanks& Banks() override { return mBanks; }
     /** The lists the menus, the search and the counts read. */
@@ -216,7 +211,7 @@ public:
 
     // ---- The filter query (the library's PresetFilterQuery)
     /** The result list query over this browser's filter state. */
-    PresetFilterQuery& GetFilterQuery() { return mFilterQuery; }
+    PresetFilterQuery& GetFilterQuery() override { return mFilterQuery; }
     /** A product may add conditions of its own (none here). */
     void AppendProductConditions(std::ostringstream& where, std::string& instrument, std::string& variations) override
     {
@@ -480,8 +475,6 @@ public:
     FilterVariationsController& GetVariationsFilter() override { return mVariationsFilter; }
     SmartFilledController& GetArtistsFilter() override { return mArtistsFilter; }
     FilterDesignersController& GetDesignersFilter() override { return mDesignersFilter; }
-    bool IsShuffle() const override { return mFilterQuery.IsShuffle(); }
-    void SetShuffle(bool shuffle) override { mFilterQuery.SetShuffle(shuffle); }
     bool IsCategory9Product() const override { return mCategory9Product; }
     void RunWhenDatabaseArrives(std::function<void()> work) override;
     void NoteDatabaseExisted(bool existed) override
