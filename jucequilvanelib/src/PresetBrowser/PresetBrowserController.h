@@ -174,8 +174,6 @@ public:
     void EnsureFilterListsEnabled() override;
     void SetSearchText(const std::string& text) override;
     const std::string& GetSearchText() const override { return mModel.mSearchText; }
-    /** The filter query with both flags set. */
-    virtual void ReloadResults() { RunFilterQuery(true, true); }
     bool IsBrowserShown() const override { return mBrowserShown; }
 
     // ---- The editor's shortcuts (message thread)
@@ -462,7 +460,6 @@ public:
     PresetBrowserModel& GetModel() override { return mModel; }
     const PresetBrowserModel& GetModel() const { return mModel; }
     const std::vector<std::string>& GetInstruments() const { return mInstrumentNames; }
-    const std::vector<std::string>& GetInstrumentKeys() const { return mLookups.GetInstrumentKeys(); }
     const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
     PresetBrowserController* AsController() override { return this; }
     IPresetMenuSource& AsMenuSource() override { return *this; }

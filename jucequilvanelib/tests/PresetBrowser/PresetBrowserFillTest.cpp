@@ -90,7 +90,7 @@ TEST(PresetBrowserFill, FillsEveryPresetFileWithItsNamesAndEndsWithTheStatusAtZe
     const auto written = fs::last_write_time(tree.factoryA);
     (void)written;
     EXPECT_FALSE(StampOf(tree.database, tree.factoryA).empty());
-    EXPECT_EQ(controller->GetInstrumentKeys(), std::vector<std::string>{"101"});
+    EXPECT_EQ(controller->GetLookups().GetInstrumentKeys(), std::vector<std::string>{"101"});
 }
 
 TEST(PresetBrowserFill, ARescanFollowsTouchedDeletedAndNewFilesAndAdvancesTheCounter)
