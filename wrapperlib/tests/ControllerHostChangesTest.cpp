@@ -855,7 +855,7 @@ TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfT
     for (std::size_t index = 0; index < ids.size(); ++index)
         EXPECT_EQ(controller->getParamNormalized(ids[index]), static_cast<float>(last(index))) << ids[index];
     EXPECT_EQ(listener->GetDrainRequestCount() - requests, 1);
-    const auto& selected = controller->GetPresetManager()->RequireBrowserController().mSelections;
+    const auto& selected = controller->GetPresetManager()->RequireBrowserController().MidiRequests().GetSelections();
     EXPECT_EQ(selected.size(), programs.size() * kThreads * kRounds + 1);
     EXPECT_EQ(selected.back(), (std::pair<std::string, std::int32_t>{"preset", 42}));
     released = true;

@@ -248,9 +248,9 @@ public:
         return mController->setParamNormalized(Helper(channel, controller), value7 / 127.0);
     }
 
-    std::vector<std::pair<std::string, std::int32_t>>& Selections()
+    const std::vector<std::pair<std::string, std::int32_t>>& Selections() const
     {
-        return mController->GetPresetManager()->RequireBrowserController().mSelections;
+        return mController->GetPresetManager()->RequireBrowserController().MidiRequests().GetSelections();
     }
 
     ControllerPtr mController;

@@ -25,6 +25,7 @@ class FilterDesignersController;
 class FilterSubtypesController;
 class FilterTypesController;
 class FilterVariationsController;
+class IBrowserMidiRequests;
 class IPlaylistController;
 class IPresetManager;
 class IPresetMenuSource;
@@ -36,6 +37,8 @@ class PresetBanks;
 class PresetBrowserModel;
 class PresetInfoEdits;
 class PresetLists;
+class PresetLookups;
+class PresetFilterQuery;
 struct PresetDataId;
 struct PresetInfoRecord;
 
@@ -114,6 +117,8 @@ public:
     virtual void RunFilterQuery(bool runQuery, bool revealCurrent) = 0;
     /** How often the filter query was asked for (RunFilterQuery's calls). */
     virtual std::int32_t GetFilterQueryCount() const = 0;
+    /** The result list query over the filter state (its shuffle among it). */
+    virtual PresetFilterQuery& GetFilterQuery() = 0;
 
     // ---- The browser's GUI
     /** Binds the browser view and its named filter components to the filter lists. */
@@ -122,8 +127,6 @@ public:
     virtual bool IsBrowserShown() const = 0;
     virtual void RestoreResultListPreferences() = 0;
     virtual bool KeepsSelectionVisible() const = 0;
-    virtual bool IsShuffle() const = 0;
-    virtual void SetShuffle(bool shuffle) = 0;
     virtual bool IsPathLoadable(const std::string& path) const = 0;
     virtual bool IsCategory9Product() const = 0;
     /** The tags changed: the toolbar's tags menu is built again. */
@@ -143,15 +146,13 @@ public:
     virtual void SelectBrowserEntry(std::int32_t index) = 0;
     virtual void OnHardwareBrowse(bool backwards) = 0;
     virtual void ReloadTags(std::int32_t unused) = 0;
-    virtual void SelectPlaylistByIndex(std::int32_t index) = 0;
-    virtual void SelectSongByIndex(std::int32_t index) = 0;
-    virtual void SelectPresetByNumber(std::int32_t number) = 0;
-    virtual void NotifyControllerActivity() = 0;
+    /** What MIDI asks: playlist, song and preset selections, controller activity. */
+    virtual IBrowserMidiRequests& MidiRequests() = 0;
 
     // ---- Lookups
-    virtual bool PresetExists(const PresetDataId& id, bool checkFactory) = 0;
     virtual std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) = 0;
-    virtual PresetDataId GetPresetInfoByPath(const std::string& path) = 0;
+    /** The name lookups and the rows of single presets: which presets exist, by path. */
+    virtual PresetLookups& GetLookups() = 0;
     virtual std::string GetPresetFilePath(const std::string& key) = 0;
     virtual std::string GetDefaultBankName() = 0;
     virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;

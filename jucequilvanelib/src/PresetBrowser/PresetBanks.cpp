@@ -5,6 +5,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLibrary.h"
@@ -59,9 +60,9 @@ void RemoveFolderUnlessItHoldsFiles(const fs::path& folder, bool top = true)
 }
 } // namespace
 
-PresetBanks::PresetBanks(PresetBrowserModel& model, PresetLists& lists, IPresetBanksHost& host,
+PresetBanks::PresetBanks(PresetBrowserModel& model, PresetLists& lists, PresetLookups& lookups, IPresetBanksHost& host,
                          IPresetManager* presetManager, std::string presetsFolder, std::int32_t instrumentKey)
-    : mModel(model), mLists(lists), mHost(host), mPresetManager(presetManager),
+    : mModel(model), mLists(lists), mLookups(lookups), mHost(host), mPresetManager(presetManager),
       mPresetsFolder(std::move(presetsFolder)), mInstrumentKey(instrumentKey)
 {
 }
@@ -86,7 +87,7 @@ std::string PresetBanks::CopyPresetsToBank(const std::string& bank, const std::v
         // A copy is the user's own preset, whether or not the bank had presets before.
         preset.id.packName = bank;
         preset.id.isFactory = false;
-        if (mHost.PresetExists(preset.id, true))
+        if (mLookups.PresetExists(preset.id, true))
             continue;
         const fs::path target = mHost.GetPresetPathForId(preset.id);
         // A file the database does not know yet is still the user's: never written over.

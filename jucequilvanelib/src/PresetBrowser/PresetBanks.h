@@ -2,8 +2,9 @@
 // The bank commands over the preset database and the presets folder: copying
 // presets into a bank or a new one, deleting and renaming banks. Every bank name
 // becomes a folder name, so each is taken only as one safe folder name, and
-// removals stay inside the bank's own folders. The browser that owns the
-// commands answers the lookups they need and refreshes its lists after them.
+// removals stay inside the bank's own folders. Which presets exist the commands
+// read from the lookups; the browser that owns them answers the paths and
+// refreshes its lists after them.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@ namespace Quilvane::JuceQuilvaneLib
 class IPresetManager;
 class PresetBrowserModel;
 class PresetLists;
+class PresetLookups;
 struct PresetDataId;
 
 /** What the bank commands ask of the browser that owns them. */
@@ -21,7 +23,6 @@ class IPresetBanksHost
 {
 public:
     virtual ~IPresetBanksHost() = default;
-    virtual bool PresetExists(const PresetDataId& id, bool checkFactory) = 0;
     virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
     virtual std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) = 0;
     /** The presets of every mode and instrument in the pack (factory selection as above). */
@@ -41,8 +42,8 @@ class PresetBanks
 public:
     /** The model, the host and the manager (may be null) outlive the commands; the presets
         folder is that of the browser and `instrumentKey` the product's catalog key. */
-    PresetBanks(PresetBrowserModel& model, PresetLists& lists, IPresetBanksHost& host, IPresetManager* presetManager,
-                std::string presetsFolder, std::int32_t instrumentKey);
+    PresetBanks(PresetBrowserModel& model, PresetLists& lists, PresetLookups& lookups, IPresetBanksHost& host,
+                IPresetManager* presetManager, std::string presetsFolder, std::int32_t instrumentKey);
 
     /** Copies the preset files into the user bank as user presets, skipping unreadable files
         and presets the bank holds already; then refreshes. The refusal message of a bank name
@@ -70,6 +71,7 @@ public:
 private:
     PresetBrowserModel& mModel;
     PresetLists& mLists;
+    PresetLookups& mLookups;
     IPresetBanksHost& mHost;
     IPresetManager* mPresetManager;
     std::string mPresetsFolder;

@@ -97,12 +97,12 @@ IBrowserCore& RequireBrowserCore(const IPresetManager& manager)
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
                                                  std::vector<std::string> instruments, DatabaseOpening opening)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
-      mBanks(mModel, mLists, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey), mLikes(mModel),
-      mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, mLookups, *this), mFillStatus(mModel),
-      mFilterQuery(mModel, mLookups,
-                   FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter, mVariationsFilter,
-                                    mArtistsFilter, mDesignersFilter},
-                   *this, *this),
+      mBanks(mModel, mLists, mLookups, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey),
+      mLikes(mModel), mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, mLookups, *this),
+      mFillStatus(mModel), mFilterQuery(mModel, mLookups,
+                                        FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter,
+                                                         mVariationsFilter, mArtistsFilter, mDesignersFilter},
+                                        *this, *this),
       mOpensOnItsOwnThread(opening == DatabaseOpening::kOnItsOwnThread && !databasePath.empty()),
       mArrivalTaken(!mOpensOnItsOwnThread)
 {

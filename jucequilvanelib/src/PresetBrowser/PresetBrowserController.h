@@ -10,6 +10,7 @@
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/BrowserHardwareOutput.h"
 #include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/BrowserMidiRequests.h"
 #include "PresetBrowser/BrowserViewState.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
@@ -119,7 +120,6 @@ public:
     // ---- Reconciliation
     void RemoveMissingPresets();
     void RemoveOrphanRows(bool useOwnTransaction) override;
-    void IncrementUpdateCounter() { mFillStatus.AdvanceUpdateCounter(); }
     /** The stamps of one instrument's rows (kAllInstruments: every row). */
     void GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey);
     void FixVariationsAndModes();
@@ -136,12 +136,7 @@ public:
     void HoldTicks(bool held) { mTicksHeld.store(held, std::memory_order_release); }
 
     // ---- Lookups
-    bool PresetExists(const PresetDataId& id, bool checkFactory) override
-    {
-        return mLookups.PresetExists(id, checkFactory);
-    }
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
-    PresetDataId GetPresetInfoByPath(const std::string& path) override { return mLookups.GetPresetInfoByPath(path); }
     std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
@@ -150,7 +145,7 @@ public:
     InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted) override;
     std::string GetVisibilityCondition(bool unused) override;
     /** The name lookups and the single presets' rows (the library's PresetLookups). */
-    PresetLookups& GetLookups() { return mLookups; }
+    PresetLookups& GetLookups() override { return mLookups; }
     /** The bank commands (each bank name must be one safe folder name). */
     PresetBanks& Banks() override { return mBanks; }
     /** The lists the menus, the search and the counts read. */
@@ -179,8 +174,6 @@ public:
     void EnsureFilterListsEnabled() override;
     void SetSearchText(const std::string& text) override;
     const std::string& GetSearchText() const override { return mModel.mSearchText; }
-    /** The filter query with both flags set. */
-    virtual void ReloadResults() { RunFilterQuery(true, true); }
     bool IsBrowserShown() const override { return mBrowserShown; }
 
     // ---- The editor's shortcuts (message thread)
@@ -216,7 +209,7 @@ public:
 
     // ---- The filter query (the library's PresetFilterQuery)
     /** The result list query over this browser's filter state. */
-    PresetFilterQuery& GetFilterQuery() { return mFilterQuery; }
+    PresetFilterQuery& GetFilterQuery() override { return mFilterQuery; }
     /** A product may add conditions of its own (none here). */
     void AppendProductConditions(std::ostringstream& where, std::string& instrument, std::string& variations) override
     {
@@ -467,7 +460,6 @@ public:
     PresetBrowserModel& GetModel() override { return mModel; }
     const PresetBrowserModel& GetModel() const { return mModel; }
     const std::vector<std::string>& GetInstruments() const { return mInstrumentNames; }
-    const std::vector<std::string>& GetInstrumentKeys() const { return mLookups.GetInstrumentKeys(); }
     const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
     PresetBrowserController* AsController() override { return this; }
     IPresetMenuSource& AsMenuSource() override { return *this; }
@@ -480,8 +472,6 @@ public:
     FilterVariationsController& GetVariationsFilter() override { return mVariationsFilter; }
     SmartFilledController& GetArtistsFilter() override { return mArtistsFilter; }
     FilterDesignersController& GetDesignersFilter() override { return mDesignersFilter; }
-    bool IsShuffle() const override { return mFilterQuery.IsShuffle(); }
-    void SetShuffle(bool shuffle) override { mFilterQuery.SetShuffle(shuffle); }
     bool IsCategory9Product() const override { return mCategory9Product; }
     void RunWhenDatabaseArrives(std::function<void()> work) override;
     void NoteDatabaseExisted(bool existed) override
@@ -492,7 +482,6 @@ public:
     bool IsInitialized() const override { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
     bool IsFillRunning() const override { return mFillRunning.load(); }
-    bool IsWaitingForUpdate() const { return mFillStatus.IsWaitingForUpdate(); }
     /** The fill's status rows as this instance reads and writes them. */
     PresetFillStatus& GetFillStatus() { return mFillStatus; }
     /** Whether a fill job's future is still held (with the database opened on its own
@@ -525,16 +514,10 @@ public:
         `refreshPanel`, the view closes its filter panels and, unless it shows the banks or
         the liked presets, turns to its explore page. */
     PresetDataId SwitchToFilterMode(bool refreshPanel) override;
-    /** MIDI bank and program selections in the current playlist. */
-    void SelectPlaylistByIndex(std::int32_t index) override { mSelections.emplace_back("playlist", index); }
-    void SelectSongByIndex(std::int32_t index) override { mSelections.emplace_back("song", index); }
-    void SelectPresetByNumber(std::int32_t number) override { mSelections.emplace_back("preset", number); }
-    /** MIDI controller activity arrived from the host (the browser leaves its idle state). */
-    void NotifyControllerActivity() override { ++mControllerActivity; }
-    std::int32_t mControllerActivity = 0;
+    /** MIDI bank and program selections in the current playlist, and controller activity. */
+    BrowserMidiRequests& MidiRequests() override { return mMidiRequests; }
 
     IPlaylistController* mPlaylistController = nullptr;
-    std::vector<std::pair<std::string, std::int32_t>> mSelections;
 
     // ---- Members the filter lists and the fill share with the message thread
     IPresetManager* mPresetManager;
@@ -638,6 +621,7 @@ private:
     std::string mPresetsFolder;
     BrowserViewState mView;
     BrowserHardwareOutput mHardware;
+    BrowserMidiRequests mMidiRequests;
     PresetBanks mBanks;
     PresetLikes mLikes;
     PresetLookups mLookups;

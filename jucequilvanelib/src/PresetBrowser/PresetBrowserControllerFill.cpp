@@ -492,7 +492,7 @@ void PresetBrowserController::LinkCharacteristics(const PresetBrowserModel::Char
 
 void PresetBrowserController::RemoveMissingPresets()
 {
-    const InstrumentCondition instruments = GetInstrumentCondition(GetInstrumentKeys(), true);
+    const InstrumentCondition instruments = GetInstrumentCondition(mLookups.GetInstrumentKeys(), true);
     if (!instruments.condition.empty())
     {
         PresetBrowserModel::TextPairs rows;

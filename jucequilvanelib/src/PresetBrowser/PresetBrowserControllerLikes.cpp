@@ -80,7 +80,7 @@ bool PresetBrowserController::ToggleSelectedPresetFavorite()
     }
     if (mModel.mCurrentPath.empty())
         return false;
-    const PresetDataId id = GetPresetInfoByPath(mModel.mCurrentPath);
+    const PresetDataId id = mLookups.GetPresetInfoByPath(mModel.mCurrentPath);
     std::string key = mModel.GetPresetKeyFromPath(mModel.mCurrentPath);
     if (key.empty())
         key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(mModel.mCurrentPath));

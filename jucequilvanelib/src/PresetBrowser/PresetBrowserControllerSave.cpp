@@ -52,7 +52,7 @@ bool PresetBrowserController::SaveCurrentPresetTo(const std::string& name, const
     // The database knows an identity only through the controller the manager works with.
     const auto known = [this](const PresetDataId& id) {
         PresetBrowserController* registered = mPresetManager != nullptr ? mPresetManager->GetBrowserController() : this;
-        return registered != nullptr && registered->PresetExists(id, true);
+        return registered != nullptr && registered->GetLookups().PresetExists(id, true);
     };
     const auto fileExists = [this](const PresetDataId& id) {
         if (mPresetManager != nullptr)
@@ -85,7 +85,7 @@ bool PresetBrowserController::SaveCurrentPresetTo(const std::string& name, const
                                   &path);
             if (path.empty())
                 continue;
-            PresetDataId moved = GetPresetInfoByPath(path);
+            PresetDataId moved = mLookups.GetPresetInfoByPath(path);
             moved.packName = bank;
             if (soundDesign)
                 moved.isFactory = true;

@@ -302,7 +302,7 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
         mView.Announce("Select " + *mTypesFilter.mSelection.begin());
     else if (mVariationsFilter.mSelection.size() == 1)
         mView.Announce("Select " + *mVariationsFilter.mSelection.begin());
-    ReloadResults();
+    RunFilterQuery(true, true);
     mActiveFilters.Update();
     if (mPresetManager != nullptr)
         mPresetManager->SetCategoryFeedback(button);

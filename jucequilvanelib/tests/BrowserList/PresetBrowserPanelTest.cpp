@@ -173,12 +173,12 @@ TEST_F(PresetBrowserPanelTest, FeaturedLeadsByNameUntilAColumnIsSorted)
 
     // A column sort turns Featured (and random order) off.
     Header().GetRandomButton()->SetToggleState(true);
-    mBrowser->SetShuffle(true);
+    mBrowser->GetFilterQuery().SetShuffle(true);
     browser.OnSortChanged(1, 0, true);
     EXPECT_FALSE(model.mFeaturedFirst);
     EXPECT_FALSE(Header().GetFeaturedButton()->GetToggleState());
     EXPECT_FALSE(Header().GetRandomButton()->GetToggleState());
-    EXPECT_FALSE(mBrowser->IsShuffle());
+    EXPECT_FALSE(mBrowser->GetFilterQuery().IsShuffle());
     EXPECT_EQ(mManager.mPreferences.at({0, qj::PresetBrowser::kFeaturedPreference}), std::to_string(0.0f));
 }
 

@@ -90,7 +90,7 @@ TEST(PresetBrowserFill, FillsEveryPresetFileWithItsNamesAndEndsWithTheStatusAtZe
     const auto written = fs::last_write_time(tree.factoryA);
     (void)written;
     EXPECT_FALSE(StampOf(tree.database, tree.factoryA).empty());
-    EXPECT_EQ(controller->GetInstrumentKeys(), std::vector<std::string>{"101"});
+    EXPECT_EQ(controller->GetLookups().GetInstrumentKeys(), std::vector<std::string>{"101"});
 }
 
 TEST(PresetBrowserFill, ARescanFollowsTouchedDeletedAndNewFilesAndAdvancesTheCounter)
@@ -154,7 +154,7 @@ TEST(PresetBrowserFill, AnEmptyPresetsFolderStillEndsTheFill)
     const std::string database = testsupport::FreshScratchFolder("fill-empty") + "/db.db3";
     auto controller = FillNow(database);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
-    EXPECT_FALSE(controller->IsWaitingForUpdate());
+    EXPECT_FALSE(controller->GetFillStatus().IsWaitingForUpdate());
     EXPECT_EQ(Rows(database), 0);
 }
 
@@ -330,14 +330,14 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
     EXPECT_NE(QueryNumber(tree.database,
                           "SELECT time_last_open FROM Preset_Id WHERE key_id = " + std::to_string(newKey) + ";"),
               0);
-    const auto info = controller->GetPresetInfoByPath(added.string());
+    const auto info = controller->GetLookups().GetPresetInfoByPath(added.string());
     EXPECT_EQ(info.name, "Again");
     EXPECT_EQ(info.soundDesigner, "Noor Halvard");
     EXPECT_EQ(info.characteristics.at("Styles"), std::vector<std::string>{"Dark"});
     EXPECT_TRUE(controller->GetLookups().PresetNameExists("Again"));
     EXPECT_TRUE(controller->GetLookups().PackNameExists("My Bank"));
     EXPECT_FALSE(controller->GetLookups().PackNameExists("Nope"));
-    EXPECT_TRUE(controller->PresetExists(info, true));
+    EXPECT_TRUE(controller->GetLookups().PresetExists(info, true));
     // A key that no row has gives the blank identity, variation 0.
     const auto blank = controller->GetLookups().GetPresetInfoByKey(999999);
     EXPECT_EQ(blank.name, "");

@@ -70,10 +70,10 @@ TEST_F(PresetBrowserSecondProcess, WaitsForTheRunningFill)
     PresetBrowserController controller(database, nullptr, {"Orvella"});
     controller.Initialize(true, true, false);
     EXPECT_FALSE(controller.HasFillJob());
-    EXPECT_TRUE(controller.IsWaitingForUpdate());
+    EXPECT_TRUE(controller.GetFillStatus().IsWaitingForUpdate());
     std::printf("second process waits\n");
     std::fflush(stdout);
-    EXPECT_TRUE(PumpUntil([&] { return !controller.IsWaitingForUpdate(); }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return !controller.GetFillStatus().IsWaitingForUpdate(); }, 15000));
     EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
     EXPECT_FALSE(controller.HasFillJob());
     std::printf("second process ended its wait\n");

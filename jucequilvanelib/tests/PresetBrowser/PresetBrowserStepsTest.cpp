@@ -111,7 +111,7 @@ TEST(PresetBrowserSteps, ShuffleKeepsTheSetAndChangesTheOrder)
         return list;
     };
     const std::vector<std::string> ordered = names();
-    fixture.controller->SetShuffle(true);
+    fixture.controller->GetFilterQuery().SetShuffle(true);
     std::set<std::vector<std::string>> orders;
     for (int run = 0; run < 40; ++run)
     {

@@ -74,11 +74,11 @@ TEST_F(PresetBrowserTimer, AFinishedFillEndsTheWaitOnceAndOnlyWhileWaiting)
     mController->mFillRunning = true;
     SetStatus("DBUpdate", "1");
     mController->timerCallback(0);
-    EXPECT_TRUE(mController->IsWaitingForUpdate());
+    EXPECT_TRUE(mController->GetFillStatus().IsWaitingForUpdate());
     SetStatus("DBUpdate", "0");
     mController->timerCallback(0);
     mController->timerCallback(0);
-    EXPECT_FALSE(mController->IsWaitingForUpdate());
+    EXPECT_FALSE(mController->GetFillStatus().IsWaitingForUpdate());
     EXPECT_FALSE(mController->IsFillRunning());
     EXPECT_EQ(mController->mDatabaseChangedNotices, 1);
 }

@@ -147,7 +147,7 @@ std::string RemoteController::ListPresets(std::int32_t filter, const std::string
 {
     JuceQuilvaneLib::PresetBrowserController& browser = Browser();
     std::string lines;
-    for (const std::string& key : browser.GetInstrumentKeys())
+    for (const std::string& key : browser.GetLookups().GetInstrumentKeys())
     {
         const std::int32_t instrument = key.empty() ? 0 : std::atoi(key.c_str());
         if (index != 0 && instrument != index)
@@ -234,7 +234,7 @@ std::string RemoteController::CompleteLoad(const Tokens& tokens, unsigned long i
         preset.clear();
 
     std::set<std::string> found;
-    for (const std::string& key : browser.GetInstrumentKeys())
+    for (const std::string& key : browser.GetLookups().GetInstrumentKeys())
     {
         const std::int32_t instrumentIndex = key.empty() ? 0 : std::atoi(key.c_str());
         if (wanted != 0 && instrumentIndex != wanted)

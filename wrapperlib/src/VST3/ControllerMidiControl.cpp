@@ -26,6 +26,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/ControllerHostParams.h"
 #include "Preset/PresetManager.h"
+#include "PresetBrowser/BrowserMidiRequests.h"
 #include "PresetBrowser/IBrowserCore.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -326,7 +327,7 @@ bool ControllerMidiControl::IsMidiHelperId(std::uint32_t id) const
 tresult ControllerMidiControl::HandleMidiHelperParam(std::uint32_t id, double value)
 {
     if (mFace.GetPresetManager() != nullptr)
-        JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager()).NotifyControllerActivity();
+        JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager()).MidiRequests().NotifyControllerActivity();
     // The helper's value belongs to the message thread, which also writes it (a host that
     // drives a parameter itself starts its controllers' helpers over): a host thread on the
     // MIDI road sets the host's copy alone, which is what the host reads back.
@@ -373,11 +374,12 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
         if (!channelAccepted || mFace.GetPresetManager() == nullptr)
             return kResultOk;
         mFace.GetPresetManager()->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
-        JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager());
+        JuceQuilvaneLib::IBrowserMidiRequests& requests =
+            JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager()).MidiRequests();
         if (controller == 32)
-            browser.SelectSongByIndex(To7Bit(value));
+            requests.SelectSongByIndex(To7Bit(value));
         else
-            browser.SelectPlaylistByIndex(To7Bit(value));
+            requests.SelectPlaylistByIndex(To7Bit(value));
         return kResultOk;
     }
     // Nothing of the controller is read after a learn: on the message thread the host may let
@@ -478,7 +480,9 @@ bool ControllerMidiControl::HandleProgramChange(std::uint32_t id, std::int32_t m
     if (mFace.GetPresetManager() != nullptr)
     {
         mFace.GetPresetManager()->RecordUsageEvent("Preset", "CC Program Change", 1);
-        JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager()).SelectPresetByNumber(To7Bit(value));
+        JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager())
+            .MidiRequests()
+            .SelectPresetByNumber(To7Bit(value));
     }
     return true;
 }

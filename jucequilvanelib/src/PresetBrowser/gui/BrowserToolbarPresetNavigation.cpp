@@ -11,6 +11,7 @@
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/BrowserViewState.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "Preset/IPresetManager.h"
 #include "Utils/KeyModifiers.h"
 #include "widgets/buttons/Button.h"
@@ -117,7 +118,7 @@ void BrowserToolbarPreset::timerCallback(int timerId)
     Guarded("PreviousNextReloadTimer", [this] {
         stopTimer(kPreviousNextReloadTimer);
         IBrowserCore& browser = RequireBrowserController();
-        UpdatePresetBackground(browser.GetPresetInfoByPath(mSelectedPresetPath));
+        UpdatePresetBackground(browser.GetLookups().GetPresetInfoByPath(mSelectedPresetPath));
         browser.LoadPresetFromPath(1, 0, mSelectedPresetPath, 3);
     });
 }

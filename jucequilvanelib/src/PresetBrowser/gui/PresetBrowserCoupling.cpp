@@ -7,6 +7,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/BrowserViewState.h"
+#include "PresetBrowser/PresetFilterQuery.h"
 
 #include "Preset/IPresetManager.h"
 #include "widgets/buttons/Button.h"
@@ -244,11 +245,11 @@ void PresetBrowser::OnSortChanged(std::size_t column, std::size_t option, bool a
                 featured->SetToggleState(false);
                 OnFeaturedToggled(false, false);
             }
-        if (mResultHeader != nullptr && mBrowserController->IsShuffle())
+        if (mResultHeader != nullptr && mBrowserController->GetFilterQuery().IsShuffle())
         {
             if (Button* random = mResultHeader->GetRandomButton())
                 random->SetToggleState(false);
-            mBrowserController->SetShuffle(false);
+            mBrowserController->GetFilterQuery().SetShuffle(false);
         }
         model.mLikedFirst = false;
         mBrowserController->RunFilterQuery(true, true);

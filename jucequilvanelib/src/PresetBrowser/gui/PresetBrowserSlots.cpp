@@ -11,6 +11,7 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "PresetBrowser/BrowserViewState.h"
+#include "PresetBrowser/PresetFilterQuery.h"
 #include "widgets/buttons/Button.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -63,7 +64,7 @@ void PresetBrowser::RegisterSlots()
     textSlot("SelectVariation", [&browser](const std::string& name) { browser.SelectVariation(name); });
     voidSlot("ScrollToCurrentPresetOnResultList", [this, &model] { SelectResultRow(model.mCurrentRow, true); });
     intSlot("SetRandomPresetMode", [&browser](int on) {
-        browser.SetShuffle(on > 0);
+        browser.GetFilterQuery().SetShuffle(on > 0);
         browser.RunFilterQuery(true, true);
     });
     voidSlot("SwitchToFilterModePreset", [this] { SwitchToFilterMode(true); });

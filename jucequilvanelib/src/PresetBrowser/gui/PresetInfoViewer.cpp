@@ -15,6 +15,7 @@
 #include "PresetBrowser/PresetLists.h"
 #include "PresetBrowser/PresetInfoEdits.h"
 #include "PresetBrowser/BrowserViewState.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/text/PopupControls.h"
@@ -267,7 +268,7 @@ PresetInfoRecord PresetInfoViewer::FillFromRows(const std::vector<std::int32_t>&
         const std::string key = controller.GetModel().GetPresetKeyFromPath(path);
         if (key.empty())
             continue;
-        PresetInfoRecord row = FromIdentity(controller.GetPresetInfoByPath(path));
+        PresetInfoRecord row = FromIdentity(controller.GetLookups().GetPresetInfoByPath(path));
         row.filePath = path;
         info.keys.push_back(key);
         info.factory = info.factory || row.factory;
@@ -308,7 +309,7 @@ PresetInfoViewer::CharacteristicsMap PresetInfoViewer::CharacteristicsOfSelectio
     bool first = true;
     for (const std::string& path : controller.GetPresetPathsFromRows(SelectedRows()))
     {
-        const CharacteristicsMap own = controller.GetPresetInfoByPath(path).characteristics;
+        const CharacteristicsMap own = controller.GetLookups().GetPresetInfoByPath(path).characteristics;
         if (first)
         {
             common = own;

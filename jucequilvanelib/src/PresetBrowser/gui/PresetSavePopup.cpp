@@ -14,6 +14,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
 #include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/buttons/common/ButtonBase.h"
@@ -306,7 +307,7 @@ void PresetSavePopup::TrySave()
 bool PresetSavePopup::PresetExists(const PresetDataId& id)
 {
     IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
-    return controller != nullptr && controller->PresetExists(id, true);
+    return controller != nullptr && controller->GetLookups().PresetExists(id, true);
 }
 
 std::vector<std::string> PresetSavePopup::GetBankNames()
