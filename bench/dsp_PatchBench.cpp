@@ -656,6 +656,20 @@ Patch SawVoicePatch()
     return patch;
 }
 
+/** The saw voice patch holding sixteen keys (every voice of the layer): the
+    layer's, the master's and the global modulation's cost per frame, which
+    the four keys of the saw voice share, spread over four times the voices,
+    so that the figure comes near the cost a voice adds. */
+Patch SixteenSawVoicePatch()
+{
+    Patch patch = SawVoicePatch();
+    patch.name = "sixteen_saw_voice";
+    patch.keys.clear();
+    for (std::uint8_t key = 40; patch.keys.size() < 16; key += 3)
+        patch.keys.push_back(key);
+    return patch;
+}
+
 /** The saw voices through their layer's SEM filter, half open with some
     resonance. */
 Patch FilterVoicePatch()
@@ -773,6 +787,12 @@ void BM_Patch_SawVoice(benchmark::State& state)
     RunPatch(state, patch);
 }
 
+void BM_Patch_SixteenSawVoice(benchmark::State& state)
+{
+    static const Patch patch = SixteenSawVoicePatch();
+    RunPatch(state, patch);
+}
+
 void BM_Patch_FilterVoice(benchmark::State& state)
 {
     static const Patch patch = FilterVoicePatch();
@@ -798,6 +818,7 @@ BENCHMARK(BM_Patch_Initial)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_Heavy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_Light)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_SawVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Patch_SixteenSawVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_FilterVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_GranularVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_WavetableUnison)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -557,8 +557,10 @@ def insert_table():
         "AutoRateUnSync": hz("Rate", "Exp(6)", 0.016835, 5),
         "AutoRateSync": items("Synced Rate", notes(BBD_NOTES[:9])),
         "AutoSync": switch("Tempo Sync"),
-        "AutoDepth": value("Depth", None, "linear", 0, 5.45),
-        "ManualRange": value("Manual", None, "linear", 0, 5.264),
+        # The sweep's depth and the manual offset move the delay line's clock
+        # voltage, in volts.
+        "AutoDepth": value("Depth", "V", "linear", 0, 5.45),
+        "ManualRange": value("Manual", "V", "linear", 0, 5.264),
         "ReverseMod": switch("Reverse Modulation"),
         "Stereo Input Mix": switch("Mono Input"),
     })

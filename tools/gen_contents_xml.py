@@ -945,8 +945,11 @@ FUNCTION_DESTINATION = re.compile(r"^Function\d_MultiPointEnvelope_Destination$"
 
 FAMILY_RULES = [
     (FUNCTION_SOURCE.pattern, choice("None", *MODULATION_SOURCES)),
+    # The SEM filter's response morphs from low pass through a notch (the
+    # middle) to high pass: read as the side it leans to and how far.
+    (r"^Layer[AB]_Filter_SemMultiModeFilter_MultiMode$", mapping("linear", 0, 1, "LP-HP")),
     # Amounts and mixes the engine takes as a share of their range: read in per cent.
-    (r"^Layer[AB]_Filter_SemMultiModeFilter_MultiMode$|^Layer[AB]_Filter_MultiModeBiquad_MultiModeFilter_BassComp$|"
+    (r"^Layer[AB]_Filter_MultiModeBiquad_MultiModeFilter_BassComp$|"
      r"^(Synth|MultiSample)\d_VCAEnv_Velocity$|^Layer[AB]_Filter_Env_Velocity$|^VeloAmpAmount$|"
      r"_VCAEnv_ADSR_Scale$|^Layer[AB]_Filter_Env_ADSR_Scale$|^(Vibrato|Tremolo)_LFO_Smooth$|"
      r"^(AT|KBD|MPE|MW|Velo)_Curve_Random(Amount|X\d|Y\d)$|^Function\d_MultiPointEnvelope_RandomAmount$|"
@@ -1039,9 +1042,11 @@ FAMILY_RULES = [
     (r"_ADSR_(KeyboardOn|VelocityOn)$", SWITCH),
     (ADSR_OWNER + r"_TimeMultiplier$", mapping("Harmonic(10)", 0.1, 10, "x")),
     (ADSR_OWNER + r"_(ReleaseMode|CtrlRate|GateIn)$", SWITCH),
-    (r"_ADSR_(Attack|Decay|Release)Curve$", mapping("linear", -20, 20)),
+    # A segment's curvature either way of straight (0): its sign in the text.
+    (r"_ADSR_(Attack|Decay|Release)Curve$", mapping("linear", -20, 20, "+/-")),
     (r"_ADSR_Sustain$", share(0, 1)),
-    (r"_ADSR_KeyboardNote$", mapping("linear", 0, 127)),
+    # The key the keyboard's time scaling centres on, by its note name.
+    (r"_ADSR_KeyboardNote$", mapping("linear", 0, 127, "key")),
     (r"_ADSR_(KeyboardTimeAmount|VelocityTimeAmount|VelocityScaleAmount)$", share(-1, 1)),
     (r"_ADSR_VelocityValue$", steps(0, 128)),
     (r"_ADSR_(ReleaseLink|ConfRetrigBehavior|ADRMode|HardRetrig)$", SWITCH),
@@ -1079,8 +1084,10 @@ FAMILY_RULES = [
     (r"^Layer[AB]_Filter_PhaserFilter_Feedback$", mapping("linear", 0, 0.975)),
     (r"^Layer[AB]_Filter_PhaserFilter_NPoles$", steps(4, 3, 2)),
     (r"^Layer[AB]_Filter_FormantFilter_(FreqShift|Q)$", mapping("Harmonic(4)", 0.25, 4, "x")),
-    (r"^Layer[AB]_Filter_FormantFilter_Vowel$", mapping("linear", 0, 4)),
-    (r"^Layer[AB]_Filter_FormantFilter_Blend$", mapping("Exp(-6)", -120, 0)),
+    # The vowel the formants stand on, morphing through A, E, I, O and U.
+    (r"^Layer[AB]_Filter_FormantFilter_Vowel$", mapping("linear", 0, 4, "vowel")),
+    # The dry signal's level mixed under the formants.
+    (r"^Layer[AB]_Filter_FormantFilter_Blend$", mapping("Exp(-6)", -120, 0, "dB")),
     (r"^Layer[AB]_Filter_(SemMultiModeFilter_(Resonance|FMAmount)|MultiModeBiquad_MultiModeFilter_FMAmount)$",
      share(0, 1)),
     (r"^Layer[AB]_Filter_(\w+_)?Stereo$|^Layer[AB]_Filter_(Bypass|PanLink|Part\dStereo)$", SWITCH),
@@ -1135,7 +1142,9 @@ FAMILY_RULES = [
     (r"_SampleGranularOsc_FXType$", choice("None", "Unison", "Resonator", "Bit Crusher", "Ring & FM")),
     (r"_SampleGranularOsc_BitCrushMode$", choice("Smooth", "Hold")),
     (r"_SampleGranularOsc_BehaviorOnNewSample$", choice("Continue", "Restart", "Stop")),
-    (OSCILLATOR + r"_Unison_Detune$", mapping("Exp(4.39)", 0, 100)),
+    # The stacked voices' detune, its share of the widest spread (whose
+    # width in cents differs between the classic and the super mode).
+    (OSCILLATOR + r"_Unison_Detune$", mapping("Exp(4.39)", 0, 100, "%")),
     (OSCILLATOR + r"_Unison_(Stereo|Mix)$", share(0, 1)),
     (r"_(VA3Osc_Osc\dVolume|VA3Osc_NoiseGain|WTOsc_MainVolume|SampleGranularOsc_MainVolume|HarmonicOsc_Volume|"
      r"ModOscVolume)$", mapping("Exp(-1.5)", -70, 0, "dB")),
@@ -1144,8 +1153,13 @@ FAMILY_RULES = [
     (r"_VA3Osc_Osc\dPulseWidth$", share(0.5, 0.975)),
     # (The first oscillator's key switch and the third's FM switch do nothing.)
     (r"_VA3Osc_(Osc[12]FM|Osc[23]Key|Osc\dFreqOffsetMode|HardSync|Quantize)$", SWITCH),
+    # The noise's colour, a morph from brown (0) through pink (a quarter) and
+    # white (the middle) to violet (1).
+    (r"_VA3Osc_NoiseType$", share(0, 1)),
     (r"_VA3Osc_Osc[23]Detune$", mapping("linear", -100, 100, "ct")),
-    (r"_VA3Osc_Osc\dFreqOffset$", mapping("linear", -3.5, 3.5)),
+    # In offset mode the second and third oscillators' frequencies move by a
+    # number of hertz, the same at every key.
+    (r"_VA3Osc_Osc\dFreqOffset$", mapping("linear", -3.5, 3.5, "Hz")),
     (r"_VA3Osc_PitchDriftST$", mapping("Exp(3)", 0, 1, "st")),
     (r"_(WTOsc|HarmonicOsc)_ModOscFreq$", mapping("Exp(4.85547)", 20, 20000, "Hz")),
     (r"_SampleGranularOsc_ModOscFreq$", mapping("Exp(8)", 0.1, 20000, "Hz")),
@@ -1187,7 +1201,9 @@ FAMILY_RULES = [
     (r"_HarmonicOsc_(Tilt|OddEven|FormSection|FormAB|ParSeFM|StereoOdd|StereoEven)$", share(-1, 1)),
     (r"_HarmonicOsc_(FM|ShepPhi|StereoRndDepth|StereoRndRate|StereoPerDepth|StereoPeriods)$", share(0, 1)),
     (r"_HarmonicOsc_FormDepth$", mapping("linear", 0, 2)),
-    (r"_HarmonicOsc_Ratio$", mapping("linear", -1, 5)),
+    # The partials' spacing in multiples of the fundamental (1 the harmonic
+    # series, 0 every partial on the fundamental).
+    (r"_HarmonicOsc_Ratio$", mapping("linear", -1, 5, "x")),
     (r"_HarmonicOsc_ClusterSize$", mapping("linear", 1, 20)),
     (r"_HarmonicOsc_ClusterDW$", mapping("Exp(-5)", 0, 100, "%")),
     (r"_HarmonicOsc_(ParSeGain|ShepGain)$", mapping("BipolarExp(5)", -60, 60, "dB")),
@@ -1258,7 +1274,9 @@ FAMILY_RULES = [
      choice("Unlimited", *["%d Cycle%s" % (n, "s" if n > 1 else "") for n in (1, 2, 3, 4, 6, 8)])),
     (r"^ArpSeq_(Pitch|Octave|Velocity|TrigProba|GateLength|Slide)Dev\d+$", share(-1, 1)),
     (r"^ArpSeq_Octave\d+$", mapping("linear", -1, 1)),
-    (r"^ArpSeq_Spread$", mapping("linear", 0, 0.6)),
+    # How far the pitch lane strays from its step's note: the weight of the
+    # scale's other notes, up to 60 % of their own weights.
+    (r"^ArpSeq_Spread$", mapping("linear", 0, 60, "%")),
     (r"^ArpSeq_(SeqLength|ClockDivider)\d$", steps(1, 16)),
     (r"^ArpSeq_CurrentStep\d$", steps(0, 16)),
     (r"^ArpSeq_OctaveRepeat$", steps(1, 4)),

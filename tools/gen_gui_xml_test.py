@@ -560,6 +560,10 @@ class WrittenGui(unittest.TestCase):
         for node in self.nodes:
             if page_of(node) in PAGES and "param" in node.attrib and node.tag != "paramtext":
                 kinds.setdefault(node.attrib["param"], set()).add(node.tag)
+        # A lane's steps show their value texts over the lane (the step under
+        # the pointer or being dragged), each step on a lane of its row.
+        lane_steps = {n.attrib["param"] for lane in self.nodes if lane.tag == "adn_seq" for n in lane.children
+                      if n.tag == "softbar"}
         # An envelope editor is the control of the points and curves it binds.
         drawn_as_points = {c.get("param") for n in self.nodes if n.tag in ENVELOPE_TAGS for c in n.element
                            if c.tag == "multiple_params" and kinds.get(c.get("param")) == {"multiple_params"}}
@@ -568,6 +572,10 @@ class WrittenGui(unittest.TestCase):
             p = by_name.get(name)
             # (The engine's meter values are shown, never set.)
             if p is None or name.startswith("Modulation_") or name in drawn_as_points or not p["sent"]:
+                continue
+            if name in lane_steps:
+                self.assertEqual(tags, {"softbar"}, name)
+                continuous += 0 if p["items"] else 1
                 continue
             if not p["items"]:
                 continuous += 1
@@ -943,14 +951,33 @@ class WrittenGui(unittest.TestCase):
         # Each lane's values are named by what the lane plays.
         for family in ("Random %d Amount", "Clock Divider %d", "Generate %d", "Seq Length %d"):
             self.assertEqual([labels["Arpeggiator Arp %s Label" % (family % k)] for k in range(1, 7)], lanes, family)
-        # The sub-pages are named in whole words, none numbered.
+        # The sub-pages are few and named in whole words, none numbered: the
+        # lanes' pages by what their lanes hold, the section's by its modules.
         tabs = [n.attrib["text"] for n in self.nodes if re.match(r"^Arpeggiator Pages Tab \d+$", n.title)]
-        self.assertGreater(len(tabs), 10)
-        for tab in tabs:
+        lane_tabs = [n.attrib["text"] for n in self.nodes if re.match(r"^Arp Lanes Tab \d+$", n.title)]
+        self.assertEqual(lane_tabs, ["Pattern", "Deviations", "Steps", "Lane Settings"])
+        self.assertLessEqual(len(tabs), 3, tabs)
+        for tab in tabs + lane_tabs:
             self.assertIsNone(re.search(r"\bTrig\b|\bGen\b|On Off|Column|\d", tab), tab)
-        for tab in ("Trigger Probability", "Locked Steps", "Steps On", "Lane Length", "Clock Divider"):
-            self.assertIn(tab, tabs)
-        self.assertEqual(labels["Arpeggiator Arp Step On Off Random Label"], "Steps")
+        # Every per-step row is a lane of 16 steps, under its name: none is left
+        # as a page of knobs.
+        lanes = {n.title: n for n in self.nodes if n.tag == "adn_seq"}
+        rows = sorted({re.sub(r"\d+$", "", n.attrib["param"]) for lane in lanes.values() for n in lane.children
+                       if n.tag == "softbar"})
+        self.assertEqual(rows, sorted("ArpSeq_" + r for r in (
+            "Pitch", "PitchDev", "Octave", "OctaveDev", "Velocity", "VelocityDev", "TrigProba", "TrigProbaDev",
+            "GateLength", "GateLengthDev", "Slide", "SlideDev", "OnOff", "ColumnLocked", "Chord", "PitchGen")))
+        for title, lane in lanes.items():
+            steps = [n.attrib["param"] for n in lane.children if n.tag == "softbar"]
+            self.assertEqual(len(steps), 16, title)
+            self.assertEqual(steps, [re.sub(r"\d+$", "", steps[0]) + str(k) for k in range(1, 17)], title)
+            self.assertIn(title + " Label", labels, title)
+            self.assertIn("value-color", lane.attrib, title)
+        bound = {n.attrib.get("param") for n in self.nodes if n.tag != "softbar"}
+        self.assertNotIn("ArpSeq_PitchDev3", bound)
+        for text in ("Pitch Deviation", "Locked Steps", "Steps On", "Step Chords", "Generated Pitch"):
+            self.assertIn(text, labels.values(), text)
+        self.assertEqual(labels["Arpeggiator Arp Step On Off Random Label"], "Random Steps")
         # The lanes' actions are switches, their shares in per cent.
         by_title = {n.title: n for n in self.nodes}
         for title in ("Arp Generate 1", "Arp Clear Pitch", "Arp Clear Randomize"):

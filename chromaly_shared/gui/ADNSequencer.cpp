@@ -302,6 +302,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ADNSequencer::Create(const rapidx
     else
         sequencer->SetBarColour(juce::Colour(0x66FFFFFFu));
     sequencer->SetBarHandle(XMLUtils::GetBoolAttribute("bar-handle", element, style, shared, false));
+    if (const rapidxml::xml_attribute<>* colour = XMLUtils::FindAttributeWithFallback("value-color", element, style))
+        sequencer->SetReadoutColour(AColour::GetColourFromAttribute(colour, shared));
     sequencer->SetUndoSystem(undo);
     return sequencer;
 }
@@ -579,6 +581,9 @@ void ADNSequencer::mouseDown(const juce::MouseEvent& event)
         if (pressed < 0 && event.eventComponent != mBar.get())
             return;
         BeginGroup();
+        mDragging = true;
+        if (pressed >= 0)
+            ShowReadout(pressed);
         if (pressed >= 0 && event.mods.isShiftDown())
         {
             // Every step moves from where it stood when the button went down.
@@ -640,9 +645,13 @@ void ADNSequencer::mouseDrag(const juce::MouseEvent& event)
             if (!mShiftDrag)
                 StartShiftDrag();
             const float delta = PositionOf(*pressed) - mStartValues[static_cast<std::size_t>(pressedIndex)];
+            // The host follows one gesture at a time: the pressed step's ends
+            // before the others' edits (each a gesture of its own).
+            pressed->EndDragGesture();
             for (std::size_t i = 0; i < mSteps.size(); ++i)
                 if (mSteps[i] != pressed)
                     SetStepPosition(*mSteps[i], std::clamp(mStartValues[i] + delta, 0.0f, 1.0f));
+            ShowReadout(pressedIndex);
             return;
         }
         mShiftDrag = false;
@@ -658,7 +667,12 @@ void ADNSequencer::mouseDrag(const juce::MouseEvent& event)
         const juce::MouseEvent inPainted = event.getEventRelativeTo(painted);
         const auto h = static_cast<float>(painted->getHeight());
         const float v = h > 0.0f ? std::clamp((h - inPainted.position.y) / h, 0.0f, 1.0f) : 0.0f;
+        // (As in a Shift drag: the pressed step's gesture ends before another
+        // step is painted.)
+        if (painted != pressed)
+            pressed->EndDragGesture();
         SetStepPosition(*painted, v);
+        ShowReadout(IndexOfStep(painted));
     });
 }
 
@@ -674,10 +688,71 @@ void ADNSequencer::mouseUp(const juce::MouseEvent& event)
             juce::MouseInputSource source = event.source;
             source.enableUnboundedMouseMovement(false, true);
         }
+        // A gesture left open ends with the drag.
         for (SoftBar* step : mSteps)
+        {
             step->SetIgnoreOwnDrags(false);
+            step->EndDragGesture();
+        }
         mLastPainted = nullptr;
+        mDragging = false;
         EndGroup();
+        // The readout stays over the step under the pointer, if any.
+        const juce::Point<int> at = event.getEventRelativeTo(this).getPosition();
+        auto* under = dynamic_cast<SoftBar*>(getComponentAt(juce::Point<int>(at.x, getHeight() / 2)));
+        ShowReadout(contains(at) && under != nullptr ? IndexOfStep(under) : -1);
     });
+}
+
+void ADNSequencer::mouseMove(const juce::MouseEvent& event)
+{
+    DeclarativeUI::RunGuarded("Sequencer mouse move", [this, &event] {
+        if (!mDragging)
+            ShowReadout(IndexOfStep(event.eventComponent));
+    });
+}
+
+void ADNSequencer::mouseExit(const juce::MouseEvent& event)
+{
+    DeclarativeUI::RunGuarded("Sequencer mouse exit", [this, &event] {
+        // Leaving one step for the next keeps the readout until the next move.
+        if (!mDragging && !contains(event.getEventRelativeTo(this).getPosition()))
+            ShowReadout(-1);
+    });
+}
+
+void ADNSequencer::ShowReadout(int step)
+{
+    std::string text;
+    juce::Rectangle<int> area;
+    if (step >= 0 && static_cast<std::size_t>(step) < mSteps.size())
+    {
+        SoftBar& bar = *mSteps[static_cast<std::size_t>(step)];
+        text = "Step " + std::to_string(step + 1) + ": " + bar.FormatValueText(bar.GetCurrentParamId(), true, true, 2);
+        const juce::Font font(11.0f);
+        const int w = std::min(getWidth(), font.getStringWidth(juce::String(text)) + 8);
+        const int centre = bar.getBounds().getCentreX();
+        area = juce::Rectangle<int>(std::clamp(centre - w / 2, 0, std::max(0, getWidth() - w)), 1, w, 15);
+    }
+    if (text == mReadout && area == mReadoutArea)
+        return;
+    const juce::Rectangle<int> old = mReadoutArea;
+    mReadout = text;
+    mReadoutArea = area;
+    if (!old.isEmpty())
+        repaint(old);
+    if (!area.isEmpty())
+        repaint(area);
+}
+
+void ADNSequencer::paintOverChildren(juce::Graphics& g)
+{
+    if (mReadout.empty() || mReadoutArea.isEmpty())
+        return;
+    g.setColour(juce::Colour(0xE0181A1Eu));
+    g.fillRoundedRectangle(mReadoutArea.toFloat(), 3.0f);
+    g.setColour(mReadoutColour);
+    g.setFont(juce::Font(11.0f));
+    g.drawText(juce::String(mReadout), mReadoutArea, juce::Justification::centred, false);
 }
 } // namespace Quilvane::JuceQuilvaneLib::ChromalyShared

@@ -60,7 +60,8 @@ public:
     };
 
     /** "adn_seq": the "param" declarations, "max-steps" (required), "bar-color"
-        (default 0x66FFFFFF) and "bar-handle". Edits of one gesture are
+        (default 0x66FFFFFF), "bar-handle" and "value-color" (the readout's
+        text, default white). Edits of one gesture are
         grouped in one transaction of `undo` when it is given. */
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
                                                                  const std::string& name,
@@ -76,6 +77,7 @@ public:
 
     void SetBarColour(juce::Colour colour) { mBarColour = colour; }
     void SetBarHandle(bool handle) { mBarHandle = handle; }
+    void SetReadoutColour(juce::Colour colour) { mReadoutColour = colour; }
     void SetUndoSystem(IUndoSystem* undo) { mUndo = undo; }
 
     /** Finds the steps and their backgrounds (CException when one is
@@ -93,6 +95,17 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
+    /** Over a step the lane shows its readout (see GetReadout). */
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    /** Draws the readout over the step it tells of. */
+    void paintOverChildren(juce::Graphics& g) override;
+
+    /** The step under the pointer, or the one being dragged, and its value as
+        the host shows it ("Step 5: 1.20"); empty when the pointer is away. */
+    const std::string& GetReadout() const { return mReadout; }
+    /** Where the readout is drawn (empty without one). */
+    juce::Rectangle<int> GetReadoutArea() const { return mReadoutArea; }
 
     std::uint64_t GetMaxSteps() const { return mMaxSteps; }
     std::size_t GetLastActiveStep() const { return mLastActiveStep; }
@@ -128,6 +141,8 @@ private:
     void SetStepPosition(SoftBar& step, float position);
     float PositionOf(const SoftBar& step) const;
     void StartShiftDrag();
+    /** Shows the readout of the step (-1: none) and repaints where it was and is. */
+    void ShowReadout(int step);
     void BeginGroup();
     void EndGroup();
 
@@ -152,5 +167,9 @@ private:
     bool mGroupOpen = false;
     /** The step whose light is being switched, -1 otherwise (read by the image). */
     int mLightStep = -1;
+    std::string mReadout;
+    juce::Rectangle<int> mReadoutArea;
+    juce::Colour mReadoutColour{0xFFFFFFFFu};
+    bool mDragging = false;
 };
 } // namespace Quilvane::JuceQuilvaneLib::ChromalyShared

@@ -1254,30 +1254,74 @@ TEST(Layer, VoicesAreSummedInListOrderForAnyBlockLength)
 {
     // Each frame is ((0 + v0 g) + v1 g) + ... over the listed voices, for
     // block lengths with and without a remainder of four frames (the voice
-    // chain renders whole groups of four; the remainder sums what it holds).
-    for (const std::uint32_t frames : {48u, 37u})
+    // chain renders whole groups of four; the remainder sums what it holds),
+    // lists shorter and longer than the groups the sum is taken in, mono and
+    // stereo voices, and a voice in the list started late in the last block
+    // (heard from its delay on, silent before it).
+    struct Case
     {
+        std::uint32_t frames;
+        std::vector<std::uint32_t> voices;
+        bool stereo;
+        /** The index in `voices` of the voice started late, and its delay (0: none). */
+        std::size_t late;
+        std::uint32_t delay;
+    };
+    const Case cases[] = {
+        {48, {5, 2, 11, 0}, true, 0, 0},
+        {37, {5, 2, 11, 0}, true, 0, 0},
+        {1, {3}, false, 0, 0},
+        {7, {4, 1, 9}, true, 0, 0},
+        {48, {15, 7, 3, 1, 8}, false, 0, 0},
+        {64, {0, 1, 2, 3, 4, 5, 6, 7, 8}, true, 0, 0},
+        {13, {12, 6, 9, 2, 10, 14}, true, 0, 0},
+        {48, {5, 2, 11, 0, 7}, true, 2, 9},
+        {37, {5, 2, 11}, false, 0, 36},
+        {16, {1, 2, 3, 4, 5}, true, 4, 5},
+    };
+    for (const Case& c : cases)
+    {
+        const std::uint32_t frames = c.frames;
         LayerRig rig(frames);
         rig.part1.frequency = 220.0;
         rig.part1.level = 0.7f;
-        rig.part1.stereo = true;
-        const std::vector<std::uint32_t> voices = {5, 2, 11, 0};
+        rig.part1.stereo = c.stereo;
+        const std::vector<std::uint32_t>& voices = c.voices;
         for (std::uint32_t b = 0; b < 3; ++b)
+        {
+            if (b == 2 && c.delay != 0)
+                rig.layer.StartVoiceAt(voices[c.late], c.delay);
             rig.Block(voices);
+        }
+        const std::string name = std::to_string(frames) + " frames, " + std::to_string(voices.size()) +
+                                 " voices, delay " + std::to_string(c.delay);
         for (std::uint32_t ch = 0; ch < 2; ++ch)
         {
             const std::vector<float>& out = ch == 0 ? rig.left : rig.right;
+            const auto heard = [&](std::size_t k, std::uint32_t i) {
+                const float* buffer = rig.layer.VoiceBuffer(3, voices[k], ch);
+                if (c.delay == 0 || k != c.late)
+                    return buffer[i];
+                return i < c.delay ? 0.0f : buffer[i - c.delay];
+            };
             for (std::uint32_t i = 0; i < frames; ++i)
             {
-                float sum = 0.0f + rig.layer.VoiceBuffer(3, voices[0], ch)[i] * Layer::kVoiceSumGain;
+                float sum = 0.0f + heard(0, i) * Layer::kVoiceSumGain;
                 for (std::size_t k = 1; k < voices.size(); ++k)
-                    sum += rig.layer.VoiceBuffer(3, voices[k], ch)[i] * Layer::kVoiceSumGain;
-                ASSERT_EQ(out[i], sum) << frames << " frames, channel " << ch << ", frame " << i;
+                    sum += heard(k, i) * Layer::kVoiceSumGain;
+                ASSERT_EQ(out[i], sum) << name << ", channel " << ch << ", frame " << i;
             }
         }
-        EXPECT_NE(rig.left[(frames & ~3u) - 1], 0.0f) << frames << " frames";
+        if (frames >= 4)
+        {
+            EXPECT_NE(rig.left[(frames & ~3u) - 1], 0.0f) << name;
+        }
+        // A late voice's held-back frames are still heard once it is off
+        // the list.
+        if (c.delay != 0)
+            continue;
         rig.Block({});
         for (std::uint32_t i = 0; i < frames; ++i)
-            ASSERT_EQ(rig.left[i], 0.0f) << frames << " frames: no voice, no sound";
+            ASSERT_EQ(rig.left[i], 0.0f) << name << ": no voice, no sound";
     }
 }

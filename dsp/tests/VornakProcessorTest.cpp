@@ -377,7 +377,7 @@ TEST(VornakPanic, APanicBlockIsSilentAndStartsNothing)
     host.Set(kGuiVisibleId, 1.0f);
     host.LoadPreset();
     host.Slice();
-    const std::int32_t counter = engine.GetFeedbackBlockCounter();
+    const std::int32_t counter = engine.GetEditorFeedback().GetFeedbackBlockCounter();
     host.Set(kPanicId, 1.0f);
     host.Midi(0x90, 64, 100);
     for (int i = 0; i < 40; ++i)
@@ -392,7 +392,7 @@ TEST(VornakPanic, APanicBlockIsSilentAndStartsNothing)
             ASSERT_EQ(sample, 0.0f);
     }
     EXPECT_EQ(engine.ActiveCount(), 0u);
-    EXPECT_EQ(engine.GetFeedbackBlockCounter(), counter);
+    EXPECT_EQ(engine.GetEditorFeedback().GetFeedbackBlockCounter(), counter);
 }
 
 TEST(VornakPanic, AllNotesOffReleasesEveryHeldNote)
@@ -574,7 +574,8 @@ TEST(VornakDataParameters, AWavetablePathIsBusyUntilItsAnswerIsInstalled)
     host.Slice();
     EXPECT_TRUE(host.Interface().IsBusy());
     EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
-    EXPECT_EQ(std::string(host.Engine().GetWavetablePath(0).data(), host.Engine().GetWavetablePath(0).size()),
+    EXPECT_EQ(std::string(host.Engine().GetWavetables().GetWavetablePath(0).data(),
+                          host.Engine().GetWavetables().GetWavetablePath(0).size()),
               "/tables/one.wav");
     // The same path again is no new request.
     ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, "/tables/one.wav").first);
@@ -592,7 +593,7 @@ TEST(VornakFeedback, NothingIsFedBackWhileTheEditorIsClosed)
         for (const float sample : host.Auxiliary(0))
             ASSERT_EQ(sample, 0.0f);
     }
-    EXPECT_EQ(host.Engine().GetFeedbackBlockCounter(), 0);
+    EXPECT_EQ(host.Engine().GetEditorFeedback().GetFeedbackBlockCounter(), 0);
 }
 
 TEST(VornakFeedback, TheRecordsStayOutOfMemoryUntilTheEditorOpens)
@@ -601,7 +602,7 @@ TEST(VornakFeedback, TheRecordsStayOutOfMemoryUntilTheEditorOpens)
     // (18 KB) are a block of zero pages of their own: no block without an
     // editor writes them, and nothing else does.
     VornakHost host;
-    const EditorFeedbackBuffers& records = host.Engine().GetFeedbackRecords();
+    const EditorFeedbackBuffers& records = host.Engine().GetEditorFeedback().GetFeedbackRecords();
     const auto ownPages = [&records] { return residentpages::OwnPages(&records, sizeof(records)); };
     EXPECT_EQ(ownPages(), 0u) << "after construction";
     host.LoadPreset();
@@ -678,9 +679,10 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
                 EXPECT_EQ(destinations[d], d == 171 ? 1 : 0) << d;
         }
         // The three snapshot records take turns.
-        EXPECT_EQ(host.Engine().GetFeedbackBufferIndex(), (round + 1) % 3);
+        EXPECT_EQ(host.Engine().GetEditorFeedback().GetFeedbackBufferIndex(), (round + 1) % 3);
         const auto* snapshot = static_cast<const std::uint8_t*>(PacketsWithId(report, 20138)[0].data);
-        EXPECT_EQ(snapshot, reinterpret_cast<const std::uint8_t*>(&host.Engine().GetModulationSnapshot(round % 3)));
+        EXPECT_EQ(snapshot, reinterpret_cast<const std::uint8_t*>(
+                                &host.Engine().GetEditorFeedback().GetModulationSnapshot(round % 3)));
         // Sources at rest read 127, destinations at 0 read 0.
         EXPECT_EQ(snapshot[0], 127);
         EXPECT_EQ(snapshot[199], 127);

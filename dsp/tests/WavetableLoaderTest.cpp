@@ -495,24 +495,24 @@ TEST(WavetableLoader, TheProcessorStartsWithTheBuiltInTableAndSwapsInLoadedOnes)
     const std::string good = WriteTable("processor-three-frames.wav", {NumberedFrames(3 * std::size_t(kN), 0.1f)});
     vornaktest::VornakHost host;
     Vornak& engine = host.Engine();
-    ASSERT_EQ(4u, engine.GetWavetable(0).size());
-    ASSERT_EQ(4u, engine.GetWavetable(1).size());
+    ASSERT_EQ(4u, engine.GetWavetables().GetWavetable(0).size());
+    ASSERT_EQ(4u, engine.GetWavetables().GetWavetable(1).size());
 
     ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, good).first);
     EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
-    ASSERT_EQ(3u, engine.GetWavetable(0).size());
-    EXPECT_NEAR(0.1f * 2.5f, engine.GetWavetable(0)[2].Level(0)[kN / 2], 1e-5f);
-    EXPECT_EQ(4u, engine.GetWavetable(1).size());
+    ASSERT_EQ(3u, engine.GetWavetables().GetWavetable(0).size());
+    EXPECT_NEAR(0.1f * 2.5f, engine.GetWavetables().GetWavetable(0)[2].Level(0)[kN / 2], 1e-5f);
+    EXPECT_EQ(4u, engine.GetWavetables().GetWavetable(1).size());
 
     // A bad path is answered, and the part keeps playing its table.
     ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, harness::ScratchFolder()).first);
     EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
-    EXPECT_EQ(3u, engine.GetWavetable(0).size());
+    EXPECT_EQ(3u, engine.GetWavetables().GetWavetable(0).size());
 
     // An empty path asks for the built-in table again.
     ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, "").first);
     EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
-    EXPECT_EQ(4u, engine.GetWavetable(0).size());
+    EXPECT_EQ(4u, engine.GetWavetables().GetWavetable(0).size());
 }
 TEST(WavetableLoader, ProcessorsInOneProcessShareTheBuiltInTableUntilTheyLoadOne)
 {
@@ -523,17 +523,17 @@ TEST(WavetableLoader, ProcessorsInOneProcessShareTheBuiltInTableUntilTheyLoadOne
     vornaktest::VornakHost second;
     for (Vornak* engine : {&first.Engine(), &second.Engine()})
         for (std::uint32_t part = 0; part < 2; ++part)
-            EXPECT_EQ(shared.data(), engine->GetWavetable(part).data()) << "part " << part;
+            EXPECT_EQ(shared.data(), engine->GetWavetables().GetWavetable(part).data()) << "part " << part;
 
     // A loaded table is the part's own; the shared one stays as it was.
     const std::string good = WriteTable("processor-shared-two-frames.wav", {NumberedFrames(2 * std::size_t(kN), 0.1f)});
     const float before = shared[1].Level(3)[100];
     ASSERT_TRUE(first.SetData(kSynth2WavetableFilePathId, good).first);
     EXPECT_TRUE(first.SliceUntil([&] { return !first.Interface().IsBusy(); }));
-    ASSERT_EQ(2u, first.Engine().GetWavetable(1).size());
-    EXPECT_NE(shared.data(), first.Engine().GetWavetable(1).data());
-    EXPECT_EQ(shared.data(), first.Engine().GetWavetable(0).data());
-    EXPECT_EQ(shared.data(), second.Engine().GetWavetable(1).data());
+    ASSERT_EQ(2u, first.Engine().GetWavetables().GetWavetable(1).size());
+    EXPECT_NE(shared.data(), first.Engine().GetWavetables().GetWavetable(1).data());
+    EXPECT_EQ(shared.data(), first.Engine().GetWavetables().GetWavetable(0).data());
+    EXPECT_EQ(shared.data(), second.Engine().GetWavetables().GetWavetable(1).data());
     EXPECT_EQ(before, shared[1].Level(3)[100]);
 }
 TEST(WavetableLoader, AnExceptionDuringALoadIsCaughtOnTheWorkerAndLaterLoadsRun)

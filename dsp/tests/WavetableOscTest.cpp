@@ -8,11 +8,15 @@
 #include "SampleFilesSupport.h"
 
 #include "oscillators/WavetableOsc.h"
+#include "oscillators/WavetablePhases.h"
 #include "synth/WavetableLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -695,3 +699,174 @@ TEST(WTOsc, EachModulationOscillatorIsOneBuiltInPlaceWithANoiseSeedOfItsOwn)
                      << " ns, coarser than the copies' spacing";
 }
 } // namespace
+
+namespace
+{
+/** The phase wrap as the oscillator runs it for one voice: x / 2048, less
+    its truncation toward zero, times 2048, a negative result moved up by
+    2048. */
+float PlainWrap(float x)
+{
+    const float q = x / 2048.0f;
+    const float wrapped = (q - static_cast<float>(static_cast<std::int64_t>(q))) * 2048.0f;
+    return wrapped < 0.0f ? wrapped + 2048.0f : wrapped;
+}
+
+std::uint32_t PhaseBits(float x)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+} // namespace
+
+TEST(WTOsc, UnisonPhasesRunTogetherAsEachVoiceAlone)
+{
+    // Each voice's doubled-rate phases, computed side by side with up to seven
+    // others, against a plain loop of one voice: every phase and the running
+    // phase left behind the same to the bit. Increments of notes at several
+    // rates and unison ratios, offsets from none to far out of range (the
+    // lanes whose truncation does not fit 32 bits), blocks of odd lengths.
+    struct Case
+    {
+        std::uint32_t voices;
+        std::uint32_t frames;
+        float rate;
+        float note;
+        /** The phase offset's size: 0, a modulation's, or out of range. */
+        float offsetScale;
+    };
+    const Case cases[] = {
+        {1, 48, 48000.0f, 440.0f, 0.0f},    {2, 7, 44100.0f, 55.0f, 0.0f},      {3, 129, 96000.0f, 3520.0f, 3.0f},
+        {4, 48, 48000.0f, 261.6f, 300.0f},  {4, 1, 48000.0f, 12000.0f, 0.0f},   {3, 37, 22050.0f, 880.0f, -900.0f},
+        {4, 64, 48000.0f, 110.0f, 6.0e12f}, {2, 16, 192000.0f, 20.0f, -8.0e9f}, {5, 48, 48000.0f, 440.0f, 0.0f},
+        {8, 33, 44100.0f, 196.0f, 40.0f},   {7, 64, 48000.0f, 75.0f, 6.0e12f},  {6, 1, 96000.0f, 1000.0f, -2.0f},
+    };
+    using namespace Quilvane::dsp::wavetablephases;
+    for (const Case& c : cases)
+    {
+        const std::string name = std::to_string(c.voices) + " voices, " + std::to_string(c.frames) + " frames at " +
+                                 std::to_string(c.rate) + " Hz, offsets " + std::to_string(c.offsetScale);
+        std::vector<std::vector<float>> increments(c.voices), deltas(c.voices), rows(c.voices);
+        float running[kMostVoices] = {};
+        float ratios[kMostVoices] = {};
+        const float* incrementRows[kMostVoices] = {};
+        const float* deltaRows[kMostVoices] = {};
+        float* phaseRows[kMostVoices] = {};
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (std::uint32_t v = 0; v < c.voices; ++v)
+        {
+            // Table samples per doubled-rate step, gliding a little.
+            const float increment = c.note * kTableSize / (2.0f * c.rate);
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                increments[v].push_back(increment * (1.0f + 0.01f * next()));
+                deltas[v].push_back(c.offsetScale * (next() - 0.25f));
+            }
+            rows[v].assign(2 * c.frames, -1.0f);
+            running[v] = v == 0 ? 0.0f : 2047.99f * next();
+            ratios[v] = 1.0f + 0.013f * static_cast<float>(v) - 0.02f;
+            incrementRows[v] = increments[v].data();
+            deltaRows[v] = deltas[v].data();
+            phaseRows[v] = rows[v].data();
+        }
+        float expectedRunning[kMostVoices] = {};
+        std::copy(running, running + kMostVoices, expectedRunning);
+        RunFreePhases(running, ratios, incrementRows, deltaRows, phaseRows, c.voices, c.frames);
+        for (std::uint32_t v = 0; v < c.voices; ++v)
+        {
+            float phase = expectedRunning[v];
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                const float inc = increments[v][i];
+                const float first = phase;
+                phase = PlainWrap(phase + 4096.0f + inc * ratios[v] + deltas[v][i]);
+                const float second = phase;
+                phase = PlainWrap(phase + 4096.0f + inc * ratios[v] + deltas[v][i]);
+                ASSERT_EQ(PhaseBits(rows[v][2 * i]), PhaseBits(first)) << name << ", voice " << v << ", frame " << i;
+                ASSERT_EQ(PhaseBits(rows[v][2 * i + 1]), PhaseBits(second))
+                    << name << ", voice " << v << ", frame " << i;
+            }
+            EXPECT_EQ(PhaseBits(running[v]), PhaseBits(phase)) << name << ", voice " << v;
+            EXPECT_GE(running[v], 0.0f) << name << ", voice " << v;
+            EXPECT_LT(running[v], kTableSize) << name << ", voice " << v;
+        }
+    }
+}
+
+TEST(WTOsc, MipLevelsAndOffsetDeltasFourAtATimeAreThePlainLoopsToTheBit)
+{
+    // The mip level of each read speed and a voice's phase offsets as deltas,
+    // four samples at a time, against plain loops of one sample, for blocks
+    // with and without a remainder of four and speeds and offsets at the
+    // edges: powers of two and their neighbours, beyond the top level,
+    // infinite, not a number, and offsets whose truncation does not fit 32
+    // bits.
+    using namespace Quilvane::dsp::wavetablephases;
+    const float speeds[] = {0.0f,
+                            -0.0f,
+                            0.5f,
+                            1.0f,
+                            std::nextafter(1.0f, 2.0f),
+                            -1.5f,
+                            2.0f,
+                            std::nextafter(2.0f, 3.0f),
+                            255.9f,
+                            256.0f,
+                            257.0f,
+                            -512.0f,
+                            1.0e30f,
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            3.0f,
+                            7.9f};
+    const float offsets[] = {0.0f, 0.25f, -0.75f, 1.5f, 3.0e9f, -7.0e11f, 0.999f, -2.0f, 1.0e-3f, 12.5f, 0.5f};
+    // The level from frexp: x = f 2^e with f in [0.5, 1) lies in
+    // (2^(e-1), 2^e], or is 2^(e-1) itself when f is one half.
+    const auto plainLevel = [](float speed) {
+        const float x = std::fabs(speed);
+        if (!(x > 1.0f))
+            return 0.0f;
+        if (std::isinf(x))
+            return 8.0f;
+        int e = 0;
+        const float f = std::frexp(x, &e);
+        return static_cast<float>(std::min(f == 0.5f ? e - 1 : e, 8));
+    };
+    for (const std::uint32_t frames : {1u, 3u, 4u, 7u, 17u, 48u})
+    {
+        std::vector<float> increment(frames), level(frames, -1.0f), m(frames), pm(frames), phase(frames);
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            increment[i] = speeds[(i * 5 + frames) % std::size(speeds)];
+            m[i] = 0.5f - 0.03f * static_cast<float>(i);
+            pm[i] = offsets[(i * 3) % std::size(offsets)];
+            phase[i] = offsets[(i * 7 + 1) % std::size(offsets)];
+        }
+        MipLevels(increment.data(), level.data(), frames);
+        for (std::uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(PhaseBits(level[i]), PhaseBits(plainLevel(increment[i])))
+                << frames << " frames, speed " << increment[i] << " at " << i;
+
+        for (const float start : {0.0f, 0.375f})
+        {
+            std::vector<float> deltas = phase;
+            float offset = 1536.0f;
+            OffsetDeltas(deltas.data(), m.data(), pm.data(), start, offset, frames);
+            float plainOffset = 1536.0f;
+            for (std::uint32_t i = 0; i < frames; ++i)
+            {
+                const float z = m[i] * pm[i] + phase[i] + 1.0f + start;
+                const float delta = 2048.0f * z - plainOffset + 8192.0f;
+                plainOffset = (z - static_cast<float>(static_cast<std::int64_t>(z))) * 2048.0f;
+                ASSERT_EQ(PhaseBits(deltas[i]), PhaseBits(delta))
+                    << frames << " frames, start " << start << " at " << i;
+            }
+            EXPECT_EQ(PhaseBits(offset), PhaseBits(plainOffset)) << frames << " frames, start " << start;
+        }
+    }
+}

@@ -3,6 +3,8 @@
 // bars stand at their parameters' values. A drag across a lane sets each step
 // it passes to the pointer's height, and the host reads the new values; with
 // Shift it moves every step together. With a chord held, the lit step moves.
+// A drag on a deviation lane edits each step it passes inside host gestures,
+// every one ended, and is one step of the edit history.
 
 #include "OrvellaEditorRuns.h"
 
@@ -257,4 +259,89 @@ TEST_F(OrvellaEditorStepLanes, AShiftDragRaisesEveryStepOfTheLaneTogether)
         }
     }
     EXPECT_EQ(edited.size(), 16u) << "a Shift drag edits its lane only";
+}
+
+TEST_F(OrvellaEditorStepLanes, ADragAcrossADeviationLaneEditsEachStepInsideEndedGesturesAndIsOneUndoStep)
+{
+    // The lanes' second page holds the deviations. Across the pitch
+    // deviation's steps 2 to 5 near the top (a large deviation), then the
+    // history's undo. Without a state: the host's record of restored values
+    // would read as edits.
+    const InstalledGui::Element* tab = Gui().ByTitle("Arp Lanes Tab 2");
+    ASSERT_NE(tab, nullptr);
+    const Rect from = Step("Pitch Deviation", 1, false).rect;
+    const Rect to = Step("Pitch Deviation", 4, false).rect;
+    const int y = from.y + from.h / 8;
+    const std::string probe = " --probe 5,630";
+    const std::string options = ArpPage() + Click(tab->rect) + " --wait 0.3" + kUndoReady + probe + " --drag " +
+                                std::to_string(from.CentreX()) + "," + std::to_string(y) + "," +
+                                std::to_string(to.CentreX()) + "," + std::to_string(y) + " --wait 0.3" + probe +
+                                " --undo --wait 0.5" + probe;
+    std::map<std::string, std::string> ids;
+    for (int step = 2; step <= 5; ++step)
+    {
+        const std::string name = "Arp Pitch Deviation " + std::to_string(step);
+        ASSERT_EQ(sIds.count(name), 1u) << name;
+        ids[sIds.at(name)] = name;
+    }
+    const Run r = EditorTaking("orvella-step-lanes-deviation", options,
+                               [&](const Run& taken) { return Edited(taken.run.result.out).size() == ids.size(); });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_TRUE(HistoryRecording(r.run.result.out)) << r.run.result.out;
+    // Each step the drag passed: its edits inside gestures, every gesture
+    // begun ended, the drag's values high on the lane; after the last end
+    // only the undo's return to the step's old value.
+    std::map<std::string, std::vector<HostFields>> byParam;
+    for (const HostFields& gesture : HostRecords(r.run.result.out, "gesture"))
+    {
+        EXPECT_EQ(ids.count(gesture.at("param")), 1u) << "a step the drag did not pass: " << gesture.at("param");
+        byParam[gesture.at("param")].push_back(gesture);
+    }
+    ASSERT_EQ(byParam.size(), ids.size()) << r.run.result.out;
+    for (const auto& [id, gestures] : byParam)
+    {
+        SCOPED_TRACE(ids.at(id));
+        std::string kinds;
+        for (const HostFields& gesture : gestures)
+            kinds += gesture.at("kind") + " ";
+        SCOPED_TRACE(kinds);
+        const auto lastEnd =
+            std::find_if(gestures.rbegin(), gestures.rend(), [](const HostFields& g) { return g.at("kind") == "end"; });
+        ASSERT_NE(lastEnd, gestures.rend()) << "the step's gesture ends";
+        const auto undo = lastEnd.base();
+        bool open = false;
+        std::string dragged;
+        for (auto g = gestures.begin(); g != undo; ++g)
+        {
+            const std::string& kind = g->at("kind");
+            if (kind == "begin")
+            {
+                EXPECT_FALSE(open) << "a gesture begun inside another";
+                open = true;
+            }
+            else if (kind == "end")
+            {
+                EXPECT_TRUE(open) << "an end without its begin";
+                open = false;
+            }
+            else
+            {
+                EXPECT_TRUE(open) << "an edit outside a gesture";
+                dragged = g->at("value");
+            }
+        }
+        ASSERT_FALSE(dragged.empty());
+        EXPECT_GT(std::stof(dragged), 0.8f) << "the drag near the lane's top";
+        ASSERT_NE(undo, gestures.end()) << "the undo reaches the host";
+        for (auto g = undo; g != gestures.end(); ++g)
+            EXPECT_EQ(g->at("kind"), "perform");
+        EXPECT_NEAR(std::stof(gestures.back().at("value")), sDefaults.at(ids.at(id)), 0.001f)
+            << "the undo takes the step back";
+    }
+    // The whole drag is one step of the edit history, and one undo takes it back.
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << r.run.result.out;
+    EXPECT_EQ(probes[1].at("applied"), probes[1].at("undo"));
+    EXPECT_EQ(std::stoi(probes[2].at("applied")), std::stoi(probes[1].at("applied")) - 1) << r.run.result.out;
 }

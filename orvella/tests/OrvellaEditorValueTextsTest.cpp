@@ -127,6 +127,30 @@ TEST_F(OrvellaEditorValueTexts, AnLfoShowsTheRateInForceFreeOrSynced)
     EXPECT_NE(probes[3].at("text").find('/'), std::string::npos) << probes[3].at("text");
     EXPECT_NE(probes[2].at("text"), "200 Hz");
 }
+TEST_F(OrvellaEditorValueTexts, AnLfosSmoothingReadsAsAShareOfTheCycleWhileItFollowsTheRate)
+{
+    // The switch flipped while the page shows: the value under the knob
+    // follows, a share of the cycle while linked, a time while not.
+    SKIP_WITHOUT_X_SERVER();
+    const std::map<std::string, std::string> ids = HostIds();
+    for (const char* name : {"LFO 1 Smooth", "LFO 1 Smooth Rate Linked"})
+        ASSERT_EQ(ids.count(name), 1u) << name;
+    const InstalledGui::Element* value = Gui().ByTitle("LFO 1 Smooth Value");
+    ASSERT_NE(value, nullptr);
+    const std::string link = " --set-now " + ids.at("LFO 1 Smooth Rate Linked");
+    const std::string options = " --set-now " + ids.at("LFO 1 Smooth") + "=0.05" + link + "=1" +
+                                Reach(*value, kModulationPage) + " --wait 0.3" + ProbeAt(value->rect) + link +
+                                "=0 --wait 0.5" + ProbeAt(value->rect) + link + "=1 --wait 0.5" + ProbeAt(value->rect);
+    const Run r = EditorTaking("orvella-smooth-units", options,
+                               [&](const Run& run) { return HostRecords(run.run.result.out, "probe").size() == 3; });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(probes[0].at("text"), "0.25 cycles");
+    EXPECT_EQ(probes[1].at("text"), "250 ms");
+    EXPECT_EQ(probes[2].at("text"), "0.25 cycles");
+}
+
 TEST_F(OrvellaEditorValueTexts, ARandomSourceShowsTheRateItsRateTypePutsInForce)
 {
     // The rate type's five steps: the Hz rate while "Free", the table of every length at

@@ -55,6 +55,47 @@ std::vector<ListedHostParameter> ControllerParameterOrder()
     return order;
 }
 
+/** The VST3 parameters by name, their "text" and "unit" fields, after a short
+    render with the `--param` options given (a scratch folder of the name takes
+    its output). */
+std::map<std::string, testsupport::HostFields> Vst3ParametersAfter(const std::string& values,
+                                                                   const std::string& scratch)
+{
+    const std::string out = testsupport::FreshScratchFolder(scratch) + "/silence.wav";
+    const ToolRun run = RunHostParametersTool(kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05" + values +
+                                                             " --list-params --out " + ShellQuote(out));
+    EXPECT_EQ(run.mStatus, 0) << run.mOut.substr(0, 2000);
+    std::map<std::string, testsupport::HostFields> read;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "param"))
+        read[fields["name"]] = fields;
+    return read;
+}
+
+/** The VST2 entry's parameters by name after the plain values given by name
+    (each must be in its list) are set: their "display" and "label" fields. */
+std::map<std::string, testsupport::HostFields>
+Vst2ParametersAfter(const std::vector<std::pair<std::string, double>>& values)
+{
+    const ToolRun listed = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule));
+    EXPECT_EQ(listed.mStatus, 0);
+    std::map<std::string, std::string> indexes;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        indexes[fields["name"]] = fields["index"];
+    std::string arguments;
+    for (const auto& [name, value] : values)
+    {
+        EXPECT_EQ(indexes.count(name), 1u) << name;
+        if (indexes.count(name) != 0)
+            arguments += " --param " + indexes.at(name) + "=" + std::to_string(value);
+    }
+    const ToolRun run = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule) + arguments);
+    EXPECT_EQ(run.mStatus, 0) << run.mOut.substr(0, 2000);
+    std::map<std::string, testsupport::HostFields> read;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "param"))
+        read[fields["name"]] = fields;
+    return read;
+}
+
 constexpr std::uint32_t kHostCanAutomate = 1;
 
 bool HostAutomatable(const ListedHostParameter& parameter)
@@ -278,10 +319,11 @@ const ValueTextCase kValueTexts[] = {
     {"Sample 1 Amp Attack", 0.5, "6.3", true, "%"},
     {"Sample 2 Amp Release", 1.0, "100", true, "%"},
     {"Sample 1 EQ 1 Freq", 0.5, "4.7", false, "%"},
-    // The layer filter models' own values and the values that read bare before: a morph,
-    // amounts and feedbacks in per cent, set-up flags as switches, a function's stored
-    // source and destination by their names.
-    {"Layer A Filter SEM Multi Mode", 0.5, "50", true, "%"},
+    // The layer filter models' own values and the values that read bare before: the SEM
+    // morph by the side it leans to, amounts and feedbacks in per cent, set-up flags as
+    // switches, a function's stored source and destination by their names.
+    {"Layer A Filter SEM Multi Mode", 0.5, "Notch"},
+    {"Layer B Filter SEM Multi Mode", 0.3, "LP 40 %"},
     {"Layer B Filter Phaser Feedback", 0.8, "78", true, "%"},
     {"Layer A Filter Comb Gain", 0.2, "20", true, "%"},
     {"Layer A Filter Multimode Bypass On Open", 1.0, "On", false},
@@ -297,6 +339,22 @@ const ValueTextCase kValueTexts[] = {
     {"Function 2 Gate Out", 1.0, "On", false},
     {"Master Reverb Decay Diffusion 1", 0.7, "70", false, "%"},
     {"Glider Speed", 0.5, "50", false, "%"},
+    // A key by its note name, a curvature with its sign, the formant filter's dry level
+    // and its vowel, an oscillator's offset in hertz.
+    {"Layer A Filter Env Keyboard Note", 60.0 / 127.0, "C3", false},
+    {"Synth 2 Amp Env Keyboard Note", 69.0 / 127.0, "A3", false},
+    {"Synth 1 Amp Env Attack Curve", 0.5, "0", false},
+    {"Layer A Filter Env Release Curve", 0.25, "-10", false},
+    {"Sample 1 Amp Env Decay Curve", 0.6, "+4.0", false},
+    {"Layer A Filter Formant Blend", 1.0, "0.0", true, "dB"},
+    {"Layer B Filter Formant Vowel", 0.575, "I-O 30 %"},
+    {"Layer A Filter Formant Vowel", 0.25, "E"},
+    {"Synth 1 VA Osc 2 Freq Offset", 0.75, "1.75 Hz", false},
+    {"Synth 1 Wavetable Unison Detune", 1.0, "100", true, "%"},
+    {"Synth 2 VA Noise Type", 0.25, "25", false, "%"},
+    {"Arp Spread", 0.5, "30", true, "%"},
+    {"Synth 1 Harmonic Ratio", 0.5, "2.00", true, "x"},
+    {"Layer A Insert 1 Vintage Flanger Depth", 0.4, "2.18", false, "V"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
@@ -312,33 +370,16 @@ TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
         cases.push_back(c);
         vst3Values += " --param " + std::to_string(ids.at(c.name)) + "=" + std::to_string(c.value);
     }
-    const std::string out = testsupport::FreshScratchFolder("host-parameter-units") + "/silence.wav";
-    const ToolRun vst3 = RunHostParametersTool(kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05" +
-                                                              vst3Values + " --list-params --out " + ShellQuote(out));
-    ASSERT_EQ(vst3.mStatus, 0) << vst3.mOut.substr(0, 2000);
-    std::map<std::string, testsupport::HostFields> vst3Read;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "param"))
-        vst3Read[fields["name"]] = fields;
+    std::map<std::string, testsupport::HostFields> vst3Read = Vst3ParametersAfter(vst3Values, "host-parameter-units");
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
-    // The VST2 list names the same parameters: their indexes by name, then their texts.
-    const ToolRun listed = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule));
-    ASSERT_EQ(listed.mStatus, 0);
-    std::map<std::string, std::string> indexes;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
-        indexes[fields["name"]] = fields["index"];
-    std::string vst2Values;
+    // The VST2 list names the same parameters: their texts.
+    std::vector<std::pair<std::string, double>> vst2Values;
     for (const ValueTextCase& c : cases)
-    {
-        if (!c.vst2)
-            continue;
-        ASSERT_EQ(indexes.count(c.name), 1u) << c.name;
-        vst2Values += " --param " + indexes.at(c.name) + "=" + std::to_string(c.value);
-    }
-    const ToolRun vst2 = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule) + vst2Values);
-    ASSERT_EQ(vst2.mStatus, 0) << vst2.mOut.substr(0, 2000);
-    std::map<std::string, testsupport::HostFields> vst2Read;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
-        vst2Read[fields["name"]] = fields;
+        if (c.vst2)
+            vst2Values.emplace_back(c.name, c.value);
+    std::map<std::string, testsupport::HostFields> vst2Read = Vst2ParametersAfter(vst2Values);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     for (const ValueTextCase& c : cases)
     {
@@ -359,6 +400,68 @@ TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
     EXPECT_EQ(vst3Read["Layer A Part 1 Volume"]["unit"], "%");
     EXPECT_EQ(vst2Read["Layer A Part 1 Volume"]["display"], "80");
     EXPECT_EQ(vst2Read["Layer A Part 1 Volume"]["label"], "%");
+}
+
+TEST(OrvellaHostParameterText, AModulatorsSmoothingReadsAsAShareOfItsCycleWhileItFollowsTheRate)
+{
+    // While its switch links it to the rate, the engine reads a smoothing as
+    // a share of the modulator's cycle; unlinked, as a time. Each modulator
+    // both ways through the VST3 text call, in two runs: the switches set the
+    // other way in the second. (The LFOs' smoothing runs from 0 to 5, the
+    // random sources' from 0 to 4 on a curve.)
+    std::map<std::string, std::uint32_t> ids;
+    for (const ListedHostParameter& parameter : ControllerParameterOrder())
+        ids[parameter.mName] = parameter.mId;
+    struct Case
+    {
+        const char* smooth;
+        double value;
+        const char* linkedText;
+        const char* unlinkedText;
+    };
+    const Case cases[] = {
+        {"LFO 1 Smooth", 0.05, "0.25 cycles", "250 ms"},
+        {"LFO 2 Smooth", 0.2, "1 cycle", "1.00 s"},
+        {"Random 1 S&H Smooth", 0.5, "0.73 cycles", "730 ms"},
+        {"Random 2 S&H Smooth", 0.0, "0 cycles", "0 ms"},
+    };
+    for (const bool firstLinked : {true, false})
+    {
+        SCOPED_TRACE(firstLinked ? "LFO 1 and Random 1 linked" : "LFO 2 and Random 2 linked");
+        std::string values;
+        for (std::size_t k = 0; k < std::size(cases); ++k)
+        {
+            const std::string link = std::string(cases[k].smooth) + " Rate Linked";
+            ASSERT_EQ(ids.count(cases[k].smooth), 1u) << cases[k].smooth;
+            ASSERT_EQ(ids.count(link), 1u) << link;
+            const bool linked = (k % 2 == 0) == firstLinked;
+            values += " --param " + std::to_string(ids.at(cases[k].smooth)) + "=" + std::to_string(cases[k].value) +
+                      " --param " + std::to_string(ids.at(link)) + "=" + (linked ? "1" : "0");
+        }
+        std::map<std::string, testsupport::HostFields> read = Vst3ParametersAfter(values, "host-smooth-units");
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        for (std::size_t k = 0; k < std::size(cases); ++k)
+        {
+            SCOPED_TRACE(cases[k].smooth);
+            const bool linked = (k % 2 == 0) == firstLinked;
+            EXPECT_EQ(read[cases[k].smooth]["text"], linked ? cases[k].linkedText : cases[k].unlinkedText);
+            EXPECT_EQ(read[cases[k].smooth]["unit"], "") << "the text carries its unit";
+        }
+    }
+    // VST2 has no switch of its own (they are not automatable): the defaults
+    // link the LFOs' smoothing and leave the random sources' a time.
+    std::vector<std::pair<std::string, double>> vst2Values;
+    for (const Case& c : cases)
+        vst2Values.emplace_back(c.smooth, c.value);
+    std::map<std::string, testsupport::HostFields> vst2Read = Vst2ParametersAfter(vst2Values);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.smooth);
+        const bool linkedByDefault = std::string(c.smooth).rfind("LFO", 0) == 0;
+        EXPECT_EQ(vst2Read[c.smooth]["display"], linkedByDefault ? c.linkedText : c.unlinkedText);
+        EXPECT_EQ(vst2Read[c.smooth]["label"], "");
+    }
 }
 
 TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk)

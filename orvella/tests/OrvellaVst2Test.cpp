@@ -22,6 +22,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -378,22 +379,34 @@ TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayab
         return testsupport::DominantFrequency(left, wav.rate);
     };
     // The fresh instance's render, then the automated ones, each of a fresh
-    // effect in one run of the host.
+    // effect; the seeds in two runs of the host side by side (each in a home
+    // of its own), their reports read in the seeds' order.
     const std::string reference = mFolder + "/reference.wav";
     constexpr int kSeeds = 40;
     const auto automatedFile = [this](int seed) { return mFolder + "/automated-" + std::to_string(seed) + ".wav"; };
-    std::string arguments =
-        "render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + late + " --out " + ShellQuote(reference);
     // Seeds 12, 17 and 22 leave an envelope's velocity scaling on, then off with the
     // chunk. In about half of the seeds the automation lowers the polyphony under the
     // held chord, whose keys then go up without a voice.
-    for (int seed = 1; seed <= kSeeds; ++seed)
-        // 200 random values a block for 2.4 s under a held chord, then the plain chunk.
-        arguments += " --then --rate 48000 --seconds 4" + std::string(kChord) + late + " --automate " +
-                     std::to_string(seed) + ":200:2.4 --chunk-at 2.5:" + ShellQuote(plain) + reset + " --out " +
-                     ShellQuote(automatedFile(seed));
-    const ToolRun run = Vst2(arguments);
-    ASSERT_EQ(run.mStatus, 0) << run.mOut;
+    const auto renderings = [&](int first, int last, bool withReference) {
+        std::string arguments = "render " + ShellQuote(kModule);
+        if (withReference)
+            arguments += " --rate 48000 --seconds 4" + late + " --out " + ShellQuote(reference) + " --then";
+        for (int seed = first; seed <= last; ++seed)
+            // 200 random values a block for 2.4 s under a held chord, then the plain chunk.
+            arguments += std::string(seed == first ? "" : " --then") + " --rate 48000 --seconds 4" +
+                         std::string(kChord) + late + " --automate " + std::to_string(seed) +
+                         ":200:2.4 --chunk-at 2.5:" + ShellQuote(plain) + reset + " --out " +
+                         ShellQuote(automatedFile(seed));
+        return arguments;
+    };
+    std::future<ToolRun> later = std::async(std::launch::async, [&] {
+        return orvellatests::RunTool(kVst2Host, renderings(kSeeds / 2 + 1, kSeeds, false), "vst2-automation-home");
+    });
+    const ToolRun first = Vst2(renderings(1, kSeeds / 2, true));
+    const ToolRun second = later.get();
+    ASSERT_EQ(first.mStatus, 0) << first.mOut;
+    ASSERT_EQ(second.mStatus, 0) << second.mOut;
+    const ToolRun run{0, first.mOut + second.mOut};
     const auto renders = testsupport::HostRecords(run.mOut, "render");
     const auto chunks = testsupport::HostRecords(run.mOut, "chunk");
     const auto automated = testsupport::HostRecords(run.mOut, "automate");

@@ -53,6 +53,7 @@ struct ModelParam
     bool mInProgress = false;
     int mBegins = 0;
     int mEdits = 0;
+    int mEnds = 0;
     std::vector<std::function<void()>*> mCallbacks;
 };
 
@@ -94,7 +95,7 @@ public:
         mParam.mValue = std::clamp(value, 0.0f, 1.0f);
         ++mParam.mEdits;
     }
-    void EndEdit() override {}
+    void EndEdit() override { ++mParam.mEnds; }
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
     bool IsData() const override { return mParam.mDataSize > 0; }
     int GetDataSize() const override { return mParam.mDataSize; }

@@ -190,9 +190,62 @@ TEST_F(SequencerLaneTest, ADragAcrossTheStepsPaintsEachAtThePointersHeight)
         EXPECT_NEAR(Value(2 + i), (kHeight - heights[i]) / kHeight, 0.01f);
         EXPECT_GT(mModel["Step" + std::to_string(2 + i)].mEdits, 0);
     }
+    // Every gesture begun on a step is ended with the drag: the pressed
+    // step's as well as those of the steps painted.
+    for (int k = 1; k <= 16; ++k)
+    {
+        SCOPED_TRACE(k);
+        const ModelParam& step = mModel["Step" + std::to_string(k)];
+        EXPECT_EQ(step.mBegins, step.mEnds);
+    }
     // Steps the pointer did not reach keep their values.
     EXPECT_FLOAT_EQ(Value(1), 0.5f);
     EXPECT_FLOAT_EQ(Value(8), 0.5f);
+}
+
+TEST_F(SequencerLaneTest, TheStepUnderThePointerAndTheDraggedOneShowTheirValueOverTheLane)
+{
+    ADNSequencer& lane = Make();
+    mModel.Change("Step3", 0.75f);
+    juce::ComponentPeer& peer = ShowInWindow();
+    // The lane as its parent paints it (through the lane's image), and the
+    // pixels of an area that differ from the lane before any readout.
+    const auto snapshot = [&] { return mRoot->createComponentSnapshot(lane.getBounds(), true, 1.0f); };
+    const juce::Image before = snapshot();
+    const auto changed = [&](juce::Rectangle<int> area) {
+        const juce::Image now = snapshot();
+        int differing = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                differing += now.getPixelAt(x, y) != before.getPixelAt(x, y) ? 1 : 0;
+        return differing;
+    };
+    EXPECT_EQ(lane.GetReadout(), "");
+    // Hovering step 3: its number and its value's text, over the step.
+    Pointer(peer, At(2, 150.0f), false);
+    Pointer(peer, At(2, 140.0f), false);
+    const std::string hovered = lane.GetReadout();
+    EXPECT_EQ(hovered.rfind("Step 3: ", 0), 0u) << hovered;
+    EXPECT_GT(hovered.size(), std::string("Step 3: ").size()) << hovered;
+    EXPECT_TRUE(lane.GetReadoutArea().contains(At(2, 8.0f).toInt())) << lane.GetReadoutArea().toString();
+    const juce::Rectangle<int> shown = lane.GetReadoutArea();
+    EXPECT_GT(changed(shown), shown.getWidth() * shown.getHeight() / 2) << "the readout's box is drawn";
+    // Dragging from step 4 to step 6: the readout follows the painted step,
+    // with its new value.
+    Pointer(peer, At(3, 100.0f), true);
+    Pointer(peer, At(4, 60.0f), true);
+    Pointer(peer, At(5, 40.0f), true);
+    const std::string dragged = lane.GetReadout();
+    EXPECT_EQ(dragged.rfind("Step 6: ", 0), 0u) << dragged;
+    Pointer(peer, At(5, 180.0f), true);
+    EXPECT_NE(lane.GetReadout(), dragged) << "the readout shows the value as it is dragged";
+    Pointer(peer, At(5, 180.0f), false);
+    EXPECT_EQ(lane.GetReadout().rfind("Step 6: ", 0), 0u) << lane.GetReadout();
+    // Away from the lane, no readout is left over it.
+    Pointer(peer, {700.0f, 100.0f}, false);
+    EXPECT_EQ(lane.GetReadout(), "");
+    EXPECT_TRUE(lane.GetReadoutArea().isEmpty());
+    EXPECT_EQ(changed(shown), 0) << "the readout is painted away";
 }
 
 TEST_F(SequencerLaneTest, AShiftDragMovesEveryStepByTheDraggedStepsChange)

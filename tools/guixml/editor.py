@@ -41,6 +41,10 @@ from .tutorial import TUTO_FILE, about_panel
 from .frames import opaque_frames_over_the_root
 
 
+# The order of the arpeggiator's lanes' own settings on their page.
+PER_LANE_ORDER = ["SeqLength", "ClockDivider", "Generate", "Random"]
+
+
 def generate(params):
     w = Writer()
     host = rates_in_force(automatable(params))
@@ -280,7 +284,13 @@ def generate(params):
 
     page("Arp / Chords")
     arp_w = INNER_W - CHORDS_W - GRID
-    step_lanes(w, 4, GRID, GRID, arp_w, host, used)
+    # The lanes' own settings (their lengths, clocks, generators and random
+    # amounts) are a page of the lanes.
+    lane_settings = take(host, r"^ArpSeq_(%s)\d" % "|".join(PER_LANE_ORDER), used)
+    lane_settings.sort(key=lambda p: PER_LANE_ORDER.index(re.match(r"^ArpSeq_([A-Za-z]+?)\d", p["name"]).group(1)))
+    for p in lane_settings:
+        p["short"] = arp_words(p["short"])
+    step_lanes(w, 4, GRID, GRID, arp_w, host, used, lane_settings)
     scale_y = GRID + STEP_LANES_H + GRID
     scale_picker(w, 4, GRID, scale_y, arp_w, host, used)
     rest_y = scale_y + SCALE_H + GRID

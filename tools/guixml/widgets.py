@@ -4,8 +4,8 @@ import re
 from xml.sax.saxutils import quoteattr
 
 from .metrics import (
-    COLOURS, CONTROL_H, FONT, GRID, HARMONIC_BAR, LABEL_H, LABEL_SIZE, METRICS, PAGE_H, SECTION_TITLE_H, TITLE_SIZE,
-    VALUE_SIZE, WAVETABLE_HIGHLIGHT, WAVETABLE_SUBFOLDER, WIDTH, fits,
+    COLOURS, CONTROL_H, FONT, GRID, HARMONIC_BAR, LABEL_H, LABEL_SIZE, METRICS, PAGE_H, SECTION_TITLE_H, TAB_ROW_H,
+    TITLE_SIZE, VALUE_SIZE, WAVETABLE_HIGHLIGHT, WAVETABLE_SUBFOLDER, WIDTH, fits,
 )
 from .params import SOURCE_INDEX, attrs, read_internal_items
 from .modulation import read_display_name
@@ -51,59 +51,98 @@ def arp_words(short):
     return short
 
 
-# The arpeggiator's step lanes, in the engine's order: each lane's 16 steps,
-# its length (the lane's end bar), and the step it plays. Two columns of
-# three lanes, each under its name.
-STEP_LANES = [("Pitch", "Pitch"), ("Octave", "Octave"), ("Velocity", "Velocity"),
-              ("Trigger Probability", "TrigProba"), ("Gate Length", "GateLength"), ("Slide", "Slide")]
+# The arpeggiator's per-step rows as lanes, on three pages over the scale:
+# the pattern's six lanes (what each step plays), their six deviations (how
+# far each step's value may wander) and the steps' own switches and chords.
+# Each lane is (its name, the values' names without the step, the lane whose
+# length and play position it shows); two columns of three lanes, each under
+# its name. The lanes of a step's own values follow the first lane.
+STEP_LANE_PAGES = [
+    ("Pattern", [("Pitch", "Pitch", 1), ("Octave", "Octave", 2), ("Velocity", "Velocity", 3),
+                 ("Trigger Probability", "TrigProba", 4), ("Gate Length", "GateLength", 5), ("Slide", "Slide", 6)]),
+    ("Deviations", [("Pitch Deviation", "PitchDev", 1), ("Octave Deviation", "OctaveDev", 2),
+                    ("Velocity Deviation", "VelocityDev", 3), ("Trigger Probability Deviation", "TrigProbaDev", 4),
+                    ("Gate Length Deviation", "GateLengthDev", 5), ("Slide Deviation", "SlideDev", 6)]),
+    ("Steps", [("Steps On", "OnOff", 1), ("Locked Steps", "ColumnLocked", 1), ("Step Chords", "Chord", 1),
+               ("Generated Pitch", "PitchGen", 1)]),
+]
+STEP_LANES = STEP_LANE_PAGES[0][1]
 STEP_COUNT = 16
-STEP_LANE_H = 60
-STEP_LANES_H = 3 * (LABEL_H + STEP_LANE_H) + 2 * GRID
+STEP_LANE_H = 52
+STEP_LANES_H = TAB_ROW_H + 3 * (LABEL_H + STEP_LANE_H) + 2 * GRID
 # The lanes' second length choice, which the instrument does not have (left
 # at the first length).
 SEQ_LENGTH_SELECTOR = "ArpSeq_SeqLengthSelector"
 
 
-def step_lanes(w, depth, x, y, width, host, used):
-    """The six "adn_seq" lanes over the step values, their lengths and play
-    positions: a drag across a lane paints the steps passed, with Shift it
-    raises them all, the end bar drags the length."""
+def step_lanes(w, depth, x, y, width, host, used, settings):
+    """The arpeggiator's per-step values as "adn_seq" lanes on their pages
+    (see STEP_LANE_PAGES) under a row of page tabs, with their lengths and
+    play positions: a drag across a lane paints the steps passed, with Shift
+    it raises them all, the end bar drags the length; the value of the step
+    under the pointer shows over the lane. The last page, "Lane Settings",
+    holds the lanes' own settings (the controls of `settings`)."""
     by_name = {p["name"]: p for p in host}
     column_w = (width - GRID) // 2
     step_w = column_w // STEP_COUNT
-    for k, (text, lane) in enumerate(STEP_LANES):
-        lx = x + (k // 3) * (column_w + GRID)
-        ly = y + (k % 3) * (LABEL_H + STEP_LANE_H + GRID)
-        title = w.unique("Arp %s Lane" % text)
-        w.label(depth, title + " Label", lx, ly, column_w, LABEL_H, text, LABEL_SIZE)
-        length, play = "ArpSeq_SeqLength%d" % (k + 1), "ArpSeq_CurrentStep%d" % (k + 1)
-        steps = ["ArpSeq_%s%d" % (lane, n) for n in range(1, STEP_COUNT + 1)]
-        # The steps and the length keep their knobs and lists (with their
-        # value texts) in the section under the lanes; the play position is
-        # the engine's feedback, a meter value of the host list.
-        for name in [length] + steps:
-            if name not in by_name:
-                raise SystemExit("the %s lane has no parameter %s" % (text, name))
-        used.add(play)
-        w.add(depth, "<adn_seq%s>" % attrs([
-            ("title", title), ("x", lx), ("y", ly + LABEL_H), ("w", step_w * STEP_COUNT), ("h", STEP_LANE_H),
-            ("max-steps", STEP_COUNT), ("bar-color", COLOURS["modulation"]), ("bar-handle", 1),
-            ("tooltip", "Drag across the steps to draw them, with Shift to move them all; drag the end bar to "
-                        "set the length")]))
-        for param, role in ((length, "first-length"), (length, "second-length"),
-                            (SEQ_LENGTH_SELECTOR, "length-selector"), (play, "play-position")):
-            w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", param), ("title", role)]))
-        for n, name in enumerate(steps):
-            step = "%s_Step%d" % (title, n + 1)
-            w.names.update([step, step + "_Bg"])
-            w.add(depth + 1, "<button%s/>" % attrs([
-                ("title", step + "_Bg"), ("x", n * step_w), ("y", 0), ("w", step_w - 1), ("h", STEP_LANE_H),
-                ("bg-color", COLOURS["track"]), ("border-color", COLOURS["tab"]), ("border-thickness", 1),
-                ("border-active-color", COLOURS["text"])]))
-            w.add(depth + 1, "<softbar%s/>" % attrs([
-                ("title", step), ("x", n * step_w + 2), ("y", 2), ("w", step_w - 5), ("h", STEP_LANE_H - 4),
-                ("param", name), ("horizontal", 0), ("bg-color", "00000000"), ("fg-color", COLOURS["tab_on"])]))
-        w.add(depth, "</adn_seq>")
+    buttons = w.tab_buttons(depth, "Arp Lanes", [text for text, _ in STEP_LANE_PAGES] + ["Lane Settings"], x, y,
+                            width, TAB_ROW_H - 2, VALUE_SIZE)
+    pages = []
+    for page_text, lanes in STEP_LANE_PAGES:
+        page = w.unique("Arp %s Lanes Page" % page_text)
+        pages.append(page)
+        w.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y + TAB_ROW_H), ("w", width),
+                                                   ("h", STEP_LANES_H - TAB_ROW_H)]))
+        for k, (text, lane, number) in enumerate(lanes):
+            lx = (k // 3) * (column_w + GRID)
+            ly = (k % 3) * (LABEL_H + STEP_LANE_H + GRID)
+            step_lane(w, depth + 1, text, lane, number, lx, ly, step_w, by_name, used)
+        w.add(depth, "</smartcomponent>")
+    page = w.unique("Arp Lane Settings Page")
+    pages.append(page)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y + TAB_ROW_H), ("w", width),
+                                               ("h", STEP_LANES_H - TAB_ROW_H)]))
+    w.grid(depth + 1, "Arpeggiator", settings, 0, 0, width, STEP_LANES_H - TAB_ROW_H, "Lane Settings", stretch=True)
+    w.add(depth, "</smartcomponent>")
+    w.tabbed_group("Arp Lanes", buttons, pages)
+
+
+def step_lane(w, depth, text, lane, number, lx, ly, step_w, by_name, used):
+    """One lane: its name over its 16 steps, the length and play position of
+    lane `number`."""
+    title = w.unique("Arp %s Lane" % text)
+    fits(text, LABEL_SIZE, step_w * STEP_COUNT, "the arpeggiator's lanes")
+    w.label(depth, title + " Label", lx, ly, step_w * STEP_COUNT, LABEL_H, text, LABEL_SIZE)
+    length, play = "ArpSeq_SeqLength%d" % number, "ArpSeq_CurrentStep%d" % number
+    steps = ["ArpSeq_%s%d" % (lane, n) for n in range(1, STEP_COUNT + 1)]
+    # The steps are edited on the lanes alone (their values show over the
+    # lane); the lengths keep their lists in the section under the lanes; the
+    # play position is the engine's feedback, a meter value of the host list.
+    for name in [length] + steps:
+        if name not in by_name:
+            raise SystemExit("the %s lane has no parameter %s" % (text, name))
+    used.update(steps + [play])
+    w.bound.update(steps)
+    w.add(depth, "<adn_seq%s>" % attrs([
+        ("title", title), ("x", lx), ("y", ly + LABEL_H), ("w", step_w * STEP_COUNT), ("h", STEP_LANE_H),
+        ("max-steps", STEP_COUNT), ("bar-color", COLOURS["modulation"]), ("bar-handle", 1),
+        ("value-color", COLOURS["text"]),
+        ("tooltip", "Drag across the steps to draw them, with Shift to move them all; drag the end bar to "
+                    "set the length")]))
+    for param, role in ((length, "first-length"), (length, "second-length"),
+                        (SEQ_LENGTH_SELECTOR, "length-selector"), (play, "play-position")):
+        w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", param), ("title", role)]))
+    for n, name in enumerate(steps):
+        step = "%s_Step%d" % (title, n + 1)
+        w.names.update([step, step + "_Bg"])
+        w.add(depth + 1, "<button%s/>" % attrs([
+            ("title", step + "_Bg"), ("x", n * step_w), ("y", 0), ("w", step_w - 1), ("h", STEP_LANE_H),
+            ("bg-color", COLOURS["track"]), ("border-color", COLOURS["tab"]), ("border-thickness", 1),
+            ("border-active-color", COLOURS["text"])]))
+        w.add(depth + 1, "<softbar%s/>" % attrs([
+            ("title", step), ("x", n * step_w + 2), ("y", 2), ("w", step_w - 5), ("h", STEP_LANE_H - 4),
+            ("param", name), ("horizontal", 0), ("bg-color", "00000000"), ("fg-color", COLOURS["tab_on"])]))
+    w.add(depth, "</adn_seq>")
 
 
 # The arpeggiator's scale: the scale list, and the picker of the user's own

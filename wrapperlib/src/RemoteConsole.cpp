@@ -2,7 +2,8 @@
 // the product's endpoint. (At the top of the tree: the controller owns the
 // console, and the console drives the controller.)
 
-#include "Remote/RemoteController.h"
+#include "RemoteConsole.h"
+
 #include "VST3/BaseController.h"
 
 namespace Quilvane::WrapperLib
@@ -12,18 +13,17 @@ namespace
 constexpr const char* kConsoleEndpoint = "Orvella.control";
 } // namespace
 
-RemoteController::Parts RemoteController::Parts::Of(BaseController* controller)
+RemoteController::Parts ConsolePartsOf(BaseController& controller)
 {
-    if (controller == nullptr)
-        return {};
-    return {controller,
-            controller,
-            controller,
-            &controller->GetPerformanceManager(),
-            &controller->SlotEngines(),
-            &controller->GetEngineCacheSettings(),
-            controller->GetCommonNoteParamBase(),
-            [controller] { return controller->GetRootView(); }};
+    BaseController* const owner = &controller;
+    return {owner,
+            &controller.StandaloneHost(),
+            owner,
+            &controller.GetPerformanceManager(),
+            &controller.SlotEngines(),
+            &controller.GetEngineCacheSettings(),
+            controller.GetCommonNoteParamBase(),
+            [owner] { return owner->GetRootView(); }};
 }
 
 void BaseController::RemoteConsoleDeleter::operator()(RemoteController* console) const
@@ -33,7 +33,7 @@ void BaseController::RemoteConsoleDeleter::operator()(RemoteController* console)
 
 BaseController::RemoteConsolePtr BaseController::CreateRemoteController(const void* /*data*/)
 {
-    return RemoteConsolePtr(new RemoteController(this, kConsoleEndpoint));
+    return RemoteConsolePtr(new RemoteController(ConsolePartsOf(*this), kConsoleEndpoint));
 }
 
 void BaseController::OpenRemoteConsole(const void* data)

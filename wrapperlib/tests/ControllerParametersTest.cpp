@@ -241,11 +241,10 @@ public:
         mModel->RequestParamBroadcast(slot, mode, callback);
     }
 
-    // The controller as one of its other faces, and by pointer.
+    // The controller as one of its other faces.
     Vst::IMidiMapping& MidiMapping() const { return mModel->MidiMapping(); }
     nks::INKS1Plugin& NKSPlugin() const { return mModel->NKSPlugin(); }
     IParamManager* ParamManager() const { return &mModel->Face(); }
-    const BaseController* Owner() const { return mModel->Owner(); }
 
 protected:
     explicit ParamsController(controllertest::ControllerHooks hooks)
@@ -788,7 +787,7 @@ TEST_F(ControllerParameters, OnlyTheLastTerminatingInstanceShutsTheGuiDown)
         testsupport::LogLinesCapture capture({"gui"});
         ASSERT_EQ(first->terminate(), kResultOk);
         EXPECT_EQ(RunningControllers::Count(), 1u);
-        EXPECT_TRUE(RunningControllers::Contains(second->Owner()));
+        EXPECT_TRUE(RunningControllers::Contains(&second->Lifecycle()));
         if (capture.Active())
         {
             EXPECT_EQ(capture.LinesWith("JUCE shutdowned asked, still 1 running.").size(), 1u);
@@ -848,7 +847,7 @@ TEST_F(ControllerParameters, AFailingTerminationStepStopsTheTeardownButReleasesT
     EXPECT_TRUE(controller->Lifecycle().IsInitialized());
     // The host's side is released all the same.
     EXPECT_EQ(controller->getParameterCount(), 0);
-    EXPECT_FALSE(RunningControllers::Contains(controller->Owner()));
+    EXPECT_FALSE(RunningControllers::Contains(&controller->Lifecycle()));
     // A second terminate completes the teardown; the preferences it saves without the
     // host's parameters keep what the user left rather than "no parameter" values.
     controller->mFail = false;

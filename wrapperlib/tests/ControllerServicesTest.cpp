@@ -1,10 +1,11 @@
 // The controller's building blocks that stand without a host: the standalone
-// host mailbox, host detection, resource-file lookup, slot-context parameter
+// host mailbox and exchange, host detection, resource-file lookup, slot-context parameter
 // lookup, the unit tree, the preset database configuration, the compatibility
 // answer and text substitution.
 
 #include "ParamTestSupport.h"
 
+#include "Midi/OutputMidiManager.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "VST3/StateStream.h"
@@ -19,6 +20,7 @@
 #include "VST3/PresetDatabaseConfig.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/SlotData.h"
+#include "VST3/StandaloneHostExchange.h"
 #include "VST3/StandaloneHostNotifier.h"
 #include "VST3/UnitList.h"
 
@@ -37,6 +39,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace Quilvane::WrapperLib;
 using Quilvane::JuceQuilvaneLib::IStandaloneHostReceiver;
@@ -175,6 +180,64 @@ TEST(StandaloneHostNotifier, RecordListIsDeliveredOnceAndDetachHoldsAgain)
     notifier.PostPointerAndValue(&second, 9);
     EXPECT_EQ(notifier.FindPending(StandaloneHostNotifier::kPointer), nullptr);
     EXPECT_EQ(notifier.FindPending(StandaloneHostNotifier::kPointerAndValue), nullptr);
+}
+
+// The controller's exchange with the standalone host, made alone: what the host's messages
+// ask goes to the requests' owner, and without an output MIDI manager an attach hands over
+// only what is pending.
+namespace
+{
+struct RecordedRequests : IStandaloneHostRequests
+{
+    void OpenRemoteConsole(const void* data) override { mConsoles.push_back(data); }
+    void FocusFirstStartNotice() override { ++mFocuses; }
+    std::optional<std::uint32_t> GetReservedParamId(const std::string& /*name*/) const override { return 7u; }
+    BaseParameter* FindParameter(std::uint32_t /*id*/) override { return nullptr; }
+    bool SetParamData(std::int32_t /*changeKind*/, std::uint32_t id, ParamValue /*value*/) override
+    {
+        mSet.push_back(id);
+        return true;
+    }
+    std::vector<const void*> mConsoles;
+    std::int32_t mFocuses = 0;
+    std::vector<std::uint32_t> mSet;
+};
+} // namespace
+
+TEST(StandaloneHostExchange, TheHostsRequestsReachTheirOwnerAndAnAttachWithoutOutputManagerHandsOverWhatIsPending)
+{
+    RecordedRequests requests;
+    const std::unique_ptr<OutputMidiManager> noOutput;
+    const float minimum = 22050.0f;
+    const float maximum = 96000.0f;
+    StandaloneHostExchange exchange(requests, noOutput, {minimum, maximum});
+
+    const char consoleData[] = "console";
+    exchange.OnStandaloneHostMessage(2, consoleData);
+    exchange.OnStandaloneHostMessage(4, nullptr);
+    // A port without the manager that knows the controllers chooses nothing; unknown kinds are ignored.
+    exchange.OnStandaloneHostMessage(0, "Talvex mk3 MIDI");
+    exchange.OnStandaloneHostMessage(1, "Out B");
+    exchange.OnStandaloneHostMessage(9, consoleData);
+    ASSERT_EQ(requests.mConsoles.size(), 1u);
+    EXPECT_EQ(requests.mConsoles[0], consoleData);
+    EXPECT_EQ(requests.mFocuses, 1);
+    EXPECT_TRUE(requests.mSet.empty());
+
+    exchange.SetOutputEnabled(1);
+    exchange.PostText(StandaloneHostNotifier::kHardwareOutputName, "Out HW");
+    RecordingReceiver receiver;
+    exchange.Attach(&receiver);
+    EXPECT_EQ(receiver.OfType(StandaloneHostNotifier::kOutputEnabled).size(), 1u);
+    EXPECT_EQ(receiver.OfType(StandaloneHostNotifier::kHardwareOutputName).size(), 1u);
+    EXPECT_TRUE(receiver.OfType(StandaloneHostNotifier::kMinSampleRate).empty());
+    EXPECT_TRUE(receiver.OfType(StandaloneHostNotifier::kMaxSampleRate).empty());
+
+    // Attached, a text goes out at once with its NUL.
+    exchange.PostText(StandaloneHostNotifier::kInputPortName, "In A");
+    const auto inputs = receiver.OfType(StandaloneHostNotifier::kInputPortName);
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].mBytes, std::vector<std::uint8_t>({'I', 'n', ' ', 'A', 0}));
 }
 
 // ---------------------------------------------------------------------------

@@ -793,7 +793,7 @@ TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLe
         destroyedMeanwhile = destroyed.load();
         if (destroyedMeanwhile)
             return;
-        runningMeanwhile = RunningControllers::Contains(controller);
+        runningMeanwhile = RunningControllers::Contains(&controller->Lifecycle());
         parametersMeanwhile = controller->getParameterCount();
     };
     std::future<void> heard = listener.mHeard.get_future();

@@ -37,6 +37,11 @@ const Face kTwoWay{"Release", "s-ms", 0.0f, 10.0f};
 const Face kLevel{"Master Volume", "dB", -70.0f, 12.0f};
 const Face kWidth{"Stereo Width", "%", -100.0f, 100.0f}; // bipolar, not a pan
 const Face kPhase{"Arp Start Phase", "deg", 0.0f, 360.0f};
+const Face kKey{"Layer A Filter Envelope Keyboard Note", "key", 0.0f, 127.0f};
+const Face kCurve{"Layer A Filter Envelope Attack Curve", "+/-", -20.0f, 20.0f};
+const Face kLowHigh{"Layer A Filter SEM Multi Mode", "LP-HP", 0.0f, 1.0f};
+const Face kVowel{"Layer A Filter Formant Vowel", "vowel", 0.0f, 4.0f};
+const Face kCycleShare{"LFO 1 Smooth", "cycles", 0.0f, 5.0f}; // a smoothing that follows the rate
 
 std::unique_ptr<VstParam> Param(const Face& face)
 {
@@ -110,6 +115,45 @@ TEST(MusicalText, ValuesReadInMusiciansUnitsWithTheirUnitInTheText)
         {kPhase, 359.6, "360\u00B0"},
         {kPhase, 44.4, "44\u00B0"},
         {kPhase, 0.3, "0\u00B0"},
+        // A key by its note name, middle C "C3", rounded to the nearest key.
+        {kKey, 60.0, "C3"},
+        {kKey, 61.0, "C#3"},
+        {kKey, 69.4, "A3"},
+        {kKey, 0.0, "C-2"},
+        {kKey, 127.0, "G8"},
+        {kKey, 59.6, "C3"},
+        // A signed amount: its sign, whole from 10 up.
+        {kCurve, 0.0, "0"},
+        {kCurve, 20.0, "+20"},
+        {kCurve, -20.0, "-20"},
+        {kCurve, -5.0, "-5.0"},
+        {kCurve, 2.54, "+2.5"},
+        {kCurve, 0.02, "0"},
+        {kCurve, 9.96, "+10"},
+        // A morph from low pass (0) through the notch (the middle) to high pass (1).
+        {kLowHigh, 0.0, "LP 100 %"},
+        {kLowHigh, 0.3, "LP 40 %"},
+        {kLowHigh, 0.5, "Notch"},
+        {kLowHigh, 0.5002, "Notch"},
+        {kLowHigh, 0.52, "HP 4.0 %"},
+        {kLowHigh, 0.65, "HP 30 %"},
+        {kLowHigh, 1.0, "HP 100 %"},
+        // A vowel morph: the vowel it stands on, or the way from one to the next.
+        {kVowel, 0.0, "A"},
+        {kVowel, 0.3, "A-E 30 %"},
+        {kVowel, 1.0, "E"},
+        {kVowel, 2.5, "I-O 50 %"},
+        {kVowel, 3.999, "U"},
+        {kVowel, 4.0, "U"},
+        {kVowel, 2.0004, "I"},
+        // A share of the modulator's cycle.
+        {kCycleShare, 0.0, "0 cycles"},
+        {kCycleShare, 0.25, "0.25 cycles"},
+        {kCycleShare, 1.0, "1 cycle"},
+        {kCycleShare, 0.999, "1 cycle"},
+        {kCycleShare, 2.5, "2.50 cycles"},
+        {kCycleShare, 5.0, "5 cycles"},
+        {kCycleShare, 0.001, "0 cycles"},
     };
     for (const auto& c : cases)
     {
@@ -125,7 +169,8 @@ TEST(MusicalText, TheHostsUnitsFieldStaysEmptyWhereTheTextCarriesTheUnit)
         const Face& face;
         const char* units;
     } cases[] = {{kPan, ""},    {kCutoff, ""},    {kTuning, ""},  {kFine, ""},   {kAttack, ""},
-                 {kTwoWay, ""}, {kDelayTime, ""}, {kLevel, "dB"}, {kWidth, "%"}, {kPhase, ""}};
+                 {kTwoWay, ""}, {kDelayTime, ""}, {kLevel, "dB"}, {kWidth, "%"}, {kPhase, ""},
+                 {kKey, ""},    {kCurve, ""},     {kLowHigh, ""}, {kVowel, ""},  {kCycleShare, ""}};
     for (const auto& c : cases)
     {
         const auto param = Param(c.face);
@@ -167,6 +212,30 @@ TEST(MusicalText, TypedTextsReadBackInTheirKind)
         {kFine, u"+5 ct", true, 5.0},
         {kPhase, u"90\u00B0", true, 90.0},
         {kPhase, u"45", true, 45.0},
+        {kKey, u"C3", true, 60.0},
+        {kKey, u" c#3", true, 61.0},
+        {kKey, u"Db3", true, 61.0},
+        {kKey, u"C-2", true, 0.0},
+        {kKey, u"a4", true, 81.0},
+        {kKey, u"64", true, 64.0},
+        {kKey, u"H3", false, 0.0},
+        {kKey, u"C", false, 0.0},
+        {kCurve, u"+12", true, 12.0},
+        {kCurve, u"-5.0", true, -5.0},
+        {kLowHigh, u"Notch", true, 0.5},
+        {kLowHigh, u"lp 40 %", true, 0.3},
+        {kLowHigh, u"HP 30", true, 0.65},
+        {kLowHigh, u"HP", true, 1.0},
+        {kLowHigh, u"25", true, 0.25},
+        {kLowHigh, u"Band", false, 0.0},
+        {kVowel, u"O", true, 3.0},
+        {kVowel, u"a-e 25 %", true, 0.25},
+        {kVowel, u"A-I 25", false, 0.0},
+        {kVowel, u"1.5", true, 1.5},
+        {kVowel, u"Y", false, 0.0},
+        {kCycleShare, u"0.25 cycles", true, 0.25},
+        {kCycleShare, u"1 cycle", true, 1.0},
+        {kCycleShare, u"2", true, 2.0},
     };
     for (const auto& c : cases)
     {
@@ -183,7 +252,8 @@ TEST(MusicalText, TypedTextsReadBackInTheirKind)
 TEST(MusicalText, EveryShownTextReadsBackAsTheValueItShows)
 {
     // Across each range: the text typed back gives a value that shows the same text.
-    for (const Face* face : {&kPan, &kCutoff, &kRate, &kTuning, &kFine, &kAttack, &kDelayTime, &kTwoWay, &kPhase})
+    for (const Face* face : {&kPan, &kCutoff, &kRate, &kTuning, &kFine, &kAttack, &kDelayTime, &kTwoWay, &kPhase, &kKey,
+                             &kCurve, &kLowHigh, &kVowel, &kCycleShare})
     {
         const auto param = Param(*face);
         for (int step = 0; step <= 200; ++step)

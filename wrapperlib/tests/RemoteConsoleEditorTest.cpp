@@ -9,6 +9,7 @@
 #include "Processing/IProcessDataController.h"
 #include "Processing/MessageThreadCall.h"
 #include "Remote/RemoteController.h"
+#include "RemoteConsole.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/IControllerFace.h"
 
@@ -61,8 +62,9 @@ protected:
         mRuntime = testsupport::ShortScratchFolder();
         ::setenv("XDG_RUNTIME_DIR", mRuntime.c_str(), 1);
         mController = std::make_unique<controllertest::ModelController>("Standalone Quilvane");
-        CallOnMessageThread(
-            [this] { mConsole = std::make_unique<RemoteController>(mController->Owner(), "Editor.console"); });
+        CallOnMessageThread([this] {
+            mConsole = std::make_unique<RemoteController>(ConsolePartsOf(*mController->Owner()), "Editor.console");
+        });
     }
     void TearDown() override
     {

@@ -308,7 +308,7 @@ TEST_F(RemoteConsole, TokenizesDispatchesAndCompletesLines)
     EXPECT_EQ(RemoteController::CompleteFromList("z", {"a", "b"}, false), "");
     EXPECT_THROW(mController->GetRemoteController()->GetCommand("nothing"), std::out_of_range);
 
-    RemoteController detached(nullptr, "Detached.console");
+    RemoteController detached({}, "Detached.console");
     EXPECT_EQ(detached.ExecuteCommand("help"), "Error: no access to controller.");
     EXPECT_EQ(detached.ExecuteCommand("help --complete 1"), "");
 }

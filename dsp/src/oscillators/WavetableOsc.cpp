@@ -2,6 +2,7 @@
 
 #include "DspMath.h"
 #include "oscillators/OscillatorSupport.h"
+#include "oscillators/WavetablePhases.h"
 #include "dsp/WavetableShapes.h"
 #include "framework/ModuleModel.h"
 #include "framework/UnitModule.h"
@@ -79,12 +80,7 @@ constexpr float kDecimatorC[4] = {0.41151419f, 0.31526807f, 0.16816178f, 0.03863
 constexpr float kDecimatorA[4] = {0.28682861f, 0.53774107f, 0.98644024f, 1.39719188f};
 constexpr float kDecimatorB[4] = {-0.93288535f, -0.79881328f, -0.65908736f, -0.55174619f};
 
-/** A phase in table samples brought back into [0, 2048). */
-inline float WrapPhase(float x)
-{
-    const float wrapped = FractionTrunc(x / kTableSize) * kTableSize;
-    return wrapped < 0.0f ? wrapped + kTableSize : wrapped;
-}
+using wavetablephases::WrapPhase;
 
 /** The constant phase-transform and fold tables, shared read-only by every
     oscillator and by the editor's wavetable views. */
@@ -222,6 +218,7 @@ void WTOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mDoubledLength = maxFrames == 0 ? 0 : ((2 * maxFrames - 1) & ~3u) + 4;
     ResizeFresh(mScratch, std::size_t(kBufferCount) * mBufferLength);
     ResizeZeroed(mDoubled, std::size_t(4) * mDoubledLength);
+    ResizeZeroed(mVoicePhases, std::size_t(kMaxVoices) * mDoubledLength);
 
     const std::uint32_t block = std::max<std::uint32_t>(maxFrames, 1);
     for (SmootherInterpLPF* s :
@@ -487,37 +484,11 @@ void WTOsc::ComputeVoiceBuffers(std::uint32_t v, std::uint32_t frames, float bas
         std::fill(increment, increment + frames, base * mStep);
     }
 
-    // The mip level whose band limit suits the read speed: 0 up to one table
-    // sample per step, then k for speeds in (2^(k-1), 2^k].
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        const float x = std::fabs(increment[i]);
-        if (!(x > 1.0f))
-        {
-            level[i] = 0.0f;
-            continue;
-        }
-        // x = 1.m × 2^e: x ≤ 2^k for k = e when the mantissa is 0 (a power
-        // of two), else e + 1.
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &x, sizeof bits);
-        const int e = int((bits >> 23) & 0xFF) - 127;
-        const int k = (bits & 0x7FFFFF) == 0 ? e : e + 1;
-        level[i] = float(std::min(k, 8));
-    }
+    wavetablephases::MipLevels(increment, level, frames);
 
     // Phase offsets become per-sample deltas of the running phase.
-    const float* pm = Buf(kBufPMDepth);
-    float* phase = Buf(kBufPhaseOffset + v);
-    const float start = UnisonStartPhase(v);
-    float offset = mPhases[v];
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        const float z = m[i] * pm[i] + phase[i] + 1.0f + start;
-        phase[i] = 2048.0f * z - offset + 8192.0f;
-        offset = FractionTrunc(z) * 2048.0f;
-    }
-    mPhases[v] = offset;
+    wavetablephases::OffsetDeltas(Buf(kBufPhaseOffset + v), m, Buf(kBufPMDepth), UnisonStartPhase(v), mPhases[v],
+                                  frames);
 
     const float* pd = Buf(kBufPDDepth);
     float* distortion = Buf(kBufDistortion + v);
@@ -601,7 +572,30 @@ float WTOsc::ReadTable(float x, float distortion, float frame, std::uint32_t lev
     return s + (s2 - s) * (frame - float(g));
 }
 
-void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo)
+void WTOsc::ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uint32_t frames)
+{
+    using wavetablephases::kMostVoices;
+    float running[kMostVoices] = {};
+    float ratios[kMostVoices] = {};
+    const float* increments[kMostVoices] = {};
+    const float* deltas[kMostVoices] = {};
+    float* rows[kMostVoices] = {};
+    count = std::min(count, kMostVoices);
+    for (std::uint32_t l = 0; l < count; ++l)
+    {
+        const std::uint32_t v = first + l;
+        running[l] = mPhases[8 + v];
+        ratios[l] = UnisonRatio(v);
+        increments[l] = Buf(kBufIncrement + v);
+        deltas[l] = Buf(kBufPhaseOffset + v);
+        rows[l] = VoicePhases(v);
+    }
+    wavetablephases::RunFreePhases(running, ratios, increments, deltas, rows, count, frames);
+    for (std::uint32_t l = 0; l < count; ++l)
+        mPhases[8 + first + l] = running[l];
+}
+
+void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, const float* phaseRow)
 {
     const float ratio = UnisonRatio(v);
     const float* increment = Buf(kBufIncrement + v);
@@ -625,29 +619,37 @@ void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo)
     float& master = mSyncMasterPhases[v];
     for (std::uint32_t i = 0; i < frames; ++i)
     {
-        const float inc = increment[i];
-        if (mSyncMode == kSyncToBasePitch && mSyncPending[v] != 0)
-        {
-            const float since = mSyncMasterIncrement > 0.0f ? master / (mSyncMasterIncrement * ratio) : 0.0f;
-            running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * since);
-            mSyncPending[v] = 0;
-        }
-        else if (mSyncMode == kSyncToModOsc && syncFlag[i] > 0.0f)
-        {
-            running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * syncOffset[i]);
-        }
-
         float phases[2];
-        phases[0] = running;
-        running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
-        phases[1] = running;
-        running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
-
-        if (mSyncMode == kSyncToBasePitch)
+        if (phaseRow != nullptr)
         {
-            const float y = mSyncMasterIncrement * ratio + master;
-            master = WrapPhase(y);
-            mSyncPending[v] = master != y ? 1 : 0;
+            phases[0] = phaseRow[2 * i];
+            phases[1] = phaseRow[2 * i + 1];
+        }
+        else
+        {
+            const float inc = increment[i];
+            if (mSyncMode == kSyncToBasePitch && mSyncPending[v] != 0)
+            {
+                const float since = mSyncMasterIncrement > 0.0f ? master / (mSyncMasterIncrement * ratio) : 0.0f;
+                running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * since);
+                mSyncPending[v] = 0;
+            }
+            else if (mSyncMode == kSyncToModOsc && syncFlag[i] > 0.0f)
+            {
+                running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * syncOffset[i]);
+            }
+
+            phases[0] = running;
+            running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
+            phases[1] = running;
+            running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
+
+            if (mSyncMode == kSyncToBasePitch)
+            {
+                const float y = mSyncMasterIncrement * ratio + master;
+                master = WrapPhase(y);
+                mSyncPending[v] = master != y ? 1 : 0;
+            }
         }
 
         const float d = distortion[i];
@@ -684,7 +686,9 @@ void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo)
                 sumRight[2 * i + j] += right[i] * s;
         }
     }
-    mPhases[8 + v] = running;
+    // Rows of phases come with their running phase stored.
+    if (phaseRow == nullptr)
+        mPhases[8 + v] = running;
 }
 
 void WTOsc::Decimate(float* out0, float* out1, std::uint32_t frames, bool stereo)
@@ -819,8 +823,13 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     std::fill(Doubled(0), Doubled(0) + 2 * frames, 0.0f);
     if (stereo)
         std::fill(Doubled(1), Doubled(1) + 2 * frames, 0.0f);
+    // Without sync the voices' phases run together.
+    const bool freePhases = mSyncMode != kSyncToBasePitch && mSyncMode != kSyncToModOsc;
+    if (freePhases)
+        for (std::uint32_t v = 0; v < voices; v += wavetablephases::kMostVoices)
+            ComputeFreePhases(v, std::min(wavetablephases::kMostVoices, voices - v), frames);
     for (std::uint32_t v = 0; v < voices; ++v)
-        RenderVoice(v, frames, stereo);
+        RenderVoice(v, frames, stereo, freePhases ? VoicePhases(v) : nullptr);
 
     // Decimation.
     Decimate(out0, out1, frames, stereo);

@@ -206,8 +206,18 @@ private:
     void ComputeVoiceBuffers(std::uint32_t v, std::uint32_t frames, float base, float fmDepth);
     /** Adds the modulators' direct signal to outputs 0 and 1. */
     void MixModulators(const ProcessContext& context, std::uint32_t voices, bool stereo);
-    /** Reads voice v at the doubled rate into the left and right sums. */
-    void RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo);
+    /** The doubled-rate phases of voices `first` to `first + count - 1` (one
+        to eight) without sync into their rows (VoicePhases), the voices side
+        by side in the lanes of two registers, each lane's recursion the one
+        RenderVoice runs alone, to the bit; the running phases left behind
+        are stored. */
+    void ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uint32_t frames);
+    /** Voice v's row of doubled-rate phases. */
+    float* VoicePhases(std::uint32_t v) { return mVoicePhases.data() + v * mDoubledLength; }
+    /** Reads voice v at the doubled rate into the left and right sums, at the
+        phases of `phases` (ComputeFreePhases) or, without, at those it runs
+        itself, sync included. */
+    void RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, const float* phases);
     /** One table read at phase x for voice v at output sample i. */
     float ReadTable(float x, float distortion, float frame, std::uint32_t level) const;
     /** Decimates the doubled-rate sums into outputs 0 and 1. */
@@ -224,6 +234,8 @@ private:
         only once the voice renders this oscillator. */
     ZeroPageFloatVector mScratch;
     AlignedFloatVector mDoubled;
+    /** kMaxVoices rows of doubled-rate phases. */
+    AlignedFloatVector mVoicePhases;
     std::uint32_t mBufferLength = 0;
     std::uint32_t mDoubledLength = 0;
 

@@ -156,18 +156,7 @@ Vornak::Vornak()
     // memory and stream the rest: played in real time or, offline, waiting
     // for their streams (MultiSampleEngine::AudioPass).
     SfzPlayer::SetStreaming(true);
-    for (WavetableSlot& wavetable : mWavetables)
-    {
-        wavetable.requestedPath.reserve(kMaxPathSize);
-        // Every part starts with the built-in table, which all instances
-        // in the process play from one copy.
-        wavetable.loader = std::make_unique<ChromalyShared::WavetableLoader>();
-        wavetable.loader->mPath.clear();
-        wavetable.playing = &ChromalyShared::WavetableLoader::SharedBuiltInRecords();
-        wavetable.hasWaves = !wavetable.playing->empty();
-    }
-    for (std::uint32_t synthPart = 0; synthPart < 2; ++synthPart)
-        HandWavetableToVoices(synthPart);
+    mWavetables.Initialise(kMaxPathSize);
 
     InstallVoiceFinishedTests();
     // Slot A1 plays MultiSample1, A2 MultiSample2, B1 Synth1, B2 Synth2.
@@ -740,7 +729,7 @@ bool Vornak::AmpEnvelopeFinished(void* envelopes, std::uint32_t voice)
     return envelope.PeekPosition(kEnvelopeGateIn) < 0.5f && envelope.PeekPosition(kEnvelopeOutState) == 0.0f;
 }
 
-bool Vornak::IsPartVoiceFinished(Part part, std::uint32_t voice)
+bool Vornak::IsPartVoiceFinished(std::uint32_t part, std::uint32_t voice)
 {
     return part < kPartCount && AmpEnvelopeFinished(&GetModulations().GetPartAmpEnvelope(part), voice);
 }

@@ -18,14 +18,15 @@
 #include "framework/ZeroPageAllocator.h"
 #include "meters/DigitalPPMN.h"
 #include "processor/DsplibProcessor.h"
-#include "processor/EditorFeedbackRecords.h"
+#include "processor/VornakEditorFeedback.h"
 #include "processor/ProcessorParameterTable.h"
 #include "processor/TopLevelModules.h"
 #include "processor/VornakInputBindings.h"
 #include "processor/VornakModules.h"
+#include "processor/VornakKeyWindows.h"
 #include "processor/VornakSampleManager.h"
+#include "processor/VornakWavetables.h"
 #include "render/MultiThreadedEngineRenderer.h"
-#include "synth/WavetableLoader.h"
 #include "voices/IAftertouchAndMPEManager.h"
 #include "voices/IVoiceManager.h"
 
@@ -53,6 +54,7 @@ namespace Processor
 class Vornak final : public engine::EngineRenderer,
                      public engine::VoiceManager16,
                      public engine::IAftertouchAndMPEManager<16>,
+                     public IEditorFeedbackHost,
                      public VornakBase
 {
 public:
@@ -197,7 +199,7 @@ public:
 
     /** True when a voice has finished in an engine part: the part's
         amplitude envelope for that voice is closed and silent. */
-    bool IsPartVoiceFinished(Part part, std::uint32_t voice);
+    bool IsPartVoiceFinished(std::uint32_t part, std::uint32_t voice) override;
 
     const LayerPartRouting& GetLayerPartRouting() const { return mLayerPartRouting; }
     /** Assigns the parts to the layer slots A1, A2, B1, B2 and routes the
@@ -259,16 +261,8 @@ public:
     /** The sample slots of the synth parts' sample oscillators. */
     VornakSampleManager& GetSampleManager() { return mSampleManager; }
     const VornakSampleManager& GetSampleManager() const { return mSampleManager; }
-    /** A synth part's requested wavetable path (bytes, no terminator). */
-    const std::vector<char>& GetWavetablePath(std::uint32_t synthPart) const
-    {
-        return mWavetables[synthPart].requestedPath;
-    }
-    /** The wavetable a synth part plays (its frame records). */
-    const std::vector<dsp::MipMapFrame>& GetWavetable(std::uint32_t synthPart) const
-    {
-        return *mWavetables[synthPart].playing;
-    }
+    /** The synth parts' wavetables: requested paths and the tables played. */
+    const VornakWavetables& GetWavetables() const { return mWavetables; }
 
     /** The framework gain of "Synth_Master_Volume" and the product gain of
         "MasterVolume". */
@@ -289,13 +283,8 @@ public:
     /** The master effects' output channels. */
     float* GetMasterBuffer(std::uint32_t channel) const { return mMasterOutputs[channel]; }
 
-    /** The editor feedback records (valid until the host takes them). */
-    const ModulationSnapshot& GetModulationSnapshot(std::uint32_t index) const { return mFeedback.snapshots[index]; }
-    const PlayheadRecord& GetPlayheads(std::uint32_t synthPart) const { return mFeedback.playheads[synthPart]; }
-    /** Every record the feedback keeps, in its block of zero pages. */
-    const EditorFeedbackBuffers& GetFeedbackRecords() const { return mFeedback; }
-    std::int32_t GetFeedbackBlockCounter() const { return mFeedbackCounter; }
-    std::int32_t GetFeedbackBufferIndex() const { return mFeedbackBuffer; }
+    /** The editor feedback and its records. */
+    const VornakEditorFeedback& GetEditorFeedback() const { return mEditorFeedback; }
 
     /** The multiplier of the master stage, one step below 10. */
     static float OutputScale();
@@ -312,38 +301,6 @@ private:
         kGliderQuantize,
         kGliderContinuousTuning,
         kGliderStartFromLastTarget
-    };
-    /** Locals of an envelope clone: its gate and its output state (0 once
-        it has let go of its voice), then its output value. */
-    static constexpr std::uint32_t kEnvelopeGateIn = 33;
-    static constexpr std::uint32_t kEnvelopeOutState = 34;
-    static constexpr std::uint32_t kEnvelopeOutValue = 35;
-
-    /** A wavetable path of a synth part and its hand-over to the wavetable
-        loader. */
-    struct WavetableSlot
-    {
-        std::vector<char> requestedPath;
-        bool pathChanged = false;
-        /** A request was sent to the loader and its answer not yet taken. */
-        std::atomic<bool> loadInFlight{false};
-        /** The loader of the part, with its worker thread. */
-        std::unique_ptr<ChromalyShared::WavetableLoader> loader;
-        /** The last table the loader gave. */
-        std::vector<dsp::MipMapFrame> waves;
-        /** The table the part's oscillators play: the process's shared
-            built-in table until the loader gives one, then `waves`. */
-        const std::vector<dsp::MipMapFrame>* playing = &waves;
-        bool hasWaves = false;
-    };
-
-    /** A multi-sample part's cached key window (lowest and highest key any
-        loaded instrument plays). */
-    struct KeyWindow
-    {
-        std::uint8_t low = 0;
-        std::uint8_t high = 255;
-        bool valid = false;
     };
 
     /** A layer slot: the part it plays (kNoPart when none) and the part's
@@ -455,11 +412,6 @@ private:
     /** FilterPlayableKeys' work while the out-of-range mode is on. Out of
         line, so that the test before it saves and restores no registers. */
     [[gnu::noinline]] void FilterKeysInRange();
-    /** Updates a part's key window when it is not valid. */
-    void UpdateKeyWindow(std::uint32_t part);
-    /** Adds 1 to the count of every key a loaded instrument of the part
-        plays; false when the part has no loaded instrument. */
-    bool CountLoadedInstrumentKeys(std::uint32_t part, std::array<std::uint32_t, 128>& counts);
     /** The part's key shift in semitones. */
     float MultiSampleKeyShift(std::uint32_t part);
     /** A layer's per-voice filter and voice killer. */
@@ -543,41 +495,10 @@ private:
     /** Reports the arpeggiator's changed parameters. */
     void ReportArpeggiatorChanges();
 
-    // Editor feedback of a block (feedback gate open).
-    void ProduceEditorFeedback(const dsp::ProcessContext& context);
-    void SampleModulationSnapshot(std::uint32_t sample);
-    void ReportAssignedSourcesAndDestinations();
-    void ReportSynthPartDisplays(std::uint32_t synthPart);
-    /** A sample part's zone, when a note started since the last report played another one. */
-    void ReportPlayedZone(std::uint32_t part);
-    void ReportDisplayedVoice();
-    void WriteAuxiliaryDisplays(const dsp::ProcessContext& context);
-    /** The current normalised value of what matrix destination d drives,
-        with the modulation the matrix shows for the displayed voice. */
-    float GetDestinationDisplayValue(std::uint32_t destination);
-    /** The normalised position of the parameter matrix destination d
-        drives, before modulation. */
-    float GetDestinationPosition(std::uint32_t destination);
-    /** A multi-sample part shows its envelope for a voice while one of its
-        loaded instruments still plays it and the envelope is not idle. */
-    bool IsMultiSampleVoiceShown(Part part, std::uint32_t voice);
-
     // Data parameters and pending commands.
     bool SetMicrophonePath(std::uint32_t id, const void* bytes, std::uint32_t size);
-    bool SetWavetablePath(std::uint32_t synthPart, const void* bytes, std::uint32_t* size);
-    /** Installs a synth part's finished wavetable and sends its new request. */
-    void UpdateWavetable(std::uint32_t synthPart);
-    /** Gives a synth part's sixteen wavetable oscillators the part's table. */
-    void HandWavetableToVoices(std::uint32_t synthPart);
     /** The loading status parameters of a multi-sample part. */
     void UpdateMultiSampleStatus(std::uint32_t part);
-    /** No wavetable path waits and no load is in flight: UpdateWavetable
-        has nothing to do. */
-    bool WavetableIdle(std::uint32_t synthPart) const
-    {
-        const WavetableSlot& wavetable = mWavetables[synthPart];
-        return !wavetable.pathChanged && !wavetable.loadInFlight.load();
-    }
     /** The status read at `changes` is current and stored since the last
         write: UpdateMultiSampleStatus has nothing to do. */
     bool MultiSampleStatusStands(std::uint32_t part, std::uint32_t changes) const
@@ -591,9 +512,9 @@ private:
     // Output lists.
     /** Adds a parameter change unless a preset is loading; a full list
         drops it with a log line. */
-    void ReportParameter(std::uint32_t id, float position);
+    void ReportParameter(std::uint32_t id, float position) override;
     /** The same for a data packet. */
-    void ReportPacket(std::int32_t id, void* data, std::int64_t size);
+    void ReportPacket(std::int32_t id, void* data, std::int64_t size) override;
 
     // Own parameters.
     static constexpr std::uint32_t Own(std::uint32_t id) { return id - kOwnParameterFirstId; }
@@ -620,8 +541,6 @@ private:
     dsp::AlignedFloatVector mFrameworkGainBuffer;
     dsp::DigitalPPMN<2> mOutputMeter{"DigitalPPM"};
     bool mMetersEnabled = false;
-    /** The sample parts' started-note counts at their last zone reports. */
-    std::array<std::uint32_t, 2> mReportedZoneNotes{};
     /** Set by a block whose output was not finite. */
     bool mNonFiniteReset = false;
     /** The audio body cleared both outputs in this block's every frame. */
@@ -661,12 +580,8 @@ private:
     EventList mArpOutput;
     /** Handed to the arpeggiator at construction (used only once built). */
     ArpNoteHelper mArpNoteHelper{*this};
-    /** Audio thread only. */
-    std::array<KeyWindow, 2> mKeyWindows{};
-    /** Set by the thread that changes a part's instrument paths; the audio
-        thread takes it and recounts that part's key window. */
-    std::array<std::atomic<bool>, 2> mKeyWindowStale{};
-    std::array<std::array<std::uint32_t, 128>, 2> mKeyCounts{};
+    /** The keys the sample parts' loaded instruments play. */
+    VornakKeyWindows mKeyWindows{GetMultiSample1(), GetMultiSample2()};
     std::array<PlayableNotes, 2> mPlayableNotes{};
     std::array<bool, 2> mMultiSampleWasLoading{};
     /** What a multi-sample part's engine last gave for its status parameters,
@@ -752,14 +667,13 @@ private:
     std::uint64_t mRestingBlocks = 0;
 
     VornakSampleManager mSampleManager;
-    std::array<WavetableSlot, 2> mWavetables;
+    VornakWavetables mWavetables{GetSynth1(), GetSynth2()};
 
-    // Editor feedback.
-    std::int32_t mFeedbackCounter = 0;
-    std::int32_t mFeedbackBuffer = 0;
-    /** Out of the processor's object: without an open editor no block writes it. */
-    dsp::ZeroPageArray<EditorFeedbackBuffers> mFeedbackBlock{1};
-    EditorFeedbackBuffers& mFeedback = mFeedbackBlock[0];
+    /** What the editor shows, produced by the blocks whose feedback gate is open. */
+    VornakEditorFeedback mEditorFeedback{*this,
+                                         {GetModulations(), GetGlider(), GetLayerA(), GetLayerB(), GetMultiSample1(),
+                                          GetMultiSample2(), GetSynth1(), GetSynth2(), GetMasterFX(), GetArpSeq(),
+                                          mSampleManager}};
 };
 } // namespace Processor
 } // namespace Quilvane

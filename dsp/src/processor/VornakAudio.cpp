@@ -195,7 +195,8 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
         float* right[1] = {context.Output(1)};
         dsp::RunModule(GetMasterVuL(), notesIn.WithChannels(left, 1, nullptr, 0));
         dsp::RunModule(GetMasterVuR(), notesIn.WithChannels(right, 1, nullptr, 0));
-        ProduceEditorFeedback(context);
+        if (mEditorFeedback.Produce(context))
+            mAuxiliaryWritten.store(true, std::memory_order_relaxed);
     }
     FinishLimiterBlock();
     ReportArpeggiatorChanges();
@@ -303,15 +304,15 @@ void Vornak::FilterPlayableKeys()
 
 void Vornak::FilterKeysInRange()
 {
-    UpdateKeyWindow(0);
-    UpdateKeyWindow(1);
+    using KeyWindow = VornakKeyWindows::KeyWindow;
+    const std::array<KeyWindow, 2>& updated = mKeyWindows.Update();
     if (mArpOutput.count <= 0)
         return;
     const std::array<bool, 2> excluded = {GetMultiSample1().GetBypassState().first,
                                           GetMultiSample2().GetBypassState().first};
     if (excluded[0] && excluded[1])
         return;
-    std::array<KeyWindow, 2> windows = mKeyWindows;
+    std::array<KeyWindow, 2> windows = updated;
     for (std::uint32_t part = 0; part < 2; ++part)
     {
         const float shift = MultiSampleKeyShift(part);
@@ -336,46 +337,6 @@ void Vornak::FilterKeysInRange()
         if (IsMidiEntry(entry) && noteOn && (entry.bytes[1] < window.low || entry.bytes[1] > window.high))
             entry.kind = EventEntry::kEmpty;
     }
-}
-
-void Vornak::UpdateKeyWindow(std::uint32_t part)
-{
-    KeyWindow& window = mKeyWindows[part];
-    if (mKeyWindowStale[part].exchange(false, std::memory_order_acq_rel))
-        window.valid = false;
-    if (window.valid)
-        return;
-    std::array<std::uint32_t, 128>& counts = mKeyCounts[part];
-    counts.fill(0);
-    if (!CountLoadedInstrumentKeys(part, counts))
-        return;
-    window.low = 128;
-    window.high = 255;
-    for (std::uint32_t key = 0; key < counts.size(); ++key)
-    {
-        if (counts[key] == 0)
-            continue;
-        if (window.low == 128)
-            window.low = static_cast<std::uint8_t>(key);
-        window.high = static_cast<std::uint8_t>(key);
-    }
-    window.valid = true;
-}
-
-bool Vornak::CountLoadedInstrumentKeys(std::uint32_t part, std::array<std::uint32_t, 128>& counts)
-{
-    MultiSampleEngine& engine = (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine();
-    bool any = false;
-    for (std::uint32_t slot = 0; slot < engine.mInstrumentCount; ++slot)
-    {
-        const SfzPlayer::InstrumentInfo* info = engine.LoadedInstrumentInfo(slot);
-        if (info == nullptr || info->keyMap == nullptr)
-            continue;
-        any = true;
-        for (std::size_t key = 0; key < counts.size(); ++key)
-            counts[key] += info->keyMap[key] == 1 ? 1u : 0u;
-    }
-    return any;
 }
 
 float Vornak::MultiSampleKeyShift(std::uint32_t part)

@@ -65,7 +65,13 @@ bool Vornak::SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t
     if (id >= kMultiSample1Mic1FilePathId && id <= kMultiSample2Mic2FilePathId)
         return length <= kMaxPathSize && SetMicrophonePath(id, bytes, PathLength(bytes, length));
     if (id == kSynth1WavetableFilePathId || id == kSynth2WavetableFilePathId)
-        return SetWavetablePath(id - kSynth1WavetableFilePathId, bytes, size);
+    {
+        if (length > kMaxPathSize)
+            return RefuseLongPath(size);
+        mWavetables.SetPath(id - kSynth1WavetableFilePathId, static_cast<const char*>(bytes),
+                            PathLength(bytes, length));
+        return true;
+    }
     if (id >= kSynth1SampleFilePathFirstId && id < kSynth2SampleFilePathFirstId + 6)
     {
         if (length > kMaxPathSize)
@@ -99,32 +105,16 @@ bool Vornak::SetMicrophonePath(std::uint32_t id, const void* bytes, std::uint32_
     const std::uint32_t microphone = id - kMultiSample1Mic1FilePathId;
     const std::uint32_t part = microphone / 2;
     if (microphone % 2 == 0)
-        mKeyWindowStale[part].store(true, std::memory_order_release);
+        mKeyWindows.MarkStale(part);
     MultiSampleEnginesModule& sample = part == 0 ? GetMultiSample1() : GetMultiSample2();
     return sample.GetEngine().SetInstrumentPath(size, static_cast<const char*>(bytes), microphone % 2);
-}
-
-bool Vornak::SetWavetablePath(std::uint32_t synthPart, const void* bytes, std::uint32_t* size)
-{
-    if (*size > kMaxPathSize)
-        return RefuseLongPath(size);
-    WavetableSlot& wavetable = mWavetables[synthPart];
-    const auto* text = static_cast<const char*>(bytes);
-    const std::uint32_t length = PathLength(bytes, *size);
-    const std::vector<char>& current = wavetable.requestedPath;
-    if (current.size() == length && std::equal(current.begin(), current.end(), text))
-        return true;
-    // The capacity was reserved for the longest path: no allocation.
-    wavetable.requestedPath.assign(text, text + length);
-    wavetable.pathChanged = true;
-    return true;
 }
 
 void Vornak::RunPendingCommands()
 {
     // Nothing queued, asked, loading or unstored: each step below would
     // return at once, so the block skips them all.
-    if (mSampleManager.AudioSideIdle() && WavetableIdle(0) && WavetableIdle(1) &&
+    if (mSampleManager.AudioSideIdle() && mWavetables.Idle(0) && mWavetables.Idle(1) &&
         MultiSampleStatusStands(0, GetMultiSample1().GetEngine().StatusChanges()) &&
         MultiSampleStatusStands(1, GetMultiSample2().GetEngine().StatusChanges()))
         return;
@@ -140,8 +130,8 @@ void Vornak::RunPendingSteps()
         InstallSlotSample(changed[i]);
     mSampleManager.ReleaseReplaced();
     mSampleManager.SendRequests();
-    UpdateWavetable(0);
-    UpdateWavetable(1);
+    mWavetables.Update(0);
+    mWavetables.Update(1);
     UpdateMultiSampleStatus(0);
     UpdateMultiSampleStatus(1);
 }
@@ -169,51 +159,6 @@ void Vornak::InstallSlotSample(std::uint32_t slot)
     const dsp::SmartSampleData* sample = mSampleManager.GetSample(slot).get();
     for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
         part.GetEngine().GetVoice(voice).SampleGranular().Engine().SetSlotSample(sample, slot % kSlotsPerPart);
-}
-
-void Vornak::HandWavetableToVoices(std::uint32_t synthPart)
-{
-    const std::vector<dsp::MipMapFrame>& waves = *mWavetables[synthPart].playing;
-    SynthEnginesModule& part = synthPart == 0 ? GetSynth1() : GetSynth2();
-    for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
-    {
-        dsp::WTOsc& oscillator = part.GetEngine().GetVoice(voice).Wavetable().Engine();
-        oscillator.SetWavetable(waves.data(), waves.data() + waves.size());
-        oscillator.Reset(false);
-    }
-}
-
-void Vornak::UpdateWavetable(std::uint32_t synthPart)
-{
-    WavetableSlot& wavetable = mWavetables[synthPart];
-    // No load in flight and no new path: nothing to take in or to ask for.
-    if (WavetableIdle(synthPart))
-        return;
-    ChromalyShared::WavetableLoader& loader = *wavetable.loader;
-    if (wavetable.loadInFlight.load() && loader.mLoadRequest.load() == 0)
-    {
-        // A finished table swaps in by exchanging vectors; the previous one
-        // goes back to the loader, whose worker frees it off the audio
-        // thread. A failed load (a bad file) leaves the current table playing.
-        if (loader.mLoadSucceeded.load() != 0)
-        {
-            std::swap(wavetable.waves, loader.mMipMaps);
-            wavetable.playing = &wavetable.waves;
-            wavetable.hasWaves = !wavetable.waves.empty();
-            loader.mDiscardRequested.exchange(loader.mMipMaps.empty() ? 0 : 1);
-            loader.Notify();
-            HandWavetableToVoices(synthPart);
-        }
-        wavetable.loadInFlight.store(false);
-    }
-    if (!wavetable.pathChanged || wavetable.loadInFlight.load() || loader.mLoadRequest.load() != 0)
-        return;
-    wavetable.pathChanged = false;
-    // The loader reserved room for the longest path: no allocation.
-    loader.mPath.assign(wavetable.requestedPath.begin(), wavetable.requestedPath.end());
-    wavetable.loadInFlight.store(true);
-    loader.mLoadRequest.exchange(1);
-    loader.Notify();
 }
 
 void Vornak::UpdateMultiSampleStatus(std::uint32_t part)
@@ -283,11 +228,8 @@ void Vornak::SendPlayableNotes(std::uint32_t part)
 
 bool Vornak::IsBusy() const
 {
-    for (const WavetableSlot& wavetable : mWavetables)
-    {
-        if (wavetable.pathChanged || wavetable.loadInFlight.load())
-            return true;
-    }
+    if (mWavetables.IsBusy())
+        return true;
     if (Child<kMultiSample1Module>().Child<0>().IsBusy() || Child<kMultiSample2Module>().Child<0>().IsBusy())
         return true;
     return mSampleManager.HasWork();

@@ -173,4 +173,22 @@ void BuilderDebugTools::OpenAboutBox()
         return;
     QUILVANE_LOG_AT("gui", CLog::kError, "OpenAboutBox", "No component called AboutPanel");
 }
+ISmartComponentListener* BuilderDebugTools::GetTutorialAction() const
+{
+    if (mTutorialActionName.empty())
+        return nullptr;
+    const auto& actions = mHost.GetShared().mActions;
+    const auto found = actions.find(mTutorialActionName);
+    return found != actions.end() ? found->second : nullptr;
+}
+
+SmartComponent* BuilderDebugTools::GetTutoZoneSelection() const
+{
+    return dynamic_cast<SmartComponent*>(mTutoZoneSelection.getComponent());
+}
+
+void BuilderDebugTools::SetTutoZoneSelection(SmartComponent* selection)
+{
+    mTutoZoneSelection = selection;
+}
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

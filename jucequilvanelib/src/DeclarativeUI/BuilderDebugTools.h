@@ -1,16 +1,14 @@
 #pragma once
 // The developer tools a GUI build serves: the debug window (inspector and
 // widget editor) with its listener on every registered component, the tour
-// editor's listener, the about panel, and the mode marker files.
+// editor's listener and what it is handed (the last tour action and zone
+// overlay built), the about panel, and the mode marker files.
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace juce
-{
-class Component;
-}
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -19,6 +17,7 @@ class IDebugToolWindow;
 class ISmartComponentListener;
 class IUIPresetManager;
 class SShared;
+class SmartComponent;
 
 /** What the tools read of the build that serves them. */
 class IDebugToolsHost
@@ -61,6 +60,16 @@ public:
     ISmartComponentListener* GetTutoEditorListener() const { return mTutoEditorListener; }
     /** Detaches the tutorial editor's listener and closes its window (the build goes). */
     void CloseTutoEditor();
+    /** The last tour action built ("tuto_action") and the last zone editing
+        overlay made ("tuto_zones_selection"), which their creators tell the
+        build: what the tour editor's opener hands to the tour editor. Null
+        when the GUI has none (or the overlay is gone). */
+    ISmartComponentListener* GetTutorialAction() const;
+    /** Keeps the name of the tour action just built (looked up again when
+        asked: a failed build deletes the actions it added). */
+    void SetTutorialActionName(const std::string& name) { mTutorialActionName = name; }
+    SmartComponent* GetTutoZoneSelection() const;
+    void SetTutoZoneSelection(SmartComponent* selection);
     /** Shows the component registered as "AboutPanel". */
     void OpenAboutBox();
     /** True when the mode marker file ("<mode>mode.txt" in the maker folder of
@@ -75,5 +84,7 @@ private:
     ISmartComponentListener* mDebugListener = nullptr;
     ISmartComponentListener* mTutoEditorListener = nullptr;
     std::function<void()> mCloseTutoEditor;
+    std::string mTutorialActionName;
+    juce::Component::SafePointer<juce::Component> mTutoZoneSelection;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

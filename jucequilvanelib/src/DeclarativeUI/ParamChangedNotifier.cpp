@@ -57,7 +57,7 @@ ISmartComponentListener* CreateParamChangedNotifier(const rapidxml::xml_node<>* 
 {
     const std::vector<unsigned> ids = AddMultipleParameterNodes(element, "param", shared);
     auto* builder = dynamic_cast<UIBuilder*>(shared.mParamGenerator);
-    const rapidxml::xml_node<>* style = builder != nullptr ? builder->GetPredefinedStyle(element) : nullptr;
+    const rapidxml::xml_node<>* style = builder != nullptr ? builder->Styles().GetPredefinedStyle(element) : nullptr;
     const double interval =
         XMLUtils::GetDoubleAttributeMax("timer-interval", element, style, shared,
                                         ParamChangedNotifier::kDefaultInterval, std::numeric_limits<double>::max());

@@ -163,10 +163,10 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
                 out << tag << ",";
     }
     // The style files stay while a page that reads their styles waits.
+    IStylesHost::Documents styleFiles = mStyles.TakeStyleFiles();
     if (GetWaitingPageCount() != 0)
-        for (auto& document : mStyleDocuments)
+        for (auto& document : styleFiles)
             mWaitingDocuments.push_back(std::move(document));
-    mStyleDocuments.clear();
     mTemplateDocuments.clear();
     return result;
 }
@@ -317,7 +317,7 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
         result =
             CSingleton<ALookAndFeel>::GetInstance()->InitFromXML(FirstChild(root, "lookandfeel"), mShared) && result;
     mResolutions.BuildResolutionsNode(FirstChild(root, "resolutions"));
-    BuildPredefinedStylesNode(FirstChild(root, "predefined-styles"));
+    mStyles.BuildPredefinedStylesNode(FirstChild(root, "predefined-styles"));
     {
         Performance::ScopedTimer timer("UIBuilder::BuildSharedComponentsNode", mRecorder, CLog::kInfo);
         BuildSharedComponentsNode(FirstChild(root, "sharedcomponents"));

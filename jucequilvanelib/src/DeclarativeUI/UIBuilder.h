@@ -13,6 +13,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/BuilderDebugTools.h"
 #include "DeclarativeUI/BuilderResolutions.h"
+#include "DeclarativeUI/BuilderStyles.h"
 #include "Utils/ScopedTimer.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -62,13 +63,16 @@ constexpr std::int64_t HashTag(std::string_view tag)
     return static_cast<std::int64_t>(hash);
 }
 
-class UIBuilder : public IParameterControllerGenerator, public IDebugToolsHost, public IResolutionsHost
+class UIBuilder : public IParameterControllerGenerator,
+                  public IDebugToolsHost,
+                  public IResolutionsHost,
+                  public IStylesHost
 {
 public:
     using Node = rapidxml::xml_node<>;
     using Attribute = rapidxml::xml_attribute<>;
     /** What an included file's reader does with the file's root element. */
-    using FileHandler = std::function<void(Node* root)>;
+    using FileHandler = IStylesHost::FileHandler;
 
     /** Fails with CException when the MIDI assignment manager does not work
         with 16 channels of 130 controllers. */
@@ -132,20 +136,8 @@ public:
     bool ReadConstantElement(Node* element);
 
     // ---------------------------------------------------------------- predefined styles
-    /** Reads a "predefined-styles" element: styles, style files, and the
-        "array", "for" and "if" elements around them. */
-    void BuildPredefinedStylesNode(Node* styles);
-    /** Declares one style; a title "name:base" inherits from an earlier style. */
-    void AddPredefinedStyle(Node* style);
-    /** Removes the styles that a "predefined-styles" element declared. */
-    void CleanPredefinedStylesFromNode(Node* styles);
-    /** The predefined style that the element's "predefined-style" names, or null. */
-    Node* GetPredefinedStyle(const Node* element);
-    /** The element's attribute, else its predefined style's (null when neither). */
-    Attribute* FindAttribute(const Node* element, std::string_view name);
-    static Node* CopyNodeWithSubstitution(rapidxml::xml_document<>& target, const std::string& elementName,
-                                          Node* parent, const Node* source,
-                                          const std::map<std::string, std::string>& stringConstants, bool macroSyntax);
+    /** The styles the build declares and the style files they come from. */
+    BuilderStyles& Styles() { return mStyles; }
 
     // ---------------------------------------------------------------- skins and included files
     virtual std::string GetSkinsFolder() { return kSkinsFolder; }
@@ -161,7 +153,7 @@ public:
     /** Looks a file name up in the resource folders, then LoadXMLFileChecked. */
     std::unique_ptr<ParsedXmlDocument> LoadXMLFile(const std::string& fileName);
     void ReadConstantsFile(Node* element) override;
-    void ReadPredefinedStyleFile(Node* element);
+    void ReadIncludedFile(Node* element, Documents& keptIn, const FileHandler& handler) override;
     void ReadTemplateFile(Node* element);
     /** Stores the skin choice for the next build (rebuilding when asked). */
     void SetSkin(const std::string& skinName, bool rebuild);
@@ -198,16 +190,6 @@ public:
         factory when it makes one; null when there is none or it is gone. */
     SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup.getComponent(); }
     void SetSampleMissingPopup(SmartComponent* popup) { mSampleMissingPopup = popup; }
-    /** The last tour action built ("tuto_action") and the last zone editing
-        overlay made ("tuto_zones_selection"), which their creators tell the
-        builder: what the tour editor's opener hands to the tour editor. Null
-        when the GUI has none (or the overlay is gone). */
-    ISmartComponentListener* GetTutorialAction() const;
-    /** Keeps the name of the tour action just built (looked up again when
-        asked: a failed build deletes the actions it added). */
-    void SetTutorialActionName(const std::string& name) { mTutorialActionName = name; }
-    SmartComponent* GetTutoZoneSelection() const { return mTutoZoneSelection.getComponent(); }
-    void SetTutoZoneSelection(SmartComponent* selection) { mTutoZoneSelection = selection; }
     /** The editor's message manager (null when the GUI declares none). */
     MessageManager* GetMessageManager() const;
     /** The tooltip manager of text tooltips (null when none). */
@@ -302,20 +284,15 @@ protected:
     bool mFirstGenerationEditors = false;
     int mHostFormat = 0;
     juce::Component::SafePointer<SmartComponent> mSampleMissingPopup;
-    std::string mTutorialActionName;
-    juce::Component::SafePointer<SmartComponent> mTutoZoneSelection;
     Performance::IPerformanceRecorder* mRecorder = nullptr;
-    /** Included style and template files (released after every BuildUI) and
-        the documents that live as long as the builder. */
-    std::vector<std::unique_ptr<ParsedXmlDocument>> mStyleDocuments;
+    /** Included template files (released after every BuildUI). */
     std::vector<std::unique_ptr<ParsedXmlDocument>> mTemplateDocuments;
-    std::vector<std::unique_ptr<ParsedXmlDocument>> mKeptDocuments;
     /** The included files being read, outermost first (a file that includes
         itself, directly or not, is refused). */
     std::vector<std::string> mOpenIncludes;
-    /** Predefined styles: name → style element (held by the shared object,
-        where the attribute readers look them up). */
-    std::map<std::string, Node*>& mPredefinedStyles = mShared.mPredefinedStyles;
+    /** The predefined styles (their table is the shared object's, where the
+        attribute readers look them up) and the style files. */
+    BuilderStyles mStyles{*this};
     IUIPresetManager* mPresetManager;
     IMidiAssignmentLayout* mMidiAssignment;
 

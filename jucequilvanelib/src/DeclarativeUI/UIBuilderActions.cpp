@@ -193,14 +193,6 @@ void BuildAction(UIBuilder& builder, Node* element)
 }
 } // namespace
 
-ISmartComponentListener* UIBuilder::GetTutorialAction() const
-{
-    if (mTutorialActionName.empty())
-        return nullptr;
-    const auto found = mShared.mActions.find(mTutorialActionName);
-    return found != mShared.mActions.end() ? found->second : nullptr;
-}
-
 bool IsSlotZeroOnlyComponent(const std::string& name)
 {
     static constexpr std::array<std::string_view, 5> kNames = {"Tutorial", "ProjectSavePopup", "Toolbar_Preset_Lib",

@@ -176,7 +176,7 @@ void UIBuilder::BuildComponentNode(Node* element, SmartComponent* parent, int de
     std::string tag = TagOf(element);
     if (tag == "component")
     {
-        const Attribute* kind = FindAttribute(element, "component");
+        const Attribute* kind = mStyles.FindAttribute(element, "component");
         tag = kind != nullptr ? mShared.Substitute(ValueOf(kind)) : std::string("smartcomponent");
         if (tag.empty())
             QUILVANE_THROW("Use of generic component tag <component/> but \" component\" attribute is left empty.");
@@ -293,8 +293,8 @@ SmartComponent* UIBuilder::GetComponentFromAttribute(const Attribute* attribute,
 
 ISampleMemory* UIBuilder::GetMultiSampleMemory(const Node* element)
 {
-    const int index =
-        XMLUtils::GetIntAttributeMax("memory-index", element, GetPredefinedStyle(element), mShared, 0, 2147483647);
+    const int index = XMLUtils::GetIntAttributeMax("memory-index", element, mStyles.GetPredefinedStyle(element),
+                                                   mShared, 0, 2147483647);
     for (ISampleMemory* memory : mShared.mSampleMemories)
         if (memory != nullptr && memory->GetMemoryIndex() == index)
             return memory;
@@ -330,13 +330,13 @@ void UIBuilder::BuildXMLFileComponentContent(Node* root, SmartComponent* parent,
     BuildConstantsAndMacrosNode(root->first_node("constants"), false);
     Node* styles = root->first_node("predefined-styles");
     if (styles != nullptr)
-        BuildPredefinedStylesNode(styles);
+        mStyles.BuildPredefinedStylesNode(styles);
     Node* templates = root->first_node("templates");
     if (templates != nullptr)
         ComponentTemplate::Read(templates, mShared, *this);
     BuildXMLFileComponents(root->first_node("components"), parent, depth, name);
     if (styles != nullptr)
-        CleanPredefinedStylesFromNode(styles);
+        mStyles.CleanPredefinedStylesFromNode(styles);
 
     if (Node* actions = root->first_node("actions"))
     {

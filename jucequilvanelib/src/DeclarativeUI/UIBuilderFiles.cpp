@@ -222,33 +222,27 @@ void UIBuilder::ReadConstantsFile(Node* element)
     ReadXMLFile(IncludedFileName(element, mShared), [this](Node* root) { BuildConstantsFileContent(root); });
 }
 
-void UIBuilder::ReadPredefinedStyleFile(Node* element)
+void UIBuilder::ReadIncludedFile(Node* element, Documents& keptIn, const FileHandler& handler)
 {
     const std::string name = IncludedFileName(element, mShared);
     IncludeScope scope(mOpenIncludes, mCurrentXMLFile, name);
     const std::string path = FindIncludedFile(name);
     scope.Enter(path);
-    mStyleDocuments.push_back(LoadXMLFileChecked(path));
-    Node* root = mStyleDocuments.back()->FirstNode();
+    keptIn.push_back(LoadXMLFileChecked(path));
+    Node* root = keptIn.back()->FirstNode();
     BuildConstantsAndMacrosNode(root->first_node("constants"), true);
-    BuildPredefinedStylesNode(root->first_node("predefined-styles"));
+    handler(root);
     scope.Done();
 }
 
 void UIBuilder::ReadTemplateFile(Node* element)
 {
-    const std::string name = IncludedFileName(element, mShared);
-    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, name);
-    const std::string path = FindIncludedFile(name);
-    scope.Enter(path);
-    mTemplateDocuments.push_back(LoadXMLFileChecked(path));
-    Node* root = mTemplateDocuments.back()->FirstNode();
-    BuildConstantsAndMacrosNode(root->first_node("constants"), true);
-    Node* templates = root->first_node("templates");
-    if (templates == nullptr)
-        QUILVANE_THROW(kIncludeContext + ": No node " + "templates" + " found");
-    ComponentTemplate::Read(templates, mShared, *this);
-    scope.Done();
+    ReadIncludedFile(element, mTemplateDocuments, [this](Node* root) {
+        Node* templates = root->first_node("templates");
+        if (templates == nullptr)
+            QUILVANE_THROW(kIncludeContext + ": No node " + "templates" + " found");
+        ComponentTemplate::Read(templates, mShared, *this);
+    });
 }
 
 void UIBuilder::SetSkin(const std::string& skinName, bool rebuild)

@@ -77,11 +77,11 @@ void UIBuilder::BuildSharedComponentsNode(Node* sharedElement)
             }
             else if (tag == "predef-xml-file")
             {
-                ReadPredefinedStyleFile(child);
+                mStyles.ReadPredefinedStyleFile(child);
             }
             else if (tag == "predefined-style")
             {
-                AddPredefinedStyle(child);
+                mStyles.AddPredefinedStyle(child);
             }
             else if (tag == "template-xml-file")
             {

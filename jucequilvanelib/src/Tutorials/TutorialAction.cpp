@@ -735,7 +735,7 @@ void RegisterTutorialActions(ui::ActionFactory& factory)
                      [](const TutorialAction::Node* element, const std::string& name, ui::UIBuilder& builder) {
                          ui::ISmartComponentListener* action =
                              TutorialAction::Create(element, name, builder.GetPresetManager(), builder.GetShared());
-                         builder.SetTutorialActionName(name);
+                         builder.DebugTools().SetTutorialActionName(name);
                          return action;
                      });
 }

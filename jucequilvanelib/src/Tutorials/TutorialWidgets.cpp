@@ -1072,7 +1072,7 @@ void RegisterTutorialWidgets(ui::WidgetRegistry& registry)
                                                    std::unique_ptr<ui::SmartComponent> zones =
                                                        TutoZoneSelection::Create(request.mElement, request.mName,
                                                                                  request.mBuilder.GetShared());
-                                                   request.mBuilder.SetTutoZoneSelection(zones.get());
+                                                   request.mBuilder.DebugTools().SetTutoZoneSelection(zones.get());
                                                    return zones;
                                                },
                                                true});

@@ -180,7 +180,7 @@ TEST_F(SkinsAndIncludedFiles, IncludedStyleAndTemplateFilesReadTheirConstants)
 {
     auto& builder = MakeBuilder();
     Quilvane::ParsedXmlDocument styles("<predef-xml-file filename=\"included-styles.xml\"/>", false, "inline");
-    builder.ReadPredefinedStyleFile(styles.FirstNode());
+    builder.Styles().ReadPredefinedStyleFile(styles.FirstNode());
     EXPECT_EQ(builder.GetShared().mNumericConstants.at("STYLE_SIZE"), 12.0);
     Quilvane::ParsedXmlDocument templates("<template-xml-file filename=\"included-templates.xml\"/>", false, "inline");
     builder.ReadTemplateFile(templates.FirstNode());
@@ -211,7 +211,7 @@ TEST_F(SkinsAndIncludedFiles, IncludedFileFailuresNameTheFile)
             if (tag == "template-xml-file")
                 builder.ReadTemplateFile(element.FirstNode());
             else
-                builder.ReadPredefinedStyleFile(element.FirstNode());
+                builder.Styles().ReadPredefinedStyleFile(element.FirstNode());
             ADD_FAILURE() << c.element << " was read";
         }
         catch (const Quilvane::CException& error)

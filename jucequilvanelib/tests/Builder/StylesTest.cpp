@@ -57,14 +57,14 @@ protected:
 
     rapidxml::xml_node<>* Case(const std::string& title) { return FindCase(*mDocument, title); }
 
-    void Read(const std::string& title) { mBuilder->BuildPredefinedStylesNode(Case(title)); }
+    void Read(const std::string& title) { mBuilder->Styles().BuildPredefinedStylesNode(Case(title)); }
 
     rapidxml::xml_node<>* Style(const std::string& name) { return mShared.mPredefinedStyles.at(name); }
 
     std::string ReadError(const std::string& title)
     {
         mShared.mPredefinedStyles.clear();
-        return ErrorOf([&] { mBuilder->BuildPredefinedStylesNode(FindCase(*mErrors, title)); });
+        return ErrorOf([&] { mBuilder->Styles().BuildPredefinedStylesNode(FindCase(*mErrors, title)); });
     }
 
     ui::SShared& mShared;
@@ -125,12 +125,12 @@ TEST_F(Styles, CleaningRemovesWhatAListDeclaredSoItCanBeDeclaredAgain)
     Read("file");
     EXPECT_THAT(StyleNames(mShared),
                 ElementsAre("", "base", "derived", "f1", "f2", "farrp", "fbase", "fderived", "third"));
-    mBuilder->CleanPredefinedStylesFromNode(Case("file"));
+    mBuilder->Styles().CleanPredefinedStylesFromNode(Case("file"));
     EXPECT_THAT(StyleNames(mShared), ElementsAre("", "base", "derived", "third"));
     Read("file");
     EXPECT_EQ(mShared.mPredefinedStyles.size(), 9u);
     // Style files named in the list are passed over: their styles stay.
-    mBuilder->CleanPredefinedStylesFromNode(Case("clean-with-include"));
+    mBuilder->Styles().CleanPredefinedStylesFromNode(Case("clean-with-include"));
     EXPECT_EQ(mShared.mPredefinedStyles.count("fbase"), 0u);
     EXPECT_EQ(mShared.mPredefinedStyles.size(), 8u);
 }
@@ -142,15 +142,16 @@ TEST_F(Styles, AttributesComeFromTheElementThenItsStyle)
     const auto* byMacro = own->next_sibling("e");
     const auto* plain = byMacro->next_sibling("e");
     const auto* unknown = plain->next_sibling("e");
-    EXPECT_STREQ(mBuilder->FindAttribute(own, "w")->value(), "99");
-    EXPECT_STREQ(mBuilder->FindAttribute(own, "h")->value(), "30");
-    EXPECT_EQ(mBuilder->FindAttribute(own, "absent"), nullptr);
-    EXPECT_EQ(mBuilder->GetPredefinedStyle(byMacro), Style("base"));
-    EXPECT_STREQ(mBuilder->FindAttribute(byMacro, "h")->value(), "20");
-    EXPECT_EQ(mBuilder->GetPredefinedStyle(plain), nullptr);
-    EXPECT_EQ(mBuilder->FindAttribute(plain, "w"), nullptr);
-    EXPECT_THAT(ErrorOf([&] { mBuilder->FindAttribute(unknown, "w"); }), StartsWith("Style nope not existing("));
-    EXPECT_THAT(ErrorOf([&] { mBuilder->FindAttribute(nullptr, "w"); }),
+    EXPECT_STREQ(mBuilder->Styles().FindAttribute(own, "w")->value(), "99");
+    EXPECT_STREQ(mBuilder->Styles().FindAttribute(own, "h")->value(), "30");
+    EXPECT_EQ(mBuilder->Styles().FindAttribute(own, "absent"), nullptr);
+    EXPECT_EQ(mBuilder->Styles().GetPredefinedStyle(byMacro), Style("base"));
+    EXPECT_STREQ(mBuilder->Styles().FindAttribute(byMacro, "h")->value(), "20");
+    EXPECT_EQ(mBuilder->Styles().GetPredefinedStyle(plain), nullptr);
+    EXPECT_EQ(mBuilder->Styles().FindAttribute(plain, "w"), nullptr);
+    EXPECT_THAT(ErrorOf([&] { mBuilder->Styles().FindAttribute(unknown, "w"); }),
+                StartsWith("Style nope not existing("));
+    EXPECT_THAT(ErrorOf([&] { mBuilder->Styles().FindAttribute(nullptr, "w"); }),
                 StartsWith("Node null when accessing to attribute w("));
     // The raw lookup does not substitute.
     EXPECT_THAT(ErrorOf([&] {
@@ -175,7 +176,8 @@ TEST(StyleCopies, CopiesSubstituteAttributeValuesInPlainSyntax)
     Quilvane::ParsedXmlDocument source(std::string("<s a=\"W\" b=\"x-W\"><c d=\"W\"><e/></c></s>"), false, "s");
     rapidxml::xml_document<> target;
     const std::map<std::string, std::string> constants = {{"W", "10"}};
-    auto* copy = ui::UIBuilder::CopyNodeWithSubstitution(target, "copy", nullptr, source.FirstNode(), constants, false);
+    auto* copy =
+        ui::BuilderStyles::CopyNodeWithSubstitution(target, "copy", nullptr, source.FirstNode(), constants, false);
     EXPECT_STREQ(copy->name(), "copy");
     EXPECT_THAT(AttributesOf(copy), ElementsAre("a=10", "b=x-10"));
     EXPECT_THAT(AttributesOf(copy->first_node("c")), ElementsAre("d=10"));

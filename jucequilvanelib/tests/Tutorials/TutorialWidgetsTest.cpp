@@ -165,11 +165,12 @@ TEST_F(TutorialWidgetsFixture, TheFirstStartOffersTheTourOnceAndKeepsThatItDid)
     EXPECT_EQ(preference("StartTutoOnLaunch"), "0");
     EXPECT_EQ(preference("StartNewsTuto"), "2");
     EXPECT_EQ(mPresets.mSaves, 2);
-    EXPECT_EQ(mBuilder->GetTutorialAction(), shared.mActions.at("Tutorial"));
+    EXPECT_EQ(mBuilder->DebugTools().GetTutorialAction(), shared.mActions.at("Tutorial"));
     // "No" closes the prompt and starts nothing.
     EXPECT_TRUE(popup->OnButtonClicked(1));
     EXPECT_FALSE(popup->IsShowing());
-    EXPECT_EQ(dynamic_cast<jql::TutorialAction&>(*mBuilder->GetTutorialAction()).GetCurrentTutorialIndex(), -1);
+    EXPECT_EQ(dynamic_cast<jql::TutorialAction&>(*mBuilder->DebugTools().GetTutorialAction()).GetCurrentTutorialIndex(),
+              -1);
 
     // The next start.
     mBuilder.reset();
@@ -405,7 +406,7 @@ protected:
         mZones = dynamic_cast<jql::TutoZoneSelection*>(mBuilder->GetShared().mComponents.at("Zones"));
         ASSERT_NE(mZones, nullptr);
         // The builder keeps it for the tour editor.
-        ASSERT_EQ(mBuilder->GetTutoZoneSelection(), mZones);
+        ASSERT_EQ(mBuilder->DebugTools().GetTutoZoneSelection(), mZones);
         ASSERT_NE(mZones->GetViewport(), nullptr);
         ASSERT_FLOAT_EQ(mZones->GetRenderScale(), 1.0f);
         mRoot->addToDesktop(0);

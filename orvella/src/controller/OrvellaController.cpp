@@ -2,9 +2,13 @@
 #include "controller/NewOrvellaController.h"
 
 #include "controller/NaturalReleaseLinkConverter.h"
+#include "controller/SmoothUnitFollower.h"
 #include "controller/OrvellaUIBuilder.h"
 #include "controller/browser/OrvlPresetBrowserController.h"
 #include "controller/VornakPresetConverter.h"
+
+#include "Params/BaseParameter.h"
+#include "VST3/ControllerLifecycle.h"
 
 #include "Resources.h"
 #include "XMLUtils.h"
@@ -24,6 +28,42 @@ OrvellaController::~OrvellaController() = default;
 Steinberg::Vst::IEditController* NewOrvellaController()
 {
     return new OrvellaController();
+}
+
+Steinberg::tresult PLUGIN_API OrvellaController::initialize(Steinberg::FUnknown* context)
+{
+    const Steinberg::tresult result = BaseController::initialize(context);
+    if (result != Steinberg::kResultOk)
+        return result;
+    mSmoothUnits.clear();
+    const WrapperLib::ParamNameToId idOf = GetFunParamNameToId(0);
+    for (const SmoothUnitFollower::Names& names : SmoothUnitFollower::kModulators)
+    {
+        const std::uint32_t smoothId = idOf(names.mSmooth);
+        const std::uint32_t linkedId = idOf(names.mLinked);
+        WrapperLib::BaseParameter* smooth = FindParameter(smoothId);
+        if (smooth == nullptr || FindParameter(linkedId) == nullptr)
+            continue;
+        auto follower = std::make_unique<SmoothUnitFollower>(linkedId, *smooth, [this] { RefreshHostTexts(); });
+        WrapperLib::BaseParameter* linked = GetParamInterfaceForSlot(linkedId, follower.get());
+        if (linked == nullptr)
+            continue;
+        follower->Apply(linked->GetValue().GetFloat() > 0.5f);
+        mSmoothUnits.push_back(std::move(follower));
+    }
+    return result;
+}
+
+Steinberg::tresult PLUGIN_API OrvellaController::terminate()
+{
+    mSmoothUnits.clear();
+    return BaseController::terminate();
+}
+
+void OrvellaController::RefreshHostTexts()
+{
+    if (componentHandler != nullptr && Lifecycle().IsInitialized() && !IsLoading())
+        componentHandler->restartComponent(Steinberg::Vst::kParamValuesChanged | Steinberg::Vst::kParamTitlesChanged);
 }
 
 namespace

@@ -359,7 +359,7 @@ DadarBaseView* BaseController::createView()
         NotifySamplerateUnsupported();
     // An NKS host hears every key colour once the editor has settled.
     if (mNKSNotifier.IsConnectedToNKSHost())
-        StartKeyColourTimer();
+        mKeyColours.StartTimer();
     if (const auto id = GetReservedInternalParamId(kInternalPluginHostType, 0))
         SetParamData(kSourceController, *id, ParamValue(static_cast<float>(GetHostCode()) * (1.0f / 47.0f)));
     if (!sFirstEditorReported.exchange(true))
@@ -766,125 +766,5 @@ void BaseController::CloseEditor()
         close();
     else
         CallOnMessageThread(close);
-}
-
-// ---------------------------------------------------------------------------
-// The test hosts' probe
-
-namespace
-{
-/** The innermost shown component at `point` (in `component`'s own coordinates), the component
-    itself included, that draws a text; the front child first. */
-const ui::SmartComponent* TextComponentAt(const juce::Component& component, juce::Point<float> point)
-{
-    for (int i = component.getNumChildComponents() - 1; i >= 0; --i)
-    {
-        const juce::Component* child = component.getChildComponent(i);
-        if (!child->isVisible())
-            continue;
-        const juce::Point<float> inChild = child->getLocalPoint(&component, point);
-        if (!child->getLocalBounds().toFloat().contains(inChild))
-            continue;
-        if (const ui::SmartComponent* found = TextComponentAt(*child, inChild))
-            return found;
-    }
-    const auto* smart = dynamic_cast<const ui::SmartComponent*>(&component);
-    return smart != nullptr && !smart->GetText().empty() ? smart : nullptr;
-}
-
-void CopyText(const std::string& from, char8* to, int32 size)
-{
-    if (to == nullptr || size <= 0)
-        return;
-    const std::size_t length = std::min(from.size(), static_cast<std::size_t>(size - 1));
-    std::copy_n(from.data(), length, to);
-    to[length] = 0;
-}
-} // namespace
-
-tresult PLUGIN_API BaseController::GetTextAt(int32 x, int32 y, char8* name, char8* text, int32 size)
-{
-    CopyText({}, name, size);
-    CopyText({}, text, size);
-    const DadarViewComp* root = GetRootView();
-    if (!IsOnMessageThread() || root == nullptr || !root->isShowing())
-        return kResultFalse;
-    // The window's pixels are its top-level component's coordinates.
-    const juce::Component* window = root->getTopLevelComponent();
-    const juce::Point<float> point =
-        root->getLocalPoint(window, juce::Point<float>(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
-    if (!root->getLocalBounds().toFloat().contains(point))
-        return kResultFalse;
-    const ui::SmartComponent* found = TextComponentAt(*root, point);
-    if (found == nullptr)
-        return kResultFalse;
-    CopyText(found->getName().toStdString(), name, size);
-    CopyText(found->GetText(), text, size);
-    return kResultOk;
-}
-
-tresult PLUGIN_API BaseController::GetUndoSteps(int32& count, int32& applied)
-{
-    const UndoSystem* undo = GetUndoSystem();
-    if (undo == nullptr)
-        return kResultFalse;
-    count = static_cast<int32>(undo->GetTransactionCount());
-    applied = undo->GetCurrentTransactionNumber();
-    return kResultOk;
-}
-
-tresult PLUGIN_API BaseController::UndoStep()
-{
-    UndoSystem* undo = GetUndoSystem();
-    if (!IsOnMessageThread() || undo == nullptr || !undo->CanUndo())
-        return kResultFalse;
-    // A history busy applying a step refuses quietly: only a moved position is an undo.
-    const auto before = undo->GetCurrentTransactionNumber();
-    return undo->Undo() && undo->GetCurrentTransactionNumber() != before ? kResultOk : kResultFalse;
-}
-
-tresult PLUGIN_API BaseController::GetUndoRecording(int32& recording)
-{
-    recording = 0;
-    const UndoSystem* undo = GetUndoSystem();
-    if (!IsOnMessageThread() || undo == nullptr)
-        return kResultFalse;
-    recording = undo->IsRecording() ? 1 : 0;
-    return kResultOk;
-}
-
-tresult PLUGIN_API BaseController::GetMouseButtonDown(int32& down)
-{
-    down = 0;
-    const DadarViewComp* root = GetRootView();
-    if (!IsOnMessageThread() || root == nullptr || !root->isShowing())
-        return kResultFalse;
-    down = juce::Desktop::getInstance().getMainMouseSource().isDragging() ? 1 : 0;
-    return kResultOk;
-}
-
-tresult PLUGIN_API BaseController::AnswerFileChoosers(const char8* answers)
-{
-    if (answers == nullptr)
-        return kInvalidArgument;
-    std::vector<std::vector<std::string>> lines;
-    std::string text(answers);
-    for (std::size_t begin = 0; begin <= text.size();)
-    {
-        const std::size_t end = std::min(text.find('\n', begin), text.size());
-        std::vector<std::string> files;
-        const std::string line = text.substr(begin, end - begin);
-        for (std::size_t from = 0; !line.empty() && from <= line.size();)
-        {
-            const std::size_t to = std::min(line.find(';', from), line.size());
-            if (to > from)
-                files.push_back(line.substr(from, to - from));
-            from = to + 1;
-        }
-        lines.push_back(std::move(files));
-        begin = end + 1;
-    }
-    JuceQuilvaneLib::FileChoosers::AnswerNextWith(lines);
-    return kResultOk;
 }
 } // namespace Quilvane::WrapperLib

@@ -2,6 +2,7 @@
 
 #include "Params/NumberText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -91,6 +92,140 @@ std::string Degrees(double value)
     return FormatFixed(whole == 0.0 ? 0.0 : whole, 0) + "\xC2\xB0";
 }
 
+/** The pitch classes of a key, with sharps, from C. */
+constexpr const char* kKeyClasses[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr int kHighestKey = 127;
+
+std::string Note(double value)
+{
+    const double rounded = std::round(value);
+    const int key = rounded < 0.0 ? 0 : rounded > kHighestKey ? kHighestKey : static_cast<int>(rounded);
+    return std::string(kKeyClasses[key % 12]) + std::to_string(key / 12 - 2);
+}
+
+/** The key a note's name means ("C3" 60, "c#3" 61, "Db3" 61, "C-2" 0), or a
+    bare number's key; false for anything else. */
+bool KeyOf(const std::string& folded, bool found, double number, double& value)
+{
+    constexpr int kClassOfLetter[] = {9, 11, 0, 2, 4, 5, 7}; // a .. g
+    if (folded.empty() || folded[0] < 'a' || folded[0] > 'g')
+    {
+        // A bare number is the key; a word that names no note is nothing.
+        value = number;
+        return found && (folded.empty() || !std::isalpha(static_cast<unsigned char>(folded[0])));
+    }
+    int pitchClass = kClassOfLetter[folded[0] - 'a'];
+    std::size_t at = 1;
+    if (at < folded.size() && folded[at] == '#')
+    {
+        ++pitchClass;
+        ++at;
+    }
+    else if (at < folded.size() && folded[at] == 'b')
+    {
+        --pitchClass;
+        ++at;
+    }
+    const std::string octave = folded.substr(at);
+    if (octave.empty() || !found || octave.find_first_not_of("-0123456789 ") != std::string::npos)
+        return false;
+    value = (number + 2.0) * 12.0 + pitchClass;
+    return true;
+}
+
+std::string SignedAmount(double value)
+{
+    if (std::fabs(Rounded(value, 1)) >= 10.0)
+        return Signed(value, 0);
+    return Signed(value, 1) == FormatFixed(0.0, 1) ? std::string("0") : Signed(value, 1);
+}
+
+/** A low-pass-to-high-pass morph: how far it stands from the notch in the
+    middle towards either end, in per cent. */
+std::string LowHigh(double value)
+{
+    const double side = (value - 0.5) * 200.0;
+    if (Percent(std::fabs(side)) == "0")
+        return "Notch";
+    return (side < 0.0 ? "LP " : "HP ") + Percent(std::fabs(side)) + " %";
+}
+
+bool LowHighOf(const std::string& folded, bool found, double number, double& value)
+{
+    if (folded == "notch")
+    {
+        value = 0.5;
+        return true;
+    }
+    const bool low = folded.rfind("lp", 0) == 0;
+    const bool high = folded.rfind("hp", 0) == 0;
+    if (!low && !high)
+    {
+        value = number / 100.0;
+        return found;
+    }
+    const double side = found ? std::fabs(number) : 100.0;
+    value = 0.5 + (low ? -side : side) / 200.0;
+    return true;
+}
+
+/** The vowels of a vowel morph, in their order. */
+constexpr char kVowels[] = {'A', 'E', 'I', 'O', 'U'};
+constexpr int kLastVowel = 4;
+
+/** A place on the vowel morph: the vowel it stands on, or the two it lies
+    between and how far it is from the first, in per cent. */
+std::string Vowel(double value)
+{
+    const double place = value < 0.0 ? 0.0 : value > kLastVowel ? kLastVowel : value;
+    int first = static_cast<int>(std::floor(place));
+    double share = (place - first) * 100.0;
+    if (Percent(share) == "100")
+    {
+        // Rounds to the next vowel.
+        ++first;
+        share = 0.0;
+    }
+    if (Percent(share) == "0")
+        share = 0.0;
+    if (share == 0.0 || first >= kLastVowel)
+        return std::string(1, kVowels[std::min(first, kLastVowel)]);
+    return std::string(1, kVowels[first]) + "-" + kVowels[first + 1] + " " + Percent(share) + " %";
+}
+
+bool VowelOf(const std::string& folded, bool found, double number, double& value)
+{
+    const auto place = [](char letter) {
+        for (int k = 0; k <= kLastVowel; ++k)
+            if (std::tolower(static_cast<unsigned char>(kVowels[k])) == letter)
+                return k;
+        return -1;
+    };
+    const int first = folded.empty() ? -1 : place(folded[0]);
+    if (first < 0)
+    {
+        value = number;
+        return found && (folded.empty() || !std::isalpha(static_cast<unsigned char>(folded[0])));
+    }
+    if (folded.size() == 1)
+    {
+        value = first;
+        return true;
+    }
+    if (folded.size() < 3 || folded[1] != '-' || place(folded[2]) != first + 1 || !found)
+        return false;
+    value = first + std::fabs(number) / 100.0;
+    return true;
+}
+
+std::string Cycles(double value)
+{
+    const double shown = Rounded(value, 2);
+    const std::string number =
+        IsWhole(shown, 0.001) ? FormatFixed(std::round(shown) == 0.0 ? 0.0 : shown, 0) : FormatFixed(value, 2);
+    return number + (shown == 1.0 ? " cycle" : " cycles");
+}
+
 std::string Pan(double value)
 {
     const double amount = std::round(std::fabs(value));
@@ -139,11 +274,19 @@ bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double 
     case MusicalKind::kMillis:
         value = !millis && !folded.empty() && folded.back() == 's' ? number * 1000.0 : number;
         return found;
+    case MusicalKind::kNote:
+        return KeyOf(folded, found, number, value);
+    case MusicalKind::kLowHigh:
+        return LowHighOf(folded, found, number, value);
+    case MusicalKind::kVowel:
+        return VowelOf(folded, found, number, value);
     case MusicalKind::kSemitones:
     case MusicalKind::kCents:
+    case MusicalKind::kSigned:
     case MusicalKind::kPercent:
     case MusicalKind::kDecibels:
     case MusicalKind::kDegrees:
+    case MusicalKind::kCycles:
     case MusicalKind::kPlain:
         break;
     }
@@ -176,6 +319,16 @@ MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double m
         return MusicalKind::kDecibels;
     if (unit == "deg")
         return MusicalKind::kDegrees;
+    if (unit == "key")
+        return MusicalKind::kNote;
+    if (unit == "+/-")
+        return MusicalKind::kSigned;
+    if (unit == "LP-HP")
+        return MusicalKind::kLowHigh;
+    if (unit == "vowel")
+        return MusicalKind::kVowel;
+    if (unit == "cycles")
+        return MusicalKind::kCycles;
     return MusicalKind::kPlain;
 }
 
@@ -201,6 +354,16 @@ std::string MusicalText(MusicalKind kind, double value)
         return FormatFixed(value, 1);
     case MusicalKind::kDegrees:
         return Degrees(value);
+    case MusicalKind::kNote:
+        return Note(value);
+    case MusicalKind::kSigned:
+        return SignedAmount(value);
+    case MusicalKind::kLowHigh:
+        return LowHigh(value);
+    case MusicalKind::kVowel:
+        return Vowel(value);
+    case MusicalKind::kCycles:
+        return Cycles(value);
     case MusicalKind::kPlain:
         break;
     }

@@ -344,7 +344,7 @@ AsyncPresetLoader& PresetManager::GetAsyncLoader() const
 
 JuceQuilvaneLib::IUndoSystem* PresetManager::GetUndoSystem()
 {
-    return mController != nullptr ? mController->GetEditHistory() : nullptr;
+    return mController != nullptr ? mController->PresetLoadHistory().GetEditHistory() : nullptr;
 }
 
 void PresetManager::UndoGetter::AddUndoSystemListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
@@ -629,12 +629,12 @@ bool PresetManager::ApplyToVoice(JuceQuilvaneLib::IPresetParamWrapper& wrapper, 
         ~LoadingEnd()
         {
             if (mManager.mController != nullptr)
-                mManager.mController->EndPresetLoadUndo();
+                mManager.mController->PresetLoadHistory().EndPresetLoadUndo();
             mManager.SetPresetLoading(false, mPart);
         }
     };
     if (mController != nullptr)
-        mController->BeginPresetLoadUndo(0);
+        mController->PresetLoadHistory().BeginPresetLoadUndo(0);
     const LoadingEnd end{*this, part};
     wrapper.ApplyParametersFromPreset(record, ids, 0);
     return true;
@@ -900,12 +900,12 @@ std::int32_t PresetManager::ApplyNow(const JuceQuilvaneLib::PresetData& record, 
         ~LoadScope()
         {
             if (!mManager.mUndoLoad && mManager.mController != nullptr)
-                mManager.mController->EndPresetLoadUndo();
+                mManager.mController->PresetLoadHistory().EndPresetLoadUndo();
             mManager.mLoading = false;
         }
     };
     if (!mUndoLoad && mController != nullptr)
-        mController->BeginPresetLoadUndo(request.mSlot);
+        mController->PresetLoadHistory().BeginPresetLoadUndo(request.mSlot);
     // On the message thread the listeners hear of the load inside it. A notice for the
     // message thread leaves once the load is complete, its undo step closed: the message
     // thread's listeners then read nothing this thread still writes.

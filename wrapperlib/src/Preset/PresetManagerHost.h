@@ -1,7 +1,7 @@
 #pragma once
 // What the wrapper's preset manager needs of its controller: writing a
-// preset's values, the undo step of a load, the current values as a preset,
-// the state-restore mark, the per-slot preference texts and the edit history.
+// preset's values, the undo step of a load and the edit history, the current
+// values as a preset, the state-restore mark, the per-slot preference texts.
 
 #include "DeclarativeUI/IUndoSystem.h"
 #include "Preset/PresetData.h"
@@ -43,14 +43,27 @@ public:
     }
 };
 
+/** The edit history as a preset load records it: a load is one undo step. */
+class IPresetLoadHistory
+{
+public:
+    virtual ~IPresetLoadHistory() = default;
+    /** Opens the one undo step of a preset load (kind: the part it loads into, 0 the whole preset). */
+    virtual void BeginPresetLoadUndo(std::int32_t kind) = 0;
+    /** Closes the preset load's undo step. */
+    virtual void EndPresetLoadUndo() = 0;
+    /** The edit history; null when none is kept. */
+    virtual JuceQuilvaneLib::IUndoSystem* GetEditHistory() = 0;
+};
+
 class IPresetManagerHost
 {
 public:
     virtual ~IPresetManagerHost() = default;
     /** Who reads and writes the parameter values as preset records. */
     virtual IPresetRecordHost& PresetRecords() = 0;
-    virtual void BeginPresetLoadUndo(std::int32_t kind) = 0;
-    virtual void EndPresetLoadUndo() = 0;
+    /** Who keeps the edit history a load is a step of. */
+    virtual IPresetLoadHistory& PresetLoadHistory() = 0;
     /** The catalog index of the instrument whose parameters presets hold; 0 when none. */
     virtual std::int32_t GetPresetInstrumentIndex() const { return 0; }
     /** True while a host state is applied. */
@@ -64,8 +77,6 @@ public:
     {
         return false;
     }
-    /** The controller's edit history; null when it keeps none. */
-    virtual JuceQuilvaneLib::IUndoSystem* GetEditHistory() = 0;
     /** Sets the first slot's reserved filter-mode parameter (kind 11 of the internal table). */
     virtual void SetFilterModeValue(float /*value*/) {}
     /** Selects the MIDI controller of that name and hands the name to the browser. */

@@ -27,6 +27,7 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace Quilvane::WrapperLib
 {
@@ -79,8 +80,8 @@ bool RemoteController::CaseLess::operator()(const std::string& a, const std::str
     return a.size() < b.size();
 }
 
-RemoteController::RemoteController(BaseController* controller, std::string_view serverName)
-    : mParts(Parts::Of(controller)), mFace(mParts.mFace), mNotifier(mParts.mNotifier),
+RemoteController::RemoteController(Parts parts, std::string_view serverName)
+    : mParts(std::move(parts)), mFace(mParts.mFace), mNotifier(mParts.mNotifier),
       mServer(std::string(serverName), IPC::IPCKind::Socket)
 {
     RegisterCommands();

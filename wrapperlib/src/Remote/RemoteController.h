@@ -34,7 +34,6 @@ class SmartComponent;
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
 class ControllerPerformanceManager;
 class DadarUIBuilder;
 class DadarViewComp;
@@ -78,8 +77,8 @@ public:
     /** The catalog index of the preset-player product, whose presets load only in the main slot. */
     static constexpr std::int32_t kPresetPlayerIndex = 60;
 
-    /** What the console uses of its controller (all null without one); taken from the
-        controller where it is defined (RemoteConsole.cpp), so the commands see its faces only. */
+    /** What the console uses of its controller (all null without one); the controller's owner
+        hands them over (RemoteConsole.h), so the commands see these faces only. */
     struct Parts
     {
         IControllerFace* mFace = nullptr;
@@ -93,12 +92,10 @@ public:
         std::optional<std::uint32_t> mCommonNoteBase;
         /** The editor's root view, null without an editor. */
         std::function<DadarViewComp*()> mRootView;
-
-        static Parts Of(BaseController* controller);
     };
 
-    /** Builds the console and starts serving on the endpoint `serverName`. */
-    RemoteController(BaseController* controller, std::string_view serverName);
+    /** Builds the console over those parts and starts serving on the endpoint `serverName`. */
+    RemoteController(Parts parts, std::string_view serverName);
     ~RemoteController() override;
     RemoteController(const RemoteController&) = delete;
     RemoteController& operator=(const RemoteController&) = delete;

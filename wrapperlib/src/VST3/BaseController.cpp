@@ -65,7 +65,7 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
           ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
-          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
+          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
@@ -138,8 +138,8 @@ BaseController::~BaseController()
     // No queued message or timer may reach a controller being destroyed.
     BaseControllerMessageListener::DestroyOnMessageThread(mMessageListener);
     // A controller initialised twice without terminate has two entries; none may outlive it.
-    while (RunningControllers::Contains(this))
-        RunningControllers::Unregister(this);
+    while (RunningControllers::Contains(mLifecycle.get()))
+        RunningControllers::Unregister(mLifecycle.get());
     FirstCtorLastDtor::OnDestruct("Last Destructor BaseController");
 
     // The GUI built for the editor goes first: before the parameters its widgets follow,
@@ -649,7 +649,7 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 void BaseController::ReleaseHardwareManagers()
 {
     if (mOutputHWManager != nullptr)
-        RemoveUndoListener(&mOutputHWManager->Lights());
+        mStateStore->RemoveUndoListener(&mOutputHWManager->Lights());
     ConnectBrowserToHardware(*this, nullptr);
     mOutputHWManager.reset();
     mOutputMidiManager.reset();
@@ -725,7 +725,7 @@ void BaseController::CreateOutputHWManager()
 {
     // The hardware shows undo and redo availability: exactly one manager listens to the history.
     if (mOutputHWManager != nullptr)
-        RemoveUndoListener(&mOutputHWManager->Lights());
+        mStateStore->RemoveUndoListener(&mOutputHWManager->Lights());
     OutputHWManager::Services services;
     services.writeDisplay = [this](const std::string& payload) { return SetHardwareDisplayText(payload); };
     services.currentControllerName = [this] { return GetCurrentMidiControllerName(); };
@@ -841,7 +841,7 @@ void BaseController::CreateOutputHWManager()
     mOutputHWManager = std::move(manager);
     mOutputHWManager->Init();
     mOutputHWManager->Lights().UpdateUndoRedoLEDs();
-    AddUndoListener(&mOutputHWManager->Lights());
+    mStateStore->AddUndoListener(&mOutputHWManager->Lights());
 }
 
 std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
@@ -1082,7 +1082,7 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
     if (value.IsFloat())
         OnGUIParameterChanged(id, value.GetFloat(), changeSource);
     // What no rule consumed may colour the keys of an NKS keyboard.
-    UpdateKeyColours(static_cast<std::int32_t>(id));
+    mKeyColours.Update(static_cast<std::int32_t>(id));
 }
 
 void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)

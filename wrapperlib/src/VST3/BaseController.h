@@ -24,7 +24,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerSlotEngines.h"
-#include "VST3/EditorProbe.h"
+#include "VST3/EditorProbeHost.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IEditorViewHost.h"
 #include "VST3/IHostParamsHost.h"
@@ -34,10 +34,12 @@
 #include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
+#include "VST3/NKSKeyColours.h"
 #include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
-#include "VST3/StandaloneHostNotifier.h"
+#include "VST3/StandaloneHostExchange.h"
+#include "VST3/StandaloneHostLink.h"
 #include "VST3/HardwareServices.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
@@ -162,8 +164,7 @@ class BaseController : public BaseControllerInitFirst,
                        public JuceQuilvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IParametersModifier,
-                       public JuceQuilvaneLib::StandaloneHostNotifier,
-                       public JuceQuilvaneLib::IStandaloneHostListener,
+                       public IStandaloneHostRequests,
                        public JuceQuilvaneLib::IPresetManager::IListener,
                        public IPresetManagerHost,
                        public ControllerProcessDataFace,
@@ -173,9 +174,10 @@ class BaseController : public BaseControllerInitFirst,
                        public IHostParamsHost,
                        public IEditorViewHost,
                        public ILifecycleHost,
+                       public IKeyColourParams,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
-                       public IEditorProbe
+                       public IEditorProbeHost
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -246,11 +248,8 @@ public:
     /** The parameters of the NKS performance page: those the "Pocora 3" configuration assigns
         to its eight knobs (controllers 74, 71, 76, 77, 93, 18, 19, 16), in knob order. */
     std::vector<nks::metadata::Parameter> GetNKSPerformanceParameters();
-    /** Sends the NKS keyboard's key colours that follow from a change of `id`'s value (-1: all
-        of them), from the first playable note, note colours, split, bass and MIDI-mode settings. */
-    void UpdateKeyColours(std::int32_t id);
-    /** Sends every key colour once, 500 ms from now (the editor was opened in an NKS host). */
-    void StartKeyColourTimer();
+    /** The NKS keyboard's key colours. */
+    NKSKeyColours& KeyColours() { return mKeyColours; }
     /** Writes the NKS layout to "<instrument>_NKS2.txt" on the user's desktop and shows it as
         a pop-up menu (message thread; the menu is empty when the file cannot be written). */
     void WriteNKSLayoutFile() override;
@@ -261,15 +260,6 @@ public:
     bool SetMonoInOut(bool monoInput, bool monoOutput) override;
     /** The messages to and from an NKS host. */
     NKSHostNotifier& GetNKSHostNotifier() override { return mNKSNotifier; }
-
-    // ---- The test hosts' probe of the open editor (GUI/ControllerEditor.cpp)
-    Steinberg::tresult PLUGIN_API GetTextAt(Steinberg::int32 x, Steinberg::int32 y, Steinberg::char8* name,
-                                            Steinberg::char8* text, Steinberg::int32 size) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API GetUndoSteps(Steinberg::int32& count, Steinberg::int32& applied) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API AnswerFileChoosers(const Steinberg::char8* answers) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API GetMouseButtonDown(Steinberg::int32& down) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API UndoStep() SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API GetUndoRecording(Steinberg::int32& recording) SMTG_OVERRIDE;
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
@@ -508,7 +498,7 @@ public:
     /** The root view of the built GUI; null before the first build. */
     DadarViewComp* GetRootView() const;
     /** The same root as the builders' component type. */
-    JuceQuilvaneLib::DeclarativeUI::SmartComponent* GetRootViewComponent() const;
+    JuceQuilvaneLib::DeclarativeUI::SmartComponent* GetRootViewComponent() const override;
     /** The editor view currently handed out, as the plug-in's view class. */
     DadarBaseView* GetEditorView() const;
     /** The resources version recorded at initialisation. */
@@ -569,6 +559,8 @@ public:
         every id lookup follows it. */
     std::int32_t GetParameterSetSelector() const;
     std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const override;
+    /** The descriptor of a slot's parameter (the key colours read its value names). */
+    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) override;
     std::optional<std::uint32_t> GetReservedVstParamId(std::int32_t index, std::int32_t slot) const;
     std::optional<std::uint32_t> GetReservedInternalParamId(std::int32_t index, std::int32_t slot) const;
     bool HasReservedInternalParam(std::int32_t index, std::int32_t slot) const;
@@ -777,15 +769,9 @@ public:
     std::int32_t GetPresetInstrumentIndex() const override;
 
     // ---- Undo (ControllerStateStore.cpp holds the history)
-    /** Opens the one undo step of a preset load (called by the preset manager). */
-    void BeginPresetLoadUndo(std::int32_t kind) override;
-    /** Closes the preset load's undo step. */
-    void EndPresetLoadUndo() override;
+    /** The state store: it keeps the history a preset load is a step of. */
+    IPresetLoadHistory& PresetLoadHistory() override;
     UndoSystem* GetUndoSystem() override;
-    /** The edit history as the preset manager and the widgets see it. */
-    JuceQuilvaneLib::IUndoSystem* GetEditHistory() override;
-    void AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
-    void RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
 
     // ---- Processing (BaseControllerProcessing.cpp)
     /** True when the outputs of a block that renders nothing carry the inputs
@@ -969,7 +955,7 @@ public:
 
     // The component base's own calls and the controller by pointer, for the lifecycle
     // (BaseControllerInit.cpp).
-    BaseController* LifecycleController() override;
+    std::unique_ptr<BaseControllerMessageListener> CreateMessageListener() override;
     std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) override;
     bool HoldsHostContext() const override;
     void TerminateComponentBase() override;
@@ -1028,13 +1014,8 @@ protected:
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     std::int32_t mProductIndex = kProductIndex;
     NKSHostNotifier mNKSNotifier;
-    /** The one-shot timer of the first full set of key colours (VST3/ControllerKeyColours.cpp). */
-    class NKSColorUpdaterTimer;
-    struct NKSColorUpdaterTimerDeleter
-    {
-        void operator()(NKSColorUpdaterTimer* timer) const;
-    };
-    std::unique_ptr<NKSColorUpdaterTimer, NKSColorUpdaterTimerDeleter> mNKSColorUpdaterTimer;
+    /** The key colours sent to an NKS keyboard, with the timer of their first full set. */
+    NKSKeyColours mKeyColours{mNKSNotifier, *this};
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
@@ -1167,13 +1148,10 @@ public:
     std::pair<BaseParameter*, std::size_t> StepReservedList(const std::string& name, std::int32_t delta);
     bool IsActiveFilterPreset() const { return mActiveFilterPreset; }
     bool IsActiveFilterCategory() const { return mActiveFilterCategory; }
-    /** The standalone host connects: it gets the pending messages, then the port settings
-        of the descriptions, the pending value list and the sample-rate range. */
-    void Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) override;
-    void ConnectStandaloneHost(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) { Attach(receiver); }
-    void OnStandaloneHostMessage(std::int32_t type, const void* data) override;
+    /** The exchange with the maker's standalone host: its mailbox and its messages. */
+    StandaloneHostExchange& StandaloneHost() { return mStandaloneHost; }
     /** An open editor's first-start notice takes the keyboard focus when it shows (ControllerEditor.cpp). */
-    void FocusFirstStartNotice();
+    void FocusFirstStartNotice() override;
     /** Runs a call on the message thread after a delay (tests take the calls and run them). */
     using DelayedCall = std::function<void(int milliseconds, std::function<void()> call)>;
     void SetDelayedCall(DelayedCall call) { mDelayedCall = std::move(call); }
@@ -1212,24 +1190,21 @@ public:
     virtual RemoteConsolePtr CreateRemoteController(const void* data);
     /** The standalone host's request for the console: a new one is built, then
         the one held before is destroyed (message thread). */
-    void OpenRemoteConsole(const void* data);
+    void OpenRemoteConsole(const void* data) override;
     /** Stops and destroys the console, if any (message thread). */
     void CloseRemoteConsole() override;
     RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
 
-    // ---- The standalone host's link through queryInterface (StandaloneHostLink.cpp)
-    class StandaloneHostLink;
-    struct StandaloneHostLinkDeleter
-    {
-        void operator()(StandaloneHostLink* link) const;
-    };
-
 private:
-    /** Answers the query for the standalone host's link, made on the first one. */
+    /** Answers the query for the standalone host's link, made on the first one
+        (ControllerHardwarePort.cpp). */
     Steinberg::tresult QueryStandaloneHostPort(void** obj);
     std::once_flag mStandaloneHostLinkMade;
+    /** What the standalone host and the controller tell each other; before the link and the
+        console, which send through it. */
+    StandaloneHostExchange mStandaloneHost{*this, mOutputMidiManager, {mMinSampleRate, mMaxSampleRate}};
     /** Before the console: the console's MIDI goes out through it while the console serves. */
-    std::unique_ptr<StandaloneHostLink, StandaloneHostLinkDeleter> mStandaloneHostLink;
+    std::unique_ptr<StandaloneHostLink> mStandaloneHostLink;
     /** Declared last: it stops serving before any part it drives goes. */
     RemoteConsolePtr mRemoteConsole;
 };

@@ -281,9 +281,9 @@ tresult PLUGIN_API BaseController::terminate()
     return mLifecycle->Terminate();
 }
 
-BaseController* BaseController::LifecycleController()
+std::unique_ptr<BaseControllerMessageListener> BaseController::CreateMessageListener()
 {
-    return this;
+    return std::make_unique<BaseControllerMessageListener>(this);
 }
 
 std::int32_t BaseController::InitializeComponentBase(FUnknown* context)

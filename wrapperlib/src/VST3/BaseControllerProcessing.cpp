@@ -183,8 +183,8 @@ bool BaseController::InitProcessing()
         }
         const auto minimum = static_cast<std::int32_t>(mMinSampleRate);
         const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
-        Post(kMinSampleRate, &minimum, sizeof minimum);
-        Post(kMaxSampleRate, &maximum, sizeof maximum);
+        mStandaloneHost.Post(StandaloneHostExchange::kMinSampleRate, &minimum, sizeof minimum);
+        mStandaloneHost.Post(StandaloneHostExchange::kMaxSampleRate, &maximum, sizeof maximum);
         AddProcessorBuses(PlanProcessorBuses(CapabilitiesOf(info), GetHostName()));
     }
     mPlugInsManager->UnlockSlotProcessing(0);

@@ -58,6 +58,11 @@ std::string KindName(const ReservedKind* kinds, std::size_t count, std::int32_t 
 }
 } // namespace
 
+ParameterDescriptor& BaseController::DescriptorOfSlotParam(std::uint32_t id)
+{
+    return mSlotEngines->DescriptorOf(id);
+}
+
 std::optional<std::uint32_t> BaseController::GetGeneralParamId(std::int32_t index, std::int32_t slot) const
 {
     return Lookup(mSlotEngines->ReservedTablesInUse().mTableA, index, slot);

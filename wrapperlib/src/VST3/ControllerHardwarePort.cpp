@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace Quilvane::WrapperLib
 {
@@ -43,31 +45,9 @@ constexpr int kReleaseDelayMs = 50;
 /** The port's answer while this instance holds the controller. */
 constexpr std::int32_t kLockHeld = 2;
 
-// The kinds of the standalone host's messages this exchange sends.
+// The kinds of the standalone host's messages sent here.
 constexpr std::int32_t kHostInputPort = 1;
-constexpr std::int32_t kHostOutputPort = 2;
-constexpr std::int32_t kHostOutputEnabled = 4;
-constexpr std::int32_t kHostExcludedInput = 5;
-constexpr std::int32_t kHostExcludedOutput = 6;
-constexpr std::int32_t kHostOpenAll = 8;
 constexpr std::int32_t kHostInputChannel = 14;
-constexpr std::int32_t kHostMinRate = 17;
-constexpr std::int32_t kHostMaxRate = 18;
-
-// The kinds the standalone host sends.
-constexpr std::int32_t kFromHostInputPort = 0;
-constexpr std::int32_t kFromHostOutputPort = 1;
-constexpr std::int32_t kFromHostConsole = 2;
-constexpr std::int32_t kFromHostFocus = 4;
-
-/** A NUL-terminated text of the standalone host's port messages (no text: no bytes). */
-void PostText(JuceQuilvaneLib::StandaloneHostNotifier& notifier, std::int32_t kind, const std::string& text)
-{
-    if (text.empty())
-        notifier.Post(kind, nullptr, 0);
-    else
-        notifier.Post(kind, text.c_str(), text.size() + 1);
-}
 
 } // namespace
 
@@ -235,7 +215,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     if (is(inputChannelKind))
     {
         const auto channel = static_cast<std::uint8_t>(ReservedStepIndex(names().size(), ReservedFloat(value)));
-        StandaloneHostNotifier::Post(kHostInputChannel, &channel, 1);
+        mStandaloneHost.Post(kHostInputChannel, &channel, 1);
         return true;
     }
     if (is(lockKind))
@@ -300,9 +280,9 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
         const std::string output = mOutputMidiManager->GetOutputDeviceName();
         if (!input.empty())
         {
-            PostText(*this, kHostInputPort, input);
+            mStandaloneHost.PostText(kHostInputPort, input);
             if (!output.empty() && output != input)
-                PostText(*this, kHostInputPort, output);
+                mStandaloneHost.PostText(kHostInputPort, output);
         }
     }
     if (mPresetManager != nullptr)
@@ -323,91 +303,14 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     return true;
 }
 
-void BaseController::Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver)
+Steinberg::tresult BaseController::QueryStandaloneHostPort(void** obj)
 {
-    StandaloneHostNotifier::Attach(receiver);
-    if (receiver == nullptr || mOutputMidiManager == nullptr)
-        return;
-    const StandaloneSettings& settings = mOutputMidiManager->GetDescriptions().GetStandaloneSettings();
-    for (const std::string& name : settings.excludedMidiInputs)
-        PostText(*this, kHostExcludedInput, name);
-    for (const std::string& name : settings.excludedMidiOutputs)
-        PostText(*this, kHostExcludedOutput, name);
-    if (settings.enableMidiOutput)
-    {
-        const std::uint8_t on = 1;
-        StandaloneHostNotifier::Post(kHostOutputEnabled, &on, 1);
-    }
-    if (settings.openAllInputs || settings.openAllOutputs)
-    {
-        const std::uint8_t flags[2] = {static_cast<std::uint8_t>(settings.openAllInputs),
-                                       static_cast<std::uint8_t>(settings.openAllOutputs)};
-        StandaloneHostNotifier::Post(kHostOpenAll, flags, sizeof flags);
-    }
-    if (!settings.openAllInputs)
-    {
-        if (settings.midiInputs.empty())
-        {
-            const std::string input = mOutputMidiManager->GetInputDeviceName();
-            const std::string output = mOutputMidiManager->GetOutputDeviceName();
-            PostText(*this, kHostInputPort, input);
-            if (!output.empty() && output != input)
-                PostText(*this, kHostInputPort, output);
-        }
-        else
-            for (const std::string& name : settings.midiInputs)
-                PostText(*this, kHostInputPort, name);
-    }
-    if (!settings.openAllOutputs)
-        for (const std::string& name : settings.midiOutputs)
-            PostText(*this, kHostOutputPort, name);
-    if (!GetPendingValues().empty())
-        DeliverPendingValues();
-    const auto minimum = static_cast<std::int32_t>(mMinSampleRate);
-    const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
-    StandaloneHostNotifier::Post(kHostMinRate, &minimum, sizeof minimum);
-    StandaloneHostNotifier::Post(kHostMaxRate, &maximum, sizeof maximum);
-}
-
-void BaseController::OnStandaloneHostMessage(std::int32_t type, const void* data)
-{
-    const auto text = [data] { return data != nullptr ? std::string(static_cast<const char*>(data)) : std::string(); };
-    switch (type)
-    {
-    case kFromHostInputPort:
-    {
-        const std::string port = text();
-        if (port.empty() || mOutputMidiManager == nullptr || !mOutputMidiManager->SelectControllerForPort(port))
-            return;
-        const std::optional<std::uint32_t> id = GetReservedParamId("MIDI Controller");
-        const BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
-        if (parameter == nullptr)
-            return;
-        const std::vector<std::string>& names = parameter->GetItems();
-        const std::string& current = mOutputMidiManager->GetCurrentController();
-        if (current.empty())
-        {
-            SetParamData(kSourceHost, *id, ParamValue(0.0f));
-            return;
-        }
-        const auto found = std::find(names.begin(), names.end(), current);
-        if (found != names.end())
-            SetParamData(kSourceHost, *id,
-                         ParamValue(ReservedEntryValue(static_cast<std::size_t>(found - names.begin()), names.size())));
-        return;
-    }
-    case kFromHostOutputPort:
-        if (const std::string port = text(); !port.empty() && mOutputMidiManager != nullptr)
-            mOutputMidiManager->RecordOutputPortName(port);
-        return;
-    case kFromHostConsole:
-        OpenRemoteConsole(data);
-        return;
-    case kFromHostFocus:
-        FocusFirstStartNotice();
-        return;
-    default:
-        return;
-    }
+    std::call_once(mStandaloneHostLinkMade, [this] {
+        mStandaloneHostLink = std::make_unique<StandaloneHostLink>(*static_cast<Steinberg::Vst::IEditController*>(this),
+                                                                   mStandaloneHost, mStandaloneHost);
+    });
+    addRef();
+    *obj = static_cast<IStandaloneHostPort*>(mStandaloneHostLink.get());
+    return Steinberg::kResultOk;
 }
 } // namespace Quilvane::WrapperLib

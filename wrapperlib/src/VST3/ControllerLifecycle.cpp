@@ -298,10 +298,10 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     }
     else
         CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");
-    RunningControllers::Register(mFaces.mHost.LifecycleController());
+    RunningControllers::Register(this);
     // A new mailbox on the message thread.
     BaseControllerMessageListener::DestroyOnMessageThread(mRecords.mMessageListener);
-    mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(mFaces.mHost.LifecycleController());
+    mRecords.mMessageListener = mFaces.mHost.CreateMessageListener();
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
     mFaces.mParams.SlotEngines().ClearSharedLookupFlag();
@@ -374,8 +374,7 @@ void ControllerLifecycle::InitPresetServices()
         fs::create_directories(mFacts.mTemporaryFolder);
 
     mRecords.mPresetManager = std::make_unique<PresetManager>(&mFaces.mPresetHost);
-    mRecords.mPresetManager->GetPresetLoader().SetPerformanceRecorder(
-        &mFaces.mHost.LifecycleController()->GetPerformanceManager());
+    mRecords.mPresetManager->GetPresetLoader().SetPerformanceRecorder(mRecords.mPerformance.get());
     // The manager's notices touch what the rest of initialize builds: until it completes,
     // they are heard here, on the initialising thread.
     mRecords.mPresetManager->SetNoticesPosted(false);
@@ -895,7 +894,7 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
     mFaces.mHost.StateStore().ClearDefaultPresetData();
     SetInitialized(false);
     mFlags->mCompanionFlag = false;
-    ReleaseGUIToolkit(mFaces.mHost.LifecycleController());
+    ReleaseGUIToolkit(this);
     return kResultOk;
 }
 

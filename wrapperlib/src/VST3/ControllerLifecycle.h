@@ -7,10 +7,12 @@
 // BaseController keeps `initialize` and `terminate` and forwards here; its
 // other callers ask this class for the flags and the host facts
 // (BaseController::Lifecycle()). It owns the contents loader; the controller
-// hands it the three records it builds and takes down for it (Records) and the
-// faces it works through (Faces): the steps themselves are the controller's
-// (ILifecycleHost).
+// hands it the three records it builds and takes down for it and the record of
+// the timings (Records), and the faces it works through (Faces): the steps
+// themselves are the controller's (ILifecycleHost). The running controllers of
+// the process are counted by their lifecycles.
 
+#include "Memory/FreshPages.h"
 #include "VST3/ControllerHostFacts.h"
 #include "VST3/ILifecycleHost.h"
 #include "Preset/IPresetManager.h"
@@ -34,6 +36,7 @@ class MidiConfigManager;
 namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
+class ControllerPerformanceManager;
 class IControllerFace;
 class IMidiControlHost;
 class IParamAction;
@@ -52,6 +55,8 @@ public:
         std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
         std::unique_ptr<PresetManager>& mPresetManager;
         std::vector<std::unique_ptr<IParamAction>>& mSlotActions;
+        /** The timings the preset loads are recorded in (made after the lifecycle). */
+        const FreshObject<ControllerPerformanceManager>& mPerformance;
     };
 
     /** The controller as the steps reach it: its face, host parameters, MIDI control and

@@ -25,9 +25,9 @@ std::int32_t sControllerCount = 0;
 std::mutex sFirstCtorMutex;
 std::int32_t sFirstCtorCount = 0;
 
-std::vector<BaseController*>& Running()
+std::vector<const ControllerLifecycle*>& Running()
 {
-    static std::vector<BaseController*> running;
+    static std::vector<const ControllerLifecycle*> running;
     return running;
 }
 
@@ -110,14 +110,14 @@ std::int32_t GetCount()
 
 namespace RunningControllers
 {
-std::size_t Register(BaseController* controller)
+std::size_t Register(const ControllerLifecycle* controller)
 {
     const std::size_t before = Running().size();
     Running().push_back(controller);
     return before;
 }
 
-void Unregister(BaseController* controller)
+void Unregister(const ControllerLifecycle* controller)
 {
     auto& running = Running();
     const auto found = std::find(running.begin(), running.end(), controller);
@@ -134,7 +134,7 @@ std::size_t Count()
     return Running().size();
 }
 
-bool Contains(const BaseController* controller)
+bool Contains(const ControllerLifecycle* controller)
 {
     const auto& running = Running();
     return std::find(running.begin(), running.end(), controller) != running.end();
@@ -155,7 +155,7 @@ void InstallDefaultLookAndFeel()
     sDefaultLookAndFeelInstalled = true;
 }
 
-void ReleaseGUIToolkit(BaseController* controller)
+void ReleaseGUIToolkit(const ControllerLifecycle* controller)
 {
     if (!RunningControllers::Contains(controller))
         return;

@@ -13,7 +13,7 @@
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class ControllerLifecycle;
 
 /** The count of constructed controllers that owns the logging configuration:
     the first loads "log.conf", the last puts the logger back to its fresh state. */
@@ -27,15 +27,16 @@ void OnDestruct(const char* text);
 std::int32_t GetCount();
 } // namespace FirstCtorLastDtor
 
-/** The controllers initialised in this process, in order (message thread only). */
+/** The controllers initialised in this process, in order, each by its lifecycle (message
+    thread only). */
 namespace RunningControllers
 {
-/** Appends the controller; returns the count before. */
-std::size_t Register(BaseController* controller);
+/** Appends the controller's lifecycle; returns the count before. */
+std::size_t Register(const ControllerLifecycle* controller);
 /** Removes the controller's entry (logs the remaining count, category "gui"). */
-void Unregister(BaseController* controller);
+void Unregister(const ControllerLifecycle* controller);
 std::size_t Count();
-bool Contains(const BaseController* controller);
+bool Contains(const ControllerLifecycle* controller);
 } // namespace RunningControllers
 
 /** Makes the shared look-and-feel the toolkit's default, once, before the first GUI is
@@ -46,7 +47,7 @@ void InstallDefaultLookAndFeel();
 
 /** The controller stops using the GUI toolkit: it leaves the list of running
     controllers (when it is in it); the last one to leave shuts the toolkit's GUI down. */
-void ReleaseGUIToolkit(BaseController* controller);
+void ReleaseGUIToolkit(const ControllerLifecycle* controller);
 
 /** The moment the bundle was loaded (taken by a static initialiser). */
 std::chrono::steady_clock::time_point GetBundleLoadTime();

@@ -9,6 +9,7 @@
 
 #include "Preset/PresetManager.h"
 #include "Preset/SamplesManager.h"
+#include "Undo/UndoSystem.h"
 #include "VST3/DadarGuiParamController.h"
 
 #include "DeclarativeUI/UIBuilder.h"
@@ -25,26 +26,26 @@ void AttachToPopup(JuceQuilvaneLib::SampleMissingPopup& popup, SamplesManager& m
     manager.ReplaySampleStatuses();
 }
 
-/** The controller as a samples manager needs it. */
+/** What a samples manager needs, through the face the editor's parts use: it edits as they do. */
 class SamplesHost : public SamplesManager::IHost
 {
 public:
-    explicit SamplesHost(BaseController& controller) : mController(controller) {}
+    explicit SamplesHost(IControllerFace& face) : mFace(face) {}
     std::uint32_t GetSlotInstrument(std::int32_t slot) const override
     {
-        return static_cast<std::uint32_t>(mController.GetSlotInstrumentId(static_cast<std::uint32_t>(slot)));
+        return static_cast<std::uint32_t>(mFace.GetSlotInstrumentId(static_cast<std::uint32_t>(slot)));
     }
-    BaseParameter* FindParameter(std::uint32_t id) override { return mController.FindParameter(id); }
-    JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override { return mController.GetEditHistory(); }
+    BaseParameter* FindParameter(std::uint32_t id) override { return mFace.FindParameter(id); }
+    JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override { return mFace.GetUndoSystem(); }
     void SetDataAsEditor(std::uint32_t id, const std::string& bytes) override
     {
         // The editor's own handle of the parameter: its edits are in the history.
-        DadarGuiParamController editor(mController, id);
+        DadarGuiParamController editor(mFace, id);
         editor.SetData(bytes, true);
     }
 
 private:
-    BaseController& mController;
+    IControllerFace& mFace;
 };
 
 JuceQuilvaneLib::SampleMissingPopup* PopupOf(ISlotUIBuilder* slotBuilder)
@@ -74,7 +75,8 @@ void BaseController::AttachSamplesManager(const SlotData& context)
     const bool made = manager == nullptr;
     if (made)
     {
-        auto fresh = std::make_unique<SamplesManager>(std::make_unique<SamplesHost>(*this), context.mSlotId);
+        auto fresh = std::make_unique<SamplesManager>(
+            std::make_unique<SamplesHost>(static_cast<IControllerFace&>(*this)), context.mSlotId);
         manager = fresh.get();
         owned = std::move(fresh);
     }

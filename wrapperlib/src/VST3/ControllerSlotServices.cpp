@@ -6,6 +6,7 @@
 
 #include "VST3/BaseController.h"
 #include "VST3/EditorLayoutProbe.h"
+#include "VST3/EditorProbe.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -510,7 +511,7 @@ void BaseController::ReleaseHostParameters()
     mHostParams->ReleaseHostParameters();
     removeAllBusses();
     SingleComponentEffect::terminate();
-    ReleaseGUIToolkit(this);
+    ReleaseGUIToolkit(mLifecycle.get());
 }
 
 tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
@@ -572,9 +573,9 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, nks::INKSMetadataPlugin::iid))
         return answer(static_cast<nks::INKSMetadataPlugin*>(this));
     if (FUnknownPrivate::iidEqual(iid, kEditorProbeIid.toTUID()))
-        return answer(static_cast<IEditorProbe*>(this));
+        return QueryEditorProbe(*static_cast<Vst::IEditController*>(this), *this, obj);
     if (FUnknownPrivate::iidEqual(iid, kEditorLayoutProbeIid.toTUID()))
-        return QueryEditorLayoutProbe(*this, obj);
+        return QueryEditorLayoutProbe(*static_cast<Vst::IEditController*>(this), *this, obj);
     if (FUnknownPrivate::iidEqual(iid, kStandaloneHostPortIid.toTUID()))
         return QueryStandaloneHostPort(obj);
     // The controller is its own component: no connection between two halves.

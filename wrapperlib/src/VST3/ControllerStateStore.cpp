@@ -783,6 +783,25 @@ void ControllerStateStore::EndPresetLoadUndo()
     load.mOpen = false;
 }
 
+JuceQuilvaneLib::IUndoSystem* ControllerStateStore::GetEditHistory()
+{
+    return GetUndoSystem();
+}
+
+void ControllerStateStore::AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
+{
+    UndoSystem* undo = GetUndoSystem();
+    if (undo != nullptr && listener != nullptr)
+        IUndoSystemGetterAccess::Listeners(*undo).insert(listener);
+}
+
+void ControllerStateStore::RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
+{
+    UndoSystem* undo = GetUndoSystem();
+    if (undo != nullptr)
+        IUndoSystemGetterAccess::Listeners(*undo).erase(listener);
+}
+
 // ---------------------------------------------------------------------------
 // The audio streams of the processors: each stream parameter of an instrument
 // names a stream id (the processor's auxiliary output), whose samples the
@@ -892,38 +911,14 @@ void ControllerStateStore::UnbindAllSlotStreams()
 // ---------------------------------------------------------------------------
 // The controller's undo faces
 
-void BaseController::BeginPresetLoadUndo(std::int32_t kind)
+IPresetLoadHistory& BaseController::PresetLoadHistory()
 {
-    mStateStore->BeginPresetLoadUndo(kind);
-}
-
-void BaseController::EndPresetLoadUndo()
-{
-    mStateStore->EndPresetLoadUndo();
+    return *mStateStore;
 }
 
 UndoSystem* BaseController::GetUndoSystem()
 {
     return mStateStore->GetUndoSystem();
-}
-
-JuceQuilvaneLib::IUndoSystem* BaseController::GetEditHistory()
-{
-    return GetUndoSystem();
-}
-
-void BaseController::AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
-{
-    UndoSystem* undo = GetUndoSystem();
-    if (undo != nullptr && listener != nullptr)
-        IUndoSystemGetterAccess::Listeners(*undo).insert(listener);
-}
-
-void BaseController::RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
-{
-    UndoSystem* undo = GetUndoSystem();
-    if (undo != nullptr)
-        IUndoSystemGetterAccess::Listeners(*undo).erase(listener);
 }
 
 // ---------------------------------------------------------------------------

@@ -47,7 +47,7 @@ class ProcessDataManager;
 class ControllerSlotEngines;
 class UndoSystem;
 
-class ControllerStateStore : public IPresetRecordHost
+class ControllerStateStore : public IPresetRecordHost, public IPresetLoadHistory
 {
 public:
     /** The controller's slots (IControllerFace::kSlotCount). */
@@ -84,10 +84,15 @@ public:
     void SetUndoEnabled(bool enabled, bool clearWhenDisabling);
     bool IsUndoEnabled() const { return mUndoEnabled; }
     /** Opens the one undo step of a preset load (called by the preset manager). */
-    void BeginPresetLoadUndo(std::int32_t kind);
+    void BeginPresetLoadUndo(std::int32_t kind) override;
     /** Closes the preset load's undo step. */
-    void EndPresetLoadUndo();
+    void EndPresetLoadUndo() override;
     UndoSystem* GetUndoSystem();
+    /** The edit history as the preset manager sees it. */
+    JuceQuilvaneLib::IUndoSystem* GetEditHistory() override;
+    /** A listener of the history's steps (none before initialisation: nothing happens). */
+    void AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
+    void RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
 
     /** Binds each stream parameter of an instrument in a slot to the slot's stream buffer of
         its stream id. Throws CException when two of them name the same id. */

@@ -5,8 +5,8 @@
 
 #include "VST3/EditorLayoutProbe.h"
 
-#include "VST3/BaseController.h"
 #include "VST3/EditorProbe.h"
+#include "VST3/EditorProbeHost.h"
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "graphics/TextDrawable.h"
@@ -138,40 +138,20 @@ void List(const juce::Component& component, const juce::Component& window, int d
     }
 }
 
-/** A face of its own that holds a reference to the controller while the host holds it. */
-class LayoutProbe final : public IEditorLayoutProbe
+/** The probe of the open editor's layout. */
+class LayoutProbe final : public OwnedProbe<IEditorLayoutProbe>
 {
 public:
-    explicit LayoutProbe(BaseController& controller) : mController(controller) { mController.addRef(); }
-    ~LayoutProbe() { mController.release(); }
-    LayoutProbe(const LayoutProbe&) = delete;
-    LayoutProbe& operator=(const LayoutProbe&) = delete;
-
-    tresult PLUGIN_API queryInterface(const Steinberg::TUID queried, void** obj) override
+    LayoutProbe(Steinberg::FUnknown& owner, IEditorProbeHost& host)
+        : OwnedProbe<IEditorLayoutProbe>(owner, kEditorLayoutProbeIid), mHost(host)
     {
-        if (Steinberg::FUnknownPrivate::iidEqual(queried, kEditorLayoutProbeIid.toTUID()) ||
-            Steinberg::FUnknownPrivate::iidEqual(queried, Steinberg::FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<IEditorLayoutProbe*>(this);
-            return Steinberg::kResultOk;
-        }
-        return mController.queryInterface(queried, obj);
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return ++mReferences; }
-    Steinberg::uint32 PLUGIN_API release() override
-    {
-        const Steinberg::uint32 left = --mReferences;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     tresult PLUGIN_API GetShownComponents(char8* text, int32 size, int32& needed) override
     {
         needed = 0;
         const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
-        const juce::Component* root = mController.GetRootViewComponent();
+        const juce::Component* root = mHost.GetRootViewComponent();
         if (messages == nullptr || !messages->isThisTheMessageThread() || root == nullptr || !root->isShowing())
             return Steinberg::kResultFalse;
         const std::string listing = ListShownComponents(*root);
@@ -183,14 +163,13 @@ public:
     }
 
 private:
-    BaseController& mController;
-    std::atomic<Steinberg::uint32> mReferences{1};
+    IEditorProbeHost& mHost;
 };
 } // namespace
 
-tresult QueryEditorLayoutProbe(BaseController& controller, void** obj)
+tresult QueryEditorLayoutProbe(Steinberg::FUnknown& owner, IEditorProbeHost& host, void** obj)
 {
-    *obj = static_cast<IEditorLayoutProbe*>(new LayoutProbe(controller));
+    *obj = static_cast<IEditorLayoutProbe*>(new LayoutProbe(owner, host));
     return Steinberg::kResultOk;
 }
 

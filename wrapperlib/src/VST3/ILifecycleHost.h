@@ -20,7 +20,7 @@ class FUnknown;
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class BaseControllerMessageListener;
 class ContentLoader;
 class ControllerStateStore;
 class OutputMidiManager;
@@ -33,10 +33,6 @@ using ParamNameToId = std::function<std::uint32_t(const std::string&)>;
 class ILifecycleHost
 {
 public:
-    /** The controller by pointer, for the list of live controllers, its mailbox and the
-        GUI toolkit's release, which name it by its class. */
-    virtual BaseController* LifecycleController() = 0;
-
     // ---- The component base's own calls
     /** The component base's initialisation with the host context; the host's result code. */
     virtual std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) = 0;
@@ -60,6 +56,8 @@ public:
     virtual ControllerStateStore& StateStore() = 0;
 
     // ---- The steps of initialize
+    /** The controller's mailbox on the message thread, made anew by each initialisation. */
+    virtual std::unique_ptr<BaseControllerMessageListener> CreateMessageListener() = 0;
     virtual void CreateOutputMidiManager() = 0;
     virtual void CreateOutputHWManager() = 0;
     virtual void CreatePresetBrowserController(const std::string& databasePath,

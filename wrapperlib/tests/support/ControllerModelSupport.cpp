@@ -153,12 +153,12 @@ Steinberg::Vst::IMidiMapping& ModelController::MidiMapping() const
 
 Quilvane::JuceQuilvaneLib::StandaloneHostNotifier& ModelController::StandaloneNotifier() const
 {
-    return *mController;
+    return mController->StandaloneHost();
 }
 
 Quilvane::JuceQuilvaneLib::IStandaloneHostListener& ModelController::StandaloneListener() const
 {
-    return *mController;
+    return mController->StandaloneHost();
 }
 
 Quilvane::WrapperLib::IControllerFace& ModelController::Face() const
@@ -309,7 +309,7 @@ std::vector<nks::metadata::Parameter> ModelController::NKSPerformanceParameters(
 
 void ModelController::UpdateKeyColours(std::int32_t id) const
 {
-    mController->UpdateKeyColours(id);
+    mController->KeyColours().Update(id);
 }
 
 bool ModelController::SetMonoInOut(bool monoInput, bool monoOutput) const

@@ -1,6 +1,7 @@
-#include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/BuilderStyles.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "Utils/XMLText.h"
 #include "Utils/XMLUtilsLoops.h"
@@ -71,10 +72,17 @@ std::unique_ptr<ParsedXmlDocument> NewCopyDocument()
 }
 } // namespace
 
-void UIBuilder::BuildPredefinedStylesNode(Node* styles)
+BuilderStyles::BuilderStyles(IStylesHost& host) : mHost(host)
+{
+}
+
+BuilderStyles::~BuilderStyles() = default;
+
+void BuilderStyles::BuildPredefinedStylesNode(Node* styles)
 {
     if (styles == nullptr)
         return;
+    SShared& shared = mHost.GetShared();
     for (Node* child = styles->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
@@ -89,25 +97,25 @@ void UIBuilder::BuildPredefinedStylesNode(Node* styles)
             auto& copies = *mKeptDocuments.emplace_back(NewCopyDocument());
             for (const XMLUtils::ArrayItem& item : XMLUtils::ReplaceNodeGetListOfAliasMap(child))
             {
-                XMLUtils::ApplyArrayItem(item, mShared, false);
+                XMLUtils::ApplyArrayItem(item, shared, false);
                 Node* content = item.mElement->first_node("predefined-styles");
                 xml_tools::RequireNode(content, __FILE__, __LINE__, "predefined-styles");
                 BuildPredefinedStylesNode(CopyNodeWithSubstitution(copies.Document(), "predefined-styles", nullptr,
-                                                                   content, mShared.mStringConstants,
-                                                                   mShared.mMacroSyntax));
+                                                                   content, shared.mStringConstants,
+                                                                   shared.mMacroSyntax));
             }
         }
         else if (tag == "for")
         {
             auto& copies = *mKeptDocuments.emplace_back(NewCopyDocument());
-            std::vector<XMLUtils::ForVariable> variables = XMLUtils::ReadForValues(child, mShared);
-            while (XMLUtils::StepForVariables(variables, mShared, true))
+            std::vector<XMLUtils::ForVariable> variables = XMLUtils::ReadForValues(child, shared);
+            while (XMLUtils::StepForVariables(variables, shared, true))
                 BuildPredefinedStylesNode(CopyNodeWithSubstitution(copies.Document(), "for", nullptr, child,
-                                                                   mShared.mStringConstants, mShared.mMacroSyntax));
+                                                                   shared.mStringConstants, shared.mMacroSyntax));
         }
         else if (tag == "if")
         {
-            if (StyleConditionHolds(child, mShared))
+            if (StyleConditionHolds(child, shared))
                 BuildPredefinedStylesNode(child);
         }
         else
@@ -115,14 +123,15 @@ void UIBuilder::BuildPredefinedStylesNode(Node* styles)
     }
 }
 
-void UIBuilder::AddPredefinedStyle(Node* style)
+void BuilderStyles::AddPredefinedStyle(Node* style)
 {
-    const StyleTitle title = ReadStyleTitle(style, mShared);
+    SShared& shared = mHost.GetShared();
+    const StyleTitle title = ReadStyleTitle(style, shared);
     Node* element = style;
     if (title.mHasBase)
     {
-        const auto base = mPredefinedStyles.find(title.mBase);
-        if (base == mPredefinedStyles.end())
+        const auto base = shared.mPredefinedStyles.find(title.mBase);
+        if (base == shared.mPredefinedStyles.end())
             QUILVANE_THROW("Style    " + title.mBase + " not found in predefined styles so " + title.mName +
                            " can't inherits from");
         auto& document = *mStyleDocuments.emplace_back(NewCopyDocument());
@@ -146,21 +155,22 @@ void UIBuilder::AddPredefinedStyle(Node* style)
             merged->remove_attribute(ownTitle);
         element = merged;
     }
-    if (mPredefinedStyles.count(title.mName) != 0)
+    if (shared.mPredefinedStyles.count(title.mName) != 0)
         QUILVANE_THROW("Style    " + title.mName + " already found    in predefined styles");
-    mPredefinedStyles.emplace(title.mName, element);
+    shared.mPredefinedStyles.emplace(title.mName, element);
 }
 
-void UIBuilder::CleanPredefinedStylesFromNode(Node* styles)
+void BuilderStyles::CleanPredefinedStylesFromNode(Node* styles)
 {
+    SShared& shared = mHost.GetShared();
     UIBuilderUtils::ExpandArrayNodes(
-        styles, mShared, "",
-        [this](Node* element) {
+        styles, shared, "",
+        [this, &shared](Node* element) {
             const std::string_view tag = TagView(element);
             if (tag == "predef-xml-file")
                 return; // the styles of style files stay
             if (tag == "predefined-style")
-                mPredefinedStyles.erase(ReadStyleTitle(element, mShared).mName);
+                shared.mPredefinedStyles.erase(ReadStyleTitle(element, shared).mName);
             else if (tag == "predefined-styles")
                 CleanPredefinedStylesFromNode(element); // the content of a replacement array's item
             else
@@ -169,22 +179,36 @@ void UIBuilder::CleanPredefinedStylesFromNode(Node* styles)
         0);
 }
 
-UIBuilder::Node* UIBuilder::GetPredefinedStyle(const Node* element)
+void BuilderStyles::ReadPredefinedStyleFile(Node* element)
+{
+    mHost.ReadIncludedFile(element, mStyleDocuments,
+                           [this](Node* root) { BuildPredefinedStylesNode(root->first_node("predefined-styles")); });
+}
+
+IStylesHost::Documents BuilderStyles::TakeStyleFiles()
+{
+    IStylesHost::Documents files = std::move(mStyleDocuments);
+    mStyleDocuments.clear();
+    return files;
+}
+
+BuilderStyles::Node* BuilderStyles::GetPredefinedStyle(const Node* element)
 {
     if (element == nullptr)
         return nullptr;
-    return UIBuilderUtils::GetStyleNode(mShared, element->first_attribute("predefined-style"));
+    return UIBuilderUtils::GetStyleNode(mHost.GetShared(), element->first_attribute("predefined-style"));
 }
 
-UIBuilder::Attribute* UIBuilder::FindAttribute(const Node* element, std::string_view name)
+BuilderStyles::Attribute* BuilderStyles::FindAttribute(const Node* element, std::string_view name)
 {
     return XMLUtils::FindAttributeWithFallback(name, element, GetPredefinedStyle(element));
 }
 
-UIBuilder::Node* UIBuilder::CopyNodeWithSubstitution(rapidxml::xml_document<>& target, const std::string& elementName,
-                                                     Node* parent, const Node* source,
-                                                     const std::map<std::string, std::string>& stringConstants,
-                                                     bool macroSyntax)
+BuilderStyles::Node* BuilderStyles::CopyNodeWithSubstitution(rapidxml::xml_document<>& target,
+                                                             const std::string& elementName, Node* parent,
+                                                             const Node* source,
+                                                             const std::map<std::string, std::string>& stringConstants,
+                                                             bool macroSyntax)
 {
     Node* copy = xml_tools::AddElement(target, elementName, parent);
     for (const Attribute* attribute = source->first_attribute(); attribute != nullptr;

@@ -1,8 +1,6 @@
-// What the editor shows of the sound engine, produced at the end of a block
-// while the editor is open: modulation snapshots, destination values,
-// assigned sources and destinations, sample playheads and spectra, the
-// displayed voice's envelope and LFO values and the auxiliary display
-// signals. Audio thread: every record is preallocated.
+// The editor feedback's passes. Audio thread: every record is preallocated.
+
+#include "processor/VornakEditorFeedback.h"
 
 #include "processor/Vornak.h"
 
@@ -213,7 +211,7 @@ void FillPlayheads(dsp::SampleGranularOsc& osc, std::uint32_t synthPart, const V
 }
 } // namespace
 
-void Vornak::ProduceEditorFeedback(const dsp::ProcessContext& context)
+bool VornakEditorFeedback::Produce(const dsp::ProcessContext& context)
 {
     const std::int32_t counter = mFeedbackCounter;
     if (counter % kSamplePeriod == 0)
@@ -222,9 +220,9 @@ void Vornak::ProduceEditorFeedback(const dsp::ProcessContext& context)
     }
     else if (counter == kSnapshotPeriod - 1)
     {
-        ReportPacket(kBigChunkPacket, &mFeedback.snapshots[mFeedbackBuffer], sizeof(ModulationSnapshot));
-        ReportPacket(kVisualizersPacket, mFeedback.destinationValues[mFeedbackBuffer].data(),
-                     sizeof(DestinationValues));
+        mHost.ReportPacket(kBigChunkPacket, &mFeedback.snapshots[mFeedbackBuffer], sizeof(ModulationSnapshot));
+        mHost.ReportPacket(kVisualizersPacket, mFeedback.destinationValues[mFeedbackBuffer].data(),
+                           sizeof(DestinationValues));
         mFeedbackCounter = 0;
         mFeedbackBuffer = (mFeedbackBuffer + 1) % kSnapshotBuffers;
         ReportAssignedSourcesAndDestinations();
@@ -233,17 +231,16 @@ void Vornak::ProduceEditorFeedback(const dsp::ProcessContext& context)
         ReportPlayedZone(0);
         ReportPlayedZone(1);
         ReportDisplayedVoice();
-        WriteAuxiliaryDisplays(context);
-        return;
+        return WriteAuxiliaryDisplays(context);
     }
     ++mFeedbackCounter;
-    WriteAuxiliaryDisplays(context);
+    return WriteAuxiliaryDisplays(context);
 }
 
-void Vornak::SampleModulationSnapshot(std::uint32_t sample)
+void VornakEditorFeedback::SampleModulationSnapshot(std::uint32_t sample)
 {
     ModulationSnapshot& snapshot = mFeedback.snapshots[mFeedbackBuffer];
-    const dsp::PolyModulations& matrix = GetModulations().GetMatrix();
+    const dsp::PolyModulations& matrix = mModules.modulations.GetMatrix();
     for (std::uint32_t source = 0; source < kFeedbackSources; ++source)
         snapshot.sources[source * kSnapshotSamples + sample] = SourceByte(matrix.GetDisplaySourceValue(source));
     for (std::uint32_t destination = 0; destination < kFeedbackDestinations; ++destination)
@@ -254,14 +251,14 @@ void Vornak::SampleModulationSnapshot(std::uint32_t sample)
         values[j] = GetDestinationDisplayValue(kVisualizedDestinations[j]);
 }
 
-float Vornak::GetDestinationPosition(std::uint32_t destination)
+float VornakEditorFeedback::GetDestinationPosition(std::uint32_t destination)
 {
-    ModulationsModule& modulations = GetModulations();
+    ModulationsModule& modulations = mModules.modulations;
     const std::uint32_t d = destination;
     if (d < kMacroOfDestination.size())
         return modulations.GetParameter(Modulations::kFirstOwnPosition + kMacroOfDestination[d]);
     if (d == 8)
-        return GetGlider().GetParameter(kGliderTimeParameter);
+        return mModules.glider.GetParameter(kGliderTimeParameter);
     // Vibrato and tremolo: amplitude, then rate.
     if (d >= 9 && d <= 12)
     {
@@ -274,14 +271,14 @@ float Vornak::GetDestinationPosition(std::uint32_t destination)
         const std::uint32_t type = (d - kFirstPartDestination) % kPartDestinations;
         switch (part)
         {
-        case kMultiSample1Part:
-            return GetMultiSample1().GetDestinationValue(type);
-        case kMultiSample2Part:
-            return GetMultiSample2().GetDestinationValue(type);
-        case kSynth1Part:
-            return GetSynth1().GetDestinationValue(type);
+        case Vornak::kMultiSample1Part:
+            return mModules.multiSample1.GetDestinationValue(type);
+        case Vornak::kMultiSample2Part:
+            return mModules.multiSample2.GetDestinationValue(type);
+        case Vornak::kSynth1Part:
+            return mModules.synth1.GetDestinationValue(type);
         default:
-            return GetSynth2().GetDestinationValue(type);
+            return mModules.synth2.GetDestinationValue(type);
         }
     }
     if (d < kFirstLfoDestination)
@@ -303,34 +300,34 @@ float Vornak::GetDestinationPosition(std::uint32_t destination)
         return LayerAt(u / kLayerFxDestinations).GetFxDestinationPosition(u % kLayerFxDestinations);
     }
     if (d < kFirstMasterReverbDestination)
-        return GetMasterFX().GetDelayModDestPosition(d - kFirstMasterDelayDestination);
+        return mModules.masterFX.GetDelayModDestPosition(d - kFirstMasterDelayDestination);
     if (d < kArpTransposeDestination)
-        return GetMasterFX().GetReverbModDestPosition(d - kFirstMasterReverbDestination);
+        return mModules.masterFX.GetReverbModDestPosition(d - kFirstMasterReverbDestination);
     if (d == kArpTransposeDestination)
-        return GetArpSeq().GetParameter(engine::ArpSeq::Position(engine::ArpSeq::kPitchScaleTranspose));
+        return mModules.arpSeq.GetParameter(engine::ArpSeq::Position(engine::ArpSeq::kPitchScaleTranspose));
     return 0.0f;
 }
 
-float Vornak::GetDestinationDisplayValue(std::uint32_t destination)
+float VornakEditorFeedback::GetDestinationDisplayValue(std::uint32_t destination)
 {
     // The parameter behind the destination plus the modulation the matrix
     // shows for the displayed voice.
     if (destination >= kFeedbackDestinations)
         return 0.0f;
-    const float modulation = GetModulations().GetMatrix().GetDisplayValue(destination);
+    const float modulation = mModules.modulations.GetMatrix().GetDisplayValue(destination);
     return std::clamp(GetDestinationPosition(destination) + modulation, 0.0f, 1.0f);
 }
 
-void Vornak::ReportAssignedSourcesAndDestinations()
+void VornakEditorFeedback::ReportAssignedSourcesAndDestinations()
 {
-    const dsp::PolyModulations& matrix = GetModulations().GetMatrix();
+    const dsp::PolyModulations& matrix = mModules.modulations.GetMatrix();
     AssignedSources sources{};
     for (std::uint32_t source = 0; source < kFeedbackSources; ++source)
         sources[source] = matrix.GetLiveDestinations(source).Any() ? 0xFF : 0;
     if (sources != mFeedback.assignedSources)
     {
         mFeedback.assignedSources = sources;
-        ReportPacket(kAssignedSourcesPacket, mFeedback.assignedSources.data(), sizeof(AssignedSources));
+        mHost.ReportPacket(kAssignedSourcesPacket, mFeedback.assignedSources.data(), sizeof(AssignedSources));
     }
     // A destination is assigned while the marker ahead of its modulation
     // carries the live value.
@@ -340,35 +337,37 @@ void Vornak::ReportAssignedSourcesAndDestinations()
     if (destinations != mFeedback.assignedDestinations)
     {
         mFeedback.assignedDestinations = destinations;
-        ReportPacket(kAssignedDestinationsPacket, mFeedback.assignedDestinations.data(), sizeof(AssignedDestinations));
+        mHost.ReportPacket(kAssignedDestinationsPacket, mFeedback.assignedDestinations.data(),
+                           sizeof(AssignedDestinations));
     }
 }
 
-void Vornak::ReportSynthPartDisplays(std::uint32_t synthPart)
+void VornakEditorFeedback::ReportSynthPartDisplays(std::uint32_t synthPart)
 {
     PlayheadRecord& playheads = mFeedback.playheads[synthPart];
     SpectrumRecord& spectrum = mFeedback.spectra[synthPart];
     playheads.count = 0;
-    SynthEngine& engine = (synthPart == 0 ? GetSynth1() : GetSynth2()).GetEngine();
+    SynthEngine& engine = (synthPart == 0 ? mModules.synth1 : mModules.synth2).GetEngine();
     EngineVariant* voice = DisplayedSynthVoice(engine);
     const std::int32_t type = voice != nullptr ? EngineType(*voice) : -1;
     if (type == EngineVariant::kHarmonic)
         FillSpectrum(voice->Harmonic().Engine(), spectrum);
     else if (type == EngineVariant::kSampleGranular)
-        FillPlayheads(voice->SampleGranular().Engine(), synthPart, mSampleManager, playheads);
+        FillPlayheads(voice->SampleGranular().Engine(), synthPart, mModules.samples, playheads);
     else
         std::memset(spectrum.data(), 0, sizeof(SpectrumRecord));
-    ReportPacket(static_cast<std::int32_t>(kGrainsFeedbackPacket + synthPart), &playheads, sizeof(PlayheadRecord));
-    ReportPacket(static_cast<std::int32_t>(kHarmonicsFeedbackPacket + synthPart), spectrum.data(),
-                 sizeof(SpectrumRecord));
+    mHost.ReportPacket(static_cast<std::int32_t>(kGrainsFeedbackPacket + synthPart), &playheads,
+                       sizeof(PlayheadRecord));
+    mHost.ReportPacket(static_cast<std::int32_t>(kHarmonicsFeedbackPacket + synthPart), spectrum.data(),
+                       sizeof(SpectrumRecord));
 }
 
 static_assert(static_cast<std::uint32_t>(kPlayedZonePacket) == static_cast<std::uint32_t>(kPlayedZoneFirstId),
               "the played zones' packets are their parameters'");
 
-void Vornak::ReportPlayedZone(std::uint32_t part)
+void VornakEditorFeedback::ReportPlayedZone(std::uint32_t part)
 {
-    const MultiSampleEngine& engine = (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine();
+    const MultiSampleEngine& engine = (part == 0 ? mModules.multiSample1 : mModules.multiSample2).GetEngine();
     if (engine.StartedNotes() == mReportedZoneNotes[part])
         return;
     mReportedZoneNotes[part] = engine.StartedNotes();
@@ -378,49 +377,50 @@ void Vornak::ReportPlayedZone(std::uint32_t part)
     if (std::memcmp(&reported, &played, sizeof(PlayedZoneRecord)) == 0)
         return;
     reported = played;
-    ReportPacket(static_cast<std::int32_t>(kPlayedZonePacket + part), &reported, sizeof(PlayedZoneRecord));
+    mHost.ReportPacket(static_cast<std::int32_t>(kPlayedZonePacket + part), &reported, sizeof(PlayedZoneRecord));
 }
 
-bool Vornak::IsMultiSampleVoiceShown(Part part, std::uint32_t voice)
+bool VornakEditorFeedback::IsMultiSampleVoiceShown(std::uint32_t part, std::uint32_t voice)
 {
-    MultiSampleEnginesModule& module = part == kMultiSample1Part ? GetMultiSample1() : GetMultiSample2();
-    return module.GetEngine().IsVoicePlaying(voice) && !IsPartVoiceFinished(part, voice);
+    MultiSampleEnginesModule& module =
+        part == Vornak::kMultiSample1Part ? mModules.multiSample1 : mModules.multiSample2;
+    return module.GetEngine().IsVoicePlaying(voice) && !mHost.IsPartVoiceFinished(part, voice);
 }
 
-void Vornak::ReportDisplayedVoice()
+void VornakEditorFeedback::ReportDisplayedVoice()
 {
     // The displayed voice is the one the modulation system shows: its newest
     // held voice. A source that runs shared shows its one clone.
-    ModulationsModule& modulations = GetModulations();
+    ModulationsModule& modulations = mModules.modulations;
     const dsp::PolyModulations& matrix = modulations.GetMatrix();
     const std::uint32_t voice = modulations.GetLastStartedVoice();
     const auto cloneOf = [&](std::uint32_t source) { return matrix.IsSourceGlobal(source) ? 0u : voice; };
     const auto envelopeRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t source, bool shown) {
         const auto& clone = std::as_const(cloner).Clone(cloneOf(source));
-        ReportParameter(firstId + kEnvelopeOutState, shown ? clone.PeekPosition(kEnvelopeOutState) : 0.0f);
-        ReportParameter(firstId + kEnvelopeOutValue, shown ? clone.PeekPosition(kEnvelopeOutValue) : 0.0f);
+        mHost.ReportParameter(firstId + kEnvelopeOutState, shown ? clone.PeekPosition(kEnvelopeOutState) : 0.0f);
+        mHost.ReportParameter(firstId + kEnvelopeOutValue, shown ? clone.PeekPosition(kEnvelopeOutValue) : 0.0f);
     };
     const auto plainRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t source, std::uint32_t first) {
         auto& clone = cloner.Clone(cloneOf(source));
-        ReportParameter(firstId + first, clone.GetParameterValue(first));
-        ReportParameter(firstId + first + 1, clone.GetParameterValue(first + 1));
+        mHost.ReportParameter(firstId + first, clone.GetParameterValue(first));
+        mHost.ReportParameter(firstId + first + 1, clone.GetParameterValue(first + 1));
     };
     envelopeRow(modulations.Child<kSynth1EnvelopeChild>(), 890, kSynth1EnvelopeSource,
-                !IsPartVoiceFinished(kSynth1Part, voice));
+                !mHost.IsPartVoiceFinished(Vornak::kSynth1Part, voice));
     envelopeRow(modulations.Child<kSynth2EnvelopeChild>(), 927, kSynth2EnvelopeSource,
-                !IsPartVoiceFinished(kSynth2Part, voice));
+                !mHost.IsPartVoiceFinished(Vornak::kSynth2Part, voice));
     envelopeRow(modulations.Child<kMultiSample1EnvelopeChild>(), 964, kMultiSample1EnvelopeSource,
-                IsMultiSampleVoiceShown(kMultiSample1Part, voice));
+                IsMultiSampleVoiceShown(Vornak::kMultiSample1Part, voice));
     envelopeRow(modulations.Child<kMultiSample2EnvelopeChild>(), 1001, kMultiSample2EnvelopeSource,
-                IsMultiSampleVoiceShown(kMultiSample2Part, voice));
+                IsMultiSampleVoiceShown(Vornak::kMultiSample2Part, voice));
     envelopeRow(modulations.Child<kLayerAFilterEnvelopeChild>(), 1038, kLayerAFilterEnvelopeSource, true);
     envelopeRow(modulations.Child<kLayerBFilterEnvelopeChild>(), 1075, kLayerBFilterEnvelopeSource, true);
     // A function's next point k of its N is reported as the editor reads
     // every value, normalised (k / (N - 1)), with the position in its segment.
     const auto functionRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t source, std::uint32_t first) {
         auto& clone = cloner.Clone(cloneOf(source));
-        ReportParameter(firstId + first, clone.GetParameter(first));
-        ReportParameter(firstId + first + 1, clone.GetParameter(first + 1));
+        mHost.ReportParameter(firstId + first, clone.GetParameter(first));
+        mHost.ReportParameter(firstId + first + 1, clone.GetParameter(first + 1));
     };
     functionRow(modulations.Child<kFunction1Child>(), 188, kFunction1Source, 18);
     functionRow(modulations.Child<kFunction2Child>(), 539, kFunction2Source, 18);
@@ -434,7 +434,7 @@ void Vornak::ReportDisplayedVoice()
     const auto curveRow = [&](dsp::FunctionTool& curve, std::uint32_t firstId) {
         for (const std::uint32_t p :
              {dsp::FunctionTool::kFeedbackNextPoint, dsp::FunctionTool::kFeedbackPositionInSegment})
-            ReportParameter(firstId + p, curve.GetParameter(p));
+            mHost.ReportParameter(firstId + p, curve.GetParameter(p));
     };
     curveRow(modulations.Child<Modulations::kVeloCurve>(), 1112);
     curveRow(modulations.Child<Modulations::kAtCurve>(), 1138);
@@ -443,17 +443,18 @@ void Vornak::ReportDisplayedVoice()
     curveRow(modulations.Child<Modulations::kMpeCurve>(), 1216);
 }
 
-void Vornak::WriteAuxiliaryDisplays(const dsp::ProcessContext& context)
+bool VornakEditorFeedback::WriteAuxiliaryDisplays(const dsp::ProcessContext& context)
 {
     // Auxiliary outputs 2p and 2p + 1 carry synth part p's display signals
     // while its displayed voice plays the harmonic engine, else silence.
     if (context.auxiliaryOutputs == nullptr)
-        return;
+        return false;
+    bool written = false;
     const std::uint32_t frames = context.frameCount;
     for (std::uint32_t synthPart = 0; synthPart < 2; ++synthPart)
     {
         const dsp::HarmonicOsc* osc = nullptr;
-        SynthEngine& engine = (synthPart == 0 ? GetSynth1() : GetSynth2()).GetEngine();
+        SynthEngine& engine = (synthPart == 0 ? mModules.synth1 : mModules.synth2).GetEngine();
         EngineVariant* voice = DisplayedSynthVoice(engine);
         if (voice != nullptr && EngineType(*voice) == EngineVariant::kHarmonic)
             osc = &voice->Harmonic().Engine();
@@ -467,11 +468,12 @@ void Vornak::WriteAuxiliaryDisplays(const dsp::ProcessContext& context)
             if (copied > 0)
             {
                 std::memcpy(buffer, osc->DisplaySignal(channel), sizeof(float) * copied);
-                mAuxiliaryWritten.store(true, std::memory_order_relaxed);
+                written = true;
             }
             std::memset(buffer + copied, 0, sizeof(float) * (frames - copied));
         }
     }
+    return written;
 }
 } // namespace Processor
 } // namespace Quilvane
