@@ -75,7 +75,7 @@ public:
     controllertest::ParamBytes GetParamData(std::uint32_t id) const { return mModel.ParamData(id); }
     ReservedParamTables& GetReservedTablesForUpdate() const
     {
-        return mModel.HostParamsHost().GetReservedTablesForUpdate(false);
+        return mModel.SlotEngines().ReservedTablesForUpdate(false);
     }
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     std::int32_t setStateFromPresetData(PresetData& data, bool restoreModified) const

@@ -156,11 +156,11 @@ public:
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel->HostParamsHost().SlotEngines().Record(slot); }
     const ReservedParamTables& GetReservedTables(bool alternate) const
     {
-        return mModel->HostParamsHost().GetReservedTablesForUpdate(alternate);
+        return mModel->SlotEngines().ReservedTablesForUpdate(alternate);
     }
     ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
     {
-        return mModel->HostParamsHost().GetReservedTablesForUpdate(alternate);
+        return mModel->SlotEngines().ReservedTablesForUpdate(alternate);
     }
     BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel->HostParamsHost().GetParamInterface(id); }
     PlugInsManager* GetPlugInsManager() const { return mModel->HostParamsHost().GetPlugInsManager(); }

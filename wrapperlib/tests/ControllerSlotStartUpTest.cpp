@@ -99,7 +99,7 @@ public:
     SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
     {
-        return mModel.HostParamsHost().GetReservedTablesForUpdate(alternate);
+        return mModel.SlotEngines().ReservedTablesForUpdate(alternate);
     }
     bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId) const
     {

@@ -1147,7 +1147,7 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
             set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, i);
         }
     controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
-                                 controller->GetReservedTablesForUpdate(false), kSequencer);
+                                 controller->SlotEngines().ReservedTablesForUpdate(false), kSequencer);
     controller->SlotEngines().Record(1).mInstrumentIndex = static_cast<std::int32_t>(kSequencer);
     const auto idOf = [](std::uint32_t index) { return ParamIdInSlot(index, 1); };
 
@@ -1320,8 +1320,8 @@ SlotData AlternateContext(BaseController& controller, std::int32_t slot)
 /** Fills a slot's alternate record with the product instrument's parameters, as a preset load would. */
 bool LoadProductIntoAlternate(BaseController& controller, std::int32_t slot)
 {
-    return controller.CreateParameters(AlternateContext(controller, slot), controller.GetReservedTablesForUpdate(true),
-                                       101);
+    return controller.CreateParameters(AlternateContext(controller, slot),
+                                       controller.SlotEngines().ReservedTablesForUpdate(true), 101);
 }
 
 /** Counts its own destruction (and runs, for jobs). */
@@ -1353,8 +1353,8 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
     ASSERT_NE(alternateCutoff, nullptr);
     ASSERT_NE(alternateCutoff, mainCutoff);
     alternateCutoff->UpdateValue(ParamValue(0.875f), 2, BaseParameter::kNotifyNever);
-    const std::int32_t mainReserved = controller->GetReservedTables(false).mTableC[0][20];
-    controller->GetReservedTablesForUpdate(true).mTableC[0][20] = 4242;
+    const std::int32_t mainReserved = controller->SlotEngines().ReservedTables(false).mTableC[0][20];
+    controller->SlotEngines().ReservedTablesForUpdate(true).mTableC[0][20] = 4242;
     alternate.mTransferValues = {{7u, 0.5f}};
     alternate.mTransferSwapPending = true;
     alternate.mProcessorSwapPending = true;
@@ -1363,8 +1363,8 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
     EXPECT_EQ(controller->HostParams().GetHostParameters().getParameter(kStateCutoff), alternateCutoff);
     EXPECT_EQ(controller->HostParams().GetAlternateHostParameters().getParameter(kStateCutoff), mainCutoff);
     EXPECT_NEAR(controller->getParamNormalized(kStateCutoff), 0.875, 1e-6);
-    EXPECT_EQ(controller->GetReservedTables(false).mTableC[0][20], 4242);
-    EXPECT_EQ(controller->GetReservedTables(true).mTableC[0][20], mainReserved);
+    EXPECT_EQ(controller->SlotEngines().ReservedTables(false).mTableC[0][20], 4242);
+    EXPECT_EQ(controller->SlotEngines().ReservedTables(true).mTableC[0][20], mainReserved);
     // The main record carried the alternate's requests: both were served and cleared.
     EXPECT_EQ(main.mTransferValues, (std::map<std::uint32_t, float>{{7u, 0.5f}}));
     EXPECT_TRUE(alternate.mTransferValues.empty());
@@ -1381,7 +1381,7 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
 
     controller->SwapAlternateSlot(0, true);
     EXPECT_EQ(controller->HostParams().GetHostParameters().getParameter(kStateCutoff), mainCutoff);
-    EXPECT_EQ(controller->GetReservedTables(false).mTableC[0][20], mainReserved);
+    EXPECT_EQ(controller->SlotEngines().ReservedTables(false).mTableC[0][20], mainReserved);
     controller->SwapAlternateSlot(7, true); // no such slot: logged, nothing happens
 }
 
@@ -1507,7 +1507,7 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     EXPECT_TRUE(part2.mParameters.empty());
     EXPECT_EQ(controller->SlotEngines().AlternateRecord(2).mParameters.size(), productParams);
     EXPECT_TRUE(controller->SlotEngines().AlternateRecord(2).mTransferSwapPending);
-    controller->SyncAlternateChangedFlags(2);
+    controller->SlotEngines().SyncAlternateChangedFlags(2);
     controller->SwapAlternateSlot(2, true);
     EXPECT_EQ(part2.mInstrumentIndex, 101);
     EXPECT_EQ(part2.mParameters.size(), productParams);
@@ -1556,7 +1556,7 @@ TEST_F(ControllerState, AlternateSyncClearsTheMarksOfValuesTheMainRecordHoldsUnc
             set(*alternateLevel, entry.mAlternateValue, true);
             set(*mainCutoff, 0.4f, false);
             set(*alternateCutoff, 0.4f, true);
-            controller->SyncAlternateChangedFlags(0);
+            controller->SlotEngines().SyncAlternateChangedFlags(0);
         });
         EXPECT_EQ(alternateLevel->IsTouched(), entry.mAlternateStaysTouched);
         EXPECT_EQ(mainLevel->IsTouched(), entry.mMainTouched);
@@ -1568,9 +1568,9 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
 {
     ControllerPtr controller = Initialised();
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
-    const std::int32_t mainPresetLoading = controller->GetReservedTables(false).mTableA[0][4];
+    const std::int32_t mainPresetLoading = controller->SlotEngines().ReservedTables(false).mTableA[0][4];
     ASSERT_NE(mainPresetLoading, -1);
-    controller->GetReservedTablesForUpdate(true).mTableA[0][4] = 4242;
+    controller->SlotEngines().ReservedTablesForUpdate(true).mTableA[0][4] = 4242;
     BaseParameter* mainCutoff = controller->HostParams().GetHostParameters().getParameter(kStateCutoff);
     BaseParameter* alternateCutoff = controller->HostParams().GetAlternateHostParameters().getParameter(kStateCutoff);
     ASSERT_NE(alternateCutoff, mainCutoff);
@@ -1578,7 +1578,7 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     const ParamNameToId partName = controller->GetFunParamNameToId(1);
     EXPECT_EQ(partName("Cutoff"), kInvalidParamId);
     ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
-                                             controller->GetReservedTablesForUpdate(false), 101));
+                                             controller->SlotEngines().ReservedTablesForUpdate(false), 101));
     EXPECT_EQ(partName("Cutoff"), 1000000u + kStateCutoff);
 
     struct Seen
@@ -1649,7 +1649,7 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
     } restore{descriptors};
     // A part slot holds the product instrument in its main record too: both records must agree.
     ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
-                                             controller->GetReservedTablesForUpdate(false), 101));
+                                             controller->SlotEngines().ReservedTablesForUpdate(false), 101));
     const struct
     {
         std::int32_t mSlot;
@@ -1675,7 +1675,7 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
             });
         }
         static_cast<StateRestoringController&>(*controller).SetRestoringState(entry.mRestoring);
-        CallOnMessageThread([&] { controller->SyncAlternateChangedFlags(entry.mSlot); });
+        CallOnMessageThread([&] { controller->SlotEngines().SyncAlternateChangedFlags(entry.mSlot); });
         static_cast<StateRestoringController&>(*controller).SetRestoringState(false);
         EXPECT_NEAR(alternate(kStateCutoff)->getNormalized(), 0.3, 1e-6);
         EXPECT_NEAR(alternate(kStateLevel)->getNormalized(), entry.mLevelReapplied ? 0.3 : 0.9, 1e-6);

@@ -149,7 +149,7 @@ public:
     SlotData GetRecordContext(std::int32_t slot, bool alternate) const { return mModel.RecordContext(slot, alternate); }
     ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
     {
-        return mModel.HostParamsHost().GetReservedTablesForUpdate(alternate);
+        return mModel.SlotEngines().ReservedTablesForUpdate(alternate);
     }
     bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId) const
     {

@@ -343,7 +343,7 @@ public:
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) const { return mModel.AlternateSlotRecord(slot); }
     const ReservedParamTables& GetReservedTables(bool alternate) const
     {
-        return mModel.HostParamsHost().GetReservedTablesForUpdate(alternate);
+        return mModel.SlotEngines().ReservedTablesForUpdate(alternate);
     }
     void ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const
     {

@@ -339,17 +339,17 @@ std::optional<float> BaseController::GetParamFloatInContext(std::uint32_t id, co
 
 bool BaseController::GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
-    return LookupReserved(mReserved[GetParameterSetSelector()].mTableA, kind, slot, id);
+    return LookupReserved(mSlotEngines->ReservedTablesInUse().mTableA, kind, slot, id);
 }
 
 bool BaseController::GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
-    return LookupReserved(mReserved[GetParameterSetSelector()].mTableB, kind, slot, id);
+    return LookupReserved(mSlotEngines->ReservedTablesInUse().mTableB, kind, slot, id);
 }
 
 bool BaseController::GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
-    return LookupReserved(mReserved[GetParameterSetSelector()].mTableC, kind, slot, id);
+    return LookupReserved(mSlotEngines->ReservedTablesInUse().mTableC, kind, slot, id);
 }
 
 void BaseController::SetReservedInternalFloat(std::int32_t kind, float value)

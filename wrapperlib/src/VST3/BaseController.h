@@ -752,7 +752,6 @@ public:
         preferences.SetValue(key, value);
         return preferences.Save();
     }
-    const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
     std::uint32_t GetPanicParamId() const { return mLifecycle->Facts().mPanicParamId; }
     const std::string& GetChosenControllerName() const { return mLifecycle->Facts().mChosenControllerName; }
     std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
@@ -891,9 +890,6 @@ public:
     /** Exchanges a slot's main and alternate records (with swapRecords) and performs the
         processor and transfer swaps the main record requests. Message thread. */
     void SwapAlternateSlot(std::int32_t slot, bool swapRecords);
-    /** After a load into the alternate records of a slot holding the same instrument:
-        brings the alternate host-side values into line. */
-    void SyncAlternateChangedFlags(std::int32_t slot);
     /** Replaces what depends on a slot's instrument (parameters, reserved ids, preferences
         folder, actions, mappings, engine) for instrument `instrumentIndex`; the preset
         loader's thread. Only slot 0 (with an engine cache) and parts 1 and 2 are reloaded. */
@@ -905,8 +901,6 @@ public:
     };
     /** Reads an instrument's parameter description once per process. */
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
-    /** Saves and unloads the main record of a slot before its alternate takes over. */
-    void PrepareSlotSwap(std::int32_t slot);
 
     // ---- Message-thread operations of the message listener
     void HandleRestoreMidiConfig();
@@ -922,9 +916,6 @@ public:
         A repeated call for the instrument the slot holds changes nothing. Always true; an
         instrument without descriptors throws std::out_of_range. */
     bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
-    /** The MIDI helper entries (slot 0) of the current or alternate reserved record. */
-    const ReservedParamTables& GetReservedTables(bool alternate) const { return mReserved[alternate ? 1 : 0]; }
-    ReservedParamTables& GetReservedTablesForUpdate(bool alternate) override { return mReserved[alternate ? 1 : 0]; }
     /** Releases the host's parameters and buses and the edit controller, and leaves the
         process-wide list of live controllers (the last one shuts the GUI library down). */
     void ReleaseHostParameters() override;
@@ -1020,7 +1011,6 @@ protected:
     /** Per slot: whether its editor is on screen (read by processing-side code). */
     std::array<std::atomic<bool>, kSlotCount> mSlotGuiVisible{};
     InstrumentParamDescProxy mDescriptorProxy;
-    std::array<ReservedParamTables, 2> mReserved;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     std::int32_t mProductIndex = kProductIndex;
     NKSHostNotifier mNKSNotifier;

@@ -3,6 +3,7 @@
 // values that hardware encoders and buttons send to them.
 
 #include "VST3/BaseController.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -64,17 +65,17 @@ ParameterDescriptor& BaseController::DescriptorOfSlotParam(std::uint32_t id)
 
 std::optional<std::uint32_t> BaseController::GetGeneralParamId(std::int32_t index, std::int32_t slot) const
 {
-    return Lookup(mReserved[GetParameterSetSelector()].mTableA, index, slot);
+    return Lookup(mSlotEngines->ReservedTablesInUse().mTableA, index, slot);
 }
 
 std::optional<std::uint32_t> BaseController::GetReservedVstParamId(std::int32_t index, std::int32_t slot) const
 {
-    return Lookup(mReserved[GetParameterSetSelector()].mTableB, index, slot);
+    return Lookup(mSlotEngines->ReservedTablesInUse().mTableB, index, slot);
 }
 
 std::optional<std::uint32_t> BaseController::GetReservedInternalParamId(std::int32_t index, std::int32_t slot) const
 {
-    return Lookup(mReserved[GetParameterSetSelector()].mTableC, index, slot);
+    return Lookup(mSlotEngines->ReservedTablesInUse().mTableC, index, slot);
 }
 
 std::optional<std::uint32_t> BaseController::GetReservedParamId(const std::string& name) const

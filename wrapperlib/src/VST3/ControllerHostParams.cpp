@@ -503,7 +503,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     if (mLifecycle.Facts().mHostKind == HostDetection::kKindFruityLoops)
     {
         const auto isHelperOf = [&](std::size_t kind) {
-            for (const MidiHelperEntry& entry : mHost.GetReservedTablesForUpdate(false).mMidiHelpers[kind])
+            for (const MidiHelperEntry& entry : mHost.SlotEngines().ReservedTables(false).mMidiHelpers[kind])
                 if (entry.mPresent && entry.mIndex == id)
                     return true;
             return false;
@@ -742,7 +742,7 @@ bool ControllerHostParams::IsMidiHelperParam(std::uint32_t id) const
 {
     if (id == kInvalidParamId || SlotOfParamId(id) >= kReservedSlotCount)
         return false;
-    const ReservedParamTables& tables = mHost.GetReservedTablesForUpdate(mHost.SlotEngines().ParameterSetInUse() != 0);
+    const ReservedParamTables& tables = mHost.SlotEngines().ReservedTablesInUse();
     for (const auto& kind : tables.MidiHelpersOf(SlotOfParamId(id)))
         for (const MidiHelperEntry& entry : kind)
             if (entry.mPresent && entry.mIndex == id)

@@ -57,6 +57,16 @@ constexpr auto kSwapTimeout = std::chrono::microseconds(500000);
 /** Timer 0 of the message listener releases finished swaps. */
 constexpr int kSwapTimerId = 0;
 constexpr int kSwapTimerMs = 10;
+
+/** Exchanges one slot's row of every reserved table between the main and alternate records. */
+void SwapReservedRows(ReservedParamTables& main, ReservedParamTables& alternate, std::size_t slot)
+{
+    std::swap(main.mTableA[slot], alternate.mTableA[slot]);
+    std::swap(main.mTableB[slot], alternate.mTableB[slot]);
+    std::swap(main.mTableC[slot], alternate.mTableC[slot]);
+    std::swap(main.mValues[slot], alternate.mValues[slot]);
+    std::swap(main.MidiHelpersOf(slot), alternate.MidiHelpersOf(slot));
+}
 /** The slots a swap request names. */
 constexpr std::uint32_t kSwapSlots = 3;
 
@@ -191,6 +201,136 @@ void ControllerSlotEngines::ReleaseSlotParameters()
             record.mPolyLimiter->SetInstrument(0, 0);
         record.mInstrumentIndex = 0;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The exchange of a slot's main and alternate records
+
+bool ControllerSlotEngines::InstrumentChangesAtSwap(std::int32_t slot) const
+{
+    const auto s = static_cast<std::size_t>(slot);
+    return mSlots[s].mInstrumentIndex != mAlternateSlots[s].mInstrumentIndex;
+}
+
+void ControllerSlotEngines::SettleBeforeExchange(std::int32_t slot, bool instrumentChanges)
+{
+    SlotRecord& main = Record(slot);
+    if (!instrumentChanges)
+    {
+        if (slot != 0)
+        {
+            for (const std::unique_ptr<ISlotJob>& job : main.mPendingSampleJobs)
+                if (job != nullptr)
+                    job->Run();
+            main.mPendingSampleJobs.clear();
+        }
+    }
+    else
+        PrepareSwap(slot);
+    if (slot != 0)
+    {
+        DestroyLastFirst(main.mPendingJobs);
+        for (std::unique_ptr<ISlotJob>& job : main.mOwnedJobs)
+            job.reset();
+    }
+}
+
+void ControllerSlotEngines::PrepareSwap(std::int32_t slot)
+{
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
+        return;
+    SlotRecord& main = Record(slot);
+    if (main.mInstrumentIndex != 0)
+        main.mPreferences.Save();
+    // The slot's views belong to the instrument that leaves.
+    main.mInstrumentUI.reset();
+    for (std::size_t list = 1; list < main.mActionLists.size(); ++list)
+    {
+        DestroyLastFirst(main.mActionLists[list]);
+        std::swap(main.mActionLists[list], AlternateRecord(slot).mActionLists[list]);
+    }
+}
+
+void ControllerSlotEngines::ExchangeRecords(std::int32_t slot)
+{
+    // Listeners are registered by id in one registry that both parameter sets share:
+    // the registrations made on the alternate set already belong to the main ids.
+    SwapReservedRows(mReserved[0], mReserved[1], static_cast<std::size_t>(slot));
+    SlotRecord& main = Record(slot);
+    SlotRecord& alternate = AlternateRecord(slot);
+    std::swap(main.mInternalParameters, alternate.mInternalParameters);
+    std::swap(main.mParameters, alternate.mParameters);
+    if (slot != 0)
+    {
+        std::swap(main.mActionLists[0], alternate.mActionLists[0]);
+        std::swap(main.mOwnedActions, alternate.mOwnedActions);
+        std::swap(main.mPreferences, alternate.mPreferences);
+    }
+    std::swap(main.mInstrumentIndex, alternate.mInstrumentIndex);
+    std::swap(main.mProcessorSwapPending, alternate.mProcessorSwapPending);
+    std::swap(main.mTransferSwapPending, alternate.mTransferSwapPending);
+}
+
+bool ControllerSlotEngines::TakeProcessorSwapRequest(std::int32_t slot)
+{
+    SlotRecord& main = Record(slot);
+    const bool requested = main.mProcessorSwapPending;
+    main.mProcessorSwapPending = false;
+    return requested;
+}
+
+void ControllerSlotEngines::RequestProcessorSwap(std::int32_t slot)
+{
+    Record(slot).mProcessorSwapPending = true;
+}
+
+void ControllerSlotEngines::ExchangeTransferValuesOnRequest(std::int32_t slot)
+{
+    SlotRecord& main = Record(slot);
+    if (!main.mTransferSwapPending)
+        return;
+    main.mTransferSwapPending = false;
+    std::swap(main.mTransferValues, AlternateRecord(slot).mTransferValues);
+}
+
+void ControllerSlotEngines::SyncAlternateChangedFlags(std::int32_t slot)
+{
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
+        return;
+    const auto s = static_cast<std::size_t>(slot);
+    const std::int32_t instrument = mAlternateSlots[s].mInstrumentIndex;
+    if (instrument == 0 || instrument != mSlots[s].mInstrumentIndex)
+        return;
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
+    if (set == nullptr)
+        return;
+    const SlotData mainContext = RecordContext(slot, false);
+    const SlotData alternateContext = RecordContext(slot, true);
+    const auto find = [slot](std::uint32_t slotFreeId, const SlotData& context) {
+        return WrapperLib::FindParamInterface(ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)), context);
+    };
+    // Parameters loaded only when changed: an alternate value that the main record already
+    // holds, unchanged since its own load, is no change. Its mark is cleared so that the
+    // broadcast after the swap leaves the parameter out.
+    for (const std::uint32_t slotFreeId : set->mOptimizeLoadParams)
+    {
+        BaseParameter* main = find(slotFreeId, mainContext);
+        BaseParameter* alternate = find(slotFreeId, alternateContext);
+        if (main != nullptr && alternate != nullptr && !main->IsTouched() && main->GetValue() == alternate->GetValue())
+            alternate->SetTouched(false);
+    }
+    // A preset does not carry the parameters saved nowhere or only in the state: the store hook
+    // runs again with each one's own value, which refreshes what the host side shows of the
+    // alternate set. The state-only ones are left to a state being restored, which sets them.
+    const auto reapply = [&](const std::vector<std::uint32_t>& list) {
+        for (const std::uint32_t slotFreeId : list)
+            if (BaseParameter* parameter = find(slotFreeId, alternateContext))
+                parameter->SetValue(parameter->GetValue(), 0);
+    };
+    reapply(set->mUnsavedParams);
+    if (!mRecords.mApplyingPresetData)
+        reapply(set->mStateOnlyParams);
 }
 
 PolyLimiter* ControllerSlotEngines::GetPolyLimiter(std::int32_t slot)

@@ -7,9 +7,12 @@
 // and the audio side (ControllerProcessing.h): the mixer, the per-block swap
 // record, the scratch copies of the inputs and the flags the two threads share.
 // Readers see the records as a const array; an edit takes one slot's record.
+// It owns the reserved tables of both sets too (the ids each slot's reserved
+// names resolve to), which change sides with the records.
 // BaseController keeps the methods the host and the product call by name; its
 // other callers use this class (BaseController::SlotEngines()).
 
+#include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 
 #include <array>
@@ -118,6 +121,42 @@ public:
         instrument, limiter cleared). */
     void ReleaseSlotParameters();
 
+    /** The reserved tables of the main or the alternate set, and of the set this thread works on. */
+    const ReservedParamTables& ReservedTables(bool alternate) const { return mReserved[alternate ? 1 : 0]; }
+    ReservedParamTables& ReservedTablesForUpdate(bool alternate) { return mReserved[alternate ? 1 : 0]; }
+    const ReservedParamTables& ReservedTablesInUse() const { return ReservedTables(ParameterSetInUse() != 0); }
+
+    /** Whether the values of slot 0 to 2 (in the set in use) still wait for their broadcast to
+        the listeners; marked when one is asked for, cleared when it starts. */
+    bool ValuesBroadcastPending(std::int32_t slot) const { return RecordInUse(slot).mValuesBroadcastPending; }
+    void MarkValuesBroadcastPending(std::int32_t slot) { RecordInUse(slot).mValuesBroadcastPending = true; }
+    void ClearValuesBroadcastPending(std::int32_t slot) { RecordInUse(slot).mValuesBroadcastPending = false; }
+
+    // The exchange of a slot's main and alternate records (message thread)
+    /** Whether the alternate record of slot 0 to 2 holds another instrument than the main one. */
+    bool InstrumentChangesAtSwap(std::int32_t slot) const;
+    /** Readies a slot's main record for the exchange: with the same instrument coming in, a
+        part runs its pending sample work; with another, the leaving instrument is unloaded
+        (PrepareSwap). A part's pending and owned jobs go in either case. */
+    void SettleBeforeExchange(std::int32_t slot, bool instrumentChanges);
+    /** Saves the preferences of the instrument that leaves slot 0 to 2 (if any), drops the
+        slot's views and hands its action lists past the first to the alternate record (the main
+        record's own are destroyed, last first). */
+    void PrepareSwap(std::int32_t slot);
+    /** Exchanges the reserved rows, the parameters, the instruments and the swap requests of a
+        slot's main and alternate records; for a part also its first action list, owned actions
+        and preferences. */
+    void ExchangeRecords(std::int32_t slot);
+    /** Takes the engine exchange the main record of a slot asks for (false when none). */
+    bool TakeProcessorSwapRequest(std::int32_t slot);
+    /** Asks again for an engine exchange that could not be done (it is still owed). */
+    void RequestProcessorSwap(std::int32_t slot);
+    /** Exchanges the transfer values of a slot's records when the main record asks for it. */
+    void ExchangeTransferValuesOnRequest(std::int32_t slot);
+    /** After a load into the alternate records of a slot holding the same instrument:
+        brings the alternate host-side values into line. */
+    void SyncAlternateChangedFlags(std::int32_t slot);
+
     ControllerProcessing& GetProcessing() { return *mProcessing; }
     const ControllerProcessing& GetProcessing() const { return *mProcessing; }
 
@@ -151,6 +190,8 @@ private:
     Records mRecords;
     std::array<SlotRecord, kSlots> mSlots;
     std::array<SlotRecord, kSlots> mAlternateSlots;
+    /** The reserved tables of the main (0) and the alternate (1) set. */
+    std::array<ReservedParamTables, 2> mReserved;
     /** The look-up tables and flags the slot contexts share. */
     ParamLookupRecord mLookup;
     /** Owned. A plain pointer keeps this header free of the processing side's headers. */

@@ -12,6 +12,7 @@
 #include "Params/ParamIds.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifetime.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/StandaloneHostPort.h"
@@ -25,6 +26,7 @@
 #include "Preset/PresetManager.h"
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -304,8 +306,8 @@ void BaseController::NotifyParamValues(std::int32_t slot, std::int32_t mode, con
         mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
     }
     const SlotData context = mSlotEngines->Context(slot);
-    SlotRecord& record = *context.mSlot;
-    record.mValuesBroadcastPending = false;
+    const SlotRecord& record = *context.mSlot;
+    mSlotEngines->ClearValuesBroadcastPending(slot);
     const ParameterDescriptors* set = record.mInstrumentIndex != 0
                                           ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
                                                 static_cast<std::uint32_t>(record.mInstrumentIndex))
@@ -364,13 +366,11 @@ void BaseController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode,
 {
     for (std::int32_t s = 0; s < kSlotCount; ++s)
         if (slot == 0 || s == slot)
-            mSlotEngines->RecordInUse(s).mValuesBroadcastPending = true;
+            mSlotEngines->MarkValuesBroadcastPending(s);
     for (std::int32_t s = 0; s < kSlotCount; ++s)
-    {
-        SlotRecord& record = mSlotEngines->RecordInUse(s);
-        if (record.mValuesBroadcastPending && record.mInstrumentIndex != 0)
+        if (mSlotEngines->ValuesBroadcastPending(s) &&
+            std::as_const(*mSlotEngines).RecordInUse(s).mInstrumentIndex != 0)
             NotifyAllParamValues(s, mode, callback);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -379,7 +379,8 @@ void BaseController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode,
 
 void BaseController::CreateParameters(const SlotData& context, std::int32_t instrumentIndex)
 {
-    CreateParameters(context, mReserved[context.mAlternate ? 1 : 0], static_cast<std::uint32_t>(instrumentIndex));
+    CreateParameters(context, mSlotEngines->ReservedTablesForUpdate(context.mAlternate),
+                     static_cast<std::uint32_t>(instrumentIndex));
 }
 
 std::vector<ParameterGroup> BaseController::GetParameterGroups()

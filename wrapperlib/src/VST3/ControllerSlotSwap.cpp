@@ -41,26 +41,9 @@ constexpr std::int32_t kAlternateLoadMode = 1;
 /** The host's bypass bit in a descriptor's host flag word. */
 constexpr std::int32_t kVstBypassFlag = 0x10000;
 
-template <class T>
-void DestroyBackToFront(std::vector<std::unique_ptr<T>>& objects)
-{
-    while (!objects.empty())
-        objects.pop_back();
-}
-
 bool HasEngineCache(const PlugInsManager* manager)
 {
     return manager != nullptr && manager->GetCacheCapacity() > 0;
-}
-
-/** Exchanges one slot's row of every reserved table between the main and alternate records. */
-void SwapReservedRows(ReservedParamTables& main, ReservedParamTables& alternate, std::size_t slot)
-{
-    std::swap(main.mTableA[slot], alternate.mTableA[slot]);
-    std::swap(main.mTableB[slot], alternate.mTableB[slot]);
-    std::swap(main.mTableC[slot], alternate.mTableC[slot]);
-    std::swap(main.mValues[slot], alternate.mValues[slot]);
-    std::swap(main.MidiHelpersOf(slot), alternate.MidiHelpersOf(slot));
 }
 
 bool IsReadable(const std::string& path)
@@ -134,14 +117,6 @@ void BuildPartMidiHelperTable(ReservedParamTables::MidiHelperTable& table, std::
         }
 }
 
-/** Runs the pending sample work of a slot (kept instrument) and forgets it. */
-void RunPendingSampleJobs(SlotRecord& record)
-{
-    for (const std::unique_ptr<ISlotJob>& job : record.mPendingSampleJobs)
-        if (job != nullptr)
-            job->Run();
-    record.mPendingSampleJobs.clear();
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -155,8 +130,6 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         return;
     }
     const auto s = static_cast<std::size_t>(slot);
-    SlotRecord& main = mSlotEngines->Record(slot);
-    SlotRecord& alternate = mSlotEngines->AlternateRecord(slot);
     const bool cacheExchangesEngines = HasEngineCache(mPlugInsManager.get()) && mPlugInsManager->GetEngineCacheFlag();
 
     if (slot == 0 && mProcessDataManager != nullptr)
@@ -164,38 +137,11 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
 
     if (swapRecords)
     {
-        const bool instrumentChanges = main.mInstrumentIndex != alternate.mInstrumentIndex;
-        if (!instrumentChanges)
-        {
-            if (slot != 0)
-                RunPendingSampleJobs(main);
-        }
-        else
-        {
-            if (mParamMappingMgr != nullptr)
-                mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
-            PrepareSlotSwap(slot);
-        }
-        if (slot != 0)
-        {
-            DestroyBackToFront(main.mPendingJobs);
-            for (std::unique_ptr<ISlotJob>& job : main.mOwnedJobs)
-                job.reset();
-        }
-        // Listeners are registered by id in one registry that both parameter sets share:
-        // the registrations made on the alternate set already belong to the main ids.
-        SwapReservedRows(mReserved[0], mReserved[1], s);
-        std::swap(main.mInternalParameters, alternate.mInternalParameters);
-        std::swap(main.mParameters, alternate.mParameters);
-        if (slot != 0)
-        {
-            std::swap(main.mActionLists[0], alternate.mActionLists[0]);
-            std::swap(main.mOwnedActions, alternate.mOwnedActions);
-            std::swap(main.mPreferences, alternate.mPreferences);
-        }
-        std::swap(main.mInstrumentIndex, alternate.mInstrumentIndex);
-        std::swap(main.mProcessorSwapPending, alternate.mProcessorSwapPending);
-        std::swap(main.mTransferSwapPending, alternate.mTransferSwapPending);
+        const bool instrumentChanges = mSlotEngines->InstrumentChangesAtSwap(slot);
+        if (instrumentChanges && mParamMappingMgr != nullptr)
+            mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
+        mSlotEngines->SettleBeforeExchange(slot, instrumentChanges);
+        mSlotEngines->ExchangeRecords(slot);
         if (slot == 0)
             std::swap(HostParams().GetHostParameters(), HostParams().GetAlternateHostParameters());
         // The mappings built for the incoming instrument go live with its parameters, and so
@@ -207,9 +153,8 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         HandOverSamplesManager(slot);
     }
 
-    if (main.mProcessorSwapPending)
+    if (mSlotEngines->TakeProcessorSwapRequest(slot))
     {
-        main.mProcessorSwapPending = false;
         if (mPlugInsManager != nullptr && s < mPlugInsManager->GetSlotCount())
         {
             std::vector<SlotEntry>& mains = mPlugInsManager->GetMainSlots();
@@ -230,7 +175,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
                 else
                 {
                     // Both engines stay where they are; the exchange is still owed.
-                    main.mProcessorSwapPending = true;
+                    mSlotEngines->RequestProcessorSwap(slot);
                     CLog::LogParts("internal", CLog::kError, "SwapAlternateSlot: engine of slot ", slot,
                                    " not exchanged");
                 }
@@ -242,7 +187,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
                 // streams rather than leaving the rest of the swap undone.
                 try
                 {
-                    mStateStore->BindSlotStreams(main.mInstrumentIndex, slot);
+                    mStateStore->BindSlotStreams(mSlotEngines->Slots()[s].mInstrumentIndex, slot);
                 }
                 catch (const std::exception& error)
                 {
@@ -256,70 +201,10 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
     {
         if (mProcessDataManager != nullptr)
             mProcessDataManager->FlushSlot(static_cast<std::uint32_t>(slot), false);
-        SetSlotActive(slot, main.mInstrumentIndex);
+        SetSlotActive(slot, mSlotEngines->Slots()[s].mInstrumentIndex);
     }
 
-    if (main.mTransferSwapPending)
-    {
-        main.mTransferSwapPending = false;
-        std::swap(main.mTransferValues, alternate.mTransferValues);
-    }
-}
-
-void BaseController::SyncAlternateChangedFlags(std::int32_t slot)
-{
-    if (slot < 0 || slot >= kSlotCount)
-        return;
-    const auto s = static_cast<std::size_t>(slot);
-    const std::int32_t instrument = mSlotEngines->AlternateSlots()[s].mInstrumentIndex;
-    if (instrument == 0 || instrument != mSlotEngines->Slots()[s].mInstrumentIndex)
-        return;
-    const ParameterDescriptors* set =
-        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
-    if (set == nullptr)
-        return;
-    const SlotData mainContext = mSlotEngines->RecordContext(slot, false);
-    const SlotData alternateContext = mSlotEngines->RecordContext(slot, true);
-    const auto find = [slot](std::uint32_t slotFreeId, const SlotData& context) {
-        return WrapperLib::FindParamInterface(ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)), context);
-    };
-    // Parameters loaded only when changed: an alternate value that the main record already
-    // holds, unchanged since its own load, is no change. Its mark is cleared so that the
-    // broadcast after the swap leaves the parameter out.
-    for (const std::uint32_t slotFreeId : set->mOptimizeLoadParams)
-    {
-        BaseParameter* main = find(slotFreeId, mainContext);
-        BaseParameter* alternate = find(slotFreeId, alternateContext);
-        if (main != nullptr && alternate != nullptr && !main->IsTouched() && main->GetValue() == alternate->GetValue())
-            alternate->SetTouched(false);
-    }
-    // A preset does not carry the parameters saved nowhere or only in the state: the store hook
-    // runs again with each one's own value, which refreshes what the host side shows of the
-    // alternate set. The state-only ones are left to a state being restored, which sets them.
-    const auto reapply = [&](const std::vector<std::uint32_t>& list) {
-        for (const std::uint32_t slotFreeId : list)
-            if (BaseParameter* parameter = find(slotFreeId, alternateContext))
-                parameter->SetValue(parameter->GetValue(), 0);
-    };
-    reapply(set->mUnsavedParams);
-    if (!mApplyingPresetData)
-        reapply(set->mStateOnlyParams);
-}
-
-void BaseController::PrepareSlotSwap(std::int32_t slot)
-{
-    if (slot < 0 || slot >= kSlotCount)
-        return;
-    SlotRecord& main = mSlotEngines->Record(slot);
-    if (main.mInstrumentIndex != 0)
-        main.mPreferences.Save();
-    // The slot's views belong to the instrument that leaves.
-    main.mInstrumentUI.reset();
-    for (std::size_t list = 1; list < main.mActionLists.size(); ++list)
-    {
-        DestroyBackToFront(main.mActionLists[list]);
-        std::swap(main.mActionLists[list], mSlotEngines->AlternateRecord(slot).mActionLists[list]);
-    }
+    mSlotEngines->ExchangeTransferValuesOnRequest(slot);
 }
 
 // ---------------------------------------------------------------------------
@@ -378,7 +263,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     const bool alternateMode = mode == kAlternateLoadMode;
     const SlotData context = mSlotEngines->RecordContext(slot, alternateMode);
     SlotRecord& record = *context.mSlot;
-    ReservedParamTables& reserved = mReserved[alternateMode ? 1 : 0];
+    ReservedParamTables& reserved = mSlotEngines->ReservedTablesForUpdate(alternateMode);
 
     const std::int32_t old = record.mInstrumentIndex;
     const std::int32_t mainOld = mSlotEngines->Slots()[s].mInstrumentIndex;
@@ -437,7 +322,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     if (text.empty())
     {
         for (auto& actions : record.mActionLists)
-            DestroyBackToFront(actions);
+            DestroyLastFirst(actions);
         for (auto& action : record.mOwnedActions)
             action.reset();
     }
@@ -458,7 +343,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         loaded = file.mParsed ? instrumentIndex : 0;
         if (mode == 0 && loaded != mSlotEngines->Slots()[s].mInstrumentIndex)
         {
-            PrepareSlotSwap(slot);
+            mSlotEngines->PrepareSwap(slot);
             if (mPresetManager != nullptr)
             {
                 const bool partsKept =

@@ -18,7 +18,6 @@ class ParamMappingMgr;
 class ParamValue;
 class PlugInsManager;
 class ProcessDataManager;
-struct ReservedParamTables;
 
 /** What the host parameters ask of their controller beyond the face: the slot engines (the
     owner of the slot records), the reserved tables, the managers built at initialisation (null
@@ -33,7 +32,6 @@ public:
 
     /** The slots' records (the alternate set's while a preset loads into it) and engines. */
     virtual ControllerSlotEngines& SlotEngines() = 0;
-    virtual ReservedParamTables& GetReservedTablesForUpdate(bool alternate) = 0;
     virtual InstrumentParamDescProxy& GetDescriptorProxy() = 0;
     virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
     virtual OutputHWManager* GetOutputHWManager() const = 0;
