@@ -8,6 +8,8 @@
 #include "controller/VornakPresetConverter.h"
 
 #include "Params/BaseParameter.h"
+#include "Params/ParamListenerRegistry.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
 
 #include "Resources.h"
@@ -17,6 +19,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <typeinfo>
 
@@ -45,7 +48,13 @@ Steinberg::tresult PLUGIN_API OrvellaController::initialize(Steinberg::FUnknown*
         if (smooth == nullptr || FindParameter(linkedId) == nullptr)
             continue;
         auto follower = std::make_unique<SmoothUnitFollower>(linkedId, *smooth, [this] { RefreshHostTexts(); });
-        WrapperLib::BaseParameter* linked = GetParamInterfaceForSlot(linkedId, follower.get());
+        WrapperLib::BaseParameter* linked = nullptr;
+        {
+            // The message thread's ticks deliver values to the listeners from here on:
+            // a listener joins while they are held.
+            const std::unique_lock<std::mutex> hold = HoldParameterWrites();
+            linked = GetParamInterfaceForSlot(linkedId, follower.get());
+        }
         if (linked == nullptr)
             continue;
         follower->Apply(linked->GetValue().GetFloat() > 0.5f);
@@ -56,6 +65,12 @@ Steinberg::tresult PLUGIN_API OrvellaController::initialize(Steinberg::FUnknown*
 
 Steinberg::tresult PLUGIN_API OrvellaController::terminate()
 {
+    {
+        // The followers leave the listeners before they go, while the ticks are held.
+        const std::unique_lock<std::mutex> hold = HoldParameterWrites();
+        for (const std::unique_ptr<SmoothUnitFollower>& follower : mSmoothUnits)
+            HostParams().GetListenerRegistry().RemoveListener(follower->LinkedId(), follower.get());
+    }
     mSmoothUnits.clear();
     return BaseController::terminate();
 }

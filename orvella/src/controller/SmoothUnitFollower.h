@@ -45,6 +45,8 @@ public:
     void ParamChanged(std::uint32_t id, const WrapperLib::ParamValue& value, std::int32_t changeSource) override;
     /** Gives the smoothing the unit for the switch's state (nothing when it has it). */
     void Apply(bool linked);
+    /** The id of the switch it follows. */
+    std::uint32_t LinkedId() const { return mLinkedId; }
 
 private:
     void handleAsyncUpdate() override;
