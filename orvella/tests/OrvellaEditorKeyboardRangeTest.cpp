@@ -48,6 +48,24 @@ uint32_t Banded()
     return out;
 }
 
+/** A white key of the last played zone under the range band: the zone's tint (the face's
+    highlight at 45 %) under the band's. The sample view marks the zone once the engine has
+    reported the note's zone, which may come before a picture or after it. */
+uint32_t ZonedBanded()
+{
+    constexpr uint32_t kZone = 0xF0A040u;
+    const int zoneAlpha = static_cast<int>(std::lround(255 * 0.45));
+    const int bandAlpha = static_cast<int>(std::lround(255 * 0.15));
+    uint32_t out = 0;
+    for (const int shift : {16, 8, 0})
+    {
+        const int zoned = (Channel(kWhiteKey, shift) * (255 - zoneAlpha) + Channel(kZone, shift) * zoneAlpha) / 255;
+        const int mixed = (zoned * (255 - bandAlpha) + Channel(kForeground, shift) * bandAlpha) / 255;
+        out |= static_cast<uint32_t>(mixed) << shift;
+    }
+    return out;
+}
+
 bool IsWhite(int note)
 {
     const int step = note % 12;
@@ -238,12 +256,13 @@ TEST_F(OrvellaEditorKeyboardRange, AKeyTheHostHoldsIsFilledUntilItsRelease)
     // that colour too); released: the band on the white key again. The keys
     // beside it (both white) stay as they are.
     EXPECT_TRUE(Near(KeyColour(held, 60), kForeground, 6)) << testsupport::Hex(KeyColour(held, 60));
-    EXPECT_TRUE(Near(KeyColour(released, 60), Banded(), 6)) << testsupport::Hex(KeyColour(released, 60));
+    const auto banded = [](uint32_t colour) { return Near(colour, Banded(), 6) || Near(colour, ZonedBanded(), 6); };
+    EXPECT_TRUE(banded(KeyColour(released, 60))) << testsupport::Hex(KeyColour(released, 60));
     const Run* const pictures[] = {&held, &released};
     for (const Run* picture : pictures)
         for (const int beside : {59, 62, 72})
         {
             const uint32_t colour = KeyColour(*picture, beside);
-            EXPECT_TRUE(Near(colour, Banded(), 6)) << beside << ": " << testsupport::Hex(colour);
+            EXPECT_TRUE(banded(colour)) << beside << ": " << testsupport::Hex(colour);
         }
 }
