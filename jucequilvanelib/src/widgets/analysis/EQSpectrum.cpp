@@ -1015,7 +1015,8 @@ void EQSpectrum::BeginGesture(int band)
         if (entry >= 0)
             if (DeclarativeUI::IParameterController* controller = GetParamController(static_cast<std::size_t>(entry)))
             {
-                // Its frequency, level and third value: one gesture of each, open together.
+                // A handle moves up to three of the band's values: each keeps a gesture
+                // open while the drag lasts.
                 controller->BeginJointEdit();
                 mGesture.push_back(entry);
             }
