@@ -11,7 +11,7 @@ from .metrics import (
 )
 from .params import INSERT_TYPES, MOD_DESTINATION_OF, SYNTH_TYPES, attrs, read_params
 from .modulation import KBD_H, keyboard_range
-from .widgets import sample_chooser, small_button, toggle_to_slot, zone_view
+from .widgets import file_browser_tail, sample_chooser, small_button, toggle_to_slot, zone_view
 from .layout import (
     FADER_BAR_W, FADER_W, MASTER_TYPES, cell, common_words, fader_scale, layout_rows, row_height, short_names, take,
     value_texts,
@@ -736,26 +736,7 @@ def wavetable_browser_overlay(w, depth, browser, prefix):
         w.add(depth + 2, "<%s%s/>" % (tag, attrs([
             ("title", browser + suffix), ("x", 0), ("y", 0), ("w", width - 10), ("h", list_h)] + extra + look)))
         w.add(depth + 1, "</zoomablecomponent>")
-    bottom = PAGE_H - 4 * GRID
-    buttons = [("_ImportFile", "Import file...", 2 * GRID), ("_ImportFolder", "Import folder...", 18 * GRID),
-               ("_Close", "Close", WIDTH - 14 * GRID)]
-    for suffix, text, bx in buttons:
-        w.names.add(browser + suffix)
-        w.add(depth + 1, "<button%s/>" % attrs([
-            ("title", browser + suffix), ("x", bx), ("y", bottom), ("w", 12 * GRID), ("h", 22), ("text", text),
-            ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
-            ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]))
-    w.add(depth, "</wavetablebrowser>")
-    navigator = w.unique(browser + " Files")
-    w.add(depth, "<file_navigator%s/>" % attrs([
-        ("title", navigator), ("x", 0), ("y", 0), ("w", 1), ("h", 1), ("visible", "false"),
-        ("wildcard", "*.wav;*.aif;*.aiff")]))
-    for signal, slot, src, dest in (("OpenFileNavigator", "OpenFileBrowser", browser, navigator),
-                                    ("OpenFolderNavigator", "OpenFolderBrowser", browser, navigator),
-                                    ("FileChanged", "AddFile", navigator, browser),
-                                    ("FolderChanged", "AddFolder", navigator, browser)):
-        w.actions.append('<connect signal="%s" src=%s slot="%s" dest=%s/>' % (signal, quoteattr(src), slot,
-                                                                              quoteattr(dest)))
+    file_browser_tail(w, depth, browser, "wavetablebrowser", "_ImportFile", "*.wav;*.aif;*.aiff", "AddFile")
 
 
 def mini_view(w, depth, look, prefix, slot):

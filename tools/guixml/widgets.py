@@ -751,6 +751,31 @@ def impulse_response_view(w, depth, page, width):
                          % (signal, quoteattr(src), slot, quoteattr(dest)))
 
 
+def file_browser_tail(w, depth, browser, tag, import_file, wildcard, add_file):
+    """A file browser's import and close buttons, the end of its `tag`, and the hidden file
+    navigator its imports open, wired both ways (`add_file`: the browser's slot for a chosen file)."""
+    bottom = PAGE_H - 4 * GRID
+    buttons = [(import_file, "Import file...", 2 * GRID), ("_ImportFolder", "Import folder...", 18 * GRID),
+               ("_Close", "Close", WIDTH - 14 * GRID)]
+    for suffix, text, bx in buttons:
+        w.names.add(browser + suffix)
+        w.add(depth + 1, "<button%s/>" % attrs([
+            ("title", browser + suffix), ("x", bx), ("y", bottom), ("w", 12 * GRID), ("h", 22), ("text", text),
+            ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
+            ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]))
+    w.add(depth, "</%s>" % tag)
+    navigator = w.unique(browser + " Files")
+    w.add(depth, "<file_navigator%s/>" % attrs([
+        ("title", navigator), ("x", 0), ("y", 0), ("w", 1), ("h", 1), ("visible", "false"),
+        ("wildcard", wildcard)]))
+    for signal, slot, src, dest in (("OpenFileNavigator", "OpenFileBrowser", browser, navigator),
+                                    ("OpenFolderNavigator", "OpenFolderBrowser", browser, navigator),
+                                    ("FileChanged", add_file, navigator, browser),
+                                    ("FolderChanged", "AddFolder", navigator, browser)):
+        w.actions.append('<connect signal="%s" src=%s slot="%s" dest=%s/>' % (signal, quoteattr(src), slot,
+                                                                              quoteattr(dest)))
+
+
 def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
     """The browser over the whole page, hidden until a chooser opens it."""
     w.names.add(browser)
@@ -800,23 +825,5 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
             ("title", browser + suffix), ("x", 0), ("y", 0), ("w", width - 10), ("h", list_h - 3 * GRID)]
             + extra + look)))
         w.add(depth + 1, "</zoomablecomponent>")
-    bottom = PAGE_H - 4 * GRID
-    buttons = [("_ImportSample", "Import file...", 2 * GRID), ("_ImportFolder", "Import folder...", 18 * GRID),
-               ("_Close", "Close", WIDTH - 14 * GRID)]
-    for suffix, text, bx in buttons:
-        w.names.add(browser + suffix)
-        w.add(depth + 1, "<button%s/>" % attrs([
-            ("title", browser + suffix), ("x", bx), ("y", bottom), ("w", 12 * GRID), ("h", 22), ("text", text),
-            ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
-            ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]))
-    w.add(depth, "</newsamplebrowser>")
-    navigator = w.unique(browser + " Files")
-    w.add(depth, "<file_navigator%s/>" % attrs([
-        ("title", navigator), ("x", 0), ("y", 0), ("w", 1), ("h", 1), ("visible", "false"),
-        ("wildcard", "*.sfz" if instrument else "*.wav;*.aif;*.aiff;*.flac;*.ogg")]))
-    for signal, slot, src, dest in (("OpenFileNavigator", "OpenFileBrowser", browser, navigator),
-                                    ("OpenFolderNavigator", "OpenFolderBrowser", browser, navigator),
-                                    ("FileChanged", "AddSample", navigator, browser),
-                                    ("FolderChanged", "AddFolder", navigator, browser)):
-        w.actions.append('<connect signal="%s" src=%s slot="%s" dest=%s/>' % (signal, quoteattr(src), slot,
-                                                                              quoteattr(dest)))
+    file_browser_tail(w, depth, browser, "newsamplebrowser", "_ImportSample",
+                      "*.sfz" if instrument else "*.wav;*.aif;*.aiff;*.flac;*.ogg", "AddSample")
