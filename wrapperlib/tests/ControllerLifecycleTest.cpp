@@ -116,11 +116,11 @@ public:
     const std::string& GetTemporaryFolder() const { return Lifecycle().Facts().mTemporaryFolder; }
     bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
-        return mModel.MidiHost().GetReservedVstParamId(kind, slot, id);
+        return mModel.SlotEngines().GetReservedVstParamId(kind, slot, id);
     }
     bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
-        return mModel.MidiHost().GetInternalParamId(kind, slot, id);
+        return mModel.SlotEngines().GetInternalParamId(kind, slot, id);
     }
     bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) const
     {

@@ -104,11 +104,11 @@ public:
     }
     bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
-        return mModel.MidiHost().GetReservedVstParamId(kind, slot, id);
+        return mModel.SlotEngines().GetReservedVstParamId(kind, slot, id);
     }
     bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
-        return mModel.MidiHost().GetInternalParamId(kind, slot, id);
+        return mModel.SlotEngines().GetInternalParamId(kind, slot, id);
     }
     bool IsMidiLearnOn() const { return mModel.Face().IsMidiLearnOn(); }
     void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) const

@@ -339,12 +339,12 @@ std::optional<float> BaseController::GetParamFloatInContext(std::uint32_t id, co
 
 bool BaseController::GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
-    return LookupReserved(mSlotEngines->ReservedTablesInUse().mTableA, kind, slot, id);
+    return mSlotEngines->GetInternalParamId(kind, slot, id);
 }
 
 bool BaseController::GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
-    return LookupReserved(mSlotEngines->ReservedTablesInUse().mTableB, kind, slot, id);
+    return mSlotEngines->GetReservedVstParamId(kind, slot, id);
 }
 
 bool BaseController::GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const

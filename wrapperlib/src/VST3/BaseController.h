@@ -550,8 +550,8 @@ public:
     // ---- Parameter model services
     BaseParameter* FindParamInterface(std::uint32_t id, const SlotData& context) const;
     std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context) const;
-    bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
-    bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
+    bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
+    bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
     // ---- Reserved-parameter access (BaseControllerReserved.cpp); tables as
     // above: general (A, 69 names), vst (B, 34) and internal (C, 25); slot 0-2.

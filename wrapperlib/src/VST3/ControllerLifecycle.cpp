@@ -625,10 +625,10 @@ void ControllerLifecycle::RegisterReservedListeners()
     };
     std::uint32_t first = 0;
     for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
-        if (mFaces.mMidi.GetInternalParamId(static_cast<std::int32_t>(kind), 0, first))
+        if (mFaces.mParams.SlotEngines().GetInternalParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableA[kind].mCount);
     for (std::size_t kind = 0; kind < kReservedTableB.size(); ++kind)
-        if (mFaces.mMidi.GetReservedVstParamId(static_cast<std::int32_t>(kind), 0, first))
+        if (mFaces.mParams.SlotEngines().GetReservedVstParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableB[kind].mCount);
     for (std::size_t kind = 1; kind < kReservedTableC.size(); ++kind)
         if (mFaces.mFace.GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))

@@ -401,8 +401,8 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     }
     std::uint32_t browse = kNoParam;
     std::uint32_t filter = kNoParam;
-    mHost.GetReservedVstParamId(kVstBrowsePreset, 0, browse);
-    mHost.GetReservedVstParamId(kVstBrowseFilter, 0, filter);
+    mRecords.mSlotEngines.GetReservedVstParamId(kVstBrowsePreset, 0, browse);
+    mRecords.mSlotEngines.GetReservedVstParamId(kVstBrowseFilter, 0, filter);
     if (assigned->mParamId == browse || assigned->mParamId == filter)
         if (VstParam* helper = mFace.HostParams().GetHostParameters().getParameter(id))
             helper->SetNormalizedAndMirror(0.5); // an encoder's next step changes it again
@@ -462,7 +462,7 @@ std::optional<std::int32_t> ControllerMidiControl::ProgramChangeChannel(std::uin
         static_cast<std::uint32_t>(mRecords.mSlotEngines.Slots()[0].mInstrumentIndex));
     if (set == nullptr || SlotOfParamId(id) != 0 || IsInternalParamId(id) || id >= set->GetVstParamCount() ||
         (set->GetDescriptor(id).mVstFlags & ParameterDescriptor::kVstIsProgramChange) == 0 ||
-        !mHost.GetReservedVstParamId(kVstProgramChange, 0, first) || id < first)
+        !mRecords.mSlotEngines.GetReservedVstParamId(kVstProgramChange, 0, first) || id < first)
         return std::nullopt;
     return static_cast<std::int32_t>(id - first);
 }
@@ -923,7 +923,7 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
 
     const auto id = static_cast<std::uint32_t>(paramId);
     std::uint32_t assignMode = kNoParam;
-    const bool hasAssignMode = mHost.GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
+    const bool hasAssignMode = mRecords.mSlotEngines.GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
     if (hasAssignMode && assignMode == id)
         return;
     // While the macro assignment is on, the selected control fills the edited macro's next

@@ -203,6 +203,16 @@ void ControllerSlotEngines::ReleaseSlotParameters()
     }
 }
 
+bool ControllerSlotEngines::GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+{
+    return LookupReserved(ReservedTablesInUse().mTableA, kind, slot, id);
+}
+
+bool ControllerSlotEngines::GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+{
+    return LookupReserved(ReservedTablesInUse().mTableB, kind, slot, id);
+}
+
 // ---------------------------------------------------------------------------
 // The exchange of a slot's main and alternate records
 

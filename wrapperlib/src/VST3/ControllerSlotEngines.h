@@ -8,10 +8,12 @@
 // record, the scratch copies of the inputs and the flags the two threads share.
 // Readers see the records as a const array; an edit takes one slot's record.
 // It owns the reserved tables of both sets too (the ids each slot's reserved
-// names resolve to), which change sides with the records.
+// names resolve to), which change sides with the records, and answers the
+// look-ups of those ids by kind (IReservedIds).
 // BaseController keeps the methods the host and the product call by name; its
 // other callers use this class (BaseController::SlotEngines()).
 
+#include "VST3/IReservedIds.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 
@@ -59,7 +61,7 @@ protected:
     ~ISlotEngineHooks() = default;
 };
 
-class ControllerSlotEngines
+class ControllerSlotEngines final : public IReservedIds
 {
 public:
     /** The controller's slots (IControllerFace::kSlotCount). */
@@ -125,6 +127,8 @@ public:
     const ReservedParamTables& ReservedTables(bool alternate) const { return mReserved[alternate ? 1 : 0]; }
     ReservedParamTables& ReservedTablesForUpdate(bool alternate) { return mReserved[alternate ? 1 : 0]; }
     const ReservedParamTables& ReservedTablesInUse() const { return ReservedTables(ParameterSetInUse() != 0); }
+    bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
+    bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
 
     /** Whether the values of slot 0 to 2 (in the set in use) still wait for their broadcast to
         the listeners; marked when one is asked for, cleared when it starts. */

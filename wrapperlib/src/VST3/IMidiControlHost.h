@@ -6,13 +6,11 @@
 
 namespace Quilvane::WrapperLib
 {
-/** What the MIDI control asks of its controller beyond the face: the reserved ids of the
-    general and host tables and which thread is calling. */
+/** What the MIDI control asks of its controller beyond the face: which thread is calling
+    (the reserved ids it looks up are the slot engines', IReservedIds.h). */
 class IMidiControlHost
 {
 public:
-    virtual bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const = 0;
-    virtual bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const = 0;
     virtual bool IsMessageThread() const = 0;
 
 protected:
