@@ -311,8 +311,8 @@ TEST_F(OrvellaProduct, ActionsXmlBuildsTheReleaseLinkThatFollowsItsSwitches)
 {
     ControllerPtr controller(new Vornak::OrvellaController());
     ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
-    ASSERT_EQ(controller->GetSlotActions().size(), 1u);
-    auto* link = dynamic_cast<Vornak::NaturalReleaseLinkConverter*>(controller->GetSlotActions()[0].get());
+    ASSERT_EQ(controller->Lifecycle().SlotActions().size(), 1u);
+    auto* link = dynamic_cast<Vornak::NaturalReleaseLinkConverter*>(controller->Lifecycle().SlotActions()[0].get());
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->GetUiLinkId(), 2u);
     EXPECT_EQ(link->GetAudioLinkId(), 3u);
@@ -341,7 +341,7 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
     const SlotData context = controller->SlotEngines().Context(0);
     JuceQuilvaneLib::DeclarativeUI::SShared shared;
     shared.mStringConstants["UI_LINK"] = "Release Link UI";
-    const ParamNameToId nameToId = controller->GetFunParamNameToId(0);
+    const ParamNameToId nameToId = controller->SlotEngines().ParamNameToIdOf(0);
 
     WithNode("<other_action/>", [&](const rapidxml::xml_node<>& node) {
         EXPECT_EQ(controller->CreateProductAction(controller.get(), context, node, shared, nameToId), nullptr);

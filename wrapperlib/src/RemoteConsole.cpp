@@ -19,9 +19,9 @@ RemoteController::Parts ConsolePartsOf(BaseController& controller)
     return {owner,
             &controller.StandaloneHost(),
             owner,
-            &controller.GetPerformanceManager(),
+            &controller.Lifecycle().Performance(),
             &controller.SlotEngines(),
-            &controller.GetEngineCacheSettings(),
+            &controller.SlotEngines().GetEngineCacheSettings(),
             controller.GetCommonNoteParamBase(),
             [owner] { return owner->GetRootView(); }};
 }

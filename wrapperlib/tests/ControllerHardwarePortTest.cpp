@@ -105,7 +105,7 @@ public:
     controllertest::ParamBytes GetParamData(std::uint32_t id) const { return mModel.ParamData(id); }
     bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) const
     {
-        return mModel.PresetManagerHost().GetSlotPreferenceValue(slot, key, value);
+        return mModel.SlotEngines().GetSlotPreferenceValue(slot, key, value);
     }
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     const std::string& GetControllersXML() const { return mModel.LifecycleHost().GetControllersXML(); }
@@ -127,12 +127,12 @@ public:
     bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                float& contributions) const
     {
-        return mModel.ProcessData().GetMappingDestination(paramId, value, destination, contributions);
+        return mModel.ProcessData().MappingQueries().GetMappingDestination(paramId, value, destination, contributions);
     }
     void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
                              std::vector<std::pair<std::uint32_t, float>>& pairs) const
     {
-        mModel.ProcessData().CollectMappedValues(slot, paramId, value, pairs);
+        mModel.ProcessData().MappingQueries().CollectMappedValues(slot, paramId, value, pairs);
     }
     void SetDelayedCall(std::function<void(int, std::function<void()>)> call) const
     {

@@ -108,7 +108,7 @@ public:
     }
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
-        return mModel.Face().GetReservedInternalParamId(kind, slot, id);
+        return mModel.Face().ReservedIds().GetReservedInternalParamId(kind, slot, id);
     }
 
     std::string mControllerModel;

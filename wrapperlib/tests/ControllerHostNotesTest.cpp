@@ -97,7 +97,7 @@ protected:
         Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 256, 48000.0};
         ASSERT_EQ(mController->Processor().setupProcessing(setup), Steinberg::kResultOk);
         ASSERT_EQ(mController->Component().setActive(true), Steinberg::kResultOk);
-        const std::optional<std::uint32_t> first = mController->Face().GetGeneralParamId(0, 0);
+        const std::optional<std::uint32_t> first = mController->Face().ReservedIds().GetGeneralParamId(0, 0);
         ASSERT_TRUE(first.has_value());
         mFirstNote = *first;
         mHeard = std::make_unique<NoteValuesHeard>(mFirstNote);

@@ -107,10 +107,11 @@ public:
     float GetMaxSampleRate() const { return mModel.MaxSampleRate(); }
     std::int32_t GetFirstCtorId() const { return mModel.FirstCtorId(); }
     std::int32_t GetRestartRequestCount() const { return mModel.RestartRequestCount(); }
-    const std::string& GetHostName() const { return mModel.Face().GetHostName(); }
-    std::int32_t GetHostCode() const { return mModel.Face().GetHostCode(); }
+    const std::string& GetHostName() const { return mModel.Face().HostFacts().mHostName; }
+    std::int32_t GetHostCode() const { return mModel.Face().HostFacts().mHostCode; }
     std::int32_t GetHostKind() const { return Lifecycle().Facts().mHostKind; }
-    std::int32_t GetProductIndex() const { return mModel.Face().GetProductIndex(); }
+    /** The instrument slot 0 holds: the product's catalog index once initialised. */
+    std::int32_t GetSlotZeroInstrument() const { return mModel.Face().GetSlotInstrumentId(0); }
     const std::string& GetContentVersion() const { return Lifecycle().Facts().mContentVersion; }
     std::uint32_t GetPanicParamId() const { return Lifecycle().Facts().mPanicParamId; }
     const std::string& GetTemporaryFolder() const { return Lifecycle().Facts().mTemporaryFolder; }
@@ -267,7 +268,7 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     EXPECT_EQ(controller->GetHostName(), "Cubase 5 Test Host");
     EXPECT_EQ(controller->GetHostCode(), 23);
     EXPECT_EQ(controller->GetHostKind(), 4);
-    EXPECT_EQ(controller->GetProductIndex(), 101);
+    EXPECT_EQ(controller->GetSlotZeroInstrument(), 101);
     EXPECT_EQ(controller->GetContentVersion(), "1.4.9");
 
     const int32 count = controller->getParameterCount();

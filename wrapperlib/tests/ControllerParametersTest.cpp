@@ -130,11 +130,11 @@ public:
     }
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
-        return mModel->Face().GetReservedInternalParamId(kind, slot, id);
+        return mModel->Face().ReservedIds().GetReservedInternalParamId(kind, slot, id);
     }
     std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const
     {
-        return mModel->Face().GetGeneralParamId(index, slot);
+        return mModel->Face().ReservedIds().GetGeneralParamId(index, slot);
     }
     std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller) const
     {

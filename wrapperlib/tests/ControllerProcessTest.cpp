@@ -298,13 +298,13 @@ TEST_F(ControllerProcess, ASecondInitializeWithoutTerminateLeavesTheLiveProcessi
     constexpr std::size_t kTotal = 512 * 40;
     const auto render = [&] { return Render(*controller, kTotal, [] { return int32{512}; }); };
     const std::vector<float> before = render();
-    const BaseControllerMessageListener* listener = controller->GetMessageListener();
+    const BaseControllerMessageListener* listener = controller->Lifecycle().MessageListener();
     const OutputMidiManager* midiOutput = controller->GetOutputMidiManager();
     ASSERT_NE(listener, nullptr);
     ASSERT_NE(midiOutput, nullptr);
 
     EXPECT_EQ(controller->initialize(&wrapper), kResultFalse);
-    EXPECT_EQ(controller->GetMessageListener(), listener);
+    EXPECT_EQ(controller->Lifecycle().MessageListener(), listener);
     EXPECT_EQ(controller->GetOutputMidiManager(), midiOutput);
     // The blocks after it play the sine as the blocks before it did.
     const std::vector<float> after = render();
@@ -805,10 +805,9 @@ TEST_F(ControllerProcess, TheFirstNoteEventOfABlockPulsesNoteActivity)
 {
     ControllerPtr controller = Start(48000.0, 256);
     std::uint32_t midiEvent = 0;
-    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    ASSERT_TRUE(controller->SlotEngines().GetInternalParamId(68, 0, midiEvent));
     const auto value = [&] {
-        const std::optional<float> current =
-            controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0));
+        const std::optional<float> current = GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0));
         return current.value_or(-1.0f);
     };
     EXPECT_EQ(value(), 0.0f);
@@ -829,9 +828,9 @@ TEST_F(ControllerProcess, ABlockLeavingSomethingWakesTheSleepingDrain)
 {
     ControllerPtr controller = Start(48000.0, 256);
     std::uint32_t midiEvent = 0;
-    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    ASSERT_TRUE(controller->SlotEngines().GetInternalParamId(68, 0, midiEvent));
     const auto value = [&] {
-        return controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(-1.0f);
+        return GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(-1.0f);
     };
     ProcessDataManager& drain = *controller->GetProcessDataManager();
     ASSERT_TRUE(WaitFor([&] { return !drain.IsTicking(); })) << "the drain never fell asleep";
@@ -882,7 +881,7 @@ TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
     }
     Block block(256);
     std::uint32_t midiEvent = 0;
-    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    ASSERT_TRUE(controller->SlotEngines().GetInternalParamId(68, 0, midiEvent));
     const auto play = [&](std::size_t index) {
         block.mData.numSamples = 256;
         block.mData.inputParameterChanges = &changes[index];
@@ -893,8 +892,7 @@ TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
         ASSERT_EQ(play(index), kResultOk);
     // The note activity of the warm-up reaches the message thread without a message.
     ASSERT_TRUE(WaitFor([&] {
-        return controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(0.0f) ==
-               1.0f;
+        return GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(0.0f) == 1.0f;
     }));
 
     long allocations = 0;
@@ -1118,16 +1116,16 @@ TEST_F(ControllerProcess, ReservedIdsAnswerByTableIndexAndSlot)
 {
     ControllerPtr controller = Start(48000.0, 256);
     // "MidiEvent" (general 68) is declared by the contents; slot 1 holds no instrument.
-    ASSERT_TRUE(controller->GetGeneralParamId(68, 0).has_value());
+    ASSERT_TRUE(controller->SlotEngines().GetGeneralParamId(68, 0).has_value());
     std::uint32_t sameId = 0;
-    ASSERT_TRUE(controller->GetInternalParamId(68, 0, sameId));
-    EXPECT_EQ(*controller->GetGeneralParamId(68, 0), sameId);
-    EXPECT_FALSE(controller->GetGeneralParamId(69, 0).has_value());
-    EXPECT_FALSE(controller->GetGeneralParamId(68, 3).has_value());
-    EXPECT_FALSE(controller->GetGeneralParamId(-1, 0).has_value());
-    EXPECT_FALSE(controller->GetGeneralParamId(68, 1).has_value());
-    EXPECT_EQ(controller->FindGeneralInterface(68, 1), nullptr);
-    EXPECT_NE(controller->FindGeneralInterface(68, 0), nullptr);
+    ASSERT_TRUE(controller->SlotEngines().GetInternalParamId(68, 0, sameId));
+    EXPECT_EQ(*controller->SlotEngines().GetGeneralParamId(68, 0), sameId);
+    EXPECT_FALSE(controller->SlotEngines().GetGeneralParamId(69, 0).has_value());
+    EXPECT_FALSE(controller->SlotEngines().GetGeneralParamId(68, 3).has_value());
+    EXPECT_FALSE(controller->SlotEngines().GetGeneralParamId(-1, 0).has_value());
+    EXPECT_FALSE(controller->SlotEngines().GetGeneralParamId(68, 1).has_value());
+    EXPECT_EQ(controller->ReservedParams().FindGeneralInterface(68, 1), nullptr);
+    EXPECT_NE(controller->ReservedParams().FindGeneralInterface(68, 0), nullptr);
 
     // Every reserved internal and vst index: present ones give their
     // parameter, absent ones the out-of-range error naming the parameter.
@@ -1136,16 +1134,16 @@ TEST_F(ControllerProcess, ReservedIdsAnswerByTableIndexAndSlot)
     for (std::size_t index = 0; index < kReservedTableC.size(); ++index)
     {
         const auto i = static_cast<std::int32_t>(index);
-        if (controller->HasReservedInternalParam(i, 0))
+        if (controller->SlotEngines().GetReservedInternalParamId(i, 0).has_value())
         {
             ++present;
-            EXPECT_NE(controller->GetReservedInternalInterface(i, 0), nullptr) << index;
+            EXPECT_NE(controller->ReservedParams().GetReservedInternalInterface(i, 0), nullptr) << index;
             continue;
         }
         ++absent;
         try
         {
-            controller->GetReservedInternalInterfaceEx(i, 0);
+            controller->ReservedParams().GetReservedInternalInterface(i, 0);
             ADD_FAILURE() << index;
         }
         catch (const std::out_of_range& error)
@@ -1157,17 +1155,17 @@ TEST_F(ControllerProcess, ReservedIdsAnswerByTableIndexAndSlot)
     for (std::size_t index = 0; index < kReservedTableB.size(); ++index)
     {
         const auto i = static_cast<std::int32_t>(index);
-        if (controller->HasReservedVstParam(i, 0))
-            EXPECT_NE(controller->GetReservedVstInterface(i, 0), nullptr) << index;
+        if (controller->SlotEngines().GetReservedVstParamId(i, 0).has_value())
+            EXPECT_NE(controller->ReservedParams().GetReservedVstInterface(i, 0), nullptr) << index;
         else
-            EXPECT_THROW(controller->GetReservedVstInterface(i, 0), std::out_of_range) << index;
+            EXPECT_THROW(controller->ReservedParams().GetReservedVstInterface(i, 0), std::out_of_range) << index;
     }
     EXPECT_GT(present + absent, 0u);
-    EXPECT_FALSE(controller->HasReservedInternalParam(25, 0));
+    EXPECT_FALSE(controller->SlotEngines().GetReservedInternalParamId(25, 0).has_value());
 
     // A listener registered through the general table hears changes until forgotten.
     Recorder recorder;
-    const auto [found, parameter] = controller->GetGeneralInterfaceFor(68, 0, &recorder);
+    const auto [found, parameter] = controller->ReservedParams().GetGeneralInterfaceFor(68, 0, &recorder);
     ASSERT_TRUE(found);
     ASSERT_NE(parameter, nullptr);
     // Changes from this (non-message) thread are posted to the message thread.
@@ -1175,14 +1173,14 @@ TEST_F(ControllerProcess, ReservedIdsAnswerByTableIndexAndSlot)
     EXPECT_TRUE(controller->SetParamData(2, sameId, ParamValue(0.25f)));
     EXPECT_TRUE(WaitFor([&] { return value() == 0.25f; }));
     EXPECT_GE(recorder.mHeard, 1);
-    EXPECT_TRUE(controller->ForgetGeneralListener(68, 0, &recorder));
+    EXPECT_TRUE(controller->ReservedParams().ForgetGeneralListener(68, 0, &recorder));
     EXPECT_TRUE(recorder.mRegistrations.empty());
     const int heard = recorder.mHeard;
     EXPECT_TRUE(controller->SetParamData(2, sameId, ParamValue(0.5f)));
     EXPECT_TRUE(WaitFor([&] { return value() == 0.5f; }));
     EXPECT_EQ(recorder.mHeard, heard);
-    EXPECT_FALSE(controller->ForgetGeneralListener(68, 1, &recorder));
-    EXPECT_EQ(controller->GetGeneralInterfaceFor(68, 2, &recorder).first, false);
+    EXPECT_FALSE(controller->ReservedParams().ForgetGeneralListener(68, 1, &recorder));
+    EXPECT_EQ(controller->ReservedParams().GetGeneralInterfaceFor(68, 2, &recorder).first, false);
     Stop(controller);
 }
 
@@ -1196,10 +1194,8 @@ TEST_F(ControllerProcess, HardwareValuesAreShapedIntoStepsAndToggles)
     std::unique_ptr<NamedController, Deleter> controller(new NamedController());
     ASSERT_EQ(controller->initialize(&bitwig), kResultOk);
     std::uint32_t id = 0;
-    ASSERT_TRUE(controller->GetInternalParamId(68, 0, id));
-    const auto value = [&] {
-        return controller->GetParamFloatInContext(id, controller->SlotEngines().Context(0)).value_or(-1.0f);
-    };
+    ASSERT_TRUE(controller->SlotEngines().GetInternalParamId(68, 0, id));
+    const auto value = [&] { return GetParamFloatInContext(id, controller->SlotEngines().Context(0)).value_or(-1.0f); };
 
     // Absolute knobs: the direction of the move, or of the end the knob sits at.
     controller->mName = "Generic 9 Knobs";
@@ -1499,7 +1495,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
     ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
     ASSERT_EQ(controller->setActive(true), kResultOk);
     std::uint32_t midiEvent = 0;
-    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    ASSERT_TRUE(controller->SlotEngines().GetInternalParamId(68, 0, midiEvent));
     Block first(256);
     ASSERT_EQ(controller->process(first.mData), kResultOk);
 
@@ -1530,7 +1526,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
     }
     // The block's note is not reported.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(controller->GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)), 0.0f);
+    EXPECT_EQ(GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)), 0.0f);
     EXPECT_EQ(controller->SlotEngines().GetProcessing().mFailedBlocks.load(), 1u);
     Stop(controller);
 }

@@ -1194,15 +1194,15 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
     bool isList = true;
     std::size_t names = 99;
     std::string name = "untouched";
-    EXPECT_FALSE(controller->GetParamInfo(0x7FFFFFF0u, isList, names, name));
+    EXPECT_FALSE(controller->SlotEngines().GetParamInfo(0x7FFFFFF0u, isList, names, name));
     EXPECT_EQ(name, "untouched");
-    ASSERT_TRUE(controller->GetParamInfo(kStateCutoff, isList, names, name));
+    ASSERT_TRUE(controller->SlotEngines().GetParamInfo(kStateCutoff, isList, names, name));
     EXPECT_EQ(name, "Cutoff");
     EXPECT_FALSE(isList);
 
     const std::string dump = testsupport::FreshScratchFolder("param-names") + "/names.xml";
-    EXPECT_FALSE(controller->DumpParamNames(dump, 3));
-    ASSERT_TRUE(controller->DumpParamNames(dump, 0));
+    EXPECT_FALSE(controller->SlotEngines().DumpParamNames(dump, 3));
+    ASSERT_TRUE(controller->SlotEngines().DumpParamNames(dump, 0));
     std::ifstream in(dump);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.rfind("<rootnode>\n<vst>\n<param name=\"VST3_CtrlAllSoundsOff\"", 0), 0u) << text.substr(0, 80);
@@ -1217,13 +1217,13 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
     controller->GetPresetManager()->mCurrentPreset.name = "Pad";
     controller->setParamNormalized(kStateCutoff, 0.75);
     // A host change from another thread reaches the parameter through the message thread.
-    EXPECT_TRUE(WaitFor([&] { return controller->GetCurrentPresetData().values.at("Cutoff") == 0.75f; }));
-    const PresetData current = controller->GetCurrentPresetData();
+    EXPECT_TRUE(WaitFor([&] { return controller->StateStore().GetCurrentPresetData().values.at("Cutoff") == 0.75f; }));
+    const PresetData current = controller->StateStore().GetCurrentPresetData();
     EXPECT_EQ(current.id.name, "Pad");
     EXPECT_EQ(current.values.at("Cutoff"), 0.75f);
     const auto release = [](BaseController* c) { c->release(); };
     std::unique_ptr<BaseController, decltype(release)> fresh(new BaseController(), release);
-    const PresetData blank = fresh->GetCurrentPresetData();
+    const PresetData blank = fresh->StateStore().GetCurrentPresetData();
     EXPECT_EQ(blank.id.name, "Unknown");
     EXPECT_EQ(blank.id.packName, "Custom");
     EXPECT_EQ(blank.id.instrumentIndex, -1);
@@ -1463,7 +1463,7 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     EXPECT_EQ(main.mInstrumentIndex, 101);
     EXPECT_EQ(main.mParameters.size(), productParams);
     // How long the reload took is kept for the performance report, under the instrument's name.
-    const auto reloadTime = controller->GetPerformanceManager().FindValue(
+    const auto reloadTime = controller->Lifecycle().Performance().FindValue(
         "Reload params " + Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(101, true));
     ASSERT_TRUE(reloadTime.has_value());
     EXPECT_EQ(reloadTime->first, "ms");
@@ -1575,7 +1575,7 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     BaseParameter* alternateCutoff = controller->HostParams().GetAlternateHostParameters().getParameter(kStateCutoff);
     ASSERT_NE(alternateCutoff, mainCutoff);
     // Made on this thread, used on the loader's: the part's instrument is read at each call.
-    const ParamNameToId partName = controller->GetFunParamNameToId(1);
+    const ParamNameToId partName = controller->SlotEngines().ParamNameToIdOf(1);
     EXPECT_EQ(partName("Cutoff"), kInvalidParamId);
     ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
                                              controller->SlotEngines().ReservedTablesForUpdate(false), 101));
@@ -1589,7 +1589,7 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
         std::uint32_t mPartCutoff = 0;
     };
     const auto look = [&] {
-        return Seen{controller->GetParameterSetSelector(), controller->GetGeneralParamId(4, 0),
+        return Seen{controller->SlotEngines().ParameterSetInUse(), controller->SlotEngines().GetGeneralParamId(4, 0),
                     controller->FindParameter(kStateCutoff), partName("Cutoff")};
     };
     const auto onLoaderThread = [&] {
@@ -1748,11 +1748,11 @@ TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreFo
 
     ParamMappingMgr& mappings = controller->GetParamMappingMgr();
     mappings.Assignment().mHasDestinationValue = true;
-    EXPECT_TRUE(controller->HasMacroDestinationValue());
-    EXPECT_FALSE(controller->HasMacroDestinationBelow());
+    EXPECT_TRUE(mappings.Assignment().HasDestinationValue());
+    EXPECT_FALSE(mappings.Assignment().HasDestinationBelow());
     // A single macro beyond the instrument's macros is refused; all of them is done.
-    EXPECT_FALSE(controller->GenerateMacro(1, mappings.Records().GetMacros().size(), true));
-    EXPECT_TRUE(controller->GenerateMacro(1, 0, false));
+    EXPECT_FALSE(mappings.GenerateMacro(1, mappings.Records().GetMacros().size(), true));
+    EXPECT_TRUE(mappings.GenerateMacro(1, 0, false));
 }
 
 // ---------------------------------------------------------------------------

@@ -71,7 +71,7 @@ public:
     /** Switches a mode through a control bound to its general parameter. */
     void SetMode(std::int32_t index, float value)
     {
-        const std::optional<std::uint32_t> id = mController->Face().GetGeneralParamId(index, 0);
+        const std::optional<std::uint32_t> id = mController->Face().ReservedIds().GetGeneralParamId(index, 0);
         ASSERT_TRUE(id.has_value()) << index;
         CallOnMessageThread([&] { DadarGuiParamController(mController->Face(), *id).SetNormalizedValue(value); });
     }

@@ -152,10 +152,9 @@ public:
     /** The editor size parameter's value. */
     static float Size(BaseController& controller)
     {
-        const std::optional<std::uint32_t> id = controller.GetGeneralParamId(6, 0);
+        const std::optional<std::uint32_t> id = controller.SlotEngines().GetGeneralParamId(6, 0);
         EXPECT_TRUE(id.has_value());
-        return id ? controller.FindParamInterface(*id, controller.SlotEngines().Context(0))->GetValue().GetFloat()
-                  : -1.0f;
+        return id ? FindParamInterface(*id, controller.SlotEngines().Context(0))->GetValue().GetFloat() : -1.0f;
     }
 };
 } // namespace

@@ -94,7 +94,7 @@ public:
     float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }
     std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const
     {
-        return mModel.Face().GetGeneralParamId(index, slot);
+        return mModel.Face().ReservedIds().GetGeneralParamId(index, slot);
     }
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     bool LoadGUI(bool light) const { return mModel.ViewHost().LoadGUI(light); }

@@ -256,7 +256,7 @@ TEST_F(LocalPresetsOnTheModel, ALoadRaisesThePresetLoadingParameterAroundItsValu
     SetValues(0.5f, 1.0f, kBlob, 0.125f);
     CallOnMessageThread([&] { ASSERT_TRUE(mManager->SavePreset("Warm", 0, true)); });
     SetValues(0.9f, 0.0f, std::string(8, 'z'), 0.6f);
-    const std::optional<std::uint32_t> loading = mController->Face().GetGeneralParamId(4, 0);
+    const std::optional<std::uint32_t> loading = mController->Face().ReservedIds().GetGeneralParamId(4, 0);
     ASSERT_TRUE(loading.has_value());
     std::vector<std::string> log;
     LoadOrderRecorder flag(log, "loading"), gain(log, "gain"), cutoff(log, "cutoff");

@@ -149,7 +149,7 @@ protected:
     {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        mController->ProcessData().CollectMappedValues(0, Id("__Macro1"), value, pairs);
+        mController->ProcessData().MappingQueries().CollectMappedValues(0, Id("__Macro1"), value, pairs);
         for (const auto& [id, result] : pairs)
             if (id == destination)
                 return result;

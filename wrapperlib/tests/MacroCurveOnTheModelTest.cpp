@@ -67,7 +67,7 @@ protected:
     {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        mController->ProcessData().CollectReappliedMappedValues(0, pairs.capacity(), pairs);
+        mController->ProcessData().MappingQueries().CollectReappliedMappedValues(0, pairs.capacity(), pairs);
         return pairs;
     }
 };

@@ -201,7 +201,7 @@ TEST_F(MacrosGeneratedFromTheParts, AnEmptyMacroTakesBothPartsDestinationsAndIts
     // The engine hears the main part's macro move the parts' destinations.
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->ProcessData().CollectMappedValues(0, InSlot("__Macro2", 0), 1.0f, pairs);
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, InSlot("__Macro2", 0), 1.0f, pairs);
     std::vector<std::uint32_t> heard;
     for (const auto& pair : pairs)
         heard.push_back(pair.first);

@@ -46,7 +46,7 @@ TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTh
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(level));
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, source, 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[2].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
@@ -176,7 +176,7 @@ TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsA
     // The engine hears "Colour" from one row.
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->ProcessData().CollectMappedValues(0, Id("__Macro1"), 1.0f, pairs);
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, Id("__Macro1"), 1.0f, pairs);
     EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == Id("Colour"); }),
               1);
     // An undo or a redo, then which of rows 0 and 2 drives "Colour".
@@ -426,7 +426,7 @@ TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelected
     EXPECT_FLOAT_EQ(published(), static_cast<float>(level));
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->ProcessData().CollectMappedValues(0, Id("__Slot1"), 1.0f, pairs);
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, Id("__Slot1"), 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[0].second, 1.0f);

@@ -169,7 +169,7 @@ inline std::vector<std::pair<std::uint32_t, float>> MovedPairs(const controllert
 {
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    controller.ProcessData().CollectMappedValues(slot, source, value, pairs);
+    controller.ProcessData().MappingQueries().CollectMappedValues(slot, source, value, pairs);
     return pairs;
 }
 
@@ -196,19 +196,20 @@ inline ProcessingRounds ProcessingRoundsWhile(const controllertest::ModelControl
     std::thread audio([&] {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        allocations +=
-            allocationcounting::CountOnThisThread([&] {
-                for (int i = 0; !done.load() || i < 1000; ++i)
-                {
-                    pairs.clear();
-                    controller.ProcessData().TakeMappingResetFlag();
-                    controller.ProcessData().CollectMappedValues(slot, source, float(i % 100) / 100.0f, pairs);
-                    pairs.clear();
-                    controller.ProcessData().CollectReappliedMappedValues(reappliedSlot, pairs.capacity(), pairs);
-                    reapplied += pairs.empty() ? 0 : 1;
-                    ++evaluations;
-                }
-            }).allocations;
+        allocations += allocationcounting::CountOnThisThread([&] {
+                           for (int i = 0; !done.load() || i < 1000; ++i)
+                           {
+                               pairs.clear();
+                               controller.ProcessData().MappingQueries().TakeMappingResetFlag();
+                               controller.ProcessData().MappingQueries().CollectMappedValues(
+                                   slot, source, float(i % 100) / 100.0f, pairs);
+                               pairs.clear();
+                               controller.ProcessData().MappingQueries().CollectReappliedMappedValues(
+                                   reappliedSlot, pairs.capacity(), pairs);
+                               reapplied += pairs.empty() ? 0 : 1;
+                               ++evaluations;
+                           }
+                       }).allocations;
     });
     Quilvane::WrapperLib::CallOnMessageThread(meanwhile);
     done = true;

@@ -34,8 +34,8 @@ TEST_F(MacroMappingsController, AFreshInstanceHasTheDefaultRowsAndTheMacroMovesT
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     const std::uint32_t source = Id("__Macro1");
-    EXPECT_TRUE(mController->ProcessData().AreMappingsActive());
-    mController->ProcessData().CollectMappedValues(0, source, 0.5f, pairs);
+    EXPECT_TRUE(mController->ProcessData().MappingQueries().AreMappingsActive());
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, source, 0.5f, pairs);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].first, Id("Colour"));
     EXPECT_FLOAT_EQ(pairs[0].second, 0.5f);
@@ -73,7 +73,7 @@ TEST_F(MacroMappingsController, TheMainMacrosLetGoOfTheirDestinationsOnlyWhenAsk
     const auto heard = [&](float value) {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        mController->ProcessData().CollectMappedValues(0, source, value, pairs);
+        mController->ProcessData().MappingQueries().CollectMappedValues(0, source, value, pairs);
         return pairs.size();
     };
     move(1.0f);
@@ -114,7 +114,7 @@ TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInst
               std::int32_t(Id("Colour")));
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    fresh.ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+    fresh.ProcessData().MappingQueries().CollectMappedValues(0, source, 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[2].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
@@ -162,7 +162,7 @@ TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndA
     {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        mController->ProcessData().CollectMappedValues(0, source, c.macro, pairs);
+        mController->ProcessData().MappingQueries().CollectMappedValues(0, source, c.macro, pairs);
         ASSERT_EQ(pairs.size(), 3u) << c.macro;
         EXPECT_EQ(pairs[1].first, Id("Cutoff"));
         EXPECT_FLOAT_EQ(pairs[1].second, c.cutoff) << c.macro;
@@ -182,7 +182,7 @@ TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndA
     {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        fresh.ProcessData().CollectMappedValues(0, source, c.macro, pairs);
+        fresh.ProcessData().MappingQueries().CollectMappedValues(0, source, c.macro, pairs);
         ASSERT_EQ(pairs.size(), 3u) << c.macro;
         EXPECT_FLOAT_EQ(pairs[1].second, c.cutoff) << c.macro;
         EXPECT_FLOAT_EQ(pairs[2].second, c.sw) << c.macro;
@@ -199,12 +199,12 @@ TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndA
     EXPECT_FLOAT_EQ(value(cutoff.mCurveY[1]), 0.25f);
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->ProcessData().CollectMappedValues(0, source, 0.25f, pairs);
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, source, 0.25f, pairs);
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[1].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[1].second, 0.25f * 0.25f);
     pairs.clear();
-    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, source, 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_FLOAT_EQ(pairs[1].second, 0.25f);
 }
@@ -604,7 +604,7 @@ TEST_F(MacroMappingsController, ADefaultRowHoldsItsDestinationsValueInItsRangeAn
         EXPECT_NEAR(value(source), c.macro, 1e-5f);
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        mController->ProcessData().CollectMappedValues(0, source, value(source), pairs);
+        mController->ProcessData().MappingQueries().CollectMappedValues(0, source, value(source), pairs);
         ASSERT_EQ(pairs.size(), c.rows.size());
         for (std::size_t i = 0; i < c.rows.size(); ++i)
         {
@@ -699,7 +699,7 @@ TEST_F(MacroMappingsController, ARowsReadBackAreNeutralWhenEmptyEmptiedWhenTheir
     }
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, source, 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].first, Id("Colour"));
     EXPECT_EQ(pairs[1].first, Id("Cutoff"));
@@ -837,7 +837,7 @@ TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsI
 
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+    mController->ProcessData().MappingQueries().CollectMappedValues(0, source, 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 2u);
     const std::int32_t applied = Mappings().GetApplyCount();
     // The browser's loader applies a preset on a thread of its own.
@@ -849,7 +849,7 @@ TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsI
     EXPECT_TRUE(controllertest::WaitFor([&] {
         Quilvane::WrapperLib::CallOnMessageThread([] {});
         pairs.clear();
-        mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+        mController->ProcessData().MappingQueries().CollectMappedValues(0, source, 1.0f, pairs);
         return pairs.size() == 3u;
     }));
     EXPECT_GT(Mappings().GetApplyCount(), applied);

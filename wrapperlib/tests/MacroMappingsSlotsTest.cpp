@@ -291,7 +291,7 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     const auto moved = [&](std::uint32_t slot, float value, const char* source = "__Macro1") {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        fresh.ProcessData().CollectMappedValues(slot, InSlot(source, slot), value, pairs);
+        fresh.ProcessData().MappingQueries().CollectMappedValues(slot, InSlot(source, slot), value, pairs);
         return pairs;
     };
     using Pairs = std::vector<std::pair<std::uint32_t, float>>;
@@ -464,7 +464,7 @@ TEST_F(MacroMappingsController, ABentCurvesValuesReachEachSlotsPassForTheRightSo
     const auto pass = [&](std::uint32_t slot, std::size_t room = 1000, bool* waiting = nullptr) {
         Pairs pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        const bool kept = fresh.ProcessData().CollectReappliedMappedValues(slot, room, pairs);
+        const bool kept = fresh.ProcessData().MappingQueries().CollectReappliedMappedValues(slot, room, pairs);
         if (waiting != nullptr)
             *waiting = kept;
         return pairs;

@@ -335,7 +335,7 @@ public:
     }
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
-        return mModel.Face().GetReservedInternalParamId(kind, slot, id);
+        return mModel.Face().ReservedIds().GetReservedInternalParamId(kind, slot, id);
     }
     bool IsMidiHelperParam(std::uint32_t id) const { return HostParams().IsMidiHelperParam(id); }
     SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }

@@ -100,7 +100,7 @@ public:
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
-        return mModel.Face().GetReservedInternalParamId(kind, slot, id);
+        return mModel.Face().ReservedIds().GetReservedInternalParamId(kind, slot, id);
     }
     bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {

@@ -161,7 +161,7 @@ TEST_F(PresetManagerCase, BothStepsOfALoadKeepTheirDurationsUnderThePresetsName)
 {
     // Reading and checking the file is the first step ("Async" on the
     // loader's own thread, "Sync" on the caller's), applying it the second.
-    const ControllerPerformanceManager& performance = mController->Owner()->GetPerformanceManager();
+    const ControllerPerformanceManager& performance = mController->Owner()->Lifecycle().Performance();
     mManager->RequestPresetLoad(Async(Write(Preset("Timed", 0.125f))));
     EXPECT_TRUE(WaitFor([&] { return LoaderSettled() && Value(kPresetCutoff) == 0.125f; }));
     PresetToLoadInfo direct = Async(Write(Preset("Direct", 0.25f)));

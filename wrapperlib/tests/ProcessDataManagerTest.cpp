@@ -114,9 +114,10 @@ public:
     Steinberg::int32 mFailing = -1;
 };
 
-class Controller : public IProcessDataController
+class Controller : public IProcessDataController, public IMappingQueries
 {
 public:
+    IMappingQueries& MappingQueries() override { return *this; }
     /** The slot's instrument; the query after `mQueriesBeforeHook` more runs `mOnQuery` once
         (a host thread's work landing in the middle of a block). */
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override

@@ -135,10 +135,11 @@ void EnsureQueuesDescriptors()
     wide.SetDescriptorPlugInsBinding(kQueuesCutoff, std::nullopt, 0);
 }
 
-class QueuesController : public IProcessDataController, public IMidiAssignmentQueries
+class QueuesController : public IProcessDataController, public IMidiAssignmentQueries, public IMappingQueries
 {
 public:
     IMidiAssignmentQueries& MidiAssignmentQueries() override { return *this; }
+    IMappingQueries& MappingQueries() override { return *this; }
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override { return mInstruments[slot]; }
     float GetParamNormalized(std::uint32_t) const override { return mNormalized; }
     bool IsProcessing() const override { return mProcessing; }

@@ -39,7 +39,7 @@ Steinberg::tresult PLUGIN_API OrvellaController::initialize(Steinberg::FUnknown*
     if (result != Steinberg::kResultOk)
         return result;
     mSmoothUnits.clear();
-    const WrapperLib::ParamNameToId idOf = GetFunParamNameToId(0);
+    const WrapperLib::ParamNameToId idOf = SlotEngines().ParamNameToIdOf(0);
     for (const SmoothUnitFollower::Names& names : SmoothUnitFollower::kModulators)
     {
         const std::uint32_t smoothId = idOf(names.mSmooth);

@@ -1,5 +1,6 @@
 #include "GUI/ComputerKeyboard.h"
 
+#include "VST3/ControllerHostFacts.h"
 #include "VST3/IControllerFace.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -71,9 +72,10 @@ void GlobalMouseHandler::globalFocusChanged(juce::Component* focusedComponent)
 }
 
 ComputerKeyboard::ComputerKeyboard(IControllerFace& controller)
-    : mController(controller), mStandalone(controller.GetHostName() == kStandaloneHostName), mInstrument([&controller] {
+    : mController(controller), mStandalone(controller.HostFacts().mHostName == kStandaloneHostName),
+      mInstrument([] {
           const std::int32_t code = JuceQuilvaneLib::InstrumentCatalog::GetCategoryCode(
-              static_cast<std::uint32_t>(controller.GetProductIndex()));
+              static_cast<std::uint32_t>(IControllerFace::kProductIndex));
           return code != 0 && code != JuceQuilvaneLib::InstrumentCatalog::kEffectCategory;
       }()),
       mFocusWatcher(*this)

@@ -180,7 +180,7 @@ void BaseController::CreateViewComp()
         view->ForgetContent();
     mSlotEngines->Record(0).mInstrumentUI.reset();
     editor.mRoot = std::make_unique<DadarViewComp>();
-    editor.mRoot->SetPerformanceManager(&GetPerformanceManager());
+    editor.mRoot->SetPerformanceManager(mPerformanceManager.get());
 }
 
 DadarViewComp* BaseController::GetRootView() const
@@ -306,7 +306,7 @@ DadarBaseView* BaseController::createView()
             // The stored editor size, else the size that fits the display. A size the
             // preference file keeps was applied when the instance started, and a restored
             // state's came after it: the parameter holds the one to open at.
-            const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralGuiSize, 0);
+            const std::optional<std::uint32_t> sizeId = ReservedIds().GetGeneralParamId(kGeneralGuiSize, 0);
             const bool sizeInPreferences =
                 sizeId && (mSlotEngines->DescriptorOf(*sizeId).mFlags & ParameterDescriptor::kSavedInPrefFile) != 0;
             bool sizeStored = false;
@@ -360,16 +360,16 @@ DadarBaseView* BaseController::createView()
     // An NKS host hears every key colour once the editor has settled.
     if (mNKSNotifier.IsConnectedToNKSHost())
         mKeyColours.StartTimer();
-    if (const auto id = GetReservedInternalParamId(kInternalPluginHostType, 0))
-        SetParamData(kSourceController, *id, ParamValue(static_cast<float>(GetHostCode()) * (1.0f / 47.0f)));
+    if (const auto id = ReservedIds().GetReservedInternalParamId(kInternalPluginHostType, 0))
+        SetParamData(kSourceController, *id, ParamValue(static_cast<float>(HostFacts().mHostCode) * (1.0f / 47.0f)));
     if (!sFirstEditorReported.exchange(true))
     {
         const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - sProcessStart;
-        GetPerformanceManager().RecordValue("First CreateView finished", "s", elapsed.count());
+        mPerformanceManager->RecordValue("First CreateView finished", "s", elapsed.count());
     }
     const std::chrono::duration<float, std::milli> took = std::chrono::steady_clock::now() - started;
     CLog::LogParts("gui", CLog::kNotice, "BaseController::createView ", took.count(), " ms");
-    GetPerformanceManager().RecordValue("BaseController::createView", "ms", took.count());
+    mPerformanceManager->RecordValue("BaseController::createView", "ms", took.count());
     return created;
 }
 
@@ -384,7 +384,7 @@ bool BaseController::LoadGUI(bool light)
     auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
     if (builder == nullptr)
         throw std::runtime_error("No UI builder available for this slot idx: 0");
-    builder->SetPerformanceRecorder(&GetPerformanceManager());
+    builder->SetPerformanceRecorder(mPerformanceManager.get());
     builder->SetNksHost(mNKSNotifier.IsConnectedToNKSHost());
 
     std::string fileName = mGUIDescriptionPath;
@@ -399,10 +399,10 @@ bool BaseController::LoadGUI(bool light)
 
     builder->SetBuildFlags(2 + 4 * (light ? 1 : 0));
     builder->SetLight(light);
-    builder->SetStandalone(GetHostName() == kStandaloneHost);
-    builder->SetHostFormat(GetHostKind());
+    builder->SetStandalone(HostFacts().mHostName == kStandaloneHost);
+    builder->SetHostFormat(HostFacts().mHostKind);
     const bool built = builder->BuildUI(path, "", "", true, nullptr);
-    AttachSampleMissingPopup(*builder);
+    mSlotEngines->AttachSampleMissingPopup(*builder);
 
     // The installed resources must be the ones of this plug-in's version.
     const std::string pluginVersion = kProductVersion;
@@ -493,7 +493,8 @@ void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized, s
         return;
     DadarViewComp* root = GetRootView();
     auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
-    if (const auto size = GetGeneralParamId(kGeneralGuiSize, 0); size && *size == id && builder != nullptr)
+    if (const auto size = ReservedIds().GetGeneralParamId(kGeneralGuiSize, 0);
+        size && *size == id && builder != nullptr)
     {
         const auto& resolutions = builder->Resolutions().GetResolutions();
         if (!resolutions.empty())
@@ -508,13 +509,15 @@ void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized, s
     }
     if (root == nullptr)
         return;
-    if (const auto antiAliasing = GetGeneralParamId(kGeneralAntiAliasing, 0); antiAliasing && *antiAliasing == id)
+    if (const auto antiAliasing = ReservedIds().GetGeneralParamId(kGeneralAntiAliasing, 0);
+        antiAliasing && *antiAliasing == id)
     {
         root->SetMultisampling(normalized >= 0.5f);
         root->ApplyPixelFormat();
         return;
     }
-    if (const auto frameLimit = GetGeneralParamId(kGeneralFrameLimiter, 0); frameLimit && *frameLimit == id)
+    if (const auto frameLimit = ReservedIds().GetGeneralParamId(kGeneralFrameLimiter, 0);
+        frameLimit && *frameLimit == id)
     {
         const float value = GetParamFloat(id);
         root->SetFrameRate(std::max(1, static_cast<int>(value)));
@@ -567,12 +570,12 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
         dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mInstrumentUI.get());
     if (builder == nullptr)
         return false;
-    builder->SetPerformanceRecorder(&GetPerformanceManager());
+    builder->SetPerformanceRecorder(mPerformanceManager.get());
     builder->GetShared().mComponents["View Component"] = root;
     builder->SetBuildFlags(2);
     builder->SetHosted(true);
     builder->SetLight(false);
-    builder->SetStandalone(GetHostName() == kStandaloneHost);
+    builder->SetStandalone(HostFacts().mHostName == kStandaloneHost);
 
     bool built = false;
     if (!light)
@@ -659,7 +662,8 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     if (!light)
     {
         mSlotGuiVisible[static_cast<std::size_t>(slot)].store(true);
-        if (const auto id = GetReservedInternalParamId(kTableCGuiVisible, slot); id && FindParameter(*id) != nullptr)
+        if (const auto id = ReservedIds().GetReservedInternalParamId(kTableCGuiVisible, slot);
+            id && FindParameter(*id) != nullptr)
             SetParamData(kSourceController, *id, ParamValue(1.0f));
     }
     return result;
@@ -697,7 +701,8 @@ bool BaseController::UnloadSlotGUI(std::int32_t slot, bool notify)
     }
     const bool wasVisible = mSlotGuiVisible[static_cast<std::size_t>(slot)].exchange(false);
     if (notify)
-        if (const auto id = GetReservedInternalParamId(kTableCGuiVisible, slot); id && FindParameter(*id) != nullptr)
+        if (const auto id = ReservedIds().GetReservedInternalParamId(kTableCGuiVisible, slot);
+            id && FindParameter(*id) != nullptr)
             SetParamData(kSourceController, *id, ParamValue(0.0f));
     return wasVisible;
 }

@@ -6,6 +6,7 @@
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
+#include "VST3/ControllerHostFacts.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IEditorViewHost.h"
 #include "VST3/SlotData.h"
@@ -106,8 +107,8 @@ DadarBaseView::DadarBaseView(IEditorViewHost* owner, ViewRect* initialRect, ui::
     if (mController != nullptr)
     {
         mKeyboard = std::make_unique<ComputerKeyboard>(*mController);
-        mHoverEmulation =
-            mController->GetHostName() == "VST3-AU Wrapper" && NeedsHoverEmulation(mController->GetHostCode());
+        mHoverEmulation = mController->HostFacts().mHostName == "VST3-AU Wrapper" &&
+                          NeedsHoverEmulation(mController->HostFacts().mHostCode);
     }
     setWantsKeyboardFocus(true);
     // The window's frames come whether or not anything moves: what the audio side left for the
@@ -246,7 +247,7 @@ tresult PLUGIN_API DadarBaseView::attached(void* parent, FIDString type)
                 }
             }
             CLog::LogParts("gui", CLog::kNotice, "Out : ", "DadarBaseView::attached");
-            if (mController != nullptr && mController->GetHostName() == kStandaloneHost)
+            if (mController != nullptr && mController->HostFacts().mHostName == kStandaloneHost)
                 UpdateViewSize(true);
         },
         "DadarBaseView::attached");
@@ -346,8 +347,8 @@ void DadarBaseView::UpdateViewSize(bool force)
     const juce::Rectangle<int> area = getLocalArea(root, root->getLocalBounds());
     const int width = area.getWidth();
     const int height = area.getHeight();
-    const std::int32_t hostCode = mController != nullptr ? mController->GetHostCode() : 0;
-    const std::string hostName = mController != nullptr ? mController->GetHostName() : std::string();
+    const std::int32_t hostCode = mController != nullptr ? mController->HostFacts().mHostCode : 0;
+    const std::string hostName = mController != nullptr ? mController->HostFacts().mHostName : std::string();
     if (plugFrame != nullptr)
     {
         ViewRect wanted(0, 0, width, height);
@@ -585,7 +586,7 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
             root->EmitKeyPressedEchap();
         return true;
     }
-    if (mController != nullptr && mController->GetHostName() == kStandaloneHost && HandleUndoRedo(letter, mods))
+    if (mController != nullptr && mController->HostFacts().mHostName == kStandaloneHost && HandleUndoRedo(letter, mods))
         return true;
     if (mKeyboard != nullptr && mKeyboard->KeyPressed(-1, code, key.getModifiers()))
         return true;

@@ -1,6 +1,7 @@
 #include "GUI/DadarViewComp.h"
 
 #include "GUI/DadarBaseView.h"
+#include "VST3/ControllerHostFacts.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/HardwareServices.h"
 
@@ -229,7 +230,7 @@ int DadarViewComp::GetAvailableHeight()
             return kUnlimitedHeight;
         const IControllerFace* controller = view->GetController();
         int available = 0;
-        if (controller != nullptr && controller->GetHostCode() == kLogicHostType)
+        if (controller != nullptr && controller->HostFacts().mHostCode == kLogicHostType)
             available = display->mUserArea.getHeight();
         else
             available = display->mUserArea.getBottom() - view->getScreenY();

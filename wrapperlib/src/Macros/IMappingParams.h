@@ -1,5 +1,6 @@
 #pragma once
-// What the macro mappings read and write of the controller's parameters.
+// What the macro mappings read and write of the controller's parameters, and the
+// edit gestures their writes are framed in.
 
 #include "Params/ParamValue.h"
 
@@ -17,6 +18,17 @@ public:
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
     /** A data parameter's bytes; false for a float or a missing parameter. */
     virtual bool GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size) = 0;
+    /** The edited part changed: the hardware controller's display shows it; a model without
+        a hardware controller shows nothing. */
+    virtual void RefreshHardwarePart() {}
+};
+
+/** The host's edits and gestures around what the mappings write (the host parameters' owner
+    frames them); a model without a host hears and opens none. */
+class IMappingEditGestures
+{
+public:
+    virtual ~IMappingEditGestures() = default;
     /** Tells the host a host parameter's current value as an edit of its own, so that its
         automation and the processing side take it; a model without a host hears nothing. */
     virtual void SendHostEdit(std::uint32_t id) { (void)id; }
@@ -41,8 +53,5 @@ public:
         (void)id;
         return false;
     }
-    /** The edited part changed: the hardware controller's display shows it; a model without
-        a hardware controller shows nothing. */
-    virtual void RefreshHardwarePart() {}
 };
 } // namespace Quilvane::WrapperLib

@@ -31,9 +31,20 @@
 namespace Quilvane::WrapperLib
 {
 
+namespace
+{
+/** The gestures of a manager without a host: none. */
+IMappingEditGestures& NoMappingEditGestures()
+{
+    static IMappingEditGestures none;
+    return none;
+}
+} // namespace
+
 ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::MidiConfigManager* midiConfig,
-                                 InstrumentParamDescProxy* descriptors)
-    : mController(controller), mMidiConfig(midiConfig)
+                                 InstrumentParamDescProxy* descriptors, IMappingEditGestures* gestures)
+    : mController(controller), mGestures(gestures != nullptr ? *gestures : NoMappingEditGestures()),
+      mMidiConfig(midiConfig)
 {
 }
 
@@ -402,7 +413,7 @@ bool ParamMappingMgr::RepairRowRanges()
         if (const std::optional<float> base = mBases.Find(macro); base && value != macroBefore)
             PropagateLinkedSources(mRecords.RowsDriving(static_cast<std::int32_t>(macro)), *base);
         if (mController != nullptr && value != macroBefore && SlotOfParamId(macro) == 0)
-            mController->SendHostEdit(macro);
+            mGestures.SendHostEdit(macro);
     }
     for (const auto& [destination, before] : repairedDestinations)
         if (const float after = mRecords.ReadFloat(destination); after != before)
@@ -499,12 +510,12 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
             // on another parameter; the value joins a gesture open on the destination itself or
             // on the control (its widget's: the destination's move is part of it), or on the
             // control that began the chain this move is a link of.
-            const bool join = SlotOfParamId(destination) != 0 || mController->IsEditGestureOpen(destination) ||
-                              mController->IsEditGestureOpen(source) ||
-                              (mSourceDepth > 0 && mController->IsEditGestureOpen(mChainControl));
+            const bool join = SlotOfParamId(destination) != 0 || mGestures.IsEditGestureOpen(destination) ||
+                              mGestures.IsEditGestureOpen(source) ||
+                              (mSourceDepth > 0 && mGestures.IsEditGestureOpen(mChainControl));
             std::optional<parammappingmgr::MappingEdit> edit;
             if (!join)
-                edit.emplace(*mController, destination);
+                edit.emplace(mGestures, destination);
             mController->SetParamData(parammappingmgr::kSourceMacroDriven, destination, ParamValue(result));
         }
         WriteFloat(control->mRows[0].mCurrent, result);
@@ -616,7 +627,7 @@ void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int3
             // The preset is changed, whatever the flags of the parameter that led here.
             if (mPresetManager != nullptr)
                 mPresetManager->SetPresetModified(0, -1);
-            mController->SendHostEdit(id);
+            mGestures.SendHostEdit(id);
         }
         else
             mController->SetParamData(parammappingmgr::kSourceMacroDriven, id, ParamValue(result));

@@ -10,6 +10,7 @@
 // Threads: everything runs on the message thread but what the process-data
 // manager calls of the published rows during the host's process call.
 
+#include "Preset/IPresetMacroMappings.h"
 #include "Macros/IMappingParams.h"
 #include "Macros/MappingBaseValues.h"
 #include "Macros/MappingDescription.h"
@@ -87,11 +88,15 @@ struct MappingCollection
 };
 
 /** The macro and hardware parameter mappings of a controller. */
-class ParamMappingMgr : private IEditedSlotHost, private IAssignmentHost, private ISelectorsHost
+class ParamMappingMgr : public IPresetMacroMappings,
+                        private IEditedSlotHost,
+                        private IAssignmentHost,
+                        private ISelectorsHost
 {
 public:
+    /** `gestures` frames the writes of the mappings in the host's edits (none without a host). */
     ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::MidiConfigManager* midiConfig,
-                    InstrumentParamDescProxy* descriptors);
+                    InstrumentParamDescProxy* descriptors, IMappingEditGestures* gestures = nullptr);
     ~ParamMappingMgr() override;
     ParamMappingMgr(const ParamMappingMgr&) = delete;
     ParamMappingMgr& operator=(const ParamMappingMgr&) = delete;
@@ -227,7 +232,7 @@ public:
         value. True when a row was repaired. Each repaired mapped row is logged ("Unmap - remap
         parameter at idx N"), a destination the repair moved is logged as an error ("Invalid fix
         changing value from A to B"), and a pass that repairs nothing logs "No changes.". */
-    bool RepairRowRanges();
+    bool RepairRowRanges() override;
     /** Publishes the current rows to the processing side. */
     void RebuildSnapshot();
     /** The slots' records and the queries on them. */
@@ -263,7 +268,11 @@ public:
         one with rows only the destination of the part loaded (after part 1 its name is reset
         too). The edited and the active slot are the main part's meanwhile and come back as
         they were. False, logged, for a single macro beyond the macros, which changes nothing. */
-    bool GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single);
+    bool GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single) override;
+    /** The preset manager's calls: ApplyPresetMappings of a part, LoadCurrentSlot of a part's
+        macro defaults (change source 2, the macros only); nothing for a negative part. */
+    void ApplyLoadedPresetMappings(std::int32_t part) override;
+    void LoadSlotMacroDefaults(std::int32_t slot, std::uint64_t macroFilter, bool hasMacroFilter) override;
     /** The destination the active slot's hardware row of macro `macroIndex` leads to: the main
         part's first hardware row that drives the macro, the same row of the active slot, the
         source of one row it drives and that source's destination. -1 where the chain breaks
@@ -498,6 +507,7 @@ private:
     void ReapplySource(std::uint32_t source);
 
     IMappingParams* mController;
+    IMappingEditGestures& mGestures;
     JuceQuilvaneLib::MidiConfigManager* mMidiConfig;
     PresetManager* mPresetManager = nullptr;
     /** How deep link rules are applied inside each other (a rule's target a hardware control

@@ -54,7 +54,7 @@ struct ScopedDepth
 class MappingEdit
 {
 public:
-    MappingEdit(IMappingParams& params, std::uint32_t id) : mParams(params), mId(id)
+    MappingEdit(IMappingEditGestures& params, std::uint32_t id) : mParams(params), mId(id)
     {
         mParams.BeginMappingEdit(parammappingmgr::kSourceEditor, mId);
     }
@@ -78,7 +78,7 @@ public:
     MappingEdit& operator=(const MappingEdit&) = delete;
 
 private:
-    IMappingParams& mParams;
+    IMappingEditGestures& mParams;
     std::uint32_t mId;
 };
 

@@ -94,7 +94,7 @@ void ParamMappingMgr::FitRowAndPublish(const MacroMappings& macro, std::size_t r
     // reaches the host and through it the processing side like any other edit, once the
     // rows are published so that the processing side evaluates them at the new value.
     if (mController != nullptr && mRecords.ReadFloat(macro.mSourceId) != before)
-        mController->SendHostEdit(macro.mSourceId);
+        mGestures.SendHostEdit(macro.mSourceId);
 }
 
 void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)

@@ -289,6 +289,18 @@ void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t in
     mPublished.MarkLayoutChanged();
 }
 
+void ParamMappingMgr::ApplyLoadedPresetMappings(std::int32_t part)
+{
+    if (part >= 0)
+        ApplyPresetMappings(static_cast<std::uint32_t>(part));
+}
+
+void ParamMappingMgr::LoadSlotMacroDefaults(std::int32_t slot, std::uint64_t macroFilter, bool hasMacroFilter)
+{
+    if (slot >= 0)
+        LoadCurrentSlot(2, false, false, false, static_cast<std::uint32_t>(slot), macroFilter, hasMacroFilter);
+}
+
 bool ParamMappingMgr::GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single)
 {
     const std::uint32_t current = mCurrentSlot;

@@ -13,6 +13,7 @@
 #include "Macros/MappingSnapshot.h"
 #include "Macros/MappingSourceValues.h"
 #include "Macros/ReappliedSources.h"
+#include "Processing/IProcessDataController.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,8 @@ public:
     virtual float ReadFloat(std::uint32_t id) const = 0;
 };
 
-class PublishedMappings
+/** The processing threads ask their questions about the mappings here (IMappingQueries). */
+class PublishedMappings final : public IMappingQueries
 {
 public:
     /** `bases` are the destinations' bases the snapshots carry. */
@@ -53,22 +55,23 @@ public:
     void MarkLayoutChanged() { mMappingLayoutChanged.store(true); }
 
     // ---- Processing thread
-    bool TakeMappingResetFlag() { return mMappingLayoutChanged.exchange(false); }
-    bool AreMappingsActive() const { return mLive.load() != nullptr; }
+    bool TakeMappingResetFlag() override { return mMappingLayoutChanged.exchange(false); }
+    bool AreMappingsActive() const override { return mLive.load() != nullptr; }
     /** Appends the (destination, value) pairs that a move of a macro gives; never grows `out`
         beyond its capacity. */
     void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
-                             std::vector<std::pair<std::uint32_t, float>>& out);
+                             std::vector<std::pair<std::uint32_t, float>>& out) override;
     /** Appends the pairs that land in `slot` of the sources whose rows' curves were bent since
         that slot's last call, each source at its last value, `room` pairs at most and never
         beyond the capacity of `out`. A source that does not fit stays marked for the slot's
         next call (then true), and so does one whose rows were published anew meanwhile. */
     bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
-                                      std::vector<std::pair<std::uint32_t, float>>& out);
+                                      std::vector<std::pair<std::uint32_t, float>>& out) override;
     /** The destination a source of one row without an amount (a hardware control) drives,
         and the sum of the contributions of the other rows on that destination; false for any
         other parameter. `value` is the source's new value, which contributes nothing itself. */
-    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination, float& contributions);
+    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                               float& contributions) override;
 
     // ---- Message thread
     /** The pairs the live rows give for a move of `paramId` to `value`, which becomes the

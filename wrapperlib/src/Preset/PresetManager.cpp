@@ -1,6 +1,9 @@
 // The wrapper's preset manager.
 
 #include "Preset/PresetManager.h"
+
+#include "Preset/IPresetMacroMappings.h"
+#include "Preset/ISlotPreferenceValues.h"
 #include "Preset/SamplesManager.h"
 
 #include "DeclarativeUI/UIBuilder.h"
@@ -310,8 +313,10 @@ std::int32_t CheckPresetSignature(const JuceQuilvaneLib::PresetData& preset, con
                : -1;
 }
 
-PresetManager::PresetManager(IPresetManagerHost* controller)
-    : mController(controller), mParamWrapper(std::make_unique<ControllerParamWrapper>(controller)),
+PresetManager::PresetManager(IPresetManagerHost* controller, ISlotPreferenceValues* preferences,
+                             IPresetMacroMappings* mappings)
+    : mController(controller), mSlotPreferences(preferences), mMacroMappings(mappings),
+      mParamWrapper(std::make_unique<ControllerParamWrapper>(controller)),
       mModeFlags(JuceQuilvaneLib::ModeMarkerFiles::Read()), mAlive(std::make_shared<PresetManager*>(this))
 {
     SetPresetLoader(std::make_unique<AsyncPresetLoader>(this));
@@ -367,15 +372,15 @@ bool PresetManager::GetSlotPreference(int slot, const std::string& key, std::str
         return true;
     }
     // Otherwise the text the slot's preference file holds.
-    return mController != nullptr && mController->GetSlotPreferenceValue(slot, key, value);
+    return mSlotPreferences != nullptr && mSlotPreferences->GetSlotPreferenceValue(slot, key, value);
 }
 
 void PresetManager::SetSlotPreference(int slot, const std::string& key, const std::string& value, bool save)
 {
     mSlotTexts[{slot, key}] = value;
     // A saved preference is read back from the slot's file at the next start.
-    if (save && mController != nullptr)
-        mController->SaveSlotPreferenceValue(slot, key, value);
+    if (save && mSlotPreferences != nullptr)
+        mSlotPreferences->SaveSlotPreferenceValue(slot, key, value);
 }
 
 void PresetManager::SetSoundDesignerMode(bool on)
@@ -405,7 +410,7 @@ void PresetManager::SetFilterModeParameter(float value)
 void PresetManager::SelectMidiController(const std::string& name)
 {
     if (mController != nullptr)
-        mController->SelectMidiControllerByName(name);
+        mController->ForwardBrowserText(name);
 }
 
 void PresetManager::ShowNKS2Viewer()
@@ -532,7 +537,7 @@ void PresetManager::SetCurrentPresetData(const JuceQuilvaneLib::PresetData& pres
 
 bool PresetManager::RepairMacroMappings()
 {
-    return mController != nullptr && mController->RepairMacroMappings();
+    return mController != nullptr && mMacroMappings != nullptr && mMacroMappings->RepairRowRanges();
 }
 
 std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
@@ -572,15 +577,16 @@ bool PresetManager::MayChangeInstrument(const char* tag) const
 
 bool PresetManager::GenerateMacro(std::int32_t part, std::int32_t macroIndex, bool singleMacro)
 {
-    return mController != nullptr && MayChangeInstrument("GenerateMacro") &&
-           mController->GenerateMacro(part, MacroIndex(macroIndex), singleMacro);
+    return mController != nullptr && MayChangeInstrument("GenerateMacro") && mMacroMappings != nullptr &&
+           mMacroMappings->GenerateMacro(part, MacroIndex(macroIndex), singleMacro);
 }
 
 bool PresetManager::LoadSlotMappings(std::int32_t part, std::int32_t macroIndex, bool singleMacro)
 {
     if (mController == nullptr || !MayChangeInstrument("LoadSlotMappings"))
         return false;
-    mController->LoadCurrentSlotMappings(part, MacroIndex(macroIndex), singleMacro);
+    if (mMacroMappings != nullptr)
+        mMacroMappings->LoadSlotMacroDefaults(part, MacroIndex(macroIndex), singleMacro);
     return true;
 }
 
@@ -925,8 +931,8 @@ std::int32_t PresetManager::ApplyNow(const JuceQuilvaneLib::PresetData& record, 
     if (!inside)
         PostMessage(1);
     // The loaded preset's macro rows drive its destinations from now on.
-    if (mController != nullptr)
-        mController->ApplyPresetMappings(request.mSlot);
+    if (mController != nullptr && mMacroMappings != nullptr)
+        mMacroMappings->ApplyLoadedPresetMappings(request.mSlot);
     return 0;
 }
 } // namespace Quilvane::WrapperLib

@@ -33,6 +33,8 @@ class PresetBrowserController;
 namespace Quilvane::WrapperLib
 {
 class AsyncPresetLoader;
+class IPresetMacroMappings;
+class ISlotPreferenceValues;
 
 /** The user presets folder in the user's data ("<data>/Quilvane/preset/"). */
 std::string GetPresetsFolder();
@@ -56,7 +58,10 @@ std::int32_t CheckPresetSignature(const JuceQuilvaneLib::PresetData& preset, con
 class PresetManager : public JuceQuilvaneLib::IPresetManager, public JuceQuilvaneLib::DeclarativeUI::IUIPresetManager
 {
 public:
-    explicit PresetManager(IPresetManagerHost* controller);
+    /** `preferences` holds the texts of the slots' preference files (none: only the texts
+        kept in memory); `mappings` are the macro mappings the loads drive (none: no macros). */
+    explicit PresetManager(IPresetManagerHost* controller, ISlotPreferenceValues* preferences = nullptr,
+                           IPresetMacroMappings* mappings = nullptr);
     ~PresetManager() override;
 
     // ---- The GUI builder's face: per-slot texts (kept in memory)
@@ -287,6 +292,8 @@ private:
     };
 
     IPresetManagerHost* mController;
+    ISlotPreferenceValues* mSlotPreferences;
+    IPresetMacroMappings* mMacroMappings;
     UndoGetter mUndoGetter{*this};
     std::unique_ptr<ControllerParamWrapper> mParamWrapper;
     /** Owned; deleted by the function SetBrowserController gives it. */

@@ -68,43 +68,20 @@ public:
     virtual std::int32_t GetPresetInstrumentIndex() const { return 0; }
     /** True while a host state is applied. */
     virtual bool IsApplyingPresetData() const = 0;
-    /** The text a slot's preference file holds under the key; false when none. */
-    virtual bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) = 0;
-    /** Sets the text of a slot's preference file under the key and writes the
-        file; false when it cannot be written. */
-    virtual bool SaveSlotPreferenceValue(std::int32_t /*slot*/, const std::string& /*key*/,
-                                         const std::string& /*value*/)
-    {
-        return false;
-    }
     /** Sets the first slot's reserved filter-mode parameter (kind 11 of the internal table). */
     virtual void SetFilterModeValue(float /*value*/) {}
     /** Selects the MIDI controller of that name and hands the name to the browser. */
-    virtual void SelectMidiControllerByName(const std::string& /*name*/) {}
+    virtual void ForwardBrowserText(const std::string& /*name*/) {}
     /** Writes the NKS layout file and shows the layout (the NKS2 viewer). */
     virtual void WriteNKSLayoutFile() {}
     /** Sets the first slot's "PresetLoading" parameter, which the engine hears: 1 while a
         load rewrites parameters, 0 after it. */
     virtual void SetPresetLoadingValue(bool /*loading*/) {}
-    /** Rebuilds the macros' mappings from the preset just loaded into the part (0: the
-        whole preset); called from the loading thread, the rebuild runs on the message thread. */
-    virtual void ApplyPresetMappings(std::int32_t /*part*/) {}
-    /** Repairs the macro rows of the running instrument whose range lies outside 0 to 1 (message
-        thread); true when one was repaired. */
-    virtual bool RepairMacroMappings() { return false; }
     /** The editor's builder of the first slot; null while no editor is built. */
     virtual JuceQuilvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() { return nullptr; }
     /** A new builder of the product for the slot over the root, handed to the caller
         (not the slot's builder); null without one. */
     virtual std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
     NewEditorUIBuilder(std::int32_t /*slot*/, JuceQuilvaneLib::DeclarativeUI::SmartComponent* /*root*/);
-    /** Generates macro `index` (with `single`) or every macro after part `loadedPart` was
-        loaded (message thread); false when nothing is generated. */
-    virtual bool GenerateMacro(std::int32_t /*loadedPart*/, std::uint64_t /*index*/, bool /*single*/) { return false; }
-    /** Rebuilds macro `macroFilter` of part `slot` (with `hasMacroFilter`) from the mapping
-        description's defaults (message thread). */
-    virtual void LoadCurrentSlotMappings(std::int32_t /*slot*/, std::uint64_t /*macroFilter*/, bool /*hasMacroFilter*/)
-    {
-    }
 };
 } // namespace Quilvane::WrapperLib

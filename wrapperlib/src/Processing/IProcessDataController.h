@@ -59,6 +59,39 @@ public:
     virtual void SetTransportRunning(bool running) { (void)running; }
 };
 
+/** The processing threads' questions about the macro mappings. They must not block,
+    allocate or log. Defaults describe a controller without macro mappings. */
+class IMappingQueries
+{
+public:
+    virtual ~IMappingQueries() = default;
+    /** Clears and answers the mapping manager's reset flag. */
+    virtual bool TakeMappingResetFlag() { return false; }
+    virtual bool AreMappingsActive() const { return false; }
+    /** Appends the (id, value) pairs that the mappings derive in a slot from a change. */
+    virtual void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
+                                     std::vector<std::pair<std::uint32_t, float>>& out)
+    {
+        (void)slot, (void)paramId, (void)value, (void)out;
+    }
+    /** Appends the (id, value) pairs that land in `slot` of the macros whose rows' curves were
+        bent since that slot's last call, each macro at its last value: `room` pairs at most,
+        never beyond the capacity of `out`. True when some wait for the slot's next call. */
+    virtual bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
+                                              std::vector<std::pair<std::uint32_t, float>>& out)
+    {
+        (void)slot, (void)room, (void)out;
+        return false;
+    }
+    /** The destination of a single mapping, and the sum of its contributions. */
+    virtual bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                                       float& contributions)
+    {
+        (void)paramId, (void)value, (void)destination, (void)contributions;
+        return false;
+    }
+};
+
 /** What the manager reads of the controller it serves. The block operations
     call these on the processing threads: implementations must not block,
     allocate or log there. Defaults describe a controller without MIDI
@@ -123,30 +156,11 @@ public:
     }
 
     // ---- Processing threads: macro mappings
-    /** Clears and answers the mapping manager's reset flag. */
-    virtual bool TakeMappingResetFlag() { return false; }
-    virtual bool AreMappingsActive() const { return false; }
-    /** Appends the (id, value) pairs that the mappings derive in a slot from a change. */
-    virtual void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
-                                     std::vector<std::pair<std::uint32_t, float>>& out)
+    /** Who answers the questions about the macro mappings (none by default). */
+    virtual IMappingQueries& MappingQueries()
     {
-        (void)slot, (void)paramId, (void)value, (void)out;
-    }
-    /** Appends the (id, value) pairs that land in `slot` of the macros whose rows' curves were
-        bent since that slot's last call, each macro at its last value: `room` pairs at most,
-        never beyond the capacity of `out`. True when some wait for the slot's next call. */
-    virtual bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
-                                              std::vector<std::pair<std::uint32_t, float>>& out)
-    {
-        (void)slot, (void)room, (void)out;
-        return false;
-    }
-    /** The destination of a single mapping, and the sum of its contributions. */
-    virtual bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
-                                       float& contributions)
-    {
-        (void)paramId, (void)value, (void)destination, (void)contributions;
-        return false;
+        static IMappingQueries none;
+        return none;
     }
     /** The parameter-claim hook (accepts nothing by default). */
     virtual bool ClaimsParameter(std::uint32_t paramId) const

@@ -362,8 +362,8 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     {
         const std::uint32_t free = Capacity::kParameterInput - record.parametersIn.count;
         mMappedPairs.clear();
-        if (mController->CollectReappliedMappedValues(slot, snapshotPlayed ? free : free - std::min(free, hostRoom),
-                                                      mMappedPairs))
+        if (mController->MappingQueries().CollectReappliedMappedValues(
+                slot, snapshotPlayed ? free : free - std::min(free, hostRoom), mMappedPairs))
             mDiagnostics.NoteDetails(ProcessingDiagnostics::kMappableOverflow, slot);
         if (!mMappedPairs.empty())
             SendMappedPairs(record, slot, handler, 0);
@@ -373,7 +373,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     bool result = true;
     if (changes != nullptr)
     {
-        if (mController != nullptr && mController->TakeMappingResetFlag())
+        if (mController != nullptr && mController->MappingQueries().TakeMappingResetFlag())
         {
             mMappingLookup.clear();
             mMappingLookupSecond.clear();
@@ -445,7 +445,8 @@ std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& ch
             if (mController != nullptr && queue->getPoint(0, offset, value) == Steinberg::kResultOk)
             {
                 mMappedPairs.clear();
-                mController->CollectMappedValues(slot, target, static_cast<float>(value), mMappedPairs);
+                mController->MappingQueries().CollectMappedValues(slot, target, static_cast<float>(value),
+                                                                  mMappedPairs);
                 entries += mMappedPairs.size();
                 mMappedPairs.clear();
             }
@@ -601,7 +602,7 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             AddParameterPacketOnOutputQueue(record, target, offset, slot, handler, value);
             UpdateSlotValues(target, value);
         }
-        if (claimed && mController->AreMappingsActive())
+        if (claimed && mController->MappingQueries().AreMappingsActive())
         {
             std::uint32_t derivedId = 0;
             float derivedValue = 0.0f;
@@ -616,7 +617,7 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
         if (!mappable || mController == nullptr || !mappingRoom)
             continue;
         mMappedPairs.clear();
-        mController->CollectMappedValues(slot, target, value, mMappedPairs);
+        mController->MappingQueries().CollectMappedValues(slot, target, value, mMappedPairs);
         if (point == 0 && mMappedPairs.size() * static_cast<std::size_t>(points) >
                               Capacity::kParameterInput - record.parametersIn.count)
         {
@@ -771,7 +772,7 @@ void ProcessDataManager::UpdateSlotValues(std::uint32_t paramId, float value)
         {
             std::uint32_t destination = 0;
             float contributions = 0.0f;
-            if (!mController->GetMappingDestination(paramId, value, destination, contributions))
+            if (!mController->MappingQueries().GetMappingDestination(paramId, value, destination, contributions))
                 return;
             if (descriptor->mMappedSlot < 0)
             {
@@ -785,7 +786,7 @@ void ProcessDataManager::UpdateSlotValues(std::uint32_t paramId, float value)
         if (slot == 0 && descriptor->mMappingCount > 4 && mController->GetSlotInstrumentId(0) == 60)
         {
             mMappedPairsSecond.clear();
-            mController->CollectMappedValues(0, paramId, value, mMappedPairsSecond);
+            mController->MappingQueries().CollectMappedValues(0, paramId, value, mMappedPairsSecond);
             for (const auto& [pairId, pairValue] : mMappedPairsSecond)
             {
                 const std::uint32_t pairSlot = SlotOfParamId(pairId);

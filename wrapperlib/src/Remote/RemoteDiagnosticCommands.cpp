@@ -126,7 +126,7 @@ std::string RemoteController::ShowMacro(const Tokens& tokens)
             found = registry->GetParamIdFromString(
                 static_cast<std::uint32_t>(mFace->GetSlotInstrumentId(static_cast<std::uint32_t>(slot))), name);
         else
-            found = registry->FindParamIdByName(static_cast<std::uint32_t>(mFace->GetProductIndex()), name);
+            found = registry->FindParamIdByName(static_cast<std::uint32_t>(IControllerFace::kProductIndex), name);
         if (!found.second)
         {
             reply += name + " [param not found]\n";

@@ -77,7 +77,7 @@ BaseController::BaseController()
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
       mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
       mDescriptorProxy(kSlotCount, kProductIndex),
-      mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
+      mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy, mHostParams.get())),
       mStateStore(std::make_unique<ControllerStateStore>(
           *this, ControllerStateStore::Collaborators{mPresetManager, mProcessDataManager, mPlugInsManager,
                                                      mOutputHWManager, mMessageListener, *mSlotEngines,
@@ -100,7 +100,7 @@ BaseController::BaseController()
                 if (alive->mController == nullptr)
                     return;
                 const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - GetBundleLoadTime();
-                alive->mController->GetPerformanceManager().RecordValue("Boot first message", "s", elapsed.count());
+                alive->mController->mPerformanceManager->RecordValue("Boot first message", "s", elapsed.count());
             });
         }
         SetResourceFiles(CurrentModuleName());
@@ -317,60 +317,6 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
     if (listener != nullptr)
         HostParams().GetListenerRegistry().AddListener(id, listener);
     return parameter;
-}
-
-// ---------------------------------------------------------------------------
-// Slot contexts and parameter lookups
-
-std::int32_t BaseController::GetParameterSetSelector() const
-{
-    return mSlotEngines->ParameterSetInUse();
-}
-
-BaseParameter* BaseController::FindParamInterface(std::uint32_t id, const SlotData& context) const
-{
-    return WrapperLib::FindParamInterface(id, context);
-}
-
-std::optional<float> BaseController::GetParamFloatInContext(std::uint32_t id, const SlotData& context) const
-{
-    return WrapperLib::GetParamFloatInContext(id, context);
-}
-
-bool BaseController::GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
-{
-    return mSlotEngines->GetInternalParamId(kind, slot, id);
-}
-
-bool BaseController::GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
-{
-    return mSlotEngines->GetReservedVstParamId(kind, slot, id);
-}
-
-bool BaseController::GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
-{
-    return LookupReserved(mSlotEngines->ReservedTablesInUse().mTableC, kind, slot, id);
-}
-
-void BaseController::SetReservedInternalFloat(std::int32_t kind, float value)
-{
-    std::uint32_t id = 0;
-    if (GetReservedInternalParamId(kind, 0, id))
-        HostParams().SetParamDataNow(kChangeFromHost, id, ParamValue(value));
-}
-
-ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
-{
-    // The slot's instrument is read at each call, in the records the calling thread sees.
-    return [this, slot](const std::string& name) -> std::uint32_t {
-        const std::int32_t instrument =
-            slot >= 0 && slot < kSlotCount ? mSlotEngines->RecordInUse(slot).mInstrumentIndex : 0;
-        const InstrumentParamDescArray::Lookup found =
-            InstrumentParamDescArray::GetInstance()->FindParamIdByName(static_cast<std::uint32_t>(instrument), name);
-        if (!found.second)
-            return kInvalidParamId;
-        return ParamIdInSlot(found.first, static_cast<std::uint32_t>(slot));
-    };
 }
 
 // ---------------------------------------------------------------------------
@@ -754,7 +700,7 @@ void BaseController::CreateOutputHWManager()
         SetParamData(controllerSource, id, ParamValue(value));
     };
     services.parameterIdOfName = [this](const std::string& name) {
-        const ParamNameToId toId = GetFunParamNameToId(0);
+        const ParamNameToId toId = mSlotEngines->ParamNameToIdOf(0);
         return toId ? static_cast<std::int32_t>(toId(name)) : -1;
     };
     services.parameterValueText = [this](std::uint32_t id, float value, bool withUnit) {
@@ -825,7 +771,7 @@ void BaseController::CreateOutputHWManager()
         return playlist->GetHardwareTexts(notLoaded, selectedEntry);
     };
     services.presetModified = [this] { return mPresetManager != nullptr && mPresetManager->mModified; };
-    services.hostName = [this] { return GetHostName(); };
+    services.hostName = [this] { return mLifecycle->Facts().mHostName; };
     services.disconnectSilentPort = [this] {
         IMidiOutputPort* port = mOutputMidiManager != nullptr ? mOutputMidiManager->GetPort() : nullptr;
         if (port != nullptr && !port->CanSpeak())
@@ -948,7 +894,8 @@ void BaseController::HandleRestoreMidiConfig()
     // with the record) is selected again and shown by the browser.
     constexpr std::int32_t kTableCMidiControllerName = 8;
     std::uint32_t nameId = 0;
-    if (GetHostName() != "Standalone Quilvane" && GetReservedInternalParamId(kTableCMidiControllerName, 0, nameId))
+    if (mLifecycle->Facts().mHostName != "Standalone Quilvane" &&
+        mSlotEngines->GetReservedInternalParamId(kTableCMidiControllerName, 0, nameId))
     {
         const ParamDataView data = GetParamData(nameId);
         std::string name;
@@ -967,22 +914,11 @@ void BaseController::HandleRestoreMidiConfig()
     mParamMappingMgr->ApplyPresetMappings(0);
 }
 
-void BaseController::ApplyPresetMappings(std::int32_t part)
-{
-    if (mParamMappingMgr != nullptr && part >= 0)
-        mParamMappingMgr->ApplyPresetMappings(static_cast<std::uint32_t>(part));
-}
-
-bool BaseController::RepairMacroMappings()
-{
-    return mParamMappingMgr != nullptr && mParamMappingMgr->RepairRowRanges();
-}
-
 void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
 {
     const float v = value.IsFloat() ? value.GetFloat() : -1.0f;
-    const bool valid =
-        value.IsFloat() && (v == 1.0f || v == 0.5f || (v == 0.0f && GetHostKind() == HostDetection::kKindReaper));
+    const bool valid = value.IsFloat() && (v == 1.0f || v == 0.5f ||
+                                           (v == 0.0f && mLifecycle->Facts().mHostKind == HostDetection::kKindReaper));
     if (!valid)
     {
         CLog::LogParts("preset", CLog::kWarning,
@@ -1019,7 +955,7 @@ void BaseController::NotifyHostOfParamValues()
 void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
 {
     std::uint32_t first = 0;
-    if (slotNumber < 1 || slotNumber > kSlotCount || !GetInternalParamId(2, 0, first))
+    if (slotNumber < 1 || slotNumber > kSlotCount || !mSlotEngines->GetInternalParamId(2, 0, first))
         return;
     const float value = instrumentIndex != 0 ? 1.0f : 0.0f;
     CLog::LogParts("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", value, " on slot ",
@@ -1051,7 +987,7 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
     if (changeSource != kSourceHardwareReport && !ApplyLearnGate(id, value))
         return;
     // A key that sounds or stops (whoever played it) shows on an NKS host's keyboard.
-    if (const std::optional<std::uint32_t> notes = GetGeneralParamId(kGeneralKeyboardNote1, 0);
+    if (const std::optional<std::uint32_t> notes = mSlotEngines->GetGeneralParamId(kGeneralKeyboardNote1, 0);
         notes && id >= *notes &&
         id - *notes < static_cast<std::uint32_t>(kReservedTableA[kGeneralKeyboardNote1].mCount))
     {
@@ -1131,7 +1067,7 @@ bool BaseController::IsSlotEditorOpen(std::uint32_t slot)
 std::int32_t BaseController::GetPresetLoadingParamId(std::uint32_t slot)
 {
     std::uint32_t id = 0;
-    if (!GetInternalParamId(4, static_cast<std::int32_t>(slot), id))
+    if (!mSlotEngines->GetInternalParamId(4, static_cast<std::int32_t>(slot), id))
         return -1;
     return static_cast<std::int32_t>(id);
 }
@@ -1158,7 +1094,7 @@ std::optional<std::uint32_t> BaseController::GetSlotNoteParamBase(std::uint32_t 
 {
     if (slot >= kReservedSlotCount)
         return std::nullopt;
-    return GetGeneralParamId(kGeneralKeyboardNote1, static_cast<std::int32_t>(slot));
+    return mSlotEngines->GetGeneralParamId(kGeneralKeyboardNote1, static_cast<std::int32_t>(slot));
 }
 
 float BaseController::GetParamNormalized(std::uint32_t paramId) const

@@ -37,13 +37,14 @@
 #include "VST3/NKSKeyColours.h"
 #include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
+#include "VST3/ReservedParamInterfaces.h"
 #include "VST3/SlotData.h"
 #include "VST3/StandaloneHostExchange.h"
 #include "VST3/StandaloneHostLink.h"
 #include "VST3/HardwareServices.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
-#include "VST3/standins/SampleExportHelper.h"
+#include "VST3/SampleExportDescriptions.h"
 
 #include "vst3platform/SingleComponentEffect.h"
 
@@ -177,7 +178,8 @@ class BaseController : public BaseControllerInitFirst,
                        public IKeyColourParams,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
-                       public IEditorProbeHost
+                       public IEditorProbeHost,
+                       public IParamInterfaceSource
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -430,7 +432,7 @@ public:
     virtual bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value);
     /** The parameter of an id in its slot's context; registers the listener when given. Throws
         std::out_of_range "ParamInterface <id> not found" for an unknown id. */
-    virtual BaseParameter* GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener);
+    BaseParameter* GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener) override;
     /** Marks the slot reset-pending and resets it. */
     virtual void ResetAllSlots(std::int32_t slot, std::int32_t reason, std::function<void()> callback);
     /** Runs an operation on the message thread (posted when called elsewhere). */
@@ -548,40 +550,11 @@ public:
     virtual VersionnedPresetConverter& GetPresetConverter();
 
     // ---- Parameter model services
-    BaseParameter* FindParamInterface(std::uint32_t id, const SlotData& context) const;
-    std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context) const;
-    bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
-    bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
-    bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
-    // ---- Reserved-parameter access (BaseControllerReserved.cpp); tables as
-    // above: general (A, 69 names), vst (B, 34) and internal (C, 25); slot 0-2.
-    /** 1 on the preset loader's thread while it loads into the alternate records, else 0:
-        every id lookup follows it. */
-    std::int32_t GetParameterSetSelector() const;
-    std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const override;
-    /** The descriptor of a slot's parameter (the key colours read its value names). */
-    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) override;
-    std::optional<std::uint32_t> GetReservedVstParamId(std::int32_t index, std::int32_t slot) const;
-    std::optional<std::uint32_t> GetReservedInternalParamId(std::int32_t index, std::int32_t slot) const;
-    bool HasReservedInternalParam(std::int32_t index, std::int32_t slot) const;
-    bool HasReservedVstParam(std::int32_t index, std::int32_t slot) const;
-    /** The parameter of a reserved id with `listener` registered; {false, null} when absent. */
-    std::pair<bool, BaseParameter*> GetReservedInternalInterfaceFor(std::int32_t index, std::int32_t slot,
-                                                                    IParamListener* listener);
-    std::pair<bool, BaseParameter*> GetGeneralInterfaceFor(std::int32_t index, std::int32_t slot,
-                                                           IParamListener* listener);
-    /** Drops the listener's registration on a reserved id; false when the id is absent. */
-    bool ForgetReservedInternalListener(std::int32_t index, std::int32_t slot, IParamListener* listener);
-    bool ForgetGeneralListener(std::int32_t index, std::int32_t slot, IParamListener* listener);
-    /** The parameter of a general id; null when absent. */
-    BaseParameter* FindGeneralInterface(std::int32_t index, std::int32_t slot) override;
-    BaseParameter* FindGeneralInterfaceEx(std::int32_t index, std::int32_t slot);
-    /** The parameter of a reserved id; throws std::out_of_range
-        "ParamInterface for reserved internal|vst <name> not found" when absent. */
-    BaseParameter* GetReservedInternalInterface(std::int32_t index, std::int32_t slot);
-    BaseParameter* GetReservedVstInterface(std::int32_t index, std::int32_t slot);
-    BaseParameter* GetReservedInternalInterfaceEx(std::int32_t index, std::int32_t slot);
-    BaseParameter* GetReservedVstInterfaceEx(std::int32_t index, std::int32_t slot);
+    // ---- Reserved-parameter access: the ids are the slot engines' (IReservedIds), the
+    // parameters behind them ReservedParamInterfaces'; tables general (A, 69 names),
+    // vst (B, 34) and internal (C, 25); slot 0-2.
+    const IReservedIds& ReservedIds() const override { return *mSlotEngines; }
+    ReservedParamInterfaces& ReservedParams() override { return mReservedParams; }
     /** The name of the MIDI controller the hardware commands are shaped for. */
     virtual std::string GetCurrentMidiControllerName() const { return mLifecycle->Facts().mChosenControllerName; }
     /** A hardware encoder's raw value (0..1) as a signed step. */
@@ -607,10 +580,6 @@ public:
         shows the browser's selection on the device again while the browser panel is there. */
     void HoldHardwareShift(float value);
 
-    /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
-    void SetReservedInternalFloat(std::int32_t kind, float value) override;
-    /** A parameter name of a slot to its id (0xFFFFFFFF when unknown). */
-    ParamNameToId GetFunParamNameToId(std::int32_t slot) override;
     void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback);
     void NotifySamplerateUnsupported();
     void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) override;
@@ -686,84 +655,41 @@ public:
     const std::string& GetControllersXML() const override { return mControllersXML; }
     const std::string& GetGUIXML() const override { return mGUIXML; }
     const std::string& GetAccessibilityStatePath() const override { return mAccessibilityStatePath; }
-    const std::string& GetHostName() const override { return mLifecycle->Facts().mHostName; }
-    std::int32_t GetHostKind() const { return mLifecycle->Facts().mHostKind; }
-    std::int32_t GetHostCode() const override { return mLifecycle->Facts().mHostCode; }
-    std::int32_t GetProductIndex() const override { return mProductIndex; }
+    const ControllerHostFacts& HostFacts() const override { return mLifecycle->Facts(); }
     bool IsApplyingPresetData() const override { return mApplyingPresetData; }
-    void SetFilterModeValue(float value) override { SetReservedInternalFloat(kTableCHardwareFilterMode, value); }
+    void SetFilterModeValue(float value) override
+    {
+        mReservedParams.SetReservedInternalFloat(kTableCHardwareFilterMode, value);
+    }
     void SetPresetLoadingValue(bool loading) override;
-    void ApplyPresetMappings(std::int32_t part) override;
-    bool RepairMacroMappings() override;
-    void SelectMidiControllerByName(const std::string& name) override { ForwardBrowserText(name); }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     std::int32_t GetFirstCtorId() const { return mFirstCtorId; }
-    const std::string& GetContentVersion() const { return mLifecycle->Facts().mContentVersion; }
-    const std::vector<std::string>& GetControllerNames() const { return mLifecycle->Facts().mControllerNames; }
     PresetManager* GetPresetManager() const override { return mPresetManager.get(); }
-    SamplesManager* GetSamplesManager(std::int32_t slot) const override;
-    /** Gives the slot's record its samples manager (made once) and binds it to the record's
-        sample parameters; slot 0's is the preset manager's, and a part's alternate record
-        being loaded gets its own (slot 0's alternate shares the current one's). */
-    void AttachSamplesManager(const SlotData& context);
-    /** After a swap of a slot's records: the slot's manager listens to the parameters now
-        current and tells their statuses; the outgoing record's manager hands its listeners over. */
-    void HandOverSamplesManager(std::int32_t slot);
-    /** Hands each slot's samples manager to the editor's missing-sample popup, which hears
-        the statuses of its samples at once. */
-    void AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder);
+    /** The samples manager of a slot's record (the slot engines own them). */
+    SamplesManager* GetSamplesManager(std::int32_t slot) const override
+    {
+        return mSlotEngines->GetSamplesManager(slot);
+    }
     ParamMappingMgr& GetParamMappingMgr() override { return *mParamMappingMgr; }
     bool GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size) override;
-    void SendHostEdit(std::uint32_t id) override;
-    void BeginMappingEdit(std::int32_t source, std::uint32_t id) override;
-    void EndMappingEdit(std::int32_t source, std::uint32_t id) override;
-    bool IsEditGestureOpen(std::uint32_t id) override;
     void RefreshHardwarePart() override;
-    // The process-data manager's questions about the macro mappings (processing thread).
-    bool TakeMappingResetFlag() override;
-    bool AreMappingsActive() const override;
-    void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
-                             std::vector<std::pair<std::uint32_t, float>>& out) override;
-    bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
-                                      std::vector<std::pair<std::uint32_t, float>>& out) override;
-    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
-                               float& contributions) override;
+    // The process-data manager's questions about the macro mappings (processing thread): the
+    // published rows of the mapping manager answer them.
+    IMappingQueries& MappingQueries() override;
     OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }
     OutputMidiManager* GetOutputMidiManager() const override { return mOutputMidiManager.get(); }
     PlugInsManager* GetPlugInsManager() const override { return mPlugInsManager.get(); }
-    /** The engine cache's configured preset transition (absent when nothing configured one). */
-    const std::optional<EngineCacheSettings>& GetEngineCacheSettings() const { return mEngineCacheSettings; }
-    void SetEngineCacheSettings(std::optional<EngineCacheSettings> settings) { mEngineCacheSettings = settings; }
     ProcessDataManager* GetProcessDataManager() const override { return mProcessDataManager.get(); }
-    BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
-    ControllerPerformanceManager& GetPerformanceManager() { return *mPerformanceManager; }
-    bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) override
-    {
-        return slot >= 0 && slot < kSlotCount &&
-               mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mPreferences.GetValue(key, value);
-    }
-    bool SaveSlotPreferenceValue(std::int32_t slot, const std::string& key, const std::string& value) override
-    {
-        if (slot < 0 || slot >= kSlotCount)
-            return false;
-        Preferences& preferences = mSlotEngines->Record(slot).mPreferences;
-        preferences.SetValue(key, value);
-        return preferences.Save();
-    }
-    std::uint32_t GetPanicParamId() const { return mLifecycle->Facts().mPanicParamId; }
-    const std::string& GetChosenControllerName() const { return mLifecycle->Facts().mChosenControllerName; }
     std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
-    /** The actions of slot 0 built from the actions XML. */
-    const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mSlotActions; }
 
     // ---- State chunk of the host (ControllerStateStore.cpp holds it)
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
-    void ForwardBrowserText(const std::string& text);
+    void ForwardBrowserText(const std::string& text) override;
     /** Slot 0's saved parameters as preset records (the state store reads and writes them). */
     IPresetRecordHost& PresetRecords() override;
     std::int32_t GetPresetInstrumentIndex() const override;
@@ -845,46 +771,18 @@ public:
     /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
     ParameterDescriptors& GetProductParamDescriptors() const;
     bool IsEffect() const override;
-    /** Option flag (the boolean option the parameter object was built with), value-name
-        count and name of a parameter; false, with nothing written, for an unknown id. */
-    bool GetParamInfo(std::uint32_t id, bool& option, std::size_t& valueNameCount, std::string& name);
-    /** Forwards to the macro mapping manager's destination queries and operations. */
-    bool HasMacroDestinationValue() const;
-    bool HasMacroDestinationBelow() const;
-    /** The mapping manager's GenerateMacro with the arguments as given. */
-    bool GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single) override;
-    /** Rebuilds macro `macroFilter` of part `slot` (with `hasMacroFilter`) from the
-        description's defaults: the mapping manager's LoadCurrentSlot, nothing else reloaded. */
-    void LoadCurrentSlotMappings(std::int32_t slot, std::uint64_t macroFilter, bool hasMacroFilter) override;
-    /** Writes the names of a slot's parameters (empty path: the desktop); false when not written. */
-    bool DumpParamNames(std::string path, std::int32_t slot);
     void ResetMidiControllerParam();
-    /** The current preset record (a blank one without a preset manager). */
-    JuceQuilvaneLib::PresetData GetCurrentPresetData();
     /** Removes a leading prefix and then the blanks around the rest. */
     static void RemovePrefixAndTrim(std::string& text, const std::string& prefix);
     /** The job that shows the missing-file popup once the editor exists. */
     static std::function<void(BaseController&)> MakeMissingFilePopupJob();
 
-    // ---- Sample-export descriptions and hardware preset preparation (ControllerSampleExport.cpp)
-    /** The sample-export description of an instrument: the product's and the slots' own from
-        memory, any other instrument's from its actions file; false when there is none. */
-    bool GetSampleExportHelper(std::int32_t catalogIndex, SampleExportHelper& out);
-    /** The export-side and import-side sample work of a preset's description (the preset
-        manager's sample operations); nothing without a description. */
-    void ExportPresetSamples(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag);
-    void ImportPresetSamples(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag);
+    // ---- Sample-export descriptions (SampleExportDescriptions.h) and hardware preset preparation
+    // (ControllerSampleExport.cpp)
+    SampleExportDescriptions& SampleExports() { return mSampleExports; }
     /** Brings a preset up to date (when asked) and rewrites its sample references before it
         goes to a hardware controller. */
     void PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool needsConversion);
-    /** Records the description a slot's actions declared for its instrument (none: nullopt). */
-    void SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
-                                   std::optional<SampleExportHelper> helper);
-    /** The description a slot keeps; null when none. */
-    SampleExportHelper* GetSlotSampleExportHelper(std::int32_t slot);
-    /** The description in an actions file's "rootnode"; false when the file is missing, has no
-        "rootnode" or declares none, and (logged) when it cannot be parsed. */
-    static bool ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex, SampleExportHelper& out);
 
     // ---- Alternate records and slot reloads (ControllerSlotSwap.cpp)
     /** Exchanges a slot's main and alternate records (with swapRecords) and performs the
@@ -976,7 +874,6 @@ protected:
     /** In fresh pages of its own: the render ring, written only while an editor draws,
         takes no memory before that, whatever the heap held (MakeFreshObject). */
     FreshObject<ControllerPerformanceManager> mPerformanceManager;
-    std::optional<EngineCacheSettings> mEngineCacheSettings;
     bool mValidatedByTimeout = false;
     std::string mParamXML;
     std::string mParamActionsXML;
@@ -992,13 +889,8 @@ protected:
     std::unique_ptr<ControllerMidiControl> mMidiControl;
     /** Host parameters, listener registry, pending values and edit-gesture ids. */
     std::unique_ptr<ControllerHostParams> mHostParams;
-    /** Per slot: the instrument and the sample-export description its actions declared. */
-    struct SlotSampleExport
-    {
-        std::int32_t mInstrumentIndex = 0;
-        std::optional<SampleExportHelper> mHelper;
-    };
-    std::array<SlotSampleExport, kSlotCount> mSampleExport;
+    /** The sample-export descriptions of the product's and the slots' instruments. */
+    SampleExportDescriptions mSampleExports;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
@@ -1012,10 +904,11 @@ protected:
     std::array<std::atomic<bool>, kSlotCount> mSlotGuiVisible{};
     InstrumentParamDescProxy mDescriptorProxy;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
-    std::int32_t mProductIndex = kProductIndex;
     NKSHostNotifier mNKSNotifier;
     /** The key colours sent to an NKS keyboard, with the timer of their first full set. */
-    NKSKeyColours mKeyColours{mNKSNotifier, *this};
+    NKSKeyColours mKeyColours{mNKSNotifier, *this, *mSlotEngines};
+    /** The parameters behind the reserved ids (made after the slot engines, which own the ids). */
+    ReservedParamInterfaces mReservedParams{*mSlotEngines, *this};
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;

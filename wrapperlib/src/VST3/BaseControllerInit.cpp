@@ -117,7 +117,7 @@ void BaseController::PublishUnits()
     addUnit(Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId, "Root");
 
     std::uint32_t programChange = 0;
-    if (GetReservedVstParamId(3, 0, programChange))
+    if (mSlotEngines->GetReservedVstParamId(3, 0, programChange))
     {
         for (std::int32_t channel = 1; channel <= 16; ++channel)
         {
@@ -161,7 +161,7 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, const 
         if (!Resources::GetInstance()->FindFile(instrumentName + "_actions.xml", path, false, true))
             path.clear();
     }
-    AttachSamplesManager(context);
+    mSlotEngines->AttachSamplesManager(context);
     if (path.empty())
         return;
     try
@@ -195,7 +195,7 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, const 
 void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::xml_node<>& root,
                                       const JuceQuilvaneLib::DeclarativeUI::SShared& shared)
 {
-    const ParamNameToId nameToId = GetFunParamNameToId(context.mSlotId);
+    const ParamNameToId nameToId = mSlotEngines->ParamNameToIdOf(context.mSlotId);
     for (const rapidxml::xml_node<>* node = root.first_node(); node != nullptr; node = node->next_sibling())
     {
         if (node->type() != rapidxml::node_element)

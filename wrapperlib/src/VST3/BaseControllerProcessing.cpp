@@ -146,14 +146,14 @@ bool BaseController::InitProcessing()
     }
 
     // The configured preset transition, until the console switches it.
-    if (mEngineCacheSettings)
+    if (const std::optional<EngineCacheSettings>& engineCache = mSlotEngines->GetEngineCacheSettings())
     {
-        mPlugInsManager->SetEngineCacheMode(mEngineCacheSettings->GetTransitionKind());
-        mPlugInsManager->SetEngineCacheFlag(mEngineCacheSettings->WaitsForAsyncLoad());
+        mPlugInsManager->SetEngineCacheMode(engineCache->GetTransitionKind());
+        mPlugInsManager->SetEngineCacheFlag(engineCache->WaitsForAsyncLoad());
     }
     mProcessDataManager->SetUp(this, mPlugInsManager.get(), mOutputMidiManager.get());
     std::uint32_t cpu = 0;
-    if (GetReservedInternalParamId(kReservedCpu, 0, cpu))
+    if (mSlotEngines->GetReservedInternalParamId(kReservedCpu, 0, cpu))
         mSlotEngines->GetProcessing().mMixer->SetCpuLoadParamId(static_cast<std::int32_t>(cpu));
 
     if (mPlugInsManager->GetSlotCount() == 0)
@@ -185,7 +185,7 @@ bool BaseController::InitProcessing()
         const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
         mStandaloneHost.Post(StandaloneHostExchange::kMinSampleRate, &minimum, sizeof minimum);
         mStandaloneHost.Post(StandaloneHostExchange::kMaxSampleRate, &maximum, sizeof maximum);
-        AddProcessorBuses(PlanProcessorBuses(CapabilitiesOf(info), GetHostName()));
+        AddProcessorBuses(PlanProcessorBuses(CapabilitiesOf(info), mLifecycle->Facts().mHostName));
     }
     mPlugInsManager->UnlockSlotProcessing(0);
     return succeeded;
@@ -318,10 +318,10 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
             mSlotEngines->GetProcessing().mSwapBusy.store(false, std::memory_order_release);
         }
     }
-    if (state != 0 && IsAAXHost() && GetPanicParamId() != kInvalidPanicId)
+    if (state != 0 && IsAAXHost() && mLifecycle->Facts().mPanicParamId != kInvalidPanicId)
     {
-        SetParamData(kSourceController, GetPanicParamId(), ParamValue(1.0f));
-        SetParamData(kSourceController, GetPanicParamId(), ParamValue(0.0f));
+        SetParamData(kSourceController, mLifecycle->Facts().mPanicParamId, ParamValue(1.0f));
+        SetParamData(kSourceController, mLifecycle->Facts().mPanicParamId, ParamValue(0.0f));
     }
     return kResultOk;
 }
@@ -373,7 +373,7 @@ bool BaseController::ReceiveEngineValue(std::int32_t origin, std::uint32_t id, P
 
 bool BaseController::IsAudioPassThrough() const
 {
-    return GetHostCode() == HostDetection::kStandaloneQuilvane;
+    return mLifecycle->Facts().mHostCode == HostDetection::kStandaloneQuilvane;
 }
 
 // ---------------------------------------------------------------------------
@@ -495,7 +495,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             if (event.type != Vst::Event::kNoteOnEvent && event.type != Vst::Event::kNoteOffEvent)
                 continue;
             std::uint32_t midiEvent = 0;
-            if (GetInternalParamId(kReservedMidiEvent, 0, midiEvent))
+            if (mSlotEngines->GetInternalParamId(kReservedMidiEvent, 0, midiEvent))
                 HostParams().GetPendingParamValues().Store(midiEvent, 1.0f, kSourceMidi, false);
             break;
         }

@@ -74,7 +74,7 @@ void BaseController::SetGUIVisible(bool visible)
         return;
     const ParamValue value(visible ? 1.0f : 0.0f);
     std::uint32_t id = 0;
-    if (GetReservedInternalParamId(kTableCGuiVisible, 0, id))
+    if (ReservedIds().GetReservedInternalParamId(kTableCGuiVisible, 0, id))
         SetParamData(kSourceController, id, value);
     // The part being edited has an editor of its own while its builder exists.
     const std::int32_t part = mPresetManager != nullptr ? mPresetManager->mCurrentPartSlot : 0;
@@ -82,7 +82,7 @@ void BaseController::SetGUIVisible(bool visible)
         mSlotEngines->Slots()[static_cast<std::size_t>(part)].mInstrumentUI == nullptr)
         return;
     mSlotGuiVisible[static_cast<std::size_t>(part)].exchange(visible);
-    if (GetReservedInternalParamId(kTableCGuiVisible, part, id) && FindParameter(id) != nullptr)
+    if (ReservedIds().GetReservedInternalParamId(kTableCGuiVisible, part, id) && FindParameter(id) != nullptr)
         SetParamData(kSourceController, id, value);
 }
 } // namespace Quilvane::WrapperLib

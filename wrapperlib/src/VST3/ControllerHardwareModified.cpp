@@ -30,7 +30,7 @@ void BaseController::MarkHardwareModified()
 bool BaseController::SetHardwareDisplayText(const std::string& text)
 {
     std::uint32_t id = 0;
-    if (!GetReservedInternalParamId(9, 0, id))
+    if (!mSlotEngines->GetReservedInternalParamId(9, 0, id))
         return false;
     BaseParameter* parameter = FindParameter(id);
     if (parameter == nullptr)

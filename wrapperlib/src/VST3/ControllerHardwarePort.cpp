@@ -100,7 +100,7 @@ void BaseController::TryOpenMidiPort(const std::string& name)
     if (mOutputMidiManager->SelectController(name))
         return;
     const ControllerDescription& description = mOutputMidiManager->FindController(name);
-    const std::int32_t family = GetHostKind();
+    const std::int32_t family = mLifecycle->Facts().mHostKind;
     if ((description.flags & kSingleInstanceLink) == 0 || family == HostDetection::kKindProTools ||
         family == HostDetection::kKindDigitalPerformer)
         return;
@@ -123,8 +123,9 @@ void BaseController::ShowPortNotice(const std::string& name)
     popup->SetTitle("Information");
     const std::string port = mOutputMidiManager != nullptr ? mOutputMidiManager->GetRequestedOutputName() : name;
     IMidiOutputPortFactory* factory = mOutputMidiManager != nullptr ? mOutputMidiManager->GetPortFactory() : nullptr;
-    popup->SetMessage(GetHostName() == kStandaloneHost || factory == nullptr ? "Couldn't open port " + port + "."
-                                                                             : factory->GetOpenFailureMessage(port));
+    popup->SetMessage(mLifecycle->Facts().mHostName == kStandaloneHost || factory == nullptr
+                          ? "Couldn't open port " + port + "."
+                          : factory->GetOpenFailureMessage(port));
     popup->SetButton(
         1, "Cancel", [] { return true; }, true);
     std::shared_ptr<AliveToken> alive = mAlive;

@@ -30,6 +30,7 @@
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IReservedIds.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/PendingParamValues.h"
@@ -419,8 +420,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
 
     // A new MIDI input channel: what sounds on the old one stops.
     std::uint32_t midiChannel = 0;
-    if (source > kSourceHostGesture && mFace.GetReservedInternalParamId(kInternalMidiChannel, 0, midiChannel) &&
-        id == midiChannel)
+    if (source > kSourceHostGesture &&
+        mFace.ReservedIds().GetReservedInternalParamId(kInternalMidiChannel, 0, midiChannel) && id == midiChannel)
     {
         const InstrumentParamDescArray::Lookup soundsOff = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
             static_cast<std::uint32_t>(mHost.SlotEngines().Slots()[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
@@ -437,7 +438,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     // target, and the open panel shows its rows.
     if (source > kSourceHostGesture)
         if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr();
-            mapper != nullptr && mFace.GetGeneralParamId(kGeneralMacroEdited, 0) == std::optional<std::uint32_t>(id))
+            mapper != nullptr &&
+            mFace.ReservedIds().GetGeneralParamId(kGeneralMacroEdited, 0) == std::optional<std::uint32_t>(id))
         {
             mapper->Assignment().PublishAssignTarget(-1);
             if (mapper->mMacroContentPanel != nullptr)
@@ -446,7 +448,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
 
     // Another hardware controller: the hardware rows follow its layout.
     if (std::uint32_t controllerName = 0;
-        mFace.GetReservedInternalParamId(kInternalMidiControllerName, 0, controllerName) && id == controllerName)
+        mFace.ReservedIds().GetReservedInternalParamId(kInternalMidiControllerName, 0, controllerName) &&
+        id == controllerName)
         if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
             mapper->OnHardwareControllerChanged(source);
 
@@ -580,6 +583,38 @@ void ControllerHostParams::SendHostEdit(std::uint32_t id)
         mHost.EndHostEdit(static_cast<Steinberg::Vst::ParamID>(id));
 }
 
+namespace
+{
+/** Whether the controller's one gesture is open on a parameter other than `id`: the host then
+    hears a gesture of `id` beside it (the host keeps its gestures per parameter), and the
+    controller's stays with the one open, ended by that one's own end. */
+bool IsAnotherGestureOpen(std::int32_t underEdition, std::uint32_t id)
+{
+    return underEdition != -1 && underEdition != static_cast<std::int32_t>(id);
+}
+} // namespace
+
+void ControllerHostParams::BeginMappingEdit(std::int32_t source, std::uint32_t id)
+{
+    if (!IsAnotherGestureOpen(mParamIdUnderEdition, id))
+        mFace.BeginEdit(source, static_cast<std::int32_t>(id));
+    else if (static_cast<std::int32_t>(id) >= 0 && SlotOfParamId(id) == 0)
+        mHost.BeginHostEdit(id);
+}
+
+void ControllerHostParams::EndMappingEdit(std::int32_t source, std::uint32_t id)
+{
+    if (!IsAnotherGestureOpen(mParamIdUnderEdition, id))
+        mFace.EndEdit(source, static_cast<std::int32_t>(id));
+    else if (static_cast<std::int32_t>(id) >= 0 && SlotOfParamId(id) == 0)
+        mHost.EndHostEdit(id);
+}
+
+bool ControllerHostParams::IsEditGestureOpen(std::uint32_t id)
+{
+    return mParamIdUnderEdition == static_cast<std::int32_t>(id);
+}
+
 bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
 {
     const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
@@ -598,7 +633,7 @@ bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::st
 
 void ControllerHostParams::SetNoteParameter(std::int32_t note, bool on, bool force)
 {
-    const std::optional<std::uint32_t> first = mFace.GetGeneralParamId(kGeneralKeyboardNote1, 0);
+    const std::optional<std::uint32_t> first = mFace.ReservedIds().GetGeneralParamId(kGeneralKeyboardNote1, 0);
     if (!first || note < 0 || note > 127)
         return;
     const std::uint32_t id = *first + static_cast<std::uint32_t>(note);

@@ -8,7 +8,10 @@
 // methods the host and the product call by name; its other callers use this
 // class (BaseController::HostParams()). It works through the controller's face,
 // the two narrow hosts (IMidiControlHost, IHostParamsHost) and the collaborators
-// it is handed, never through the controller itself.
+// it is handed, never through the controller itself. It frames the macro
+// mappings' writes in the host's edit gestures (IMappingEditGestures).
+
+#include "Macros/IMappingParams.h"
 
 #include <cstdint>
 // std::string's declaration without the string header itself.
@@ -39,7 +42,7 @@ struct ReservedParamTables;
 struct SlotData;
 class VstParam;
 
-class ControllerHostParams
+class ControllerHostParams final : public IMappingEditGestures
 {
 public:
     /** The controller's face and hosts, its MIDI control, its lifecycle (initialisation
@@ -47,7 +50,7 @@ public:
     ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
                          ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
                          JuceQuilvaneLib::MidiConfigManager& configs);
-    ~ControllerHostParams();
+    ~ControllerHostParams() override;
     ControllerHostParams(const ControllerHostParams&) = delete;
     ControllerHostParams& operator=(const ControllerHostParams&) = delete;
 
@@ -72,7 +75,12 @@ public:
         own (begin, perform, end), so that its automation and the processing side take it; the
         model, the edit history and the listeners are left as they are. Nothing for a part's
         parameter, before initialisation or while preset data is applied. */
-    void SendHostEdit(std::uint32_t id);
+    void SendHostEdit(std::uint32_t id) override;
+    /** The mappings' gestures (IMappingEditGestures): the controller's own gesture on `id`,
+        or, while it is open on another parameter, the host's alone on one of slot 0's. */
+    void BeginMappingEdit(std::int32_t source, std::uint32_t id) override;
+    void EndMappingEdit(std::int32_t source, std::uint32_t id) override;
+    bool IsEditGestureOpen(std::uint32_t id) override;
     bool TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred);
     void SetNoteParameter(std::int32_t note, bool on, bool force);
     std::int32_t ResolveHostEditParamId(std::uint32_t id);

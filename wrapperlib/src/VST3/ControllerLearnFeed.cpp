@@ -3,6 +3,7 @@
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/MidiLearnRecords.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IReservedIds.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/DadarGuiParamController.h"
 #include "VST3/ControllerMidiControl.h"
@@ -37,13 +38,13 @@ ControllerLearnFeed::ControllerLearnFeed(IControllerFace& controller, Controller
     };
     std::uint32_t selection = 0;
     follow(mMidi.GetMidiLearnParamId(), mLearnMode, &ControllerLearnFeed::OnLearnModeChanged);
-    follow(mController.GetReservedInternalParamId(kInternalLearnSelection, 0, selection)
+    follow(mController.ReservedIds().GetReservedInternalParamId(kInternalLearnSelection, 0, selection)
                ? static_cast<std::int32_t>(selection)
                : -1,
            mSelection, &ControllerLearnFeed::OnSelectionChanged);
     follow(mMidi.GetAssignmentRecordParamId(), mAssignmentRecord, &ControllerLearnFeed::OnAssignmentRecordChanged);
     const auto general = [this](std::int32_t index) {
-        const std::optional<std::uint32_t> id = mController.GetGeneralParamId(index, 0);
+        const std::optional<std::uint32_t> id = mController.ReservedIds().GetGeneralParamId(index, 0);
         return id ? static_cast<std::int32_t>(*id) : -1;
     };
     follow(general(kGeneralMapAssignModeOn), mMapMode, &ControllerLearnFeed::OnMapModeChanged);

@@ -15,6 +15,7 @@
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputHWManager.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/ReservedParamInterfaces.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 
@@ -373,7 +374,8 @@ void ControllerLifecycle::InitPresetServices()
     if (!fs::exists(status))
         fs::create_directories(mFacts.mTemporaryFolder);
 
-    mRecords.mPresetManager = std::make_unique<PresetManager>(&mFaces.mPresetHost);
+    mRecords.mPresetManager = std::make_unique<PresetManager>(&mFaces.mPresetHost, &mFaces.mParams.SlotEngines(),
+                                                              mFaces.mParams.FindParamMappingMgr());
     mRecords.mPresetManager->GetPresetLoader().SetPerformanceRecorder(mRecords.mPerformance.get());
     // The manager's notices touch what the rest of initialize builds: until it completes,
     // they are heard here, on the initialising thread.
@@ -631,7 +633,7 @@ void ControllerLifecycle::RegisterReservedListeners()
         if (mFaces.mParams.SlotEngines().GetReservedVstParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableB[kind].mCount);
     for (std::size_t kind = 1; kind < kReservedTableC.size(); ++kind)
-        if (mFaces.mFace.GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
+        if (mFaces.mParams.SlotEngines().GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableC[kind].mCount);
     const InstrumentParamDescArray::Lookup panic = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
         static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex), "Panic");
@@ -651,7 +653,7 @@ void ControllerLifecycle::InitMidiConfiguration()
     mFacts.mChosenControllerName.clear();
     if (!mFaces.mHost.GetControllersXML().empty())
     {
-        const ParamNameToId toId = mFaces.mHost.GetFunParamNameToId(0);
+        const ParamNameToId toId = mFaces.mParams.SlotEngines().ParamNameToIdOf(0);
         const MidiParamNameResolver resolver = [toId](const std::string& name) {
             const std::uint32_t id = toId ? toId(name) : 0xFFFFFFFFu;
             return static_cast<std::int32_t>(id);
@@ -665,7 +667,8 @@ void ControllerLifecycle::InitMidiConfiguration()
             output->GetConnectedControllers(devices);
         }
         std::uint32_t controllerParam = 0;
-        if (mFaces.mFace.GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, controllerParam))
+        if (mFaces.mParams.SlotEngines().GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0,
+                                                                    controllerParam))
         {
             std::string preference;
             mFaces.mParams.SlotEngines().Slots()[0].mPreferences.GetValue("MidiController", preference);
@@ -696,7 +699,7 @@ void ControllerLifecycle::InitMidiConfiguration()
     if (mRecords.mPresetManager != nullptr)
     {
         mRecords.mPresetManager->ResetHardwareFilterDisplay(0.0f);
-        mFaces.mFace.SetReservedInternalFloat(IControllerFace::kTableCHardwareFilterDisplay, 0.0f);
+        mFaces.mFace.ReservedParams().SetReservedInternalFloat(IControllerFace::kTableCHardwareFilterDisplay, 0.0f);
     }
 }
 
@@ -764,7 +767,7 @@ void ControllerLifecycle::WriteSessionData()
 void ControllerLifecycle::ApplyAccessibilityState()
 {
     std::uint32_t id = 0;
-    if (!mFaces.mFace.GetReservedInternalParamId(IControllerFace::kTableCEnableAccessibility, 0, id))
+    if (!mFaces.mParams.SlotEngines().GetReservedInternalParamId(IControllerFace::kTableCEnableAccessibility, 0, id))
         return;
     // The state is a line; whatever else lies at its place is skipped (and logged), not waited on.
     std::string text;

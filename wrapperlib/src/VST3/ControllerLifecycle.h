@@ -106,6 +106,12 @@ public:
     /** The host and contents facts initialize wrote (tests set them directly). */
     ControllerHostFacts& Facts() { return mFacts; }
     const ControllerHostFacts& Facts() const { return mFacts; }
+    /** What the steps make and fill, as they hand it over: the timings the preset loads (and
+        the editor and the console) record, the controller's mailbox (null outside initialize
+        and terminate) and the actions of slot 0 built from the actions XML. */
+    ControllerPerformanceManager& Performance() const { return *mRecords.mPerformance; }
+    BaseControllerMessageListener* MessageListener() const { return mRecords.mMessageListener.get(); }
+    const std::vector<std::unique_ptr<IParamAction>>& SlotActions() const { return mRecords.mSlotActions; }
     /** Destroys the contents loader (the controller's destructor, before the parameters). */
     void ReleaseContentLoader();
 

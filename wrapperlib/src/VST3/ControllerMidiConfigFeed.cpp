@@ -3,6 +3,7 @@
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/DadarGuiParamController.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IReservedIds.h"
 
 #include <utility>
 
@@ -25,7 +26,7 @@ ControllerMidiConfigFeed::ControllerMidiConfigFeed(IControllerFace& controller, 
         mAssignmentRecord->SetChangeCallback([this] { mAccess.SyncCells(); });
     }
     std::uint32_t selection = 0;
-    if (controller.GetReservedInternalParamId(kLearnSelectionKind, 0, selection))
+    if (controller.ReservedIds().GetReservedInternalParamId(kLearnSelectionKind, 0, selection))
     {
         mSelection = std::make_unique<DadarGuiParamController>(controller, selection);
         mSelection->SetChangeCallback(

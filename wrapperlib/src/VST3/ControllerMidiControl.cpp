@@ -10,6 +10,7 @@
 #include "VST3/ControllerHostFacts.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IReservedIds.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 #include "VST3/HardwareServices.h"
@@ -114,7 +115,7 @@ AssignmentRecord RecordOfCell(const MidiAssignmentCell* cell, std::int32_t contr
 void WriteAssignmentRecord(IControllerFace& face, const AssignmentRecord& record)
 {
     std::uint32_t recordId = 0;
-    if (face.GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
+    if (face.ReservedIds().GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
         face.HostParams().SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
 }
 } // namespace
@@ -538,14 +539,14 @@ void ControllerMidiControl::SetMidiLearn(bool on)
 {
     mState->mLearnOn = on;
     std::uint32_t id = 0;
-    if (mFace.GetReservedInternalParamId(kInternalMidiAssign, 0, id))
+    if (mRecords.mSlotEngines.GetReservedInternalParamId(kInternalMidiAssign, 0, id))
         mFace.HostParams().SetParamDataNow(kSourceController, id, ParamValue(on ? 1.0f : 0.0f));
 }
 
 std::int32_t ControllerMidiControl::MIDICCAssignmentParamChanged()
 {
     std::uint32_t id = 0;
-    if (!mFace.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
+    if (!mRecords.mSlotEngines.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
         return -1;
     BaseParameter* parameter = FindParamInterface(id, mRecords.mSlotEngines.Context(0));
     if (parameter == nullptr)
@@ -570,7 +571,7 @@ std::int32_t ControllerMidiControl::MIDICCAssignmentParamChanged()
 void ControllerMidiControl::SelectParamForLearn(std::int32_t paramId, bool flag)
 {
     std::uint32_t id = 0;
-    if (mFace.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
+    if (mRecords.mSlotEngines.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
         mFace.HostParams().SetParamDataNow(kSourceController, id,
                                            ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
     for (IMidiLearnListener* listener : mState->mLearnListeners)
@@ -614,8 +615,9 @@ bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t
 
 void ControllerMidiControl::AskHostToReadAssignments()
 {
-    const bool makersWrapper = mFace.GetHostName() == "VST2 Wrapper" || mFace.GetHostName() == "VST3-AU Wrapper" ||
-                               mFace.GetHostName() == "Standalone Quilvane" || mRecords.mHostFacts.IsAAXHost();
+    const bool makersWrapper = mFace.HostFacts().mHostName == "VST2 Wrapper" ||
+                               mFace.HostFacts().mHostName == "VST3-AU Wrapper" ||
+                               mFace.HostFacts().mHostName == "Standalone Quilvane" || mRecords.mHostFacts.IsAAXHost();
     if (mFace.GetComponentHandler() != nullptr &&
         (mRecords.mHostFacts.mHostKind != HostDetection::kKindLive || makersWrapper))
         mFace.GetComponentHandler()->restartComponent(Vst::kMidiCCAssignmentChanged);
@@ -880,13 +882,16 @@ void ControllerMidiControl::NotifyAssignmentChanged(std::int32_t paramId, std::i
 std::int32_t ControllerMidiControl::GetMidiLearnParamId() const
 {
     std::uint32_t id = 0;
-    return mFace.GetReservedInternalParamId(kInternalMidiAssign, 0, id) ? static_cast<std::int32_t>(id) : -1;
+    return mRecords.mSlotEngines.GetReservedInternalParamId(kInternalMidiAssign, 0, id) ? static_cast<std::int32_t>(id)
+                                                                                        : -1;
 }
 
 std::int32_t ControllerMidiControl::GetAssignmentRecordParamId() const
 {
     std::uint32_t id = 0;
-    return mFace.GetReservedInternalParamId(kInternalAssignmentRecord, 0, id) ? static_cast<std::int32_t>(id) : -1;
+    return mRecords.mSlotEngines.GetReservedInternalParamId(kInternalAssignmentRecord, 0, id)
+               ? static_cast<std::int32_t>(id)
+               : -1;
 }
 
 const ParameterDescriptor& ControllerMidiControl::DescriptorOf(std::uint32_t id) const

@@ -142,7 +142,7 @@ bool BaseController::SetMonoInOut(bool monoInput, bool monoOutput)
     const std::pair<std::int32_t, bool> settings[] = {{9, monoInput && monoOutput}, {10, monoInput}, {11, monoOutput}};
     bool any = false;
     for (const auto& [index, on] : settings)
-        if (const std::optional<std::uint32_t> id = GetGeneralParamId(index, 0))
+        if (const std::optional<std::uint32_t> id = mSlotEngines->GetGeneralParamId(index, 0))
         {
             SetParamData(kChangeFromMonoSetting, *id, ParamValue(on ? 1.0f : 0.0f));
             any = true;

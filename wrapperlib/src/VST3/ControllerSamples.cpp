@@ -3,9 +3,11 @@
 // slot 0's is the preset manager's. A part loaded into its alternate record
 // gets a manager of its own there, which takes the slot's place at the swap.
 // The editor's missing-sample popup is handed every manager once the editor
-// is built, or a manager made while the editor exists.
+// is built, or a manager made while the editor exists. The slot engines do it
+// all, as they own the records.
 
-#include "VST3/BaseController.h"
+#include "VST3/ControllerSlotEngines.h"
+#include "VST3/IControllerFace.h"
 
 #include "Preset/PresetManager.h"
 #include "Preset/SamplesManager.h"
@@ -56,16 +58,16 @@ JuceQuilvaneLib::SampleMissingPopup* PopupOf(ISlotUIBuilder* slotBuilder)
 }
 } // namespace
 
-SamplesManager* BaseController::GetSamplesManager(std::int32_t slot) const
+SamplesManager* ControllerSlotEngines::GetSamplesManager(std::int32_t slot) const
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (slot < 0 || slot >= static_cast<std::int32_t>(kSlots))
         return nullptr;
-    return dynamic_cast<SamplesManager*>(mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
+    return dynamic_cast<SamplesManager*>(mSlots[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
 }
 
-void BaseController::AttachSamplesManager(const SlotData& context)
+void ControllerSlotEngines::AttachSamplesManager(const SlotData& context)
 {
-    if (context.mSlot == nullptr || context.mSlotId < 0 || context.mSlotId >= kSlotCount)
+    if (context.mSlot == nullptr || context.mSlotId < 0 || context.mSlotId >= static_cast<std::int32_t>(kSlots))
         return;
     // Slot 0's records share one manager, bound again at the swap.
     if (context.mAlternate && context.mSlotId == 0)
@@ -75,8 +77,7 @@ void BaseController::AttachSamplesManager(const SlotData& context)
     const bool made = manager == nullptr;
     if (made)
     {
-        auto fresh = std::make_unique<SamplesManager>(
-            std::make_unique<SamplesHost>(static_cast<IControllerFace&>(*this)), context.mSlotId);
+        auto fresh = std::make_unique<SamplesManager>(std::make_unique<SamplesHost>(mFace), context.mSlotId);
         manager = fresh.get();
         owned = std::move(fresh);
     }
@@ -84,23 +85,23 @@ void BaseController::AttachSamplesManager(const SlotData& context)
     manager->BindParameters();
     if (context.mAlternate)
         return;
-    if (context.mSlotId == 0 && mPresetManager != nullptr)
-        mPresetManager->mSamplesManager = manager;
+    if (context.mSlotId == 0 && mRecords.mPresetManager != nullptr)
+        mRecords.mPresetManager->mSamplesManager = manager;
     if (made)
-        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlotEngines->Slots()[0].mInstrumentUI.get()))
+        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlots[0].mInstrumentUI.get()))
             AttachToPopup(*popup, *manager);
 }
 
-void BaseController::HandOverSamplesManager(std::int32_t slot)
+void ControllerSlotEngines::HandOverSamplesManager(std::int32_t slot)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (slot < 0 || slot >= static_cast<std::int32_t>(kSlots))
         return;
     SamplesManager* incoming = GetSamplesManager(slot);
     // Slot 0 keeps its manager; a part's manager left with the outgoing record.
-    auto* outgoing = slot == 0
-                         ? nullptr
-                         : dynamic_cast<SamplesManager*>(
-                               mSlotEngines->AlternateSlots()[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
+    auto* outgoing =
+        slot == 0
+            ? nullptr
+            : dynamic_cast<SamplesManager*>(mAlternateSlots[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
     if (incoming != nullptr)
         incoming->BindParameters();
     if (outgoing != nullptr && outgoing != incoming)
@@ -108,7 +109,7 @@ void BaseController::HandOverSamplesManager(std::int32_t slot)
     if (incoming == nullptr)
         return;
     if (outgoing == nullptr && slot != 0)
-        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlotEngines->Slots()[0].mInstrumentUI.get()))
+        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlots[0].mInstrumentUI.get()))
         {
             AttachToPopup(*popup, *incoming);
             return;
@@ -116,12 +117,12 @@ void BaseController::HandOverSamplesManager(std::int32_t slot)
     incoming->ReplaySampleStatuses();
 }
 
-void BaseController::AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder)
+void ControllerSlotEngines::AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder)
 {
     auto* popup = dynamic_cast<JuceQuilvaneLib::SampleMissingPopup*>(builder.GetSampleMissingPopup());
     if (popup == nullptr)
         return;
-    for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
+    for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(kSlots); ++slot)
         if (SamplesManager* manager = GetSamplesManager(slot))
             AttachToPopup(*popup, *manager);
 }

@@ -26,10 +26,13 @@
 #include "VST3/ControllerProcessing.h"
 
 #include "CLog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "stlutils.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <thread>
 #include <utility>
 
@@ -211,6 +214,119 @@ bool ControllerSlotEngines::GetInternalParamId(std::int32_t kind, std::int32_t s
 bool ControllerSlotEngines::GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
     return LookupReserved(ReservedTablesInUse().mTableB, kind, slot, id);
+}
+
+bool ControllerSlotEngines::GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+{
+    return LookupReserved(ReservedTablesInUse().mTableC, kind, slot, id);
+}
+
+namespace
+{
+template <std::size_t N>
+std::optional<std::uint32_t> ReservedIdOf(const std::array<std::array<std::int32_t, N>, kReservedSlotCount>& table,
+                                          std::int32_t kind, std::int32_t slot)
+{
+    std::uint32_t id = 0;
+    if (!LookupReserved(table, kind, slot, id))
+        return std::nullopt;
+    return id;
+}
+} // namespace
+
+std::optional<std::uint32_t> ControllerSlotEngines::GetGeneralParamId(std::int32_t kind, std::int32_t slot) const
+{
+    return ReservedIdOf(ReservedTablesInUse().mTableA, kind, slot);
+}
+
+std::optional<std::uint32_t> ControllerSlotEngines::GetReservedVstParamId(std::int32_t kind, std::int32_t slot) const
+{
+    return ReservedIdOf(ReservedTablesInUse().mTableB, kind, slot);
+}
+
+std::optional<std::uint32_t> ControllerSlotEngines::GetReservedInternalParamId(std::int32_t kind,
+                                                                               std::int32_t slot) const
+{
+    return ReservedIdOf(ReservedTablesInUse().mTableC, kind, slot);
+}
+
+std::function<std::uint32_t(const std::string&)> ControllerSlotEngines::ParamNameToIdOf(std::int32_t slot) const
+{
+    return [this, slot](const std::string& name) -> std::uint32_t {
+        const std::int32_t instrument =
+            slot >= 0 && slot < static_cast<std::int32_t>(kSlots) ? RecordInUse(slot).mInstrumentIndex : 0;
+        const InstrumentParamDescArray::Lookup found =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(static_cast<std::uint32_t>(instrument), name);
+        if (!found.second)
+            return kInvalidParamId;
+        return ParamIdInSlot(found.first, static_cast<std::uint32_t>(slot));
+    };
+}
+
+bool ControllerSlotEngines::GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value)
+{
+    return slot >= 0 && slot < static_cast<std::int32_t>(kSlots) &&
+           mSlots[static_cast<std::size_t>(slot)].mPreferences.GetValue(key, value);
+}
+
+bool ControllerSlotEngines::SaveSlotPreferenceValue(std::int32_t slot, const std::string& key, const std::string& value)
+{
+    if (slot < 0 || slot >= static_cast<std::int32_t>(kSlots))
+        return false;
+    Preferences& preferences = mSlots[static_cast<std::size_t>(slot)].mPreferences;
+    preferences.SetValue(key, value);
+    return preferences.Save();
+}
+
+// ---------------------------------------------------------------------------
+// What the slots' parameters tell of themselves
+
+bool ControllerSlotEngines::GetParamInfo(std::uint32_t id, bool& option, std::size_t& valueNameCount, std::string& name)
+{
+    if (SlotOfParamId(id) >= static_cast<std::uint32_t>(kSlots))
+        return false;
+    BaseParameter* parameter = FindParamInterface(id, ContextForParamId(id));
+    if (parameter == nullptr)
+        return false;
+    // The parameter's face keeps the boolean option it was built with (its IsList answer).
+    option = parameter->IsList();
+    valueNameCount = parameter->GetItems().size();
+    name = parameter->GetName();
+    return true;
+}
+
+bool ControllerSlotEngines::DumpParamNames(std::string path, std::int32_t slot)
+{
+    if (slot < 0 || slot >= static_cast<std::int32_t>(kSlots))
+        return false;
+    const std::int32_t instrument = RecordInUse(slot).mInstrumentIndex;
+    if (path.empty())
+    {
+        std::string desktop;
+        stlutils::GetKnownFolder(3, desktop);
+        if (!desktop.empty() && desktop.back() == '/')
+            desktop.pop_back();
+        path = desktop + "/" + JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(instrument, true) + "_ParamNames.xml";
+    }
+    std::ofstream out(path, std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    const auto line = [&out](const ParameterDescriptor& descriptor) {
+        out << "<param name=\"" << descriptor.mName << "\" display_name=\"" << descriptor.mDisplayName << "\"/>\n";
+    };
+    out << "<rootnode>\n<vst>\n";
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
+    if (set != nullptr)
+        for (const ParameterDescriptor& descriptor : set->mVstParamDescriptors)
+            if (descriptor.mVstFlags != ParameterDescriptor::kVstMidiCCHelper)
+                line(descriptor);
+    out << "</vst>\n<internal>\n";
+    if (set != nullptr)
+        for (const ParameterDescriptor& descriptor : set->mInternalParamDescriptors)
+            line(descriptor);
+    out << "</internal>\n</rootnode>\n";
+    return static_cast<bool>(out.flush());
 }
 
 // ---------------------------------------------------------------------------
@@ -506,7 +622,7 @@ bool ControllerSlotEngines::LockSlotProcessing(bool lock, std::int32_t slot)
     if (slot == 0 && !lock)
     {
         bool multiCore = false;
-        if (const std::optional<std::uint32_t> id = mFace.GetGeneralParamId(kGeneralMultiCore, 0))
+        if (const std::optional<std::uint32_t> id = GetGeneralParamId(kGeneralMultiCore, 0))
             if (BaseParameter* parameter = mFace.FindParameter(*id))
                 multiCore = parameter->GetValue().GetFloat() > 0.5f;
         mProcessing->mMultiCore.store(multiCore);

@@ -13,6 +13,8 @@
 // BaseController keeps the methods the host and the product call by name; its
 // other callers use this class (BaseController::SlotEngines()).
 
+#include "Processing/EngineCacheSettings.h"
+#include "Preset/ISlotPreferenceValues.h"
 #include "VST3/IReservedIds.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
@@ -21,7 +23,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class UIBuilder;
+}
 
 namespace Quilvane::WrapperLib
 {
@@ -35,6 +45,7 @@ class PlugInsManager;
 class PolyLimiter;
 class PresetManager;
 class ProcessDataManager;
+class SamplesManager;
 struct SlotEntry;
 
 /** What the slot start-up passes on to the plug-ins manager with each slot: the
@@ -61,7 +72,7 @@ protected:
     ~ISlotEngineHooks() = default;
 };
 
-class ControllerSlotEngines final : public IReservedIds
+class ControllerSlotEngines final : public IReservedIds, public ISlotPreferenceValues
 {
 public:
     /** The controller's slots (IControllerFace::kSlotCount). */
@@ -129,6 +140,39 @@ public:
     const ReservedParamTables& ReservedTablesInUse() const { return ReservedTables(ParameterSetInUse() != 0); }
     bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
     bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
+    bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
+    std::optional<std::uint32_t> GetGeneralParamId(std::int32_t kind, std::int32_t slot) const override;
+    std::optional<std::uint32_t> GetReservedVstParamId(std::int32_t kind, std::int32_t slot) const override;
+    std::optional<std::uint32_t> GetReservedInternalParamId(std::int32_t kind, std::int32_t slot) const override;
+    /** A parameter name of a slot's instrument to its id (0xFFFFFFFF when unknown); the
+        instrument is read at each call, in the records the calling thread sees. */
+    std::function<std::uint32_t(const std::string&)> ParamNameToIdOf(std::int32_t slot) const;
+
+    /** Option flag (the boolean option the parameter object was built with), value-name
+        count and name of a parameter in its slot's context; false, with nothing written, for
+        an unknown id. */
+    bool GetParamInfo(std::uint32_t id, bool& option, std::size_t& valueNameCount, std::string& name);
+    /** Writes the names of the parameters of the instrument slot 0 to 2 holds (in the set in
+        use; empty path: the desktop); false when not written. */
+    bool DumpParamNames(std::string path, std::int32_t slot);
+
+    /** The texts of the main records' preference files (the preset manager's slot preferences). */
+    bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) override;
+    bool SaveSlotPreferenceValue(std::int32_t slot, const std::string& key, const std::string& value) override;
+
+    // The slots' samples managers (ControllerSamples.cpp)
+    /** The samples manager of slot 0 to 2's current record; null when it has none. */
+    SamplesManager* GetSamplesManager(std::int32_t slot) const;
+    /** Gives the slot's record its samples manager (made once) and binds it to the record's
+        sample parameters; slot 0's is the preset manager's, and a part's alternate record
+        being loaded gets its own (slot 0's alternate shares the current one's). */
+    void AttachSamplesManager(const SlotData& context);
+    /** After a swap of a slot's records: the slot's manager listens to the parameters now
+        current and tells their statuses; the outgoing record's manager hands its listeners over. */
+    void HandOverSamplesManager(std::int32_t slot);
+    /** Hands each slot's samples manager to the editor's missing-sample popup, which hears
+        the statuses of its samples at once. */
+    void AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder);
 
     /** Whether the values of slot 0 to 2 (in the set in use) still wait for their broadcast to
         the listeners; marked when one is asked for, cleared when it starts. */
@@ -164,6 +208,11 @@ public:
     ControllerProcessing& GetProcessing() { return *mProcessing; }
     const ControllerProcessing& GetProcessing() const { return *mProcessing; }
 
+    /** The engine cache's configured preset transition (absent when nothing configured one);
+        the processing's set-up hands it to the plug-ins manager. */
+    const std::optional<EngineCacheSettings>& GetEngineCacheSettings() const { return mEngineCacheSettings; }
+    void SetEngineCacheSettings(std::optional<EngineCacheSettings> settings) { mEngineCacheSettings = settings; }
+
     // Slot start-up
     PolyLimiter* GetPolyLimiter(std::int32_t slot);
     bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options);
@@ -196,6 +245,7 @@ private:
     std::array<SlotRecord, kSlots> mAlternateSlots;
     /** The reserved tables of the main (0) and the alternate (1) set. */
     std::array<ReservedParamTables, 2> mReserved;
+    std::optional<EngineCacheSettings> mEngineCacheSettings;
     /** The look-up tables and flags the slot contexts share. */
     ParamLookupRecord mLookup;
     /** Owned. A plain pointer keeps this header free of the processing side's headers. */

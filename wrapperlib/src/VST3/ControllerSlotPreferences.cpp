@@ -84,7 +84,7 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
     };
     // The editor's size counts among the sizes the file names (a file written before it
     // named them: among the three sizes of then).
-    const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralEditorSize, slot);
+    const std::optional<std::uint32_t> sizeId = mSlotEngines->GetGeneralParamId(kGeneralEditorSize, slot);
     // Copies: applying a value may save the preferences again.
     const std::vector<Preferences::FloatValue> floats = record.mPreferences.GetParamValues();
     for (const Preferences::FloatValue& stored : floats)
@@ -102,7 +102,7 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
             continue;
         UpdateMpeState(*id);
         std::uint32_t channelId = 0;
-        if (GetReservedInternalParamId(kInternalMidiChannel, 0, channelId) && channelId == *id)
+        if (mSlotEngines->GetReservedInternalParamId(kInternalMidiChannel, 0, channelId) && channelId == *id)
         {
             const auto count = static_cast<std::int32_t>(descriptorOf(*id).GetItemCount());
             const std::int32_t channel =
@@ -140,7 +140,7 @@ bool BaseController::UpdateMpeState(std::uint32_t id)
 {
     ControllerMidiState& midi = MidiControl().GetState();
     const auto matches = [&](std::int32_t index) {
-        const std::optional<std::uint32_t> reserved = GetGeneralParamId(index, 0);
+        const std::optional<std::uint32_t> reserved = mSlotEngines->GetGeneralParamId(index, 0);
         return reserved && *reserved == id;
     };
     const auto value = [&] {
@@ -178,7 +178,7 @@ bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::u
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex));
     const SlotData context = mSlotEngines->Context(slot);
-    const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralEditorSize, slot);
+    const std::optional<std::uint32_t> sizeId = mSlotEngines->GetGeneralParamId(kGeneralEditorSize, slot);
     const auto store = [&](std::uint32_t paramId, const ParameterDescriptor& descriptor, bool skipDefault) {
         // The editor's size is kept with the names of the sizes it counts among, even at
         // its default: a value read from an older file would otherwise stay under the mark.

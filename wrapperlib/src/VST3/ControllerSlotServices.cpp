@@ -280,7 +280,7 @@ void BaseController::SetPresetLoadingValue(bool loading)
     // A restored state is framed by the processor itself.
     if (mApplyingPresetData)
         return;
-    if (const std::optional<std::uint32_t> id = GetGeneralParamId(kGeneralPresetLoading, 0))
+    if (const std::optional<std::uint32_t> id = mSlotEngines->GetGeneralParamId(kGeneralPresetLoading, 0))
         mHostParams->SetParamDataNow(kSourcePresetLoading, *id, ParamValue(loading ? 1.0f : 0.0f));
 }
 
@@ -299,7 +299,7 @@ void BaseController::NotifyParamValues(std::int32_t slot, std::int32_t mode, con
         return;
     std::optional<std::uint32_t> presetLoading;
     if (slot != 0 && !mApplyingPresetData)
-        presetLoading = GetGeneralParamId(kGeneralPresetLoading, slot);
+        presetLoading = mSlotEngines->GetGeneralParamId(kGeneralPresetLoading, slot);
     if (presetLoading)
     {
         CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 1");
@@ -451,43 +451,6 @@ std::int32_t BaseController::PerformHostEdit(std::uint32_t id, double normalized
 std::int32_t BaseController::EndHostEdit(std::uint32_t id)
 {
     return endEdit(static_cast<Vst::ParamID>(id));
-}
-
-void BaseController::SendHostEdit(std::uint32_t id)
-{
-    HostParams().SendHostEdit(id);
-}
-
-namespace
-{
-/** Whether the controller's one gesture is open on a parameter other than `id`: the host then
-    hears a gesture of `id` beside it (the host keeps its gestures per parameter), and the
-    controller's stays with the one open, ended by that one's own end. */
-bool IsAnotherGestureOpen(std::int32_t underEdition, std::uint32_t id)
-{
-    return underEdition != -1 && underEdition != static_cast<std::int32_t>(id);
-}
-} // namespace
-
-void BaseController::BeginMappingEdit(std::int32_t source, std::uint32_t id)
-{
-    if (!IsAnotherGestureOpen(HostParams().GetParamIdUnderEdition(), id))
-        BeginEdit(source, static_cast<std::int32_t>(id));
-    else if (static_cast<std::int32_t>(id) >= 0 && SlotOfParamId(id) == 0)
-        BeginHostEdit(id);
-}
-
-void BaseController::EndMappingEdit(std::int32_t source, std::uint32_t id)
-{
-    if (!IsAnotherGestureOpen(HostParams().GetParamIdUnderEdition(), id))
-        EndEdit(source, static_cast<std::int32_t>(id));
-    else if (static_cast<std::int32_t>(id) >= 0 && SlotOfParamId(id) == 0)
-        EndHostEdit(id);
-}
-
-bool BaseController::IsEditGestureOpen(std::uint32_t id)
-{
-    return HostParams().GetParamIdUnderEdition() == static_cast<std::int32_t>(id);
 }
 
 bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value)

@@ -150,7 +150,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
             mParamMappingMgr->SwapSlotMappings(static_cast<std::uint32_t>(slot));
         if (mProcessDataManager != nullptr)
             mProcessDataManager->InitSlotValues(static_cast<std::uint32_t>(slot));
-        HandOverSamplesManager(slot);
+        mSlotEngines->HandOverSamplesManager(slot);
     }
 
     if (mSlotEngines->TakeProcessorSwapRequest(slot))
@@ -236,7 +236,7 @@ BaseController::ParameterFileResult BaseController::ReadParameterFile(std::int32
     std::unique_ptr<ContentLoader> loader =
         CreateContentLoader(static_cast<std::uint32_t>(instrumentIndex), 0, std::vector<std::string>());
     const std::int32_t outcome =
-        loader != nullptr ? loader->Load(result.mPath, GetHostName()) : MultiThreadLoader::kFailed;
+        loader != nullptr ? loader->Load(result.mPath, mLifecycle->Facts().mHostName) : MultiThreadLoader::kFailed;
     ParameterDescriptors* set = outcome == MultiThreadLoader::kLoaded ? parsedSet() : nullptr;
     loader.reset();
     resources.AddNewResourcesPath(previousFolder);
@@ -336,7 +336,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     std::int32_t loaded = record.mInstrumentIndex;
     if (reload)
     {
-        ScopedTiming timing("Reload params " + text, CLog::kInfo, &GetPerformanceManager());
+        ScopedTiming timing("Reload params " + text, CLog::kInfo, mPerformanceManager.get());
         if (!alternateMode && mParamMappingMgr != nullptr)
             mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
         const ParameterFileResult file = ReadParameterFile(instrumentIndex);
@@ -398,7 +398,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     resources.AddNewResourcesPath(previousFolder);
     if (preload)
     {
-        ScopedTiming timing("Preload engine " + text, CLog::kInfo, &GetPerformanceManager());
+        ScopedTiming timing("Preload engine " + text, CLog::kInfo, mPerformanceManager.get());
         putProcessor(processor, loaded);
     }
     if (reload)

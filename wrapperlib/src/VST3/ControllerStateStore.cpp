@@ -334,9 +334,9 @@ struct EditorSizeList
     std::string mName;
     std::vector<std::string> mSteps;
 };
-std::optional<EditorSizeList> EditorSizes(IStateStoreHost& host, ControllerSlotEngines& slots)
+std::optional<EditorSizeList> EditorSizes(ControllerSlotEngines& slots)
 {
-    const std::optional<std::uint32_t> id = host.GetGeneralParamId(kGeneralEditorSize, 0);
+    const std::optional<std::uint32_t> id = slots.GetGeneralParamId(kGeneralEditorSize, 0);
     if (!id)
         return std::nullopt;
     const ParameterDescriptor& descriptor = slots.DescriptorOf(*id);
@@ -1071,6 +1071,24 @@ void CollectPartValues(ControllerSlotEngines& slots, std::uint32_t slot, JuceQui
 }
 } // namespace
 
+JuceQuilvaneLib::PresetData ControllerStateStore::GetCurrentPresetData()
+{
+    JuceQuilvaneLib::PresetData record;
+    if (mWith.mPresetManager == nullptr)
+    {
+        record.id.name = "Unknown";
+        record.id.packName = "Custom";
+        record.id.instrumentIndex = -1;
+        record.id.variationIndex = -1;
+        return record;
+    }
+    record = BuildPresetDataFromParameters();
+    record.id = mWith.mPresetManager->mCurrentPreset;
+    record.parts = mWith.mPresetManager->mCurrentParts;
+    record.subParts = mWith.mPresetManager->mCurrentSubParts;
+    return record;
+}
+
 JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters()
 {
     JuceQuilvaneLib::PresetData record;
@@ -1308,7 +1326,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         record.subParts = manager.mCurrentSubParts;
 
         record.textValues[kModifiedKey] = manager.mModified ? "1" : "0";
-        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost, mWith.mSlotEngines))
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mWith.mSlotEngines))
             EditorSizeSteps::Mark(record, sizes->mSteps);
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
         if (browser.View().GetViewMode() == 1 && record.id.isFavorite)
@@ -1505,7 +1523,7 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
         read.id.sourceVersion = mRecords->mPresetRecords[0].id.instrumentVersion;
         read.id.loadMarker = 0;
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
-        if (const std::optional<EditorSizeList> sizes = EditorSizes(mHost, mWith.mSlotEngines))
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mWith.mSlotEngines))
             EditorSizeSteps::BringUpToDate(read, sizes->mName, sizes->mSteps);
         target = std::move(read);
         return 0;
@@ -1722,7 +1740,7 @@ void BaseController::ForwardBrowserText(const std::string& text)
 {
     std::uint32_t id = 0;
     BaseParameter* parameter = nullptr;
-    if (GetReservedInternalParamId(kTableCMidiController, 0, id))
+    if (mSlotEngines->GetReservedInternalParamId(kTableCMidiController, 0, id))
     {
         parameter = FindParamInterface(id, mSlotEngines->Context(0));
         if (parameter != nullptr)

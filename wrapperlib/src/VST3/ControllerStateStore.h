@@ -118,6 +118,9 @@ public:
     /** The live values of slot 0's saved parameters as a preset record, with those of each
         part that holds an instrument under the part's prefix ("_Slot1_" ...). */
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() override;
+    /** The current preset record: the live values under the preset manager's current preset
+        and parts (a blank one without a preset manager). */
+    JuceQuilvaneLib::PresetData GetCurrentPresetData();
     /** BuildPresetDataFromParameters' values under the names, each parameter looked up by its
         name. */
     JuceQuilvaneLib::PresetData ReadPresetValues(const std::vector<std::string>& names) override;

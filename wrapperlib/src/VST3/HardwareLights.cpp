@@ -6,6 +6,7 @@
 #include "Params/ParamValue.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/ReservedParamInterfaces.h"
 #include "VST3/ReservedParameters.h"
 
 #include "CLog.h"
@@ -102,7 +103,7 @@ BaseParameter* HardwareLights::FindLed(const char* name)
         return nullptr;
     for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
         if (std::string(kReservedTableA[kind].mName) == name)
-            return mController->FindGeneralInterface(static_cast<std::int32_t>(kind), 0);
+            return mController->ReservedParams().FindGeneralInterface(static_cast<std::int32_t>(kind), 0);
     return nullptr;
 }
 

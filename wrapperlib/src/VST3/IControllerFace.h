@@ -30,10 +30,13 @@ namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class ControllerHostParams;
+struct ControllerHostFacts;
 class GuiParamController;
+class IReservedIds;
 class ParamMappingMgr;
 class ParamValue;
 class PresetManager;
+class ReservedParamInterfaces;
 class SamplesManager;
 class UndoSystem;
 
@@ -77,14 +80,10 @@ public:
     virtual bool IsLoading() const = 0;
     /** The host parameters and the changes the host makes to them. */
     virtual ControllerHostParams& HostParams() = 0;
-    /** The ids of slot 0's reserved internal parameter of a kind and of a general
-        parameter of an index in a slot; false or none when absent. */
-    virtual bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const = 0;
-    virtual std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const = 0;
-    /** The parameter of a general id; null when absent. */
-    virtual BaseParameter* FindGeneralInterface(std::int32_t index, std::int32_t slot) = 0;
-    /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
-    virtual void SetReservedInternalFloat(std::int32_t kind, float value) = 0;
+    /** The ids of the slots' reserved parameters, by table and kind. */
+    virtual const IReservedIds& ReservedIds() const = 0;
+    /** The parameters behind those ids, and the internal values set from here. */
+    virtual ReservedParamInterfaces& ReservedParams() = 0;
     /** The undo history of the edits; null before initialisation. */
     virtual UndoSystem* GetUndoSystem() = 0;
     /** Plays or releases a note of the on-screen keyboard. */
@@ -101,9 +100,8 @@ public:
     virtual PresetManager* GetPresetManager() const = 0;
     /** The samples manager of a slot; null when the slot has none. */
     virtual SamplesManager* GetSamplesManager(std::int32_t slot) const = 0;
-    virtual const std::string& GetHostName() const = 0;
-    virtual std::int32_t GetHostCode() const = 0;
-    virtual std::int32_t GetProductIndex() const = 0;
+    /** What the initialisation learnt of the host (its name, code and kind) and the contents. */
+    virtual const ControllerHostFacts& HostFacts() const = 0;
     /** The editor view the controller created and has not yet seen destroyed. */
     virtual Steinberg::Vst::EditorView* GetPlugView() const = 0;
     /** The host's handler of edits and restarts; null before the host set it. */

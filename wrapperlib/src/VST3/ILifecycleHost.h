@@ -73,7 +73,6 @@ public:
     /** Runs the step under the slots' swap lock (directly without slots); false when the
         lock could not be taken. */
     virtual bool WithSwapLock(const std::function<void()>& step) = 0;
-    virtual ParamNameToId GetFunParamNameToId(std::int32_t slot) = 0;
     virtual std::string ChooseControllerName(const std::vector<std::string>& devices,
                                              const std::string& preference) = 0;
     virtual void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) = 0;

@@ -3,7 +3,6 @@
 // itself: the rest it reaches through the collaborators it is handed.
 
 #include <cstdint>
-#include <optional>
 
 namespace Steinberg::Vst
 {
@@ -27,8 +26,6 @@ public:
     virtual void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue) = 0;
     virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() const = 0;
     virtual bool IsMessageThread() const = 0;
-    /** The id of a general reserved parameter of a slot, when the product has it. */
-    virtual std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const = 0;
 
 protected:
     ~IStateStoreHost() = default;

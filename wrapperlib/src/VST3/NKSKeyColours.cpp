@@ -1,5 +1,6 @@
 #include "VST3/NKSKeyColours.h"
 
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/NKSHostNotifier.h"
 #include "Params/ParameterDescriptor.h"
 
@@ -57,7 +58,8 @@ void NKSKeyColours::TimerDeleter::operator()(Timer* timer) const
     delete timer;
 }
 
-NKSKeyColours::NKSKeyColours(NKSHostNotifier& notifier, IKeyColourParams& params) : mNotifier(notifier), mParams(params)
+NKSKeyColours::NKSKeyColours(NKSHostNotifier& notifier, IKeyColourParams& params, ControllerSlotEngines& slots)
+    : mNotifier(notifier), mParams(params), mSlots(slots)
 {
 }
 
@@ -78,7 +80,7 @@ void NKSKeyColours::Update(std::int32_t id)
         for (std::int32_t key = std::max(from, 0); key <= std::min(to, 127); ++key)
             mNotifier.SendKeyColour(static_cast<std::uint8_t>(key), colour);
     };
-    const auto general = [this](std::int32_t index) { return mParams.GetGeneralParamId(index, 0); };
+    const auto general = [this](std::int32_t index) { return mSlots.GetGeneralParamId(index, 0); };
     const auto is = [id](const std::optional<std::uint32_t>& param) {
         return param && static_cast<std::uint32_t>(id) == *param;
     };
@@ -89,7 +91,7 @@ void NKSKeyColours::Update(std::int32_t id)
     // 1. The keys below the first playable note.
     if (const auto first = general(kKeysFirstPlayableNote); first && (id == -1 || is(first)))
     {
-        const auto names = static_cast<std::int32_t>(mParams.DescriptorOfSlotParam(*first).GetItemCount());
+        const auto names = static_cast<std::int32_t>(mSlots.DescriptorOf(*first).GetItemCount());
         if (names < 1)
             return;
         const auto index = static_cast<std::int32_t>(mParams.GetParamFloat(*first) * static_cast<float>(names));

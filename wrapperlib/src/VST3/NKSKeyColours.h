@@ -2,8 +2,9 @@
 // The key colours of an NKS keyboard: which keys play, which note colours the
 // instrument asks for, where the split point lies, the bass and grey keys and
 // the zones of the MIDI modes; sent key by key to the NKS host. It reads the
-// parameters through a face of its own (IKeyColourParams) and owns the one-shot
-// timer of the first full set.
+// parameters' values through a face of its own (IKeyColourParams), their ids and
+// descriptors from the slot engines, and owns the one-shot timer of the first
+// full set.
 
 #include <cstdint>
 #include <memory>
@@ -16,18 +17,14 @@ class NKSHostNotifier;
 
 namespace Quilvane::WrapperLib
 {
-class ParameterDescriptor;
+class ControllerSlotEngines;
 
 /** The parameter reads the key colours make. */
 class IKeyColourParams
 {
 public:
-    /** The id of a general parameter of an index in a slot; none when absent. */
-    virtual std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const = 0;
     /** The float value; -1 for missing parameters. */
     virtual float GetParamFloat(std::uint32_t id) = 0;
-    /** The descriptor of a slot's parameter (its value names among it). */
-    virtual ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) = 0;
 
 protected:
     ~IKeyColourParams() = default;
@@ -36,7 +33,9 @@ protected:
 class NKSKeyColours
 {
 public:
-    NKSKeyColours(NKSHostNotifier& notifier, IKeyColourParams& params);
+    /** `slots` gives the general ids and the descriptors of the slots' parameters (their
+        value names among them). */
+    NKSKeyColours(NKSHostNotifier& notifier, IKeyColourParams& params, ControllerSlotEngines& slots);
     ~NKSKeyColours();
     NKSKeyColours(const NKSKeyColours&) = delete;
     NKSKeyColours& operator=(const NKSKeyColours&) = delete;
@@ -58,6 +57,7 @@ private:
 
     NKSHostNotifier& mNotifier;
     IKeyColourParams& mParams;
+    ControllerSlotEngines& mSlots;
     std::unique_ptr<Timer, TimerDeleter> mTimer;
 };
 } // namespace Quilvane::WrapperLib

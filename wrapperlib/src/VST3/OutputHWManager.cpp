@@ -8,6 +8,7 @@
 #include "Preset/PresetManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/ReservedParamInterfaces.h"
 #include "VST3/ReservedParameters.h"
 #include "Midi/OutputHWManager.h"
 #include "Midi/Controllers/MidiControllerBrowser.h"
@@ -137,7 +138,8 @@ void OutputHWManager::SendSoftConnect(bool active)
     CLog::LogParts("controllers", CLog::kDebug, "SendSoftConnect: active=", active ? 1 : 0);
     mSoftConnected = active;
     if (mController != nullptr)
-        mController->SetReservedInternalFloat(IControllerFace::kTableCSendSoftConnect, active ? 1.0f : 0.0f);
+        mController->ReservedParams().SetReservedInternalFloat(IControllerFace::kTableCSendSoftConnect,
+                                                               active ? 1.0f : 0.0f);
     // The standalone host keeps the device's connection itself.
     const std::string host = mServices.hostName ? mServices.hostName() : std::string();
     if (!active && host != "Standalone Quilvane" && mServices.disconnectSilentPort)

@@ -279,7 +279,7 @@ void ModelController::ReleaseUIBuilder()
 
 void ModelController::AttachSampleMissingPopup(Quilvane::JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder) const
 {
-    mController->AttachSampleMissingPopup(builder);
+    mController->SlotEngines().AttachSampleMissingPopup(builder);
 }
 
 Quilvane::WrapperLib::SlotRecord& ModelController::AlternateSlotRecord(std::int32_t slot) const
@@ -335,7 +335,7 @@ Quilvane::WrapperLib::PolyLimiter* ModelController::SlotPolyLimiter(std::int32_t
 
 const std::vector<std::unique_ptr<Quilvane::WrapperLib::IParamAction>>& ModelController::SlotActions() const
 {
-    return mController->GetSlotActions();
+    return mController->Lifecycle().SlotActions();
 }
 
 bool ModelController::CreateSlotParameters(const Quilvane::WrapperLib::SlotData& context,
@@ -367,7 +367,7 @@ float ModelController::MinSampleRate() const
 
 Quilvane::JuceQuilvaneLib::PresetData ModelController::CurrentPresetData() const
 {
-    return mController->GetCurrentPresetData();
+    return mController->StateStore().GetCurrentPresetData();
 }
 
 void ModelController::ForwardBrowserText(const std::string& text) const
@@ -449,7 +449,7 @@ const Quilvane::WrapperLib::UnsupportedRateNotice& ModelController::UnsupportedR
 
 Quilvane::WrapperLib::ControllerPerformanceManager& ModelController::PerformanceManager() const
 {
-    return mController->GetPerformanceManager();
+    return mController->Lifecycle().Performance();
 }
 
 void ModelController::SetResourceFiles(const std::string& moduleName) const
@@ -465,30 +465,30 @@ const std::string& ModelController::ParamActionsXML() const
 bool ModelController::FindSampleExportHelper(std::int32_t catalogIndex,
                                              Quilvane::WrapperLib::SampleExportHelper& out) const
 {
-    return mController->GetSampleExportHelper(catalogIndex, out);
+    return mController->SampleExports().GetSampleExportHelper(catalogIndex, out);
 }
 
 void ModelController::SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
                                                 std::optional<Quilvane::WrapperLib::SampleExportHelper> helper) const
 {
-    mController->SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
+    mController->SampleExports().SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
 }
 
 Quilvane::WrapperLib::SampleExportHelper* ModelController::SlotSampleExportHelper(std::int32_t slot) const
 {
-    return mController->GetSlotSampleExportHelper(slot);
+    return mController->SampleExports().GetSlotSampleExportHelper(slot);
 }
 
 void ModelController::ExportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
                                           bool flag) const
 {
-    mController->ExportPresetSamples(preset, target, flag);
+    mController->SampleExports().ExportPresetSamples(preset, target, flag);
 }
 
 void ModelController::ImportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
                                           bool flag) const
 {
-    mController->ImportPresetSamples(preset, target, flag);
+    mController->SampleExports().ImportPresetSamples(preset, target, flag);
 }
 
 void ModelController::PrepareToSendToHardware(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
@@ -500,7 +500,7 @@ void ModelController::PrepareToSendToHardware(Quilvane::JuceQuilvaneLib::PresetD
 bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex,
                                                  Quilvane::WrapperLib::SampleExportHelper& out)
 {
-    return Quilvane::WrapperLib::BaseController::ReadSampleExportHelperFile(path, catalogIndex, out);
+    return Quilvane::WrapperLib::SampleExportDescriptions::ReadSampleExportHelperFile(path, catalogIndex, out);
 }
 
 void ModelController::OpenRemoteConsole(const void* data) const
@@ -515,7 +515,7 @@ Quilvane::WrapperLib::RemoteController* ModelController::RemoteConsole() const
 
 void ModelController::SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const
 {
-    mController->SetEngineCacheSettings(std::move(settings));
+    mController->SlotEngines().SetEngineCacheSettings(std::move(settings));
 }
 
 Quilvane::WrapperLib::ControllerSlotEngines& ModelController::SlotEngines() const
@@ -665,7 +665,7 @@ bool ModelController::GUIVisible() const
 
 Quilvane::WrapperLib::BaseControllerMessageListener* ModelController::MessageListener() const
 {
-    return mController->GetMessageListener();
+    return mController->Lifecycle().MessageListener();
 }
 
 Quilvane::WrapperLib::IPresetManagerHost& ModelController::PresetManagerHost() const
