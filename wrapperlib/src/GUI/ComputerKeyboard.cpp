@@ -72,8 +72,7 @@ void GlobalMouseHandler::globalFocusChanged(juce::Component* focusedComponent)
 }
 
 ComputerKeyboard::ComputerKeyboard(IControllerFace& controller)
-    : mController(controller), mStandalone(controller.HostFacts().mHostName == kStandaloneHostName),
-      mInstrument([] {
+    : mController(controller), mStandalone(controller.HostFacts().mHostName == kStandaloneHostName), mInstrument([] {
           const std::int32_t code = JuceQuilvaneLib::InstrumentCatalog::GetCategoryCode(
               static_cast<std::uint32_t>(IControllerFace::kProductIndex));
           return code != 0 && code != JuceQuilvaneLib::InstrumentCatalog::kEffectCategory;
