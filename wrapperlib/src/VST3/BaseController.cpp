@@ -64,8 +64,9 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
-          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
-          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager})),
+          ControllerLifecycle::Faces{*static_cast<Vst::IEditController*>(this), *this, *this, *this, *this, *this,
+                                     *this, *this},
+          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager, mConsole})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
@@ -75,14 +76,16 @@ BaseController::BaseController()
           *this, *this,
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
-      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
+      mHostParams(
+          std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this, *this)),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(
           *this, ControllerStateStore::Collaborators{mPresetManager, mProcessDataManager, mPlugInsManager,
                                                      mOutputHWManager, mMessageListener, *mSlotEngines,
                                                      mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
-      mAlive(std::make_shared<AliveToken>())
+      mAlive(std::make_shared<AliveToken>()),
+      mConsole([this](const void* data) { return MakeRemoteConsole(*this, data); })
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try

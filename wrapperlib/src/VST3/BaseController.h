@@ -21,6 +21,7 @@
 #include "Processing/IParametersModifier.h"
 #include "DeclarativeUI/IUndoSystem.h"
 #include "VST3/BaseControllerInitFirst.h"
+#include "VST3/ControllerConsole.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerSlotEngines.h"
@@ -39,7 +40,6 @@
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 #include "VST3/StandaloneHostExchange.h"
-#include "VST3/StandaloneHostLink.h"
 #include "VST3/HardwareServices.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
@@ -919,11 +919,6 @@ public:
     /** Releases the host's parameters and buses and the edit controller, and leaves the
         process-wide list of live controllers (the last one shuts the GUI library down). */
     void ReleaseHostParameters() override;
-    /** The host's edit gestures, for the host parameters (the edit controller's beginEdit,
-        performEdit and endEdit). */
-    std::int32_t BeginHostEdit(std::uint32_t id) override;
-    std::int32_t PerformHostEdit(std::uint32_t id, double normalized) override;
-    std::int32_t EndHostEdit(std::uint32_t id) override;
 
     /** Publishes the unit tree and program lists of slot 0. */
     void PublishUnits() override;
@@ -960,8 +955,6 @@ public:
     bool HoldsHostContext() const override;
     void TerminateComponentBase() override;
     void RemoveAllBuses() override;
-    void HoldForTeardown() override;
-    void ReleaseAfterTeardown() override;
     InstrumentParamDescProxy& GetDescriptorProxy() override { return mDescriptorProxy; }
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
     /** The macro mapping manager; null before initialisation. */
@@ -1179,34 +1172,15 @@ private:
     bool mActiveFilterCategory = false;
 
 public:
-    // ---- The text console (RemoteConsole.cpp)
-    struct RemoteConsoleDeleter
-    {
-        void operator()(RemoteController* console) const;
-    };
-    using RemoteConsolePtr = std::unique_ptr<RemoteController, RemoteConsoleDeleter>;
-    /** Makes the text console on the endpoint "Orvella.control" (`data`: what the
-        standalone host sent with its request). */
-    virtual RemoteConsolePtr CreateRemoteController(const void* data);
-    /** The standalone host's request for the console: a new one is built, then
-        the one held before is destroyed (message thread). */
-    void OpenRemoteConsole(const void* data) override;
-    /** Stops and destroys the console, if any (message thread). */
-    void CloseRemoteConsole() override;
-    RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
+    // ---- The text console (ControllerConsole.h; made by RemoteConsole.cpp)
+    ControllerConsole& Console() { return mConsole; }
 
 private:
-    /** Answers the query for the standalone host's link, made on the first one
-        (ControllerHardwarePort.cpp). */
-    Steinberg::tresult QueryStandaloneHostPort(void** obj);
-    std::once_flag mStandaloneHostLinkMade;
-    /** What the standalone host and the controller tell each other; before the link and the
-        console, which send through it. */
-    StandaloneHostExchange mStandaloneHost{*this, mOutputMidiManager, {mMinSampleRate, mMaxSampleRate}};
-    /** Before the console: the console's MIDI goes out through it while the console serves. */
-    std::unique_ptr<StandaloneHostLink> mStandaloneHostLink;
+    /** What the standalone host and the controller tell each other, and the host's link
+        through the controller's queryInterface; before the console, which sends through it. */
+    StandaloneHostExchange mStandaloneHost{*this, mConsole, mOutputMidiManager, {mMinSampleRate, mMaxSampleRate}};
     /** Declared last: it stops serving before any part it drives goes. */
-    RemoteConsolePtr mRemoteConsole;
+    ControllerConsole mConsole;
 };
 #pragma GCC diagnostic pop
 } // namespace Quilvane::WrapperLib

@@ -306,14 +306,4 @@ void BaseController::RemoveAllBuses()
     removeAllBusses();
 }
 
-void BaseController::HoldForTeardown()
-{
-    addRef();
-}
-
-void BaseController::ReleaseAfterTeardown()
-{
-    release();
-}
-
 } // namespace Quilvane::WrapperLib

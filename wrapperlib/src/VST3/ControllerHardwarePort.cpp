@@ -302,15 +302,4 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     }
     return true;
 }
-
-Steinberg::tresult BaseController::QueryStandaloneHostPort(void** obj)
-{
-    std::call_once(mStandaloneHostLinkMade, [this] {
-        mStandaloneHostLink = std::make_unique<StandaloneHostLink>(*static_cast<Steinberg::Vst::IEditController*>(this),
-                                                                   mStandaloneHost, mStandaloneHost);
-    });
-    addRef();
-    *obj = static_cast<IStandaloneHostPort*>(mStandaloneHostLink.get());
-    return Steinberg::kResultOk;
-}
 } // namespace Quilvane::WrapperLib

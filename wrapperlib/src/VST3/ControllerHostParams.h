@@ -20,6 +20,11 @@ namespace Quilvane::JuceQuilvaneLib
 class MidiConfigManager;
 }
 
+namespace Steinberg::Vst
+{
+class EditController;
+}
+
 namespace Quilvane::WrapperLib
 {
 class BaseParameter;
@@ -43,10 +48,11 @@ class ControllerHostParams
 {
 public:
     /** The controller's face and hosts, its MIDI control, its lifecycle (initialisation
-        state and host facts) and its MIDI configurations. */
+        state and host facts), its MIDI configurations and the SDK's edit controller, whose
+        beginEdit, performEdit and endEdit tell the host of the edit gestures. */
     ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
                          ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
-                         JuceQuilvaneLib::MidiConfigManager& configs);
+                         JuceQuilvaneLib::MidiConfigManager& configs, Steinberg::Vst::EditController& hostEdits);
     ~ControllerHostParams();
     ControllerHostParams(const ControllerHostParams&) = delete;
     ControllerHostParams& operator=(const ControllerHostParams&) = delete;
@@ -117,6 +123,7 @@ private:
     ControllerMidiControl& mMidi;
     const ControllerLifecycle& mLifecycle;
     JuceQuilvaneLib::MidiConfigManager& mConfigs;
+    Steinberg::Vst::EditController& mHostEdits;
     /** The parameter the host automates during one SetParamValue with source 0; -1 for none. */
     std::int32_t mParamIdAutomation = -1;
     /** The host parameter whose edit gesture is open; -1 for none. */

@@ -5,6 +5,7 @@
 // and the controller leaves the list of live controllers last.
 
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerConsole.h"
 
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/BaseController.h"
@@ -833,7 +834,7 @@ tresult ControllerLifecycle::Terminate()
         ~LateWorkHold() { Vst3Platform::EndLateWork(); }
     };
     auto outcome = std::make_shared<std::atomic<tresult>>(kResultOk);
-    mFaces.mHost.HoldForTeardown();
+    mFaces.mOwner.addRef();
     mFlags->mTeardownPending.store(true);
     const bool inTime = CallOnMessageThreadWithin(
         [this, outcome, hold = std::make_shared<LateWorkHold>()]() mutable {
@@ -844,7 +845,7 @@ tresult ControllerLifecycle::Terminate()
                 ~Release()
                 {
                     mLifecycle.mFlags->mTeardownPending.store(false);
-                    mLifecycle.mFaces.mHost.ReleaseAfterTeardown();
+                    mLifecycle.mFaces.mOwner.release();
                     mHold.reset();
                 }
             } release{*this, hold};
@@ -901,7 +902,7 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
 void ControllerLifecycle::RunTerminationSteps()
 {
     // The console's commands drive the parts taken apart below.
-    mFaces.mHost.CloseRemoteConsole();
+    mRecords.mConsole.Close();
     // The "Pocora 3" keeps its last display text: it is told that the plug-in leaves.
     if (mFaces.mParams.GetOutputHWManager() != nullptr)
         mFaces.mParams.GetOutputHWManager()->SendDisplayQuit();

@@ -36,9 +36,9 @@ class MidiConfigManager;
 namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
+class ControllerConsole;
 class ControllerPerformanceManager;
 class IControllerFace;
-class IMidiControlHost;
 class IParamAction;
 class IParamListener;
 class IPresetManagerHost;
@@ -57,17 +57,19 @@ public:
         std::vector<std::unique_ptr<IParamAction>>& mSlotActions;
         /** The timings the preset loads are recorded in (made after the lifecycle). */
         const FreshObject<ControllerPerformanceManager>& mPerformance;
+        /** The text console's owner: terminate closes the console. */
+        ControllerConsole& mConsole;
     };
 
-    /** The controller as the steps reach it: its face, host parameters, MIDI control and
-        MIDI configurations, the listener of its reserved parameters and the preset manager's
-        host and listener. */
+    /** The controller as the steps reach it: its reference count (held while terminate
+        waits for the message thread), its face, host parameters and MIDI configurations, the
+        listener of its reserved parameters and the preset manager's host and listener. */
     struct Faces
     {
+        Steinberg::FUnknown& mOwner;
         ILifecycleHost& mHost;
         IControllerFace& mFace;
         IHostParamsHost& mParams;
-        IMidiControlHost& mMidi;
         JuceQuilvaneLib::MidiConfigManager& mConfigs;
         IParamListener& mReservedListener;
         IPresetManagerHost& mPresetHost;

@@ -42,10 +42,6 @@ public:
     /** The component base's termination: the host context, the units and the program lists go. */
     virtual void TerminateComponentBase() = 0;
     virtual void RemoveAllBuses() = 0;
-    /** Keeps the controller alive while its teardown waits for the message thread, and lets
-        it go when the teardown ran. */
-    virtual void HoldForTeardown() = 0;
-    virtual void ReleaseAfterTeardown() = 0;
 
     // ---- The description files and the records the steps fill
     virtual const std::string& GetParamXML() const = 0;
@@ -80,7 +76,6 @@ public:
 
     // ---- The steps of terminate
     virtual void ReleaseHostParameters() = 0;
-    virtual void CloseRemoteConsole() = 0;
     virtual void ReleaseProcessing() = 0;
     virtual void ReleaseHardwareManagers() = 0;
     virtual void CloseEditor() = 0;

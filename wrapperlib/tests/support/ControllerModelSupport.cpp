@@ -505,12 +505,12 @@ bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::i
 
 void ModelController::OpenRemoteConsole(const void* data) const
 {
-    mController->OpenRemoteConsole(data);
+    mController->Console().OpenRemoteConsole(data);
 }
 
 Quilvane::WrapperLib::RemoteController* ModelController::RemoteConsole() const
 {
-    return mController->GetRemoteController();
+    return mController->Console().Current();
 }
 
 void ModelController::SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const
