@@ -64,8 +64,7 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
-          ControllerLifecycle::Faces{*static_cast<Vst::IEditController*>(this), *this, *this, *this, *this, *this,
-                                     *this, *this},
+          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *this},
           ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager, mConsole})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
@@ -1010,12 +1009,6 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
     StateStore().ApplyDefaultPresetData(false);
     // Posted by the controller itself: no host thread waits for it, the host hears of it here.
     if (componentHandler != nullptr && mPresetManager != nullptr)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
-}
-
-void BaseController::NotifyHostOfParamValues()
-{
-    if (componentHandler != nullptr)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
 }
 

@@ -27,6 +27,7 @@
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/EditorProbeHost.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IControllerMessages.h"
 #include "VST3/IEditorViewHost.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/ILifecycleHost.h"
@@ -177,7 +178,8 @@ class BaseController : public BaseControllerInitFirst,
                        public IKeyColourParams,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
-                       public IEditorProbeHost
+                       public IEditorProbeHost,
+                       public IControllerMessages
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -427,7 +429,7 @@ public:
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
     bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) override;
     /** Like SetParamData, only when the value differs; true when set, equal or posted. */
-    virtual bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value);
+    bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value) override;
     /** The parameter of an id in its slot's context; registers the listener when given. Throws
         std::out_of_range "ParamInterface <id> not found" for an unknown id. */
     virtual BaseParameter* GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener);
@@ -611,8 +613,8 @@ public:
     void SetReservedInternalFloat(std::int32_t kind, float value) override;
     /** A parameter name of a slot to its id (0xFFFFFFFF when unknown). */
     ParamNameToId GetFunParamNameToId(std::int32_t slot) override;
-    void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback);
-    void NotifySamplerateUnsupported();
+    void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback) override;
+    void NotifySamplerateUnsupported() override;
     void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) override;
 
     // ---- Listener and notification faces
@@ -903,10 +905,8 @@ public:
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
 
     // ---- Message-thread operations of the message listener
-    void HandleRestoreMidiConfig();
-    void HandleLoadMonoStereoDefaultPreset(const ParamValue& value);
-    /** Tells the host to read every parameter's value again (on the message thread). */
-    void NotifyHostOfParamValues();
+    void HandleRestoreMidiConfig() override;
+    void HandleLoadMonoStereoDefaultPreset(const ParamValue& value) override;
 
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
@@ -930,10 +930,6 @@ public:
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
-    /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
-        run, error logged) when the audio thread keeps that word past the lock wait limit. */
-    bool WithSwapLock(const std::function<void()>& step) override;
-    std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) override;
     bool IsMessageThread() const override;
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
@@ -948,13 +944,6 @@ public:
     ControllerStateStore& StateStore() override { return *mStateStore; }
     const ControllerStateStore& StateStore() const { return *mStateStore; }
 
-    // The component base's own calls and the controller by pointer, for the lifecycle
-    // (BaseControllerInit.cpp).
-    std::unique_ptr<BaseControllerMessageListener> CreateMessageListener() override;
-    std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) override;
-    bool HoldsHostContext() const override;
-    void TerminateComponentBase() override;
-    void RemoveAllBuses() override;
     InstrumentParamDescProxy& GetDescriptorProxy() override { return mDescriptorProxy; }
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
     /** The macro mapping manager; null before initialisation. */
@@ -1095,7 +1084,7 @@ public:
     void CycleControlledPart();
     std::int32_t GetControlledTab() const { return mControlledTab; }
     /** The tab button held for a second (the message listener's timer). */
-    void OnTabLongPress();
+    void OnTabLongPress() override;
     bool IsTabLongPressFired() const { return mTabLongPressFired; }
     // ---- The hardware's preset browsing (ControllerHardwareBrowsing.cpp)
     /** The capability flags (ControllerFlags) of the selected controller; none without one. */
@@ -1125,7 +1114,7 @@ public:
         press did. */
     void ValidatePreset(bool pressed);
     /** The preset validate button held a second (timer 1): the highlighted preset loads once. */
-    void OnValidateLongPress();
+    void OnValidateLongPress() override;
     bool IsValidateLongPressFired() const { return mValidatedByTimeout; }
     /** The browser's browse position on the hardware display and announced. */
     void ShowBrowseStatus();

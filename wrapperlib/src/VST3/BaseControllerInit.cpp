@@ -1,7 +1,6 @@
 // What the start-up publishes and builds besides its steps (ControllerLifecycle.cpp):
-// the unit tree and program lists of slot 0, the actions of a slot from its
-// actions XML; and two helpers of the start-up, the swap lock around a step and
-// the choice of the MIDI controller.
+// the unit tree and program lists of slot 0 and the actions of a slot from its
+// actions XML.
 
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/BaseController.h"
@@ -215,54 +214,6 @@ void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::x
 }
 
 // ---------------------------------------------------------------------------
-// Processing and initial state
-
-bool BaseController::WithSwapLock(const std::function<void()>& step)
-{
-    if (mPlugInsManager == nullptr || mPlugInsManager->GetSlotCount() == 0)
-    {
-        step();
-        return true;
-    }
-    // The audio thread never waits for the word; a stalled one makes the step
-    // fail (logged by the manager) rather than freeze the host's thread.
-    if (!mPlugInsManager->LockSwapWord(0))
-        return false;
-    try
-    {
-        step();
-    }
-    catch (...)
-    {
-        mPlugInsManager->UnlockSwapWord(0);
-        throw;
-    }
-    mPlugInsManager->UnlockSwapWord(0);
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Listeners
-
-// ---------------------------------------------------------------------------
-// MIDI configuration and hardware
-
-std::string BaseController::ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference)
-{
-    if (devices.empty())
-        return IsGenericControllerName(preference) ? preference : std::string("Generic MIDI Controller");
-    if (devices.size() == 1)
-        return devices.front();
-    // Among several, the one the musician chose last: the output manager started with it.
-    if (!preference.empty())
-    {
-        const std::string started = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentController() : "";
-        return started.empty() ? preference : started;
-    }
-    return devices.front();
-}
-
-// ---------------------------------------------------------------------------
 // Initialisation and termination (ControllerLifecycle.cpp runs their steps)
 
 tresult PLUGIN_API BaseController::initialize(FUnknown* context)
@@ -279,31 +230,6 @@ tresult PLUGIN_API BaseController::terminate()
     if (mMidiControl != nullptr)
         mMidiControl->WithdrawQueuedLearns();
     return mLifecycle->Terminate();
-}
-
-std::unique_ptr<BaseControllerMessageListener> BaseController::CreateMessageListener()
-{
-    return std::make_unique<BaseControllerMessageListener>(this);
-}
-
-std::int32_t BaseController::InitializeComponentBase(FUnknown* context)
-{
-    return SingleComponentEffect::initialize(context);
-}
-
-bool BaseController::HoldsHostContext() const
-{
-    return getHostContext() != nullptr;
-}
-
-void BaseController::TerminateComponentBase()
-{
-    SingleComponentEffect::terminate();
-}
-
-void BaseController::RemoveAllBuses()
-{
-    removeAllBusses();
 }
 
 } // namespace Quilvane::WrapperLib

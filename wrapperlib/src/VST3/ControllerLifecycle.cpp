@@ -44,6 +44,7 @@
 #include "VST3/Accessibility.h"
 #include "ALookAndFeel.h"
 #include "vst3platform/MessageLoop.h"
+#include "vst3platform/SingleComponentEffect.h"
 
 #include "CLog.h"
 #include "Resources.h"
@@ -276,7 +277,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     // The component base refuses a second host context until terminate, so nothing can come of
     // this call; answered before anything is replaced, since the live process-data manager's
     // ticks read the mailbox and every block reads the MIDI output's queues.
-    if (mFaces.mHost.HoldsHostContext())
+    if (mFaces.mComponent.getHostContext() != nullptr)
     {
         CLog::LogParts("init", CLog::kError, "initialize refused: the host context is held until terminate");
         return kResultFalse;
@@ -302,14 +303,16 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     RunningControllers::Register(this);
     // A new mailbox on the message thread.
     BaseControllerMessageListener::DestroyOnMessageThread(mRecords.mMessageListener);
-    mRecords.mMessageListener = mFaces.mHost.CreateMessageListener();
+    mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(
+        BaseControllerMessageListener::Parts{mFaces.mMessages, *this, mFaces.mFace.HostParams().GetPendingParamValues(),
+                                             mFaces.mParams.SlotEngines(), mFaces.mComponent});
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
     mFaces.mParams.SlotEngines().ClearSharedLookupFlag();
     // MIDI output.
     mFaces.mHost.CreateOutputMidiManager();
     // The host context, as the component base prescribes.
-    if (mFaces.mHost.InitializeComponentBase(context) != kResultOk)
+    if (mFaces.mComponent.Vst::SingleComponentEffect::initialize(context) != kResultOk)
         return kResultFalse;
     // The NKS host notifications, for hosts that are not the maker's wrappers.
     if (!IsMakersWrapper(mFacts.mHostName) && !mFacts.IsAAXHost())
@@ -405,6 +408,25 @@ void ControllerLifecycle::InitPresetServices()
     JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*mRecords.mPresetManager);
     // A first start counts every changed preset folder at once; later starts once after the fill.
     browser.NoteDatabaseExisted(existed);
+}
+
+std::string ControllerLifecycle::ChooseControllerName(const std::vector<std::string>& devices,
+                                                      const std::string& preference) const
+{
+    if (devices.empty())
+        return JuceQuilvaneLib::MidiConfigManager::IsGenericControllerName(preference)
+                   ? preference
+                   : std::string("Generic MIDI Controller");
+    if (devices.size() == 1)
+        return devices.front();
+    // Among several, the one the musician chose last: the output manager started with it.
+    if (!preference.empty())
+    {
+        const OutputMidiManager* output = mFaces.mHost.GetOutputMidiManager();
+        const std::string started = output != nullptr ? output->GetCurrentController() : "";
+        return started.empty() ? preference : started;
+    }
+    return devices.front();
 }
 
 void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, const ParamNameToId& resolver)
@@ -588,7 +610,7 @@ bool ControllerLifecycle::InitProcessingAndState()
         mFaces.mParams.GetPlugInsManager()->UnlockSlotProcessing(0);
     mFaces.mHost.ApplySlotPreferences(0);
     mFaces.mHost.PublishUnits();
-    if (!mFaces.mHost.WithSwapLock([this] { ApplySlotInitialValues(0); }))
+    if (!mFaces.mParams.SlotEngines().WithSwapLock([this] { ApplySlotInitialValues(0); }))
         return false;
     ApplyDefaultPresetAtStartUp();
     return true;
@@ -670,8 +692,8 @@ void ControllerLifecycle::InitMidiConfiguration()
         {
             std::string preference;
             mFaces.mParams.SlotEngines().Slots()[0].mPreferences.GetValue("MidiController", preference);
-            const std::string name = mFaces.mHost.ChooseControllerName(
-                devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
+            const std::string name =
+                ChooseControllerName(devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
             mFacts.mChosenControllerName = name;
             // A controller with screens gets its screen model (a failed build is logged there).
             mFaces.mParams.GetOutputHWManager()->ScreenModel().BuildSysexBrowser(name, false);
@@ -834,7 +856,7 @@ tresult ControllerLifecycle::Terminate()
         ~LateWorkHold() { Vst3Platform::EndLateWork(); }
     };
     auto outcome = std::make_shared<std::atomic<tresult>>(kResultOk);
-    mFaces.mOwner.addRef();
+    mFaces.mComponent.addRef();
     mFlags->mTeardownPending.store(true);
     const bool inTime = CallOnMessageThreadWithin(
         [this, outcome, hold = std::make_shared<LateWorkHold>()]() mutable {
@@ -845,7 +867,7 @@ tresult ControllerLifecycle::Terminate()
                 ~Release()
                 {
                     mLifecycle.mFlags->mTeardownPending.store(false);
-                    mLifecycle.mFaces.mOwner.release();
+                    mLifecycle.mFaces.mComponent.release();
                     mHold.reset();
                 }
             } release{*this, hold};
@@ -889,9 +911,9 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
     }
     mFaces.mFace.GetNKSHostNotifier().mVst3HostLink = nullptr;
     mFaces.mFace.HostParams().GetHostParameters().removeAll();
-    mFaces.mHost.RemoveAllBuses();
+    mFaces.mComponent.removeAllBusses();
     // Clears the host context, the units and the program lists.
-    mFaces.mHost.TerminateComponentBase();
+    mFaces.mComponent.Vst::SingleComponentEffect::terminate();
     mFaces.mHost.StateStore().ClearDefaultPresetData();
     SetInitialized(false);
     mFlags->mCompanionFlag = false;

@@ -26,7 +26,11 @@
 namespace Steinberg
 {
 class FUnknown;
+namespace Vst
+{
+class SingleComponentEffect;
 }
+} // namespace Steinberg
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -39,6 +43,7 @@ class BaseControllerMessageListener;
 class ControllerConsole;
 class ControllerPerformanceManager;
 class IControllerFace;
+class IControllerMessages;
 class IParamAction;
 class IParamListener;
 class IPresetManagerHost;
@@ -61,15 +66,18 @@ public:
         ControllerConsole& mConsole;
     };
 
-    /** The controller as the steps reach it: its reference count (held while terminate
-        waits for the message thread), its face, host parameters and MIDI configurations, the
-        listener of its reserved parameters and the preset manager's host and listener. */
+    /** The controller as the steps reach it: its component base (the base's own
+        initialisation and termination, its buses and host context, the reference count held
+        while terminate waits for the message thread), its face, host parameters, the
+        operations of its mailbox and its MIDI configurations, the listener of its reserved
+        parameters and the preset manager's host and listener. */
     struct Faces
     {
-        Steinberg::FUnknown& mOwner;
+        Steinberg::Vst::SingleComponentEffect& mComponent;
         ILifecycleHost& mHost;
         IControllerFace& mFace;
         IHostParamsHost& mParams;
+        IControllerMessages& mMessages;
         JuceQuilvaneLib::MidiConfigManager& mConfigs;
         IParamListener& mReservedListener;
         IPresetManagerHost& mPresetHost;
@@ -116,6 +124,8 @@ private:
     std::int32_t RunInitialize(Steinberg::FUnknown* context);
     void InitPresetServices();
     void InitHardwareAndContentLoader();
+    /** The MIDI controller to select among the connected devices and the musician's last choice. */
+    std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) const;
     /** Loads the hardware-controller descriptions into the output manager and listens to their parameters. */
     void LoadControllerDescriptions(OutputMidiManager& output, const ParamNameToId& resolver);
     bool InitContentAndParameters();

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Quilvane::WrapperLib
@@ -174,6 +175,10 @@ public:
     void DiscardIncomingEngines();
     bool LockSlotProcessing(bool lock, std::int32_t slot);
     bool CompleteSlotSwaps();
+    /** Runs `step` with the plug-ins manager's swap lock of slot 0 held (directly without a
+        manager or slots); false (step not run, error logged) when the audio thread keeps that
+        word past the lock wait limit. */
+    bool WithSwapLock(const std::function<void()>& step);
 
     // Audio thread
     void RunSwapStep();
