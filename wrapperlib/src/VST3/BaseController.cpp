@@ -846,23 +846,12 @@ void BaseController::CreateOutputHWManager()
     mStateStore->AddUndoListener(&mOutputHWManager->Lights());
 }
 
-std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                                   const std::vector<std::string>& controllerNames)
-{
-    return std::make_unique<ContentLoader>(instrumentIndex, mode, controllerNames);
-}
-
 std::unique_ptr<IParamAction> BaseController::CreateProductAction(BaseController*, const SlotData&,
                                                                   const rapidxml::xml_node<char>&,
                                                                   const JuceQuilvaneLib::DeclarativeUI::SShared&,
                                                                   const ParamNameToId&)
 {
     return nullptr;
-}
-
-std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
-{
-    return std::make_unique<ProcessDataManager>();
 }
 
 VersionnedPresetConverter& BaseController::GetPresetConverter()

@@ -377,8 +377,6 @@ public:
     bool IsMidiHelperParam(std::uint32_t id) const;
 
     // ---- Parameter groups and units (ControllerSlotServices.cpp and ControllerHostParams.cpp)
-    /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
-    std::vector<ParameterGroup> GetParameterGroups();
     /** Channel c (0 to 15) of the MIDI input belongs to unit c + 1; nothing else has a unit. */
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
@@ -412,12 +410,7 @@ public:
     const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
 
     // ---- Slot engines start-up (ControllerSlotEngines.cpp)
-    /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
-        each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
-        part), with all-notes-off and the per-slot hook for each slot visited. False when a
-        set-up failed (the others still run); true when nothing was set up. */
-    bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options) override;
-    /** Called by SetUpSlotEngines for each slot it visits; nothing here. */
+    /** Called by ControllerSlotEngines::SetUpSlotEngines for each slot it visits; nothing here. */
     void OnSlotEngineSetUp(std::int32_t /*slot*/) override {}
     /** The polyphony limiter of slot 0, 1 or 2; null for any other slot. */
     PolyLimiter* GetPolyLimiter(std::int32_t slot);
@@ -522,8 +515,6 @@ public:
         controller's own (the screen model of a newly selected controller, the thread check). */
     void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
     void CreateOutputHWManager() override;
-    std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                       const std::vector<std::string>& controllerNames) override;
     /** Creation hook of an action the actions builder does not know; null for unknown names. */
     virtual std::unique_ptr<IParamAction> CreateProductAction(BaseController* controller, const SlotData& slotData,
                                                               const rapidxml::xml_node<char>& node,
@@ -531,7 +522,6 @@ public:
                                                               const ParamNameToId& nameToId);
     /** Starts processor hosting; false when processing cannot start. */
     bool InitProcessing() override;
-    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     /** Takes the processing side down: the mixer, then the process-data manager,
         then the plug-ins manager (which unloads the processor libraries). */
     void ReleaseProcessing() override;
@@ -920,8 +910,6 @@ public:
         process-wide list of live controllers (the last one shuts the GUI library down). */
     void ReleaseHostParameters() override;
 
-    /** Publishes the unit tree and program lists of slot 0. */
-    void PublishUnits() override;
     /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
         for parts 1 and 2, after their old actions are destroyed, the instrument name
         followed by "_actions.xml" in the resource folders (none found: no actions). */

@@ -1,6 +1,5 @@
-// What the start-up publishes and builds besides its steps (ControllerLifecycle.cpp):
-// the unit tree and program lists of slot 0 and the actions of a slot from its
-// actions XML.
+// What the start-up builds besides its steps (ControllerLifecycle.cpp): the
+// actions of a slot from its actions XML.
 
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/BaseController.h"
@@ -55,12 +54,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-/** UTF-16 text of an ASCII name for the SDK's unit records. */
-void ToString128(const std::string& text, Vst::String128 out)
-{
-    UString(out, 128).fromAscii(text.c_str());
-}
-
 /** The path in double quotes; a double quote or an ampersand in it is preceded by an ampersand. */
 std::string QuotedPath(const std::string& path)
 {
@@ -104,45 +97,6 @@ std::int32_t GetIntAttributeMax(const char* name, const rapidxml::xml_node<>& no
 
 // ---------------------------------------------------------------------------
 // Content, parameters and units
-
-void BaseController::PublishUnits()
-{
-    const auto addUnit = [this](std::int32_t id, std::int32_t parent, std::int32_t programList,
-                                const std::string& name) {
-        Vst::String128 text{};
-        ToString128(name, text);
-        EditControllerEx1::addUnit(new Vst::Unit(text, id, parent, programList));
-    };
-    addUnit(Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId, "Root");
-
-    std::uint32_t programChange = 0;
-    if (GetReservedVstParamId(3, 0, programChange))
-    {
-        for (std::int32_t channel = 1; channel <= 16; ++channel)
-        {
-            addUnit(channel, Vst::kRootUnitId, channel - 1, "Program Ch" + std::to_string(channel));
-            const std::uint32_t index = programChange + static_cast<std::uint32_t>(channel) - 1;
-            if (index < static_cast<std::uint32_t>(HostParams().GetHostParameters().getParameterCount()))
-                HostParams()
-                    .GetHostParameters()
-                    .getParameterByIndex(static_cast<std::int32_t>(index))
-                    ->setUnitID(channel);
-            Vst::String128 listName{};
-            ToString128("ProgramList Ch" + std::to_string(channel), listName);
-            addProgramList(new ProgramChangeList(listName, channel - 1, channel));
-        }
-    }
-
-    UnitSink sink;
-    sink.mAddUnit = addUnit;
-    sink.mSetParameterUnit = [this](std::uint32_t index, std::int32_t unit) {
-        VstParam* parameter = HostParams().GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index));
-        if (parameter == nullptr)
-            throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
-        parameter->setUnitID(unit);
-    };
-    PublishUnitList(GetParameterGroups(), 17, sink);
-}
 
 void BaseController::CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName)
 {

@@ -113,7 +113,7 @@ bool BaseController::InitProcessing()
 
     ReleaseProcessing();
     mPlugInsManager = std::make_unique<PlugInsManager>();
-    mProcessDataManager = CreateProcessDataManager();
+    mProcessDataManager = std::make_unique<ProcessDataManager>();
     // Its ticks deliver into the parameters and listeners the rest of initialize builds.
     mProcessDataManager->HoldTicks(true);
     mSlotEngines->GetProcessing().mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);

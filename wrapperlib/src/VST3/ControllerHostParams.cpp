@@ -168,6 +168,15 @@ ControllerHostParams::~ControllerHostParams()
     delete mRecords;
 }
 
+std::vector<ParameterGroup> ControllerHostParams::ParameterGroups()
+{
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(mHost.SlotEngines().RecordInUse(0).mInstrumentIndex));
+    if (set == nullptr)
+        return {};
+    return GetParameterGroups(*set, static_cast<std::size_t>(GetHostParameters().getParameterCount()));
+}
+
 HostParameterContainer& ControllerHostParams::GetHostParameters()
 {
     return mRecords->mVstParameters;

@@ -10,6 +10,8 @@
 // the two narrow hosts (IMidiControlHost, IHostParamsHost) and the collaborators
 // it is handed, never through the controller itself.
 
+#include "VST3/ParameterGroups.h"
+
 #include <cstdint>
 // std::string's declaration without the string header itself.
 #include <iosfwd>
@@ -109,6 +111,8 @@ public:
     void UnregisterController(std::uint32_t id, GuiParamController* controller);
     void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId);
     BaseParameter& LookupParamInterface(std::uint32_t id);
+    /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
+    std::vector<ParameterGroup> ParameterGroups();
     void UnregisterFromParam(std::uint32_t id, IParamListener* listener);
 
 private:

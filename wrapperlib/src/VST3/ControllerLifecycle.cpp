@@ -40,6 +40,8 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
+#include "VST3/ProgramChangeList.h"
+#include "VST3/UnitList.h"
 #include "VST3/ProductVersion.h"
 #include "VST3/Accessibility.h"
 #include "ALookAndFeel.h"
@@ -51,6 +53,7 @@
 #include "RegularFile.h"
 #include "stlutils.h"
 
+#include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "VST3/ControllerHostParams.h"
 #include "Preset/PresetManager.h"
@@ -135,6 +138,11 @@ std::string ProductControllerFile()
         return {};
     return shared + (shared.back() == '/' ? "" : "/") + "controllers/" +
            Catalog::GetDisplayName(static_cast<std::uint32_t>(IControllerFace::kProductIndex), true) + ".xml";
+}
+/** UTF-16 text of an ASCII name for the SDK's unit records. */
+void UnitText128(const std::string& text, Vst::String128 out)
+{
+    UString(out, 128).fromAscii(text.c_str());
 }
 } // namespace
 
@@ -410,6 +418,46 @@ void ControllerLifecycle::InitPresetServices()
     browser.NoteDatabaseExisted(existed);
 }
 
+void ControllerLifecycle::PublishUnits()
+{
+    Vst::SingleComponentEffect& component = mFaces.mComponent;
+    ControllerHostParams& hostParams = mFaces.mFace.HostParams();
+    const auto addUnit = [&component](std::int32_t id, std::int32_t parent, std::int32_t programList,
+                                      const std::string& name) {
+        Vst::String128 text{};
+        UnitText128(name, text);
+        component.addUnit(new Vst::Unit(text, id, parent, programList));
+    };
+    addUnit(Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId, "Root");
+
+    std::uint32_t programChange = 0;
+    if (mFaces.mParams.SlotEngines().GetReservedVstParamId(3, 0, programChange))
+    {
+        for (std::int32_t channel = 1; channel <= 16; ++channel)
+        {
+            addUnit(channel, Vst::kRootUnitId, channel - 1, "Program Ch" + std::to_string(channel));
+            const std::uint32_t index = programChange + static_cast<std::uint32_t>(channel) - 1;
+            if (index < static_cast<std::uint32_t>(hostParams.GetHostParameters().getParameterCount()))
+                hostParams.GetHostParameters()
+                    .getParameterByIndex(static_cast<std::int32_t>(index))
+                    ->setUnitID(channel);
+            Vst::String128 listName{};
+            UnitText128("ProgramList Ch" + std::to_string(channel), listName);
+            component.addProgramList(new ProgramChangeList(listName, channel - 1, channel));
+        }
+    }
+
+    UnitSink sink;
+    sink.mAddUnit = addUnit;
+    sink.mSetParameterUnit = [&hostParams](std::uint32_t index, std::int32_t unit) {
+        VstParam* parameter = hostParams.GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index));
+        if (parameter == nullptr)
+            throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
+        parameter->setUnitID(unit);
+    };
+    PublishUnitList(hostParams.ParameterGroups(), 17, sink);
+}
+
 std::string ControllerLifecycle::ChooseControllerName(const std::vector<std::string>& devices,
                                                       const std::string& preference) const
 {
@@ -482,7 +530,7 @@ void ControllerLifecycle::InitHardwareAndContentLoader()
         }
     }
     mFaces.mParams.SlotEngines().SetMainInstrumentInBothSets(IControllerFace::kProductIndex);
-    mFlags->mContentLoader = mFaces.mHost.CreateContentLoader(
+    mFlags->mContentLoader = std::make_unique<ContentLoader>(
         static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex), 1,
         mFacts.mControllerNames);
 }
@@ -596,7 +644,7 @@ bool ControllerLifecycle::InitProcessingAndState()
     try
     {
         LoadSlotProcessors(mFaces.mParams.SlotEngines().Context(0));
-        mFaces.mHost.SetUpSlotEngines(mFaces.mParams.SlotEngines().Context(0), SlotSetUpOptions{});
+        mFaces.mParams.SlotEngines().SetUpSlotEngines(mFaces.mParams.SlotEngines().Context(0), SlotSetUpOptions{});
     }
     catch (...)
     {
@@ -609,7 +657,7 @@ bool ControllerLifecycle::InitProcessingAndState()
     if (lock)
         mFaces.mParams.GetPlugInsManager()->UnlockSlotProcessing(0);
     mFaces.mHost.ApplySlotPreferences(0);
-    mFaces.mHost.PublishUnits();
+    PublishUnits();
     if (!mFaces.mParams.SlotEngines().WithSwapLock([this] { ApplySlotInitialValues(0); }))
         return false;
     ApplyDefaultPresetAtStartUp();

@@ -131,6 +131,8 @@ private:
     bool InitContentAndParameters();
     bool LoadSlotProcessors(const SlotData& context);
     void ApplySlotInitialValues(std::int32_t slot);
+    /** Publishes the unit tree and program lists of slot 0. */
+    void PublishUnits();
     bool InitProcessingAndState();
     /** Applies the default-preset record when its bank text is set; a failure is logged. */
     void ApplyDefaultPresetAtStartUp();

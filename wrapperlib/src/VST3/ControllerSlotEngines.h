@@ -167,6 +167,10 @@ public:
 
     // Slot start-up
     PolyLimiter* GetPolyLimiter(std::int32_t slot);
+    /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
+        each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
+        part), with all-notes-off and the per-slot hook for each slot visited. False when a
+        set-up failed (the others still run); true when nothing was set up. */
     bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options);
 
     // Message thread. The requested ids are three, one per slot.

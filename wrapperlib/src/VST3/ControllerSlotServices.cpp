@@ -383,16 +383,6 @@ void BaseController::CreateParameters(const SlotData& context, std::int32_t inst
                      static_cast<std::uint32_t>(instrumentIndex));
 }
 
-std::vector<ParameterGroup> BaseController::GetParameterGroups()
-{
-    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mSlotEngines->RecordInUse(0).mInstrumentIndex));
-    if (set == nullptr)
-        return {};
-    return WrapperLib::GetParameterGroups(
-        *set, static_cast<std::size_t>(mHostParams->GetHostParameters().getParameterCount()));
-}
-
 std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32_t id, IParamListener* listener)
 {
     BaseParameter& parameter = GetParamInterface(id);

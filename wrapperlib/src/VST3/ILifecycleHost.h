@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace Steinberg
-{
-class FUnknown;
-}
-
 namespace Quilvane::WrapperLib
 {
-class BaseControllerMessageListener;
-class ContentLoader;
 class ControllerStateStore;
 class OutputMidiManager;
 struct SlotData;
 struct SlotRecord;
-struct SlotSetUpOptions;
 /** A parameter name to its id in a slot (0xFFFFFFFF for an unknown name). */
 using ParamNameToId = std::function<std::uint32_t(const std::string&)>;
 
@@ -45,14 +37,10 @@ public:
     virtual void CreateOutputHWManager() = 0;
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instruments) = 0;
-    virtual std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                               const std::vector<std::string>& controllerNames) = 0;
     virtual void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) = 0;
     virtual void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) = 0;
     virtual bool InitProcessing() = 0;
-    virtual bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options) = 0;
     virtual void ApplySlotPreferences(std::int32_t slot) = 0;
-    virtual void PublishUnits() = 0;
     virtual ParamNameToId GetFunParamNameToId(std::int32_t slot) = 0;
     virtual void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) = 0;
 

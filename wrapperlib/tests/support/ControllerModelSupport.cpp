@@ -7,6 +7,7 @@
 #include "VST3/ControllerStateStore.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ParameterGroups.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
 
 #include <stdexcept>
@@ -596,7 +597,7 @@ ModelController::ParamInterfaceFor(std::uint32_t id, Quilvane::WrapperLib::IPara
 
 std::vector<Quilvane::WrapperLib::ParameterGroup> ModelController::ParameterGroups() const
 {
-    return mController->GetParameterGroups();
+    return mController->HostParams().ParameterGroups();
 }
 
 void ModelController::ClearUnitsAndProgramLists() const
