@@ -25,6 +25,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 #include "VST3/EditorProbeHost.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IControllerMessages.h"
@@ -386,23 +387,8 @@ public:
 
     // ---- Preferences (ControllerSlotPreferences.cpp), the hardware display (ControllerHardwareModified.cpp)
     // and the terminating flag (ControllerLifecycle.cpp)
-    /** Stores the slot's preference parameters (one, or all) and saves the slot's preference
-        file; false when not saved (slots 1 and 2 without instrument save nothing). */
-    bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) override;
-    /** Applies the slot's stored preference values to its parameters (source 4, touched), with
-        the MPE settings and the MIDI input channel they carry. */
-    void ApplySlotPreferences(std::int32_t slot) override;
-    /** The same for the record of a context. An alternate record (being loaded on the preset
-        loader's thread) takes the values without notifying anyone and leaves the MPE settings
-        and the MIDI input channel alone. */
-    void ApplySlotPreferences(const SlotData& context);
-    /** Applies one stored value when its kind and size fit the descriptor; false otherwise. */
-    bool ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor, std::int32_t source,
-                          std::uint32_t id, ParamValue&& value, std::int32_t notifyMode = BaseParameter::kNotifyAlways);
-    /** Follows an MPE setting parameter of slot 0; true when the controller's setting changed. */
-    bool UpdateMpeState(std::uint32_t id);
-    /** Writes "1" or "0" into the accessibility state file and switches accessibility. */
-    void SaveAccessibilityState(bool enabled);
+    /** The slots' preferences (ControllerSlotPreferences.h). */
+    ControllerSlotPreferences& SlotPreferences() { return *mSlotPreferences; }
     /** Shows a text on the hardware controller's display (the reserved "Hardware Display");
         false when the product has no display parameter. */
     bool SetHardwareDisplayText(const std::string& text);
@@ -960,6 +946,8 @@ protected:
     std::unique_ptr<ControllerSlotEngines> mSlotEngines;
     /** MIDI input, learn and assignments. */
     std::unique_ptr<ControllerMidiControl> mMidiControl;
+    /** The slots' preferences applied and saved (the files are the slots' records'). */
+    std::unique_ptr<ControllerSlotPreferences> mSlotPreferences;
     /** Host parameters, listener registry, pending values and edit-gesture ids. */
     std::unique_ptr<ControllerHostParams> mHostParams;
     /** Per slot: the instrument and the sample-export description its actions declared. */

@@ -322,7 +322,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
     {
         if (source == kOwnChange)
             return HardwareRule::kStop;
-        SaveAccessibilityState(ReservedFloat(value) > 0.5f);
+        mSlotPreferences->SaveAccessibilityState(ReservedFloat(value) > 0.5f);
         return HardwareRule::kClosingSteps;
     }
     return HardwareRule::kNotMine;

@@ -193,7 +193,7 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
         const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
         return reserved && *reserved == id;
     };
-    if (UpdateMpeState(id))
+    if (mSlotPreferences->UpdateMpeState(id))
     {
         if (componentHandler != nullptr)
             componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);

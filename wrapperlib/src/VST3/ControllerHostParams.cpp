@@ -41,6 +41,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 #include "VST3/ControllerStateStore.h"
 #include "Preset/PresetManager.h"
 
@@ -157,9 +158,10 @@ struct ControllerHostParams::Records
 ControllerHostParams::ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
                                            ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
                                            JuceQuilvaneLib::MidiConfigManager& configs,
-                                           Steinberg::Vst::EditController& hostEdits)
+                                           Steinberg::Vst::EditController& hostEdits,
+                                           ControllerSlotPreferences& preferences)
     : mFace(face), mMidiHost(midiHost), mHost(host), mMidi(midi), mLifecycle(lifecycle), mConfigs(configs),
-      mHostEdits(hostEdits), mRecords(new Records)
+      mHostEdits(hostEdits), mPreferences(preferences), mRecords(new Records)
 {
 }
 
@@ -525,7 +527,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     }
     const bool sent = (flags & kFlagAlwaysSent) != 0 || (mLifecycle.IsInitialized() && engineClass);
     if ((sent || source == kSourceEngine) && mLifecycle.IsInitialized() && (flags & kFlagKeptInPreferences) != 0)
-        mHost.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
+        mPreferences.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
     if (!sent)
         return true;
     if (slot == 0 && signedId >= 0)

@@ -32,6 +32,7 @@ namespace Quilvane::WrapperLib
 class BaseParameter;
 class ControllerLifecycle;
 class ControllerMidiControl;
+class ControllerSlotPreferences;
 class GuiParamController;
 class HostParameterContainer;
 class IControllerFace;
@@ -51,10 +52,12 @@ class ControllerHostParams
 public:
     /** The controller's face and hosts, its MIDI control, its lifecycle (initialisation
         state and host facts), its MIDI configurations and the SDK's edit controller, whose
-        beginEdit, performEdit and endEdit tell the host of the edit gestures. */
+        beginEdit, performEdit and endEdit tell the host of the edit gestures, and the slots'
+        preferences, which keep the values of the parameters saved in them. */
     ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
                          ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
-                         JuceQuilvaneLib::MidiConfigManager& configs, Steinberg::Vst::EditController& hostEdits);
+                         JuceQuilvaneLib::MidiConfigManager& configs, Steinberg::Vst::EditController& hostEdits,
+                         ControllerSlotPreferences& preferences);
     ~ControllerHostParams();
     ControllerHostParams(const ControllerHostParams&) = delete;
     ControllerHostParams& operator=(const ControllerHostParams&) = delete;
@@ -128,6 +131,7 @@ private:
     const ControllerLifecycle& mLifecycle;
     JuceQuilvaneLib::MidiConfigManager& mConfigs;
     Steinberg::Vst::EditController& mHostEdits;
+    ControllerSlotPreferences& mPreferences;
     /** The parameter the host automates during one SetParamValue with source 0; -1 for none. */
     std::int32_t mParamIdAutomation = -1;
     /** The host parameter whose edit gesture is open; -1 for none. */

@@ -8,6 +8,7 @@
 #include "VST3/ControllerConsole.h"
 
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerPerformanceManager.h"
 #include "VST3/IParamAction.h"
@@ -656,7 +657,7 @@ bool ControllerLifecycle::InitProcessingAndState()
     mFlags->mInitialising = false;
     if (lock)
         mFaces.mParams.GetPlugInsManager()->UnlockSlotProcessing(0);
-    mFaces.mHost.ApplySlotPreferences(0);
+    mRecords.mSlotPreferences->ApplySlotPreferences(0);
     PublishUnits();
     if (!mFaces.mParams.SlotEngines().WithSwapLock([this] { ApplySlotInitialValues(0); }))
         return false;
@@ -1001,7 +1002,7 @@ void ControllerLifecycle::RunTerminationSteps()
 
     mFaces.mFace.HostParams().GetListenerRegistry().Clear();
     for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
-        mFaces.mParams.SaveSlotPreferences(slot, std::nullopt);
+        mRecords.mSlotPreferences->SaveSlotPreferences(slot, std::nullopt);
     DestroyLastFirst(mRecords.mSlotActions);
     // The parts' actions listen to parameters destroyed below.
     mFaces.mParams.SlotEngines().ReleaseSlotActions();

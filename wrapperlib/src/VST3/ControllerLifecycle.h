@@ -42,6 +42,7 @@ namespace Quilvane::WrapperLib
 class BaseControllerMessageListener;
 class ControllerConsole;
 class ControllerPerformanceManager;
+class ControllerSlotPreferences;
 class IControllerFace;
 class IControllerMessages;
 class IParamAction;
@@ -64,6 +65,8 @@ public:
         const FreshObject<ControllerPerformanceManager>& mPerformance;
         /** The text console's owner: terminate closes the console. */
         ControllerConsole& mConsole;
+        /** The slots' preferences: applied at start-up, saved by terminate. */
+        const std::unique_ptr<ControllerSlotPreferences>& mSlotPreferences;
     };
 
     /** The controller as the steps reach it: its component base (the base's own

@@ -305,7 +305,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         if (alternateMode)
         {
             record.mPreferences.Load();
-            ApplySlotPreferences(context);
+            mSlotPreferences->ApplySlotPreferences(context);
         }
         else if (mProcessDataManager != nullptr)
             mProcessDataManager->InitSlotValues(0);
@@ -404,7 +404,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     if (reload)
     {
         record.mPreferences.Load();
-        ApplySlotPreferences(context);
+        mSlotPreferences->ApplySlotPreferences(context);
     }
 }
 // ---------------------------------------------------------------------------

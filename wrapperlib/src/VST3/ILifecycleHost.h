@@ -40,7 +40,6 @@ public:
     virtual void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) = 0;
     virtual void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) = 0;
     virtual bool InitProcessing() = 0;
-    virtual void ApplySlotPreferences(std::int32_t slot) = 0;
     virtual ParamNameToId GetFunParamNameToId(std::int32_t slot) = 0;
     virtual void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) = 0;
 

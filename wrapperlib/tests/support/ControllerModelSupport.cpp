@@ -9,6 +9,7 @@
 #include "VST3/ParameterGroups.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 
 #include <stdexcept>
 #include <utility>
@@ -519,6 +520,11 @@ void ModelController::SetEngineCacheSettings(std::optional<Quilvane::WrapperLib:
     mController->SetEngineCacheSettings(std::move(settings));
 }
 
+Quilvane::WrapperLib::ControllerSlotPreferences& ModelController::SlotPreferences() const
+{
+    return mController->SlotPreferences();
+}
+
 Quilvane::WrapperLib::ControllerSlotEngines& ModelController::SlotEngines() const
 {
     return mController->SlotEngines();
@@ -609,12 +615,13 @@ bool ModelController::ApplyStoredValue(const Quilvane::WrapperLib::SlotData& con
                                        const Quilvane::WrapperLib::ParameterDescriptor& descriptor, std::int32_t source,
                                        std::uint32_t id, Quilvane::WrapperLib::ParamValue&& value) const
 {
-    return mController->ApplyStoredValue(context, descriptor, source, id, std::move(value));
+    return Quilvane::WrapperLib::ControllerSlotPreferences::ApplyStoredValue(context, descriptor, source, id,
+                                                                             std::move(value));
 }
 
 bool ModelController::UpdateMpeState(std::uint32_t id) const
 {
-    return mController->UpdateMpeState(id);
+    return mController->SlotPreferences().UpdateMpeState(id);
 }
 
 void ModelController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode,
