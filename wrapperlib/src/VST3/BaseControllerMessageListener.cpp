@@ -8,6 +8,7 @@
 #include "VST3/PendingParamValues.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/HardwareControllerLink.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
@@ -144,7 +145,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
                 stopTimer(kSwapTimer);
             break;
         case kBrowseValidationTimer:
-            mParts.mMessages.OnValidateLongPress();
+            mParts.mHardware.OnValidateLongPress();
             break;
         case kEditorFocusTimer:
             // No editor in this build: nothing to focus.
@@ -152,7 +153,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             break;
         case kLongPressTimer:
             stopTimer(kLongPressTimer);
-            mParts.mMessages.OnTabLongPress();
+            mParts.mHardware.OnTabLongPress();
             break;
         default:
             break;

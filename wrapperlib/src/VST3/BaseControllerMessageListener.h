@@ -4,7 +4,8 @@
 // already on the message thread), and the controller's small timers run here.
 // What the messages and timers run goes through the parts it is handed: the
 // operations the controller does (IControllerMessages), its lifecycle, its
-// pending parameter values, its slot engines and the SDK's edit controller.
+// pending parameter values, its slot engines, its hardware controller's link
+// and the SDK's edit controller.
 
 #include "Params/ParamValue.h"
 #include "VST3/IControllerMessages.h"
@@ -26,6 +27,7 @@ namespace Quilvane::WrapperLib
 {
 class ControllerLifecycle;
 class ControllerSlotEngines;
+class HardwareControllerLink;
 class PendingParamValues;
 
 class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer
@@ -60,6 +62,8 @@ public:
         const ControllerLifecycle& mLifecycle;
         PendingParamValues& mPendingValues;
         ControllerSlotEngines& mSlotEngines;
+        /** The hardware controller's long presses (the browse validation, a tab button). */
+        HardwareControllerLink& mHardware;
         /** The host's component handler: it hears that every value changed. */
         Steinberg::Vst::EditController& mHostEdits;
     };

@@ -314,7 +314,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     BaseControllerMessageListener::DestroyOnMessageThread(mRecords.mMessageListener);
     mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(
         BaseControllerMessageListener::Parts{mFaces.mMessages, *this, mFaces.mFace.HostParams().GetPendingParamValues(),
-                                             mFaces.mParams.SlotEngines(), mFaces.mComponent});
+                                             mFaces.mParams.SlotEngines(), *mRecords.mHardware, mFaces.mComponent});
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
     mFaces.mParams.SlotEngines().ClearSharedLookupFlag();

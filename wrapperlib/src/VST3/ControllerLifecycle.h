@@ -43,6 +43,7 @@ class BaseControllerMessageListener;
 class ControllerConsole;
 class ControllerPerformanceManager;
 class ControllerSlotPreferences;
+class HardwareControllerLink;
 class IControllerFace;
 class IControllerMessages;
 class IParamAction;
@@ -67,6 +68,8 @@ public:
         ControllerConsole& mConsole;
         /** The slots' preferences: applied at start-up, saved by terminate. */
         const std::unique_ptr<ControllerSlotPreferences>& mSlotPreferences;
+        /** The hardware controller's link, whose long presses the mailbox's timers time. */
+        const std::unique_ptr<HardwareControllerLink>& mHardware;
     };
 
     /** The controller as the steps reach it: its component base (the base's own

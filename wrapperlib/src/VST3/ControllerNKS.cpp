@@ -2,6 +2,7 @@
 // metadata document.
 
 #include "VST3/BaseController.h"
+#include "VST3/ControllerHostParams.h"
 
 #include "Midi/MidiAssignments.h"
 #include "NKS/NKSMetadata.h"

@@ -25,9 +25,6 @@ public:
     virtual void NotifySamplerateUnsupported() = 0;
     /** Loads the default preset that suits the bus layout the value names. */
     virtual void HandleLoadMonoStereoDefaultPreset(const ParamValue& value) = 0;
-    /** The hardware's long presses: the browse validation and a tab button. */
-    virtual void OnValidateLongPress() = 0;
-    virtual void OnTabLongPress() = 0;
 
 protected:
     ~IControllerMessages() = default;
