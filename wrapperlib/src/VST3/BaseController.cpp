@@ -1016,20 +1016,6 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
 }
 
-void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
-{
-    std::uint32_t first = 0;
-    if (slotNumber < 1 || slotNumber > kSlotCount || !GetInternalParamId(2, 0, first))
-        return;
-    const float value = instrumentIndex != 0 ? 1.0f : 0.0f;
-    CLog::LogParts("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", value, " on slot ",
-                   slotNumber);
-    // The table holds two consecutive "SlotActive" parameters: slot numbers beyond them have none.
-    if (slotNumber - 1 < kReservedTableA[2].mCount)
-        HostParams().SetParamDataNow(kChangeFromHost, first + static_cast<std::uint32_t>(slotNumber - 1),
-                                     ParamValue(value));
-}
-
 // ---------------------------------------------------------------------------
 // Presets
 

@@ -514,11 +514,6 @@ public:
     /** Takes the hardware side down: the hardware output manager (with its screens), then the
         output MIDI manager. Their timers run on the message thread, where this is called. */
     void ReleaseHardwareManagers() override;
-    /** Adds the buses a processor brings (ProcessorBuses.h). */
-    void AddProcessorBuses(const std::vector<ProcessorBus>& buses);
-    /** Binds the host parameter that carries the bypass flag (none when the
-        contents declare none) to the audio side's bypass fade, at its current value. */
-    void BindHostBypass();
     /** The ring bound to a stream parameter of one of this controller's slots
         (ControllerStateStore::FindBoundStream). */
     JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
@@ -566,7 +561,6 @@ public:
     ParamNameToId GetFunParamNameToId(std::int32_t slot) override;
     void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback) override;
     void NotifySamplerateUnsupported() override;
-    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) override;
 
     // ---- Listener and notification faces
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
@@ -862,9 +856,6 @@ public:
         A repeated call for the instrument the slot holds changes nothing. Always true; an
         instrument without descriptors throws std::out_of_range. */
     bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
-    /** Releases the host's parameters and buses and the edit controller, and leaves the
-        process-wide list of live controllers (the last one shuts the GUI library down). */
-    void ReleaseHostParameters() override;
 
     /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
         for parts 1 and 2, after their old actions are destroyed, the instrument name

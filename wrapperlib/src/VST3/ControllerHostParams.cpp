@@ -170,6 +170,20 @@ ControllerHostParams::~ControllerHostParams()
     delete mRecords;
 }
 
+void ControllerHostParams::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
+{
+    std::uint32_t first = 0;
+    if (slotNumber < 1 || slotNumber > IControllerFace::kSlotCount ||
+        !mHost.SlotEngines().GetInternalParamId(2, 0, first))
+        return;
+    const float value = instrumentIndex != 0 ? 1.0f : 0.0f;
+    CLog::LogParts("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", value, " on slot ",
+                   slotNumber);
+    // The table holds two consecutive "SlotActive" parameters: slot numbers beyond them have none.
+    if (slotNumber - 1 < kReservedTableA[2].mCount)
+        SetParamDataNow(kSourceController, first + static_cast<std::uint32_t>(slotNumber - 1), ParamValue(value));
+}
+
 std::vector<ParameterGroup> ControllerHostParams::ParameterGroups()
 {
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(

@@ -114,6 +114,8 @@ public:
     void UnregisterController(std::uint32_t id, GuiParamController* controller);
     void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId);
     BaseParameter& LookupParamInterface(std::uint32_t id);
+    /** Sets the "SlotActive" parameter of slot number 1 or 2 (1 when it holds an instrument). */
+    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex);
     /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
     std::vector<ParameterGroup> ParameterGroups();
     void UnregisterFromParam(std::uint32_t id, IParamListener* listener);

@@ -459,6 +459,14 @@ void ControllerLifecycle::PublishUnits()
     PublishUnitList(hostParams.ParameterGroups(), 17, sink);
 }
 
+void ControllerLifecycle::ReleaseHostParameters()
+{
+    mFaces.mFace.HostParams().ReleaseHostParameters();
+    mFaces.mComponent.removeAllBusses();
+    mFaces.mComponent.Vst::SingleComponentEffect::terminate();
+    ReleaseGUIToolkit(this);
+}
+
 std::string ControllerLifecycle::ChooseControllerName(const std::vector<std::string>& devices,
                                                       const std::string& preference) const
 {
@@ -785,7 +793,7 @@ void ControllerLifecycle::CompleteInitialisation()
     mFlags->mMacroApplying = false;
     if (mRecords.mPresetManager != nullptr)
         for (std::int32_t n = 1; n <= IControllerFace::kSlotCount; ++n)
-            mFaces.mHost.SetSlotActive(
+            mFaces.mFace.HostParams().SetSlotActive(
                 n, mFaces.mParams.SlotEngines().Slots()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
     WriteSessionData();
     if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mFaces.mParams.GetProcessDataManager() != nullptr)
@@ -942,13 +950,13 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
     }
     catch (const std::exception& error)
     {
-        mFaces.mHost.ReleaseHostParameters();
+        ReleaseHostParameters();
         CLog::LogParts("internal", CLog::kError, "could not terminate with exception : ", error.what());
         return kResultFalse;
     }
     catch (...)
     {
-        mFaces.mHost.ReleaseHostParameters();
+        ReleaseHostParameters();
         CLog::LogParts("internal", CLog::kError, "could not terminate");
         return kResultFalse;
     }

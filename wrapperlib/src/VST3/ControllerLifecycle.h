@@ -152,6 +152,10 @@ private:
     void SendInstallStatistics();
     /** terminate after its terminating flag, run on the message thread. */
     std::int32_t TerminateOnMessageThread();
+    /** After a failed termination: releases the host's parameters and buses and the edit
+        controller, and leaves the process-wide list of live controllers (the last one shuts
+        the GUI library down). */
+    void ReleaseHostParameters();
     /** The steps of terminate between the terminating flag and the host's release. */
     void RunTerminationSteps();
 

@@ -162,6 +162,9 @@ public:
         brings the alternate host-side values into line. */
     void SyncAlternateChangedFlags(std::int32_t slot);
 
+    /** Binds the host parameter that carries the bypass flag (none when the
+        contents declare none) to the audio side's bypass fade, at its current value. */
+    void BindHostBypass();
     ControllerProcessing& GetProcessing() { return *mProcessing; }
     const ControllerProcessing& GetProcessing() const { return *mProcessing; }
 

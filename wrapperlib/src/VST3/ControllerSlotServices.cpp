@@ -481,14 +481,6 @@ bool BaseController::IsMidiHelperParam(std::uint32_t id) const
     return mHostParams->IsMidiHelperParam(id);
 }
 
-void BaseController::ReleaseHostParameters()
-{
-    mHostParams->ReleaseHostParameters();
-    removeAllBusses();
-    SingleComponentEffect::terminate();
-    ReleaseGUIToolkit(mLifecycle.get());
-}
-
 tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
                                                 int32 channel, Vst::UnitID& unitId)
 {

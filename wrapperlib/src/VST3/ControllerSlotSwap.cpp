@@ -201,7 +201,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
     {
         if (mProcessDataManager != nullptr)
             mProcessDataManager->FlushSlot(static_cast<std::uint32_t>(slot), false);
-        SetSlotActive(slot, mSlotEngines->Slots()[s].mInstrumentIndex);
+        mHostParams->SetSlotActive(slot, mSlotEngines->Slots()[s].mInstrumentIndex);
     }
 
     mSlotEngines->ExchangeTransferValuesOnRequest(slot);

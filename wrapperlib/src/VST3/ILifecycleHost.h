@@ -41,10 +41,8 @@ public:
     virtual void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) = 0;
     virtual bool InitProcessing() = 0;
     virtual ParamNameToId GetFunParamNameToId(std::int32_t slot) = 0;
-    virtual void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) = 0;
 
     // ---- The steps of terminate
-    virtual void ReleaseHostParameters() = 0;
     virtual void ReleaseProcessing() = 0;
     virtual void ReleaseHardwareManagers() = 0;
     virtual void CloseEditor() = 0;
