@@ -64,8 +64,9 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
-          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
-          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager})),
+          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *this},
+          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager, mConsole,
+                                       mSlotPreferences, mHardware})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
@@ -75,7 +76,10 @@ BaseController::BaseController()
           *this, *this,
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
-      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
+      mSlotPreferences(std::make_unique<ControllerSlotPreferences>(
+          ControllerSlotPreferences::Parts{*this, *mSlotEngines, *mMidiControl, *mLifecycle, mAccessibilityStatePath})),
+      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this, *this,
+                                                         *mSlotPreferences)),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(
@@ -84,11 +88,12 @@ BaseController::BaseController()
                                                      mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
       mAlive(std::make_shared<AliveToken>()),
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
-          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), mLifecycle->Facts(), mStandaloneHost,
-          mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
+          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
+          mStandaloneHost, mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
           [this](std::function<void()> call) {
               AddEditorOperation([call](BaseController& /*controller*/) { call(); });
-          }}))
+          }})),
+      mConsole([this](const void* data) { return MakeRemoteConsole(*this, data); })
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try
@@ -856,23 +861,12 @@ void BaseController::CreateOutputHWManager()
     mStateStore->AddUndoListener(&mOutputHWManager->Lights());
 }
 
-std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                                   const std::vector<std::string>& controllerNames)
-{
-    return std::make_unique<ContentLoader>(instrumentIndex, mode, controllerNames);
-}
-
 std::unique_ptr<IParamAction> BaseController::CreateProductAction(BaseController*, const SlotData&,
                                                                   const rapidxml::xml_node<char>&,
                                                                   const JuceQuilvaneLib::DeclarativeUI::SShared&,
                                                                   const ParamNameToId&)
 {
     return nullptr;
-}
-
-std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
-{
-    return std::make_unique<ProcessDataManager>();
 }
 
 VersionnedPresetConverter& BaseController::GetPresetConverter()
@@ -1020,26 +1014,6 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
     // Posted by the controller itself: no host thread waits for it, the host hears of it here.
     if (componentHandler != nullptr && mPresetManager != nullptr)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
-}
-
-void BaseController::NotifyHostOfParamValues()
-{
-    if (componentHandler != nullptr)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
-}
-
-void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
-{
-    std::uint32_t first = 0;
-    if (slotNumber < 1 || slotNumber > kSlotCount || !GetInternalParamId(2, 0, first))
-        return;
-    const float value = instrumentIndex != 0 ? 1.0f : 0.0f;
-    CLog::LogParts("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", value, " on slot ",
-                   slotNumber);
-    // The table holds two consecutive "SlotActive" parameters: slot numbers beyond them have none.
-    if (slotNumber - 1 < kReservedTableA[2].mCount)
-        HostParams().SetParamDataNow(kChangeFromHost, first + static_cast<std::uint32_t>(slotNumber - 1),
-                                     ParamValue(value));
 }
 
 // ---------------------------------------------------------------------------
