@@ -33,6 +33,7 @@ class PacksController;
 class PresetBrowserController;
 class BrowserHardwareOutput;
 class BrowserViewState;
+class CategoryBrowsing;
 class PresetBanks;
 class PresetBrowserModel;
 class PresetInfoEdits;
@@ -76,6 +77,9 @@ public:
     virtual const BrowserViewState& View() const = 0;
     /** What the browser sends to the hardware controller's output. */
     virtual BrowserHardwareOutput& Hardware() = 0;
+    /** Category browsing from the hardware (the filter-category tree, its tag and playlist
+        branches, the encoder and the buttons). */
+    virtual CategoryBrowsing& Browsing() = 0;
     /** The tags; null until Initialize. */
     virtual TagsController* GetTags() const = 0;
     /** The playlists: the controller's own after Initialize. */
@@ -129,8 +133,6 @@ public:
     virtual bool KeepsSelectionVisible() const = 0;
     virtual bool IsPathLoadable(const std::string& path) const = 0;
     virtual bool IsCategory9Product() const = 0;
-    /** The tags changed: the toolbar's tags menu is built again. */
-    virtual void RefreshTagsMenu() = 0;
     /** Records a usage event with the preset manager. */
     virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) = 0;
     virtual PresetDataId SwitchToFilterMode(bool refreshPanel) = 0;
@@ -170,7 +172,6 @@ public:
     virtual void BrowseAndLoad(std::int32_t steps) = 0;
     virtual std::int32_t SelectNextPreset(bool wrap) = 0;
     virtual std::int32_t SelectPreviousPreset(bool wrap) = 0;
-    virtual bool HandlePlaylistKey(std::int32_t keyCode) = 0;
     virtual bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row,
                              bool updateDatabase) = 0;
     virtual void SetCurrentPresetFavorite(bool liked) = 0;

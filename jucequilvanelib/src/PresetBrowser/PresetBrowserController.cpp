@@ -97,6 +97,9 @@ IBrowserCore& RequireBrowserCore(const IPresetManager& manager)
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
                                                  std::vector<std::string> instruments, DatabaseOpening opening)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
+      mBrowsing(*this, mModel, mView, mHardware, mActiveFilters,
+                BrowseFilterLists{mVariationsFilter, mTypesFilter, mSubtypesFilter, mCharacteristicsFilter,
+                                  mPacksFilter, mArtistsFilter}),
       mBanks(mModel, mLists, mLookups, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey),
       mLikes(mModel), mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, mLookups, *this),
       mFillStatus(mModel), mFilterQuery(mModel, mLookups,
@@ -118,8 +121,6 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     mTagsController = std::make_unique<TagsController>(this);
     mCategory9Product = InstrumentCatalog::GetCategoryCode(kProductKey) == InstrumentCatalog::kEffectCategory;
     SetPresetMenuSourceLookup(&BrowserOf);
-    mBrowseTreeRoot.mName = "Root";
-    mBrowseTreeRoot.mKind = kBrowsePresetList;
 }
 
 /** The controllers whose fill or database job ran, linked through themselves. Constant-
@@ -255,7 +256,7 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             FillsAtExit::Add(this);
             mFillFuture = std::async(std::launch::async, [this, writeFavorites] { RunDatabaseJob(writeFavorites); });
             ConfigureFilterLists();
-            BuildBrowseTree();
+            mBrowsing.BuildBrowseTree();
             startTimer(0, kFirstTickWhileWaitingMs);
             return;
         }
@@ -286,7 +287,7 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             populateDatabase();
     }
     ConfigureFilterLists();
-    BuildBrowseTree();
+    mBrowsing.BuildBrowseTree();
     // The timer's ticks run on the message thread: they start once this thread is done
     // with the lists.
     if (firstTickMs > 0)
@@ -449,7 +450,7 @@ void PresetBrowserController::TakeArrivedDatabase()
     };
     guarded("The arrived preset database's lists", [this] {
         ConfigureFilterLists();
-        BuildBrowseTree();
+        mBrowsing.BuildBrowseTree();
         mTagsController->Reload();
         NotifyDatabaseChanged();
         if (mFilterListsEnabled)

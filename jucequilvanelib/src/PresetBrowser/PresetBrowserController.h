@@ -12,6 +12,7 @@
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/BrowserMidiRequests.h"
 #include "PresetBrowser/BrowserViewState.h"
+#include "PresetBrowser/CategoryBrowsing.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBanks.h"
@@ -57,7 +58,8 @@ class PresetBrowserController : public juce::MultiTimer,
                                 private IPresetBanksHost,
                                 private IPresetListsHost,
                                 private IPresetInfoEditsHost,
-                                private IPresetFilterQueryHost
+                                private IPresetFilterQueryHost,
+                                private ICategoryBrowsingHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -159,6 +161,9 @@ public:
     const BrowserViewState& View() const override { return mView; }
     /** What the browser sends to the hardware controller's output. */
     BrowserHardwareOutput& Hardware() override { return mHardware; }
+    /** Category browsing from the hardware: the filter-category tree, the encoder and the buttons. */
+    CategoryBrowsing& Browsing() override { return mBrowsing; }
+    const CategoryBrowsing& Browsing() const { return mBrowsing; }
 
     // ---- Single presets
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
@@ -236,7 +241,7 @@ public:
     // ---- The current preset, stepping and loading
     void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) override;
     std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const override;
-    bool SelectPresetByPath(const std::string& path);
+    bool SelectPresetByPath(const std::string& path) override;
     void ResetCurrentPresetSelection();
     /** Ends hardware browsing and brings the browsing position back to the current preset: a
         preset browsed to but not loaded is loaded (unless a playlist plays; the loaded preset
@@ -257,11 +262,9 @@ public:
     }
     std::string GetPresetPathForId(const PresetDataId& id) const override;
     /** Moves the pending row (or the live playlist) and answers the identity browsed. */
-    virtual PresetDataId BrowseStep(std::int32_t steps, float fraction);
-    /** Adds an encoder fraction to the remainder: a whole step once it reaches 0.55 either way. */
-    std::int32_t AccumulateEncoder(std::int32_t steps, float fraction);
-    PresetDataId GetBrowsedPresetId();
-    virtual void LoadSelectedPreset();
+    PresetDataId BrowseStep(std::int32_t steps, float fraction) override;
+    PresetDataId GetBrowsedPresetId() override;
+    void LoadSelectedPreset() override;
     void BrowseAndLoad(std::int32_t steps) override;
     void BrowseToFirstIfNone();
     /** Makes the first result the highlighted one, without loading it; nothing without results. */
@@ -287,40 +290,9 @@ public:
         the number deleted. */
     std::int32_t DeleteSelectedPresets() override;
 
-    // ---- Filter-category tree, hardware browsing and display
-    virtual void BuildBrowseTree();
-    void RefreshTagsMenu() override;
-    void RefreshPlaylistsMenu();
-    void ApplyBrowseSelection();
-    virtual HardwareDisplayInfo GetHardwareDisplayInfo();
+    // ---- Hardware browsing (the rest is Browsing()'s)
     /** 0 all, 1 liked, 2 one tag, 3 user presets. */
     void SetListMode(std::int32_t mode, bool resetFilters) override;
-    /** Encoder turn in category browsing; the record for the hardware screen. */
-    virtual HardwareDisplayInfo BrowseCategoryStep(std::int32_t steps, float fraction);
-    /** Encoder push: enters the selected entry. */
-    virtual HardwareDisplayInfo BrowseCategoryPush(bool apply);
-    virtual void ExitCategoryBrowsing(bool refreshView);
-    /** The browse button: category browsing from the root. */
-    virtual void ToggleBrowseMode();
-    virtual void BrowseSoundBanks() { SetCurrentFilterCategory(kBrowseSoundBanks, false); }
-    virtual void BrowseBack();
-    virtual void BrowsePrevious(bool forcePresets) { BrowseAdjacent(-1, forcePresets); }
-    virtual void BrowseNext(bool forcePresets) { BrowseAdjacent(1, forcePresets); }
-    virtual void SetCurrentFilterCategory(std::int32_t kind, bool reset);
-    void StepInBrowseNode(std::int32_t steps, std::int32_t reason, bool wrap);
-    void EnterBrowseNode(std::int32_t reason, bool apply);
-    void GoUpBrowseNode(bool reset);
-    void HighlightBrowseSelection();
-    void RevealBrowseNode(BrowseNode* node);
-    /** Hooks of a product: a category was entered (reason), the encoder stepped. */
-    virtual void OnCategoryEntered(std::int32_t reason) { (void)reason; }
-    virtual void OnCategoryStep() {}
-    /** Speaks where the browser is ("Browsing " context ", " main). */
-    void AnnounceBrowsingStatus(const HardwareDisplayInfo& info);
-    bool SelectTypeCategory(std::int32_t previousButton, std::int32_t button);
-    bool OpenPlaylistAt(std::int32_t index);
-    bool SelectPlaylistSong(std::int32_t index);
-    bool HandlePlaylistKey(std::int32_t keyCode) override;
     /** The part an add or replace of a part targets (1 or 2), which is also the part slot
         being edited; 0 for none. This browser adds no parts: always 0. */
     virtual std::int32_t GetTargetPart() const { return 0; }
@@ -341,8 +313,6 @@ public:
     virtual bool IsBrowserShowing() const;
 
     // ---- Browsing lists (menus, the console)
-    /** Previous (-1) or next (1): presets, or the values of the browsed category. */
-    void BrowseAdjacent(std::int32_t direction, bool forcePresets);
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override
     {
@@ -398,9 +368,6 @@ public:
                                                 characteristics, instrumentList);
     }
 
-    /** Selects an item of the selected song of the live playlist; false without items. */
-    bool SelectPlaylistItem(std::int32_t position);
-
     // ---- Counts and the toolbar
     /** Binds the browser view and its named filter components to the filter lists; throws
         std::runtime_error without a view, CException without a packs or a types list. */
@@ -409,43 +376,11 @@ public:
     void ReapplyFilterDisplayFlags();
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
-    /** The hardware controller's navigation: its SHIFT button held (its encoder then
-        browses the filters), its previous, next and preset validate buttons pressed, and
-        its three tab buttons (live, part 1, part 2) pressed. */
-    bool mHardwareShift = false;
-    bool mPreviousPressed = false;
-    bool mNextPressed = false;
-    bool mValidatePressed = false;
-    std::array<bool, 3> mTabPressed{};
-    /** The browsing capabilities of the selected hardware controller (its description's
-        flags); all clear until a controller is chosen. */
-    struct HardwareCapabilities
-    {
-        bool mCanSelectFilteringMode = false;
-        bool mLockInCategory = false;
-        bool mAddBackButtonInCategory = false;
-        bool mSelectFirstPresetOnCategoryChange = false;
-        bool mDontDisplayLikeAnimation = false;
-        bool mIncludeAllTypeSubtypeOnlyOnController = false;
-        bool mSingleInstanceLink = false;
-    };
-    HardwareCapabilities mHardwareCapabilities;
     bool mRunningFilterQuery = false;
     bool mTagsReloaded = false;
     /** A ready condition over the `metadata` alias; empty unless a product sets it. */
     std::string mExtraCondition;
-    float mEncoderRemainder = 0.0f;
     bool mLoadingFirstRow = false;
-    BrowseNode mBrowseTreeRoot;
-    BrowseNode* mCurrentBrowseNode = nullptr;
-    bool mCategoryBrowsing = false;
-    /** The hardware browses the filters: the category view, or a filter level it chose. */
-    bool IsHardwareFilterBrowsing() const { return mCategoryBrowsing || mCurrentBrowseNode != nullptr; }
-    bool mHardwarePresetList = false;
-    bool mTypeOnPresetLevel = false;
-    bool mBackEntry = false;
-    bool mPushLoadsFirstPreset = false;
-    bool mStayAtFirstValue = false;
 
     // ---- The preset manager's side (counted here as well, for the controller's own checks)
     /** Tells the preset manager that the database changed. */
@@ -535,7 +470,6 @@ public:
     std::string mVariationName;
     std::int32_t mVariationKey = 0;
     bool mHasVariation = false;
-    std::string mLastAnnouncedStatus;
 
     std::atomic<bool> mFillRunning{false};
     std::future<void> mFillFuture;
@@ -621,6 +555,7 @@ private:
     std::string mPresetsFolder;
     BrowserViewState mView;
     BrowserHardwareOutput mHardware;
+    CategoryBrowsing mBrowsing;
     BrowserMidiRequests mMidiRequests;
     PresetBanks mBanks;
     PresetLikes mLikes;

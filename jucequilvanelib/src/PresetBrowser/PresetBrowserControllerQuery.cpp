@@ -25,7 +25,6 @@ namespace
 {
 constexpr const char* kPresetCategory = "preset";
 constexpr const char* kTimingCategory = "timing";
-constexpr float kEncoderStepThreshold = 0.55f;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -313,22 +312,6 @@ std::int32_t NextPresetEntry(const std::vector<IPlaylistController::Entry>& entr
 }
 } // namespace
 
-std::int32_t PresetBrowserController::AccumulateEncoder(std::int32_t steps, float fraction)
-{
-    mEncoderRemainder += fraction;
-    if (mEncoderRemainder >= kEncoderStepThreshold)
-    {
-        mEncoderRemainder -= 1.0f;
-        return steps + 1;
-    }
-    if (mEncoderRemainder <= -kEncoderStepThreshold)
-    {
-        mEncoderRemainder += 1.0f;
-        return steps - 1;
-    }
-    return steps;
-}
-
 PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fraction)
 {
     if (IsPlaylistLive())
@@ -350,7 +333,7 @@ PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fract
         mView.Announce(playlist.GetItemDisplayName(playlist.GetCurrentPosition(), true));
         return GetBrowsedPresetId();
     }
-    steps = AccumulateEncoder(steps, fraction);
+    steps = mBrowsing.AccumulateEncoder(steps, fraction);
     std::int32_t start = mModel.mPendingRow;
     if (start < 0)
         start = std::max(mModel.FindRowIndex(mModel.mCurrentId, mModel.mCurrentRow), 0);
@@ -370,7 +353,7 @@ PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fract
     if (mView.GetBrowserView() != nullptr)
     {
         mView.GetBrowserView()->UpdateFocusState();
-        mView.GetBrowserView()->HighlightRow(mModel.mPendingRow, mEncoderRemainder);
+        mView.GetBrowserView()->HighlightRow(mModel.mPendingRow, mBrowsing.mEncoderRemainder);
         if (mPresetManager != nullptr)
             mPresetManager->SetBrowseFeedback(1.0f);
         if (mView.GetToolbar() != nullptr)
@@ -384,9 +367,9 @@ PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fract
 PresetDataId PresetBrowserController::ReturnToCurrentPreset(bool refreshView)
 {
     const std::int32_t browsed = mModel.mPendingRow;
-    if (IsHardwareFilterBrowsing())
-        ExitCategoryBrowsing(false);
-    mEncoderRemainder = 0.0f;
+    if (mBrowsing.IsHardwareFilterBrowsing())
+        mBrowsing.ExitCategoryBrowsing(false);
+    mBrowsing.mEncoderRemainder = 0.0f;
     mModel.mPendingRow = browsed;
     const PresetDataId id = GetBrowsedPresetId();
     if (browsed >= 0 && !IsPlaylistLive())
@@ -465,7 +448,7 @@ void PresetBrowserController::LoadSelectedPreset()
 
 void PresetBrowserController::BrowseAndLoad(std::int32_t steps)
 {
-    mEncoderRemainder = 0.0f;
+    mBrowsing.mEncoderRemainder = 0.0f;
     BrowseStep(steps, 0.0f);
     LoadSelectedPreset();
 }

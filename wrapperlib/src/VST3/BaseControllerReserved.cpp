@@ -307,8 +307,8 @@ void BaseController::HoldHardwareShift(float value)
     JuceQuilvaneLib::PresetBrowserController* browser = presets != nullptr ? presets->GetBrowserController() : nullptr;
     if (browser == nullptr)
         return;
-    browser->mHardwareShift = value != 0.0f;
-    if (browser->mHardwareShift)
+    browser->Browsing().mHardwareShift = value != 0.0f;
+    if (browser->Browsing().mHardwareShift)
         return;
     // Released: the filter overlay SHIFT opened on the panel closes, the device shows the selection.
     if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser->View().GetPresetBrowser())

@@ -155,7 +155,7 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
             AnnounceForAccessibility(std::string("Select ") + names[tab]);
             usage("Pressed", names[tab]);
         }
-        found.mTabPressed[tab] = pressed;
+        found.Browsing().mTabPressed[tab] = pressed;
         return HardwareRule::kClosingSteps;
     }
     if (is(mapTabKind))

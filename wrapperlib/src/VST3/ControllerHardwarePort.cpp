@@ -291,13 +291,14 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
         JuceQuilvaneLib::PresetBrowserController& browser = mPresetManager->RequireBrowserController();
         const std::uint64_t flags = mOutputMidiManager->FindController(name).flags;
         const auto has = [flags](std::uint64_t flag) { return (flags & flag) != 0; };
-        browser.mHardwareCapabilities = {has(kCanSelectFilteringMode),   has(kLockInCategory),
-                                         has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
-                                         has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
-                                         has(kSingleInstanceLink)};
+        browser.Browsing().mHardwareCapabilities = {
+            has(kCanSelectFilteringMode),   has(kLockInCategory),
+            has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
+            has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
+            has(kSingleInstanceLink)};
         browser.GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
         if (has(kCanSelectFilteringMode))
-            mPresetManager->SetFilterModeParameter(browser.mHardwareShift ? 0.0f : 1.0f);
+            mPresetManager->SetFilterModeParameter(browser.Browsing().mHardwareShift ? 0.0f : 1.0f);
         browser.View().SetControllerName(name);
     }
     return true;
