@@ -421,7 +421,7 @@ TEST_F(ControllerDeviceScreens, ADisplayButtonWaitsForTheDatabaseFillStillRunnin
     // The fifth display button opens the filter page: the browser took the whole fill first,
     // and its type list counts the presets of the folder.
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
-    EXPECT_FALSE(OnMessageThread([&] { return browser->HasFillJob(); }));
+    EXPECT_FALSE(OnMessageThread([&] { return browser->Fill().HasFillJob(); }));
     const std::vector<std::string> types = OnMessageThread([&] { return browser->GetTypesFilter().mValues; });
     EXPECT_NE(std::find(types.begin(), types.end(), "Keys"), types.end());
     CallOnMessageThread([&] { browser->RunFilterQuery(true, false); });

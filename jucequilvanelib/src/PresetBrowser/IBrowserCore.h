@@ -40,6 +40,7 @@ class PresetInfoEdits;
 class PresetLists;
 class PresetLookups;
 class PresetFilterQuery;
+class PresetFillThread;
 struct PresetDataId;
 struct PresetInfoRecord;
 
@@ -138,9 +139,9 @@ public:
     virtual PresetDataId SwitchToFilterMode(bool refreshPanel) = 0;
 
     // ---- The database's arrival
-    /** Runs what needs the database's rows on the message thread: at once when the database is
-        open, else once it has arrived (a database opened on its own thread), in the order asked. */
-    virtual void RunWhenDatabaseArrives(std::function<void()> work) { work(); }
+    /** The background thread: what needs the database's rows runs through its
+        RunWhenDatabaseArrives (at once when the database is open, else once it has arrived). */
+    virtual PresetFillThread& Fill() = 0;
 
     // ---- The editor's shortcuts and MIDI
     virtual bool OpenSearch() = 0;

@@ -4,8 +4,8 @@
 // list models, the tags and the playlists. Initialize decides, from the status
 // rows that every instance sharing "db.db3" reads and writes, whether this
 // instance fills the database from the preset folders; the fill runs on a
-// thread of its own with its own connection, and timer 0 picks up its end and
-// the changes of other instances on the message thread.
+// thread of its own with its own connection (PresetFillThread), and timer 0
+// picks up its end and the changes of other instances on the message thread.
 
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/BrowserHardwareOutput.h"
@@ -17,6 +17,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBanks.h"
 #include "PresetBrowser/PresetFillStatus.h"
+#include "PresetBrowser/PresetFillThread.h"
 #include "PresetBrowser/PresetFilterQuery.h"
 #include "PresetBrowser/PresetInfoEdits.h"
 #include "PresetBrowser/PresetLikes.h"
@@ -59,7 +60,8 @@ class PresetBrowserController : public juce::MultiTimer,
                                 private IPresetListsHost,
                                 private IPresetInfoEditsHost,
                                 private IPresetFilterQueryHost,
-                                private ICategoryBrowsingHost
+                                private ICategoryBrowsingHost,
+                                private IPresetFillThreadHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -69,12 +71,6 @@ public:
     static constexpr int kHeartbeatMs = 5000;
     static constexpr int kFirstTickAfterFillMs = 1000;
     static constexpr int kFirstTickWhileWaitingMs = 500;
-    /** How long one try of the database's thread waits for another process's write lock. */
-    static constexpr std::int32_t kWriteTurnTryMs = 10;
-    /** While the wait for the write lock goes on, it is logged again at most this often. */
-    static constexpr int kRefusalLogPeriodSeconds = 30;
-    static constexpr int kSqliteBusy = 5;
-    static constexpr int kSqliteLocked = 6;
     /** The status rows every instance sharing the database reads (PresetFillStatus). */
     static constexpr const char* kFillStatus = PresetFillStatus::kFillStatus;
     static constexpr const char* kFillOwnerStatus = PresetFillStatus::kFillOwnerStatus;
@@ -99,7 +95,7 @@ public:
         and configures the filter lists. */
     void Initialize(bool checkAndFill, bool inBackground, bool writeFavorites) override;
     /** Brings the database in line with the preset folders; catches everything. */
-    void populateDatabase();
+    void populateDatabase() override;
 
     // ---- The folder scan and its rows
     /** Scans <root>/<folder>/<bank>/<preset> (and the playlists below "Playlists"); true when
@@ -285,7 +281,7 @@ public:
     bool IsPlaylistLive() const override;
     /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
         product's likes of the database go into its preset files. */
-    void WriteFavoritesBack();
+    void WriteFavoritesBack() override;
     /** Deletes the presets of the selected rows (files, then rows) and runs the query again;
         the number deleted. */
     std::int32_t DeleteSelectedPresets() override;
@@ -384,7 +380,7 @@ public:
 
     // ---- The preset manager's side (counted here as well, for the controller's own checks)
     /** Tells the preset manager that the database changed. */
-    virtual void NotifyDatabaseChanged();
+    void NotifyDatabaseChanged() override;
     /** Records a usage event with the preset manager. */
     void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) override;
     /** The preset manager's presets folder; empty when there is no manager. */
@@ -408,7 +404,6 @@ public:
     SmartFilledController& GetArtistsFilter() override { return mArtistsFilter; }
     FilterDesignersController& GetDesignersFilter() override { return mDesignersFilter; }
     bool IsCategory9Product() const override { return mCategory9Product; }
-    void RunWhenDatabaseArrives(std::function<void()> work) override;
     void NoteDatabaseExisted(bool existed) override
     {
         mDatabaseExisted = existed;
@@ -416,28 +411,12 @@ public:
     }
     bool IsInitialized() const override { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
-    bool IsFillRunning() const override { return mFillRunning.load(); }
+    bool IsFillRunning() const override { return mFill.IsFillRunning(); }
     /** The fill's status rows as this instance reads and writes them. */
     PresetFillStatus& GetFillStatus() { return mFillStatus; }
-    /** Whether a fill job's future is still held (with the database opened on its own
-        thread: the job that opens it, decides and fills). */
-    bool HasFillJob() const { return mFillFuture.valid(); }
-    /** The database opened on its own thread has been taken over by the message thread's
-        lists (always true for a database opened at construction). */
-    bool HasDatabaseArrived() const { return mArrivalTaken.load(); }
-    /** The result rows are those of the whole database: it arrived, no fill runs or waits to
-        be taken, and no refresh is pending (at start-up the rows come only after all of that). */
-    bool AreResultsSettled() const
-    {
-        return mArrivalTaken.load() && !mFillFuture.valid() && !mFillRunning.load() && !mRefreshRequested.load();
-    }
-    /** How often the database's thread found another process holding the write lock. */
-    std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
-    /** Asks a running fill to stop and waits for its thread. The fill calls virtual
-        functions: an owner of a derived controller calls this before destroying it. A
-        process that exits with a fill running (a controller nobody destroyed) stops it so
-        before the static objects made until the fill began go. */
-    void StopFill();
+    /** The background thread: the fill, the database's own opening, their stop and take-over. */
+    PresetFillThread& Fill() override { return mFill; }
+    const PresetFillThread& Fill() const { return mFill; }
 
     /** Whether the database file was present before this controller opened it. */
     bool mDatabaseExisted = false;
@@ -471,19 +450,7 @@ public:
     std::int32_t mVariationKey = 0;
     bool mHasVariation = false;
 
-    std::atomic<bool> mFillRunning{false};
-    std::future<void> mFillFuture;
-    /** The controllers whose fill ran, stopped at the process's exit (under the list's mutex). */
-    PresetBrowserController* mPreviousFilling = nullptr;
-    PresetBrowserController* mNextFilling = nullptr;
-    bool mListedForExit = false;
-    friend struct FillsAtExit;
-    std::atomic<bool> mRefreshRequested{false};
     std::atomic<bool> mTicksHeld{false};
-    std::atomic<bool> mAbortFill{false};
-    /** Set by the database's own thread once the opened database is the model's. */
-    std::atomic<bool> mDatabaseArrived{false};
-    std::atomic<std::uint64_t> mWriteTurnRefusals{0};
     std::unique_ptr<TagsController> mTagsController;
     std::int32_t mInstrumentKey = kProductKey;
     bool mCategory9Product = false;
@@ -505,34 +472,11 @@ public:
 private:
     /** A transaction of the operation's own unless it is not wanted or a fill runs. */
     std::unique_ptr<ScopedTransaction> OwnTransaction(bool wanted);
-    /** Takes a finished fill's result and tells the manager, the tags and the lists. */
-    void TakeFinishedFill();
-
-    /** The fill job's body on its own thread. */
-    void RunFillJob();
-    /** The database's own thread, when it opens the database: opens it, waits for its turn
-        to write while another process holds the write lock, writes the instruments' rows,
-        decides from the status rows whether to fill, and fills. */
-    void RunDatabaseJob(bool writeFavorites);
-    enum class WriteTurn
-    {
-        kTaken,
-        /** The controller goes first. */
-        kStopped,
-        /** The database cannot be written (an error other than another process's lock). */
-        kFailed,
-    };
-    /** Waits on the database's thread until a write transaction can begin: tries again only
-        while another process holds the lock, logged once and then at most every
-        kRefusalLogPeriodSeconds; any other error ends the wait, logged once. */
-    WriteTurn WaitForWriteTurn();
-    /** On the message thread, once the database's thread has opened it: the filter lists,
-        the browse tree and the tags read it, and the manager hears of it. */
-    void TakeArrivedDatabase();
-    /** The status decision; true when this instance fills. */
-    bool DecideToFill(bool inBackground, bool writeFavorites);
+    /** The opened database has been taken over: the filter lists, the browse tree and the
+        tags read it, and the manager hears of it. */
+    void OnDatabaseTaken() override;
     void ConfigureFilterLists();
-    void UpdateVariations();
+    void UpdateVariations() override;
     void MarkRenamedInstruments();
     void RereadUntypedPresets();
     void FinishTags();
@@ -564,13 +508,9 @@ private:
     PresetInfoEdits mInfoEdits;
     PresetFillStatus mFillStatus;
     PresetFilterQuery mFilterQuery;
+    PresetFillThread mFill;
 
     std::unique_ptr<IPlaylistController> mOwnedPlaylists;
-    const bool mOpensOnItsOwnThread;
-    /** The message thread has taken the opened database over (TakeArrivedDatabase). */
-    std::atomic<bool> mArrivalTaken;
-    /** What waits for the database to arrive (RunWhenDatabaseArrives), in order. */
-    std::vector<std::function<void()>> mWaitingForDatabase;
     bool mVariationFilterShown = false;
     bool mBrowserShown = false;
     bool mFilterListsEnabled = false;

@@ -247,8 +247,8 @@ void PresetBrowserController::ReloadTags(std::int32_t /*unused*/)
         return;
     mTagsReloaded = true;
     // A fill still held reloads the tags when it is taken.
-    if (mFillFuture.valid())
-        TakeFinishedFill();
+    if (mFill.HasFillJob())
+        mFill.TakeFinishedFill();
     else
         mTagsController->Reload();
 }
