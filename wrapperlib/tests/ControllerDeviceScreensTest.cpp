@@ -461,7 +461,7 @@ TEST_F(ControllerDeviceScreens, APresetFileWithAnExtensionLoadsUnderItsOwnNameAn
         const std::string path = folder + "/" + c.file;
         ASSERT_TRUE(qj::WritePresetFile(boost::filesystem::path(path), preset));
         const std::string before = testsupport::ReadFileBytes(path);
-        CallOnMessageThread([&] { EXPECT_TRUE(browser->LoadPresetFromPath(0, 0, path, 3)); });
+        CallOnMessageThread([&] { EXPECT_TRUE(browser->Stepping().LoadPresetFromPath(0, 0, path, 3)); });
         EXPECT_TRUE(WaitFor([&] {
             return controller->GetPresetManager()->GetCurrentPresetIdentity().id.name == c.loaded;
         })) << OnMessageThread([&] { return controller->GetPresetManager()->GetCurrentPresetIdentity().id.name; });

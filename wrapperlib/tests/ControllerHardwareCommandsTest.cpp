@@ -820,7 +820,7 @@ TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeld
     ASSERT_EQ(rows.size(), 3u);
     Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = Browser();
     // A short press loads the highlighted preset when it is released.
-    CallOnMessageThread([&] { browser.BrowseStep(1, 0.0f); });
+    CallOnMessageThread([&] { browser.Stepping().BrowseStep(1, 0.0f); });
     Set(0, "Validate Preset", 1.0f);
     EXPECT_TRUE(browser.Browsing().mValidatePressed);
     EXPECT_EQ(CurrentPreset(), rows[0].mId.name);
@@ -829,7 +829,7 @@ TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeld
     EXPECT_EQ(Usage("Validate Preset"), 1u);
 
     // Held a second: the long press loads, the release loads nothing more.
-    CallOnMessageThread([&] { browser.BrowseStep(1, 0.0f); });
+    CallOnMessageThread([&] { browser.Stepping().BrowseStep(1, 0.0f); });
     Set(0, "Validate Preset", 1.0f);
     CallOnMessageThread([&] {
         mController->OnValidateLongPress();

@@ -245,9 +245,9 @@ void MCBToolbarBrowser::FollowChosenGroup(PresetBrowserController& controller, c
     const std::int32_t mode = controller.GetListMode();
     if (groupChanged && (inAll || mode == 1 || mode == 2 || controller.HasNonTypeFilter()))
     {
-        controller.ReturnToCurrentPreset(true);
+        controller.Stepping().ReturnToCurrentPreset(true);
         controller.ResetFilters(true);
-        controller.SelectPresetByPath(path);
+        controller.Stepping().SelectPresetByPath(path);
     }
     const bool filtered = IsFiltered(controller);
     bool follow = true;
@@ -321,7 +321,7 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool preSelectOnly, bool f
         FollowChosenGroup(*controller, group, path, groupChanged);
         mCurrentGroupName = group;
     }
-    controller->SetCurrentPreset(preset, path, -1);
+    controller->Stepping().SetCurrentPreset(preset, path, -1);
     if (IBrowserToolbar* toolbar = controller->View().GetToolbar())
         toolbar->ScheduleCurrentPresetLoad();
     if (mPreSelectedNode != nullptr)

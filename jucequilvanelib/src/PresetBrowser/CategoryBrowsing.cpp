@@ -10,6 +10,7 @@
 #include "PresetBrowser/BrowserViewState.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/TagAndPlaylistRows.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/IPresetManager.h"
@@ -47,8 +48,9 @@ std::string SelectedText(const BrowseNode& node)
 
 CategoryBrowsing::CategoryBrowsing(ICategoryBrowsingHost& host, PresetBrowserModel& model, BrowserViewState& view,
                                    BrowserHardwareOutput& hardware, ActiveFiltersModel& activeFilters,
-                                   BrowseFilterLists filters)
-    : mHost(host), mModel(model), mView(view), mHardware(hardware), mActiveFilters(activeFilters), mFilters(filters)
+                                   BrowseFilterLists filters, PresetStepping& stepping)
+    : mHost(host), mModel(model), mView(view), mHardware(hardware), mActiveFilters(activeFilters), mFilters(filters),
+      mStepping(stepping)
 {
     mBrowseTreeRoot.mName = "Root";
     mBrowseTreeRoot.mKind = kBrowsePresetList;
@@ -141,7 +143,7 @@ void CategoryBrowsing::StepInBrowseNode(std::int32_t steps, std::int32_t reason,
     }
     if (mHardwarePresetList)
     {
-        mHost.BrowseStep(steps, 0.0f);
+        mStepping.BrowseStep(steps, 0.0f);
         return;
     }
     GoUpBrowseNode(true);
@@ -184,7 +186,7 @@ void CategoryBrowsing::EnterBrowseNode(std::int32_t reason, bool apply)
             mHost.SetListMode(PresetBrowserModel::kListLiked, true);
     }
     else if (mHardwarePresetList)
-        mHost.LoadSelectedPreset();
+        mStepping.LoadSelectedPreset();
     if (mTypeOnPresetLevel && child != nullptr && child->mKind == kBrowsePresetList && node->mKind == kBrowseValueList)
     {
         mFilters.types.SetSelection({node->mName}, false);
@@ -206,7 +208,7 @@ void CategoryBrowsing::EnterBrowseNode(std::int32_t reason, bool apply)
         mCurrentBrowseNode = child;
         if (EntryCount(*child) == 0)
         {
-            mHost.BrowseStep(0, 0.0f);
+            mStepping.BrowseStep(0, 0.0f);
             if (mView.GetBrowserView() != nullptr)
                 mView.GetBrowserView()->OnCategoryBrowsingEnded();
             if (IOutputHWManager* output = mHardware.GetOutputHWManager())
@@ -241,7 +243,7 @@ void CategoryBrowsing::GoUpBrowseNode(bool reset)
     if (reset)
     {
         mModel.mListMode = PresetBrowserModel::kListAll;
-        mHost.SelectPresetByPath(mModel.mCurrentPath);
+        mStepping.SelectPresetByPath(mModel.mCurrentPath);
         mHost.ResetFilters(true);
     }
     mEncoderRemainder = 0.0f;
@@ -306,7 +308,7 @@ HardwareDisplayInfo CategoryBrowsing::BrowseCategoryStep(std::int32_t steps, flo
     {
         IPlaylistController& playlist = *mHost.GetPlaylistController();
         if (playlist.GetSongNames().size() < 2 || mCurrentBrowseNode == nullptr || EntryCount(*mCurrentBrowseNode) == 0)
-            mHost.BrowseStep(steps, 0.0f);
+            mStepping.BrowseStep(steps, 0.0f);
         else if (steps != 0)
             playlist.SelectAdjacentSong(steps > 0 ? 1 : -1);
         mView.Announce(playlist.GetCurrentSongName());
@@ -342,7 +344,7 @@ HardwareDisplayInfo CategoryBrowsing::BrowseCategoryPush(bool apply)
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
     if (mPushLoadsFirstPreset && mCurrentBrowseNode != nullptr && mCurrentBrowseNode->mParent != nullptr &&
         mCurrentBrowseNode->mParent->mName != "Root")
-        mHost.LoadFirstResultRow();
+        mStepping.LoadFirstResultRow();
     return info;
 }
 
@@ -356,12 +358,12 @@ void CategoryBrowsing::ExitCategoryBrowsing(bool refreshView)
         HighlightBrowseSelection();
         mCurrentBrowseNode = nullptr;
     }
-    mHost.BrowseStep(0, 0.0f);
+    mStepping.BrowseStep(0, 0.0f);
     if (mHost.GetPresetManager() != nullptr)
     {
         mHost.GetPresetManager()->SetBrowseFeedback(1.0f);
         if (!mHost.IsPlaylistLive())
-            mHardware.SendPresetToHardware(mHost.GetBrowsedPresetId());
+            mHardware.SendPresetToHardware(mStepping.GetBrowsedPresetId());
     }
     if (refreshView && mView.GetBrowserView() != nullptr)
     {
@@ -406,7 +408,7 @@ void CategoryBrowsing::BrowseAdjacent(std::int32_t direction, bool forcePresets)
     {
         IPlaylistController& playlist = *mHost.GetPlaylistController();
         if (!mCategoryBrowsing || forcePresets || playlist.GetSongNames().size() < 2)
-            mHost.BrowseStep(direction, 0.0f);
+            mStepping.BrowseStep(direction, 0.0f);
         else
             playlist.SelectAdjacentSong(direction);
         return;
@@ -414,8 +416,8 @@ void CategoryBrowsing::BrowseAdjacent(std::int32_t direction, bool forcePresets)
     if (!mCategoryBrowsing || forcePresets)
     {
         mEncoderRemainder = 0.0f;
-        mHost.BrowseStep(direction, 0.0f);
-        mHost.LoadSelectedPreset();
+        mStepping.BrowseStep(direction, 0.0f);
+        mStepping.LoadSelectedPreset();
         return;
     }
     BrowseNode* node = mCurrentBrowseNode;
@@ -774,8 +776,8 @@ bool CategoryBrowsing::SelectTypeCategory(std::int32_t previousButton, std::int3
     // The first preset of the new list, not the row the current preset happens to have there.
     if (!mModel.mRows.empty())
         mModel.mPendingRow = 0;
-    mHost.BrowseStep(0, 0.0f);
-    mHost.LoadSelectedPreset();
+    mStepping.BrowseStep(0, 0.0f);
+    mStepping.LoadSelectedPreset();
     return true;
 }
 

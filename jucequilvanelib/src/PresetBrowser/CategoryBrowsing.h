@@ -7,7 +7,6 @@
 // browser's filtering, stepping and loading it asks of its host.
 
 #include "PresetBrowser/BrowserInterfaces.h"
-#include "Preset/PresetData.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +25,7 @@ class IPlaylistController;
 class IPresetManager;
 class PacksController;
 class PresetBrowserModel;
+class PresetStepping;
 
 /** What category browsing asks of the browser it belongs to. */
 class ICategoryBrowsingHost
@@ -37,12 +37,6 @@ public:
     virtual void RunFilterQuery(bool runQuery, bool revealCurrent) = 0;
     /** 0 all, 1 liked, 2 one tag, 3 user presets. */
     virtual void SetListMode(std::int32_t mode, bool resetFilters) = 0;
-    virtual bool SelectPresetByPath(const std::string& path) = 0;
-    /** Moves the pending row (or the live playlist) and answers the identity browsed. */
-    virtual PresetDataId BrowseStep(std::int32_t steps, float fraction) = 0;
-    virtual PresetDataId GetBrowsedPresetId() = 0;
-    virtual void LoadSelectedPreset() = 0;
-    virtual void LoadFirstResultRow() = 0;
     virtual bool IsPlaylistLive() const = 0;
     /** The tags; null until the browser is initialised. */
     virtual TagsController* GetTags() const = 0;
@@ -68,8 +62,10 @@ struct BrowseFilterLists
 class CategoryBrowsing
 {
 public:
+    /** `stepping` moves through the results the tree filters. */
     CategoryBrowsing(ICategoryBrowsingHost& host, PresetBrowserModel& model, BrowserViewState& view,
-                     BrowserHardwareOutput& hardware, ActiveFiltersModel& activeFilters, BrowseFilterLists filters);
+                     BrowserHardwareOutput& hardware, ActiveFiltersModel& activeFilters, BrowseFilterLists filters,
+                     PresetStepping& stepping);
     CategoryBrowsing(const CategoryBrowsing&) = delete;
     CategoryBrowsing& operator=(const CategoryBrowsing&) = delete;
 
@@ -164,5 +160,6 @@ private:
     BrowserHardwareOutput& mHardware;
     ActiveFiltersModel& mActiveFilters;
     BrowseFilterLists mFilters;
+    PresetStepping& mStepping;
 };
 } // namespace Quilvane::JuceQuilvaneLib

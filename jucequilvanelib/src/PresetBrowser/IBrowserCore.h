@@ -41,6 +41,7 @@ class PresetLists;
 class PresetLookups;
 class PresetFilterQuery;
 class PresetFillThread;
+class PresetStepping;
 struct PresetDataId;
 struct PresetInfoRecord;
 
@@ -159,20 +160,11 @@ public:
     virtual std::string GetPresetFilePath(const std::string& key) = 0;
     virtual std::string GetDefaultBankName() = 0;
     virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
-    virtual std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const = 0;
     virtual std::string GetInstrumentDisplayName(std::int32_t index) const = 0;
 
     // ---- The current preset, stepping, loading and likes
-    virtual void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) = 0;
-    virtual bool LoadPresetAtIndex(std::int32_t index) = 0;
-    virtual bool LoadPresetFromPath(std::int32_t secondOption, std::int32_t playlistOption, const std::string& path,
-                                    std::int32_t loadMode) = 0;
-    virtual void LoadFirstResultRow() = 0;
-    /** The preset manager reports a load: the current row is found again by its file. */
-    virtual void NotifyPresetLoaded(bool skip) = 0;
-    virtual void BrowseAndLoad(std::int32_t steps) = 0;
-    virtual std::int32_t SelectNextPreset(bool wrap) = 0;
-    virtual std::int32_t SelectPreviousPreset(bool wrap) = 0;
+    /** The current preset among the result rows, stepping through them and the load requests. */
+    virtual PresetStepping& Stepping() = 0;
     virtual bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row,
                              bool updateDatabase) = 0;
     virtual void SetCurrentPresetFavorite(bool liked) = 0;

@@ -23,6 +23,7 @@
 #include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetLists.h"
 #include "PresetBrowser/PresetLookups.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
@@ -61,7 +62,8 @@ class PresetBrowserController : public juce::MultiTimer,
                                 private IPresetInfoEditsHost,
                                 private IPresetFilterQueryHost,
                                 private ICategoryBrowsingHost,
-                                private IPresetFillThreadHost
+                                private IPresetFillThreadHost,
+                                private IPresetSteppingHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -234,50 +236,22 @@ public:
     /** The view restores its result list's columns and sort. */
     void RestoreResultListPreferences() override;
 
-    // ---- The current preset, stepping and loading
-    void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) override;
-    std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const override;
-    bool SelectPresetByPath(const std::string& path) override;
-    void ResetCurrentPresetSelection();
-    /** Ends hardware browsing and brings the browsing position back to the current preset: a
-        preset browsed to but not loaded is loaded (unless a playlist plays; the loaded preset
-        is not loaded again); the view follows when asked. The identity of that preset. */
-    virtual PresetDataId ReturnToCurrentPreset(bool refreshView);
-    bool LoadPresetAtIndex(std::int32_t index) override;
-    /** A load request for a file (a relative path that names nothing is taken under the presets
-        folder). */
-    bool LoadPresetFromPath(std::int32_t secondOption, std::int32_t playlistOption, const std::string& path,
-                            std::int32_t loadMode) override;
-    /** The preset manager reports a load: the current row is found again by its file. */
-    void NotifyPresetLoaded(bool skip) override;
-    virtual PresetDataId GetLoadedPresetId() const;
+    // ---- The current preset, stepping and loading (the rest is Stepping()'s)
+    /** The current preset among the rows, stepping through them and the load requests. */
+    PresetStepping& Stepping() override { return mStepping; }
+    const PresetStepping& Stepping() const { return mStepping; }
     std::string GetInstrumentDisplayName(std::int32_t index) const override;
     std::string GetInstrumentDisplayName(const PresetDataId& id) const
     {
         return GetInstrumentDisplayName(id.instrumentIndex);
     }
     std::string GetPresetPathForId(const PresetDataId& id) const override;
-    /** Moves the pending row (or the live playlist) and answers the identity browsed. */
-    PresetDataId BrowseStep(std::int32_t steps, float fraction) override;
-    PresetDataId GetBrowsedPresetId() override;
-    void LoadSelectedPreset() override;
-    void BrowseAndLoad(std::int32_t steps) override;
-    void BrowseToFirstIfNone();
-    /** Makes the first result the highlighted one, without loading it; nothing without results. */
-    void HighlightFirstResult();
-    void LoadFirstResultRow() override;
-    virtual void OnPreLoadPreset(const std::string& path) { (void)path; }
-    virtual void OnBrowseMoved() {}
-    /** True while the information panel has just rewritten the loaded preset's file. */
-    virtual bool IsPresetInfoJustEdited() const { return false; }
 
     // ---- Likes and previous/next
     /** Likes or unlikes the preset of the key in its file, then in its row; true when written. */
     bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row, bool updateDatabase) override;
     void SetCurrentPresetFavorite(bool liked) override;
     bool ToggleSelectedPresetFavorite();
-    std::int32_t SelectNextPreset(bool wrap) override;
-    std::int32_t SelectPreviousPreset(bool wrap) override;
     bool IsPlaylistLive() const override;
     /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
         product's likes of the database go into its preset files. */
@@ -299,12 +273,6 @@ public:
         (void)fromSlot;
         (void)slot;
         return false;
-    }
-    /** Removes part 1 or 2 from the current preset (a part load without a file); false
-        for another part or when nothing was asked of the preset manager. */
-    bool RemovePartFromCurrentPreset(std::int32_t part)
-    {
-        return (part == 1 || part == 2) && LoadPresetFromPath(0, part, std::string(), 3);
     }
     virtual bool IsBrowserShowing() const;
 
@@ -376,7 +344,6 @@ public:
     bool mTagsReloaded = false;
     /** A ready condition over the `metadata` alias; empty unless a product sets it. */
     std::string mExtraCondition;
-    bool mLoadingFirstRow = false;
 
     // ---- The preset manager's side (counted here as well, for the controller's own checks)
     /** Tells the preset manager that the database changed. */
@@ -384,7 +351,7 @@ public:
     /** Records a usage event with the preset manager. */
     void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) override;
     /** The preset manager's presets folder; empty when there is no manager. */
-    virtual std::string GetPresetManagerFolder() const;
+    std::string GetPresetManagerFolder() const override;
 
     // ---- State read by the plug-in controller
     const std::string& GetDatabasePath() const { return mDatabaseFile; }
@@ -500,6 +467,7 @@ private:
     BrowserViewState mView;
     BrowserHardwareOutput mHardware;
     CategoryBrowsing mBrowsing;
+    PresetStepping mStepping;
     BrowserMidiRequests mMidiRequests;
     PresetBanks mBanks;
     PresetLikes mLikes;

@@ -291,7 +291,7 @@ void PresetBrowserController::SetListMode(std::int32_t mode, bool resetFilters)
         output->ShowLikedList(mode == PresetBrowserModel::kListLiked);
     mBrowsing.OnListModeChanged();
     mHardware.ShowOnHardwareDisplay(mBrowsing.GetHardwareDisplayInfo());
-    SelectPresetByPath(mModel.mCurrentPath);
+    mStepping.SelectPresetByPath(mModel.mCurrentPath);
 }
 
 bool PresetBrowserController::IsBrowserShowing() const

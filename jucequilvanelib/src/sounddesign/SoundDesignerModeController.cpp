@@ -246,7 +246,7 @@ std::vector<PresetDataId> SoundDesignerModeController::CollectPresetsToProcess()
                 if (browser.View().GetBrowserView() == nullptr)
                     noView = true;
                 else
-                    paths = browser.GetPresetPathsFromRows(browser.View().GetSelectedRows());
+                    paths = browser.Stepping().GetPresetPathsFromRows(browser.View().GetSelectedRows());
             }
             else
             {

@@ -292,7 +292,7 @@ TEST_F(PlaylistControllerTest, TheRowsOfTheOpenPlaylistComeFromTheDatabaseAndKee
     EXPECT_EQ(loads.mLoads.size(), 3u);
     // A preset loaded from the browser's list: the playlist has no current entry any more, and
     // a state saved now names none.
-    ASSERT_TRUE(mBrowser->LoadPresetFromPath(1, 0, mPresets[2], 2));
+    ASSERT_TRUE(mBrowser->Stepping().LoadPresetFromPath(1, 0, mPresets[2], 2));
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), -1);
     EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), "");
     EXPECT_TRUE(mPlaylists->SelectPresetOfSong(0, 1, true));
@@ -507,11 +507,11 @@ TEST_F(PlaylistControllerTest, NextPresetOnTheLastOfASongGoesToTheNextSongThatHa
     ASSERT_EQ(mPlaylists->GetCurrentPosition(), 1);
     // Rows: One, its preset, Nothing, Three, its preset. Each step loads its preset.
     const LoadRecorder& loads = RecordLoads();
-    mBrowser->SelectNextPreset(false);
+    mBrowser->Stepping().SelectNextPreset(false);
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
     EXPECT_EQ(mPlaylists->GetCurrentSongName(), "Three");
     EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), mPlaylists->GetEntries()[4].uuid);
-    mBrowser->SelectPreviousPreset(false);
+    mBrowser->Stepping().SelectPreviousPreset(false);
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
     const auto entries = mPlaylists->GetEntries();
     EXPECT_EQ(loads.mLoads, (std::vector<std::string>{entries[4].path, entries[1].path}));

@@ -58,7 +58,7 @@ TEST(PresetBrowsingFeedback, CategoryBrowsingSetsTheBrowseFeedbackToZeroAndLeavi
     browser.View().SetBrowserView(&view);
     browser.Browsing().ToggleBrowseMode();
     ASSERT_EQ(fixture.manager.mBrowseFeedback, 0.0f);
-    browser.BrowseStep(1, 0.0f);
+    browser.Stepping().BrowseStep(1, 0.0f);
     EXPECT_EQ(fixture.manager.mBrowseFeedback, 1.0f);
     browser.View().ClearBrowserView();
 }

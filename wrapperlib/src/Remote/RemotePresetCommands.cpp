@@ -138,7 +138,7 @@ std::string RemoteController::StepPreset(const Tokens& tokens)
     if (count == 0)
         return "Error: failed to load preset";
     const std::int32_t row = ((model.mCurrentRow + direction) % count + count) % count;
-    if (!browser.LoadPresetAtIndex(row))
+    if (!browser.Stepping().LoadPresetAtIndex(row))
         return "Error: failed to load preset";
     return "Loaded preset: " + model.mCurrentId.name;
 }
@@ -198,7 +198,7 @@ std::string RemoteController::Load(const Tokens& tokens)
         return "Error: unknown bank " + bank;
     if (slot != 0 && preset.empty() && bank.empty() && instrument.empty())
     {
-        browser.LoadPresetFromPath(0, slot, {}, 3);
+        browser.Stepping().LoadPresetFromPath(0, slot, {}, 3);
         return {};
     }
     std::vector<std::pair<std::string, std::int32_t>> found;
@@ -214,7 +214,8 @@ std::string RemoteController::Load(const Tokens& tokens)
     }
     if (slot != 0 && found.front().second == kPresetPlayerIndex)
         return "Error: can't load an Patchwell preset in a part.";
-    return browser.LoadPresetFromPath(0, slot, found.front().first, 3) ? std::string() : "Error: failed to load preset";
+    return browser.Stepping().LoadPresetFromPath(0, slot, found.front().first, 3) ? std::string()
+                                                                                  : "Error: failed to load preset";
 }
 
 std::string RemoteController::CompleteLoad(const Tokens& tokens, unsigned long index)

@@ -529,7 +529,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (found->Browsing().mCategoryBrowsing)
         {
             found->Browsing().mCategoryBrowsing = false;
-            found->BrowseStep(0, 0.0f);
+            found->Stepping().BrowseStep(0, 0.0f);
             if (JuceQuilvaneLib::IPresetBrowserView* view = found->View().GetBrowserView())
                 view->OnCategoryBrowsingEnded();
         }
@@ -615,11 +615,11 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.loadPresetFile = [browser](const std::string& path) {
         if (auto* found = browser("preset restore"))
-            found->LoadPresetFromPath(1, 0, path, 3);
+            found->Stepping().LoadPresetFromPath(1, 0, path, 3);
     };
     services.highlightFirstResult = [browser] {
         if (auto* found = browser("first result"))
-            found->HighlightFirstResult();
+            found->Stepping().HighlightFirstResult();
     };
     services.saveCurrentPresetFile = [owner] {
         std::string path;
@@ -644,7 +644,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.removePart = [browser](std::int32_t part) {
         if (auto* found = browser("part removal"))
-            found->RemovePartFromCurrentPreset(part);
+            found->Stepping().RemovePartFromCurrentPreset(part);
     };
     services.hasDevice = [owner] {
         const OutputMidiManager* output = owner->GetOutputMidiManager();
@@ -819,12 +819,12 @@ void BaseController::CreateOutputHWManager()
         if (found == nullptr)
             return std::nullopt;
         JuceQuilvaneLib::PresetData selected;
-        selected.id = found->BrowseStep(step, 0.0f);
+        selected.id = found->Stepping().BrowseStep(step, 0.0f);
         return selected;
     };
     services.loadSelected = [browser] {
         if (auto* found = browser("preset load"))
-            found->LoadSelectedPreset();
+            found->Stepping().LoadSelectedPreset();
     };
     services.playlistActive = [this] {
         JuceQuilvaneLib::PresetBrowserController* found =

@@ -376,12 +376,12 @@ void HardwareControllerLink::BrowsePreset(const RelativeSteps& step)
         return;
     browser.View().MakeBrowserView();
     mPresetManager->RecordUsageEvent("HW", "Browse Preset", "", false);
-    const JuceQuilvaneLib::PresetDataId selected = browser.BrowseStep(step.mSteps, step.mFraction);
+    const JuceQuilvaneLib::PresetDataId selected = browser.Stepping().BrowseStep(step.mSteps, step.mFraction);
     if (browser.IsPlaylistLive())
-        browser.LoadSelectedPreset();
+        browser.Stepping().LoadSelectedPreset();
     else if (!selected.name.empty())
     {
-        browser.LoadSelectedPreset();
+        browser.Stepping().LoadSelectedPreset();
         // The first of a run of steps says what is browsed, the later ones only the names.
         std::string announcement;
         if (browser.Browsing().mLastAnnouncedStatus != kBrowsingPresets)
@@ -408,8 +408,8 @@ void HardwareControllerLink::ValidatePreset(bool pressed)
     else
     {
         mPresetManager->RecordUsageEvent("HW", "Validate Preset", "", false);
-        const JuceQuilvaneLib::PresetDataId selected = browser.BrowseStep(0, 0.0f);
-        browser.LoadSelectedPreset();
+        const JuceQuilvaneLib::PresetDataId selected = browser.Stepping().BrowseStep(0, 0.0f);
+        browser.Stepping().LoadSelectedPreset();
         AnnounceForAccessibility("Load " + selected.name);
     }
 }
@@ -424,7 +424,7 @@ void HardwareControllerLink::OnValidateLongPress()
     if (browser == nullptr || !browser->Browsing().mValidatePressed || mValidatedByTimeout)
         return;
     mValidatedByTimeout = true;
-    browser->LoadSelectedPreset();
+    browser->Stepping().LoadSelectedPreset();
 }
 
 void HardwareControllerLink::ShowBrowseStatus()

@@ -118,8 +118,8 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
         if (mPresetManager != nullptr)
         {
             JuceQuilvaneLib::PresetBrowserController& found = browser();
-            found.BrowseStep(step, 0.0f);
-            found.LoadSelectedPreset();
+            found.Stepping().BrowseStep(step, 0.0f);
+            found.Stepping().LoadSelectedPreset();
         }
         mFace.SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
         return HardwareRule::kClosingSteps;
