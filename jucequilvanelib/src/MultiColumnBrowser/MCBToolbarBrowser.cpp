@@ -129,7 +129,7 @@ void MCBToolbarBrowser::CreateDataTree()
     mPresetMode = scope.mPresetMode;
     mFamily = scope.mFamily;
     mFilterPresets.clear();
-    mPresets = controller->GetPresets(mPresetMode, mInstrumentIndex);
+    mPresets = controller->Lists().GetPresets(mPresetMode, mInstrumentIndex);
 
     mRoot = std::make_unique<MCBTreeNode>("", false);
     mRoot->SetDepth(-1);
@@ -145,7 +145,7 @@ void MCBToolbarBrowser::CreateDataTree()
     }
 
     const std::vector<std::string> groupNames =
-        GroupNames(controller->GetTypesForInstrument(mPresetMode, std::string(), 2, mInstrumentIndex));
+        GroupNames(controller->Lists().GetTypesForInstrument(mPresetMode, std::string(), 2, mInstrumentIndex));
     std::unordered_map<std::string, std::unique_ptr<MCBTreeNode>> groups;
     for (const std::string& name : groupNames)
         groups.try_emplace(name, MakeFolder(name));
@@ -221,7 +221,7 @@ std::vector<std::string> MCBToolbarBrowser::SubtypeSelectionFor(PresetBrowserCon
     if (mShowSubtypesForTypes.empty())
         return {};
     const std::vector<std::string> typeNames =
-        controller.GetTypesForInstrument(mPresetMode, std::string(), 2, mInstrumentIndex);
+        controller.Lists().GetTypesForInstrument(mPresetMode, std::string(), 2, mInstrumentIndex);
     const SoundTaxonomy::WordTable& taxonomy = SoundTaxonomy::GetTypeTable(mFamily);
     std::vector<std::string> looked;
     for (const std::string& type : mShowSubtypesForTypes)

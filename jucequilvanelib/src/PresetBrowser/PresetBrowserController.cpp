@@ -531,7 +531,7 @@ std::vector<PresetDataId> PresetBrowserController::GetPresetsOfPack(const std::s
 {
     // Presets of every mode.
     constexpr std::int32_t kAnyMode = 2;
-    return GetPresetsByTypesAndPacks(kAnyMode, pack, factorySelection, "", kAllInstruments, "", {}, true);
+    return mLists.GetPresetsByTypesAndPacks(kAnyMode, pack, factorySelection, "", kAllInstruments, "", {}, true);
 }
 
 void PresetBrowserController::OnBanksChanged(bool activeFilters)

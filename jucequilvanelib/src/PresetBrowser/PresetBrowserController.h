@@ -148,7 +148,7 @@ public:
     PresetLookups& GetLookups() override { return mLookups; }
     /** The bank commands (each bank name must be one safe folder name). */
     PresetBanks& Banks() override { return mBanks; }
-    /** The lists the menus, the search and the counts read. */
+    /** The lists the menus, the search and the counts read (the menus' list source). */
     PresetLists& Lists() override { return mLists; }
     /** The information panel's edits of presets. */
     PresetInfoEdits& InfoEdits() override { return mInfoEdits; }
@@ -276,12 +276,6 @@ public:
     }
     virtual bool IsBrowserShowing() const;
 
-    // ---- Browsing lists (menus, the console)
-    std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
-                                                       std::int32_t instrumentKey) override
-    {
-        return mLists.GetPackNamesForInstrument(factorySelection, mode, instrumentKey);
-    }
     // ---- Save and move rules (asked before the GUI saves or moves anything)
     /** Whether the loaded preset may be saved as `name` in `bank`, or the presets the panel
         describes (`edited`) moved to `bank` when several result rows are selected; when not,
@@ -302,35 +296,11 @@ public:
     /** The editor's and the hardware's save command: the toolbar's save action. */
     void RequestSaveFromToolbar(bool saveAs);
     bool HasUserPack(const std::string& name) override { return mLists.PackExists(name); }
-    std::vector<std::string> GetBankNames(std::int32_t kind) override { return mLists.GetPackNames(kind); }
-    std::vector<std::string> GetSoundTypeNames() override;
-    std::vector<std::string> GetSubtypeNames(const std::string& type, std::int32_t instrumentKey) override
-    {
-        return mModel.GetSubtypesOfType(type, instrumentKey);
-    }
     std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
     {
         return AddPresetData(id, path, 0, true);
     }
     void RefreshAfterSave(bool revealCurrent) override { RunFilterQuery(true, revealCurrent); }
-    std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
-                                                   std::int32_t factorySelection, std::int32_t instrumentKey) override
-    {
-        return mLists.GetTypesForInstrument(mode, pack, factorySelection, instrumentKey);
-    }
-    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override
-    {
-        return mLists.GetPresets(mode, instrumentKey);
-    }
-    std::vector<PresetDataId> GetPresetsByTypesAndPacks(std::int32_t mode, const std::string& pack,
-                                                        std::int32_t factorySelection, const std::string& type,
-                                                        std::int32_t instrumentKey, const std::string& subtype,
-                                                        const std::vector<std::string>& characteristics,
-                                                        bool instrumentList) override
-    {
-        return mLists.GetPresetsByTypesAndPacks(mode, pack, factorySelection, type, instrumentKey, subtype,
-                                                characteristics, instrumentList);
-    }
 
     // ---- Counts and the toolbar
     /** Binds the browser view and its named filter components to the filter lists; throws

@@ -296,24 +296,27 @@ TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
     EXPECT_TRUE(controller->Lists().PackExists("My Bank"));
     EXPECT_FALSE(controller->Lists().PackExists("my bank"));
     EXPECT_FALSE(controller->Lists().PackExists("Tidal Glass"));
-    EXPECT_EQ(controller->GetPackNamesForInstrument(2, 2, 105), (std::vector<std::string>{"My Bank", "Tidal Glass"}));
-    EXPECT_EQ(controller->GetTypesForInstrument(2, "Tidal Glass", 0, 101), std::vector<std::string>{"Keys"});
-    EXPECT_TRUE(controller->GetTypesForInstrument(2, "Tidal Glass", 1, 101).empty());
+    EXPECT_EQ(controller->Lists().GetPackNamesForInstrument(2, 2, 105),
+              (std::vector<std::string>{"My Bank", "Tidal Glass"}));
+    EXPECT_EQ(controller->Lists().GetTypesForInstrument(2, "Tidal Glass", 0, 101), std::vector<std::string>{"Keys"});
+    EXPECT_TRUE(controller->Lists().GetTypesForInstrument(2, "Tidal Glass", 1, 101).empty());
     const auto names = [](const std::vector<qj::PresetDataId>& presets) {
         std::vector<std::string> list;
         for (const auto& preset : presets)
             list.push_back(preset.name);
         return list;
     };
-    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Bright"}, true)),
+    EXPECT_EQ(names(controller->Lists().GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Bright"}, true)),
               std::vector<std::string>{"Glass Keys"});
-    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm"}, true)),
+    EXPECT_EQ(names(controller->Lists().GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm"}, true)),
               (std::vector<std::string>{"Glass Keys", "Warm Keys"}));
-    EXPECT_TRUE(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Warm"}, true).empty())
+    EXPECT_TRUE(controller->Lists().GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Warm"}, true).empty())
         << "a repeated name can never be counted twice";
-    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "My Bank", 1, "Pad", 101, "Evolving Pad", {}, true)),
-              std::vector<std::string>{"Night Pad"});
-    EXPECT_EQ(names(controller->GetPresets(2, 60)), (std::vector<std::string>{"Glass Keys", "Night Pad", "Warm Keys"}))
+    EXPECT_EQ(
+        names(controller->Lists().GetPresetsByTypesAndPacks(2, "My Bank", 1, "Pad", 101, "Evolving Pad", {}, true)),
+        std::vector<std::string>{"Night Pad"});
+    EXPECT_EQ(names(controller->Lists().GetPresets(2, 60)),
+              (std::vector<std::string>{"Glass Keys", "Night Pad", "Warm Keys"}))
         << "60: the browser's own instruments";
 }
 

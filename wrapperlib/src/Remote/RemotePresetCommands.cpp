@@ -154,7 +154,7 @@ std::string RemoteController::ListPresets(std::int32_t filter, const std::string
             continue;
         const std::string display = Catalog::GetDisplayName(static_cast<std::uint32_t>(instrument), true);
         for (const JuceQuilvaneLib::PresetDataId& id :
-             browser.GetPresetsByTypesAndPacks(2, bank, filter, {}, instrument, {}, {}, false))
+             browser.Lists().GetPresetsByTypesAndPacks(2, bank, filter, {}, instrument, {}, {}, false))
             lines += "\"" + id.name + "\" \"" + id.packName + "\" \"" + display + "\"\n";
     }
     return lines;
@@ -241,7 +241,7 @@ std::string RemoteController::CompleteLoad(const Tokens& tokens, unsigned long i
         if (wanted != 0 && instrumentIndex != wanted)
             continue;
         for (const JuceQuilvaneLib::PresetDataId& id :
-             browser.GetPresetsByTypesAndPacks(2, bank, 2, {}, instrumentIndex, {}, {}, false))
+             browser.Lists().GetPresetsByTypesAndPacks(2, bank, 2, {}, instrumentIndex, {}, {}, false))
         {
             if (!preset.empty() && id.name != preset)
                 continue;
@@ -407,7 +407,7 @@ std::string RemoteController::Export(const Tokens& tokens)
             return refused;
 
     std::vector<JuceQuilvaneLib::PresetData> read;
-    for (const JuceQuilvaneLib::PresetDataId& id : browser->GetPresetsByTypesAndPacks(
+    for (const JuceQuilvaneLib::PresetDataId& id : browser->Lists().GetPresetsByTypesAndPacks(
              2, bank, 2, {}, static_cast<std::int32_t>(Catalog::kProductIndex), {}, {}, true))
         if (std::optional<JuceQuilvaneLib::PresetData> preset = PresetManagerHelpers::ReadPresetForSlot(*presets, id))
             read.push_back(std::move(*preset));
