@@ -339,7 +339,8 @@ TEST_F(PresetBrowserStartUp, AStartWritesTheInstrumentsRowOnlyWhereItDiffers)
         PresetBrowserController controller(database, nullptr, {"Orvella"},
                                            PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
         controller.Initialize(true, true, false);
-        EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+        EXPECT_TRUE(PumpUntil([&] { return controller.Fill().HasDatabaseArrived() && !controller.Fill().HasFillJob(); },
+                              60000));
     };
     start();
     start();
