@@ -64,8 +64,9 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
-          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
-          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager})),
+          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *this},
+          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager, mConsole,
+                                       mSlotPreferences, mHardware})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
@@ -75,7 +76,10 @@ BaseController::BaseController()
           *this, *this,
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
-      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
+      mSlotPreferences(std::make_unique<ControllerSlotPreferences>(
+          ControllerSlotPreferences::Parts{*this, *mSlotEngines, *mMidiControl, *mLifecycle, mAccessibilityStatePath})),
+      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this, *this,
+                                                         *mSlotPreferences)),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(
@@ -84,11 +88,12 @@ BaseController::BaseController()
                                                      mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
       mAlive(std::make_shared<AliveToken>()),
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
-          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), mLifecycle->Facts(), mStandaloneHost,
-          mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
+          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
+          mStandaloneHost, mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
           [this](std::function<void()> call) {
               AddEditorOperation([call](BaseController& /*controller*/) { call(); });
-          }}))
+          }})),
+      mConsole([this](const void* data) { return MakeRemoteConsole(*this, data); })
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try
@@ -861,23 +866,12 @@ void BaseController::CreateOutputHWManager()
     mStateStore->AddUndoListener(&mOutputHWManager->Lights());
 }
 
-std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                                   const std::vector<std::string>& controllerNames)
-{
-    return std::make_unique<ContentLoader>(instrumentIndex, mode, controllerNames);
-}
-
 std::unique_ptr<IParamAction> BaseController::CreateProductAction(BaseController*, const SlotData&,
                                                                   const rapidxml::xml_node<char>&,
                                                                   const JuceQuilvaneLib::DeclarativeUI::SShared&,
                                                                   const ParamNameToId&)
 {
     return nullptr;
-}
-
-std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
-{
-    return std::make_unique<ProcessDataManager>();
 }
 
 VersionnedPresetConverter& BaseController::GetPresetConverter()
@@ -1027,26 +1021,6 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
 }
 
-void BaseController::NotifyHostOfParamValues()
-{
-    if (componentHandler != nullptr)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
-}
-
-void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
-{
-    std::uint32_t first = 0;
-    if (slotNumber < 1 || slotNumber > kSlotCount || !GetInternalParamId(2, 0, first))
-        return;
-    const float value = instrumentIndex != 0 ? 1.0f : 0.0f;
-    CLog::LogParts("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", value, " on slot ",
-                   slotNumber);
-    // The table holds two consecutive "SlotActive" parameters: slot numbers beyond them have none.
-    if (slotNumber - 1 < kReservedTableA[2].mCount)
-        HostParams().SetParamDataNow(kChangeFromHost, first + static_cast<std::uint32_t>(slotNumber - 1),
-                                     ParamValue(value));
-}
-
 // ---------------------------------------------------------------------------
 // Presets
 
@@ -1179,84 +1153,9 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
     return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
 }
 
-bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
-{
-    return mMidiControl->HandleProgramChange(id, midiChannelSetting, value);
-}
-
 bool BaseController::IsMidiLearnOn() const
 {
     return mMidiControl->IsMidiLearnOn();
-}
-
-void BaseController::SetMidiLearn(bool on)
-{
-    mMidiControl->SetMidiLearn(on);
-}
-
-std::int32_t BaseController::MIDICCAssignmentParamChanged()
-{
-    return mMidiControl->MIDICCAssignmentParamChanged();
-}
-
-void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)
-{
-    mMidiControl->SelectParamForLearn(paramId, flag);
-}
-
-std::int32_t BaseController::GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
-{
-    return mMidiControl->GetAssignedParam(controller, channel, configuration);
-}
-
-bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration, bool notifyHost)
-{
-    return mMidiControl->SetMidiAssignment(paramId, controller, channel, configuration, notifyHost);
-}
-
-void BaseController::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
-{
-    mMidiControl->RemoveConfigEntry(controller, channel, configuration);
-}
-
-void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration)
-{
-    mMidiControl->SetAssignmentMode(mode, controller, channel, configuration);
-}
-
-void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
-                                        float minimum, float maximum)
-{
-    mMidiControl->SetAssignmentRange(controller, channel, configuration, minimum, maximum);
-}
-
-bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration)
-{
-    return mMidiControl->SetAssignmentFlag(flag, controller, channel, configuration);
-}
-
-void BaseController::NotifyAssignmentsReset()
-{
-    mMidiControl->NotifyAssignmentsReset();
-}
-
-void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                             std::int32_t configuration, float minimum, float maximum)
-{
-    mMidiControl->NotifyAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
-}
-
-std::int32_t BaseController::GetMidiLearnParamId() const
-{
-    return mMidiControl->GetMidiLearnParamId();
-}
-
-std::int32_t BaseController::GetAssignmentRecordParamId() const
-{
-    return mMidiControl->GetAssignmentRecordParamId();
 }
 
 void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
@@ -1285,16 +1184,6 @@ JuceQuilvaneLib::IMidiConfigAccess* BaseController::GetMidiConfigAccess()
                 return ids;
             });
     return mMidiConfigFeed != nullptr ? &mMidiConfigFeed->Access() : nullptr;
-}
-
-std::optional<std::int32_t> BaseController::ProgramChangeChannel(std::uint32_t id) const
-{
-    return mMidiControl->ProgramChangeChannel(id);
-}
-
-bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message)
-{
-    return mMidiControl->HandleRpnNrpn(id, value, message);
 }
 
 std::string BaseController::GetParamName(std::int32_t paramId)

@@ -83,7 +83,7 @@ std::map<std::uint32_t, float>& ToggleMemory()
 
 HardwareControllerLink::HardwareControllerLink(Parts parts)
     : mFace(parts.mFace), mHost(parts.mHost), mMidiConfigs(parts.mMidiConfigs), mSlotEngines(parts.mSlotEngines),
-      mMidiState(parts.mMidiState), mFacts(parts.mFacts), mStandaloneHost(parts.mStandaloneHost),
+      mMidiState(parts.mMidiState), mPreferences(parts.mPreferences), mFacts(parts.mFacts), mStandaloneHost(parts.mStandaloneHost),
       mPresetManager(parts.mPresetManager), mOutputMidiManager(parts.mOutputMidiManager),
       mOutputHWManager(parts.mOutputHWManager), mMessageListener(parts.mMessageListener),
       mParamMappingMgr(parts.mParamMappingMgr), mWhenEditorExists(std::move(parts.mWhenEditorExists)),

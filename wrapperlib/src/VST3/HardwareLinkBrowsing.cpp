@@ -6,6 +6,7 @@
 // part editors' MIDI channel and key-range steps.
 
 #include "VST3/HardwareControllerLink.h"
+#include "VST3/ControllerSlotPreferences.h"
 
 #include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
@@ -326,7 +327,7 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
     {
         if (source == kOwnChange)
             return HardwareRule::kStop;
-        mHost.SaveAccessibilityState(ReservedFloat(value) > 0.5f);
+        mPreferences.SaveAccessibilityState(ReservedFloat(value) > 0.5f);
         return HardwareRule::kClosingSteps;
     }
     return HardwareRule::kNotMine;

@@ -4,6 +4,7 @@
 // control, undo and redo, and the steps every other change ends with.
 
 #include "VST3/HardwareControllerLink.h"
+#include "VST3/ControllerSlotPreferences.h"
 
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputHWManager.h"
@@ -196,7 +197,7 @@ bool HardwareControllerLink::ApplyClosingSteps(std::uint32_t id, const ParamValu
         const std::optional<std::uint32_t> reserved = mHost.GetReservedParamId(name);
         return reserved && *reserved == id;
     };
-    if (mHost.UpdateMpeState(id))
+    if (mPreferences.UpdateMpeState(id))
     {
         if (Steinberg::Vst::IComponentHandler* handler = mFace.GetComponentHandler())
             handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);

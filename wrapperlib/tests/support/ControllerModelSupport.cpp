@@ -4,10 +4,13 @@
 #include "Midi/OutputMidiManager.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerStateStore.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ParameterGroups.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 
 #include <stdexcept>
 #include <utility>
@@ -384,17 +387,17 @@ std::string ModelController::ParamName(std::int32_t paramId) const
 
 bool ModelController::IsAftertouchController(std::int32_t controller)
 {
-    return Quilvane::WrapperLib::BaseController::IsAftertouchController(controller);
+    return Quilvane::WrapperLib::ControllerMidiControl::IsAftertouchController(controller);
 }
 
 bool ModelController::IsPitchBendController(std::int32_t controller)
 {
-    return Quilvane::WrapperLib::BaseController::IsPitchBendController(controller);
+    return Quilvane::WrapperLib::ControllerMidiControl::IsPitchBendController(controller);
 }
 
 bool ModelController::IsAllChannelsProgramChange(std::int32_t first, std::int32_t second)
 {
-    return Quilvane::WrapperLib::BaseController::IsAllChannelsProgramChange(first, second);
+    return Quilvane::WrapperLib::ControllerMidiControl::IsAllChannelsProgramChange(first, second);
 }
 
 bool ModelController::LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light,
@@ -507,17 +510,22 @@ bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::i
 
 void ModelController::OpenRemoteConsole(const void* data) const
 {
-    mController->OpenRemoteConsole(data);
+    mController->Console().OpenRemoteConsole(data);
 }
 
 Quilvane::WrapperLib::RemoteController* ModelController::RemoteConsole() const
 {
-    return mController->GetRemoteController();
+    return mController->Console().Current();
 }
 
 void ModelController::SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const
 {
     mController->SetEngineCacheSettings(std::move(settings));
+}
+
+Quilvane::WrapperLib::ControllerSlotPreferences& ModelController::SlotPreferences() const
+{
+    return mController->SlotPreferences();
 }
 
 Quilvane::WrapperLib::ControllerSlotEngines& ModelController::SlotEngines() const
@@ -598,7 +606,7 @@ ModelController::ParamInterfaceFor(std::uint32_t id, Quilvane::WrapperLib::IPara
 
 std::vector<Quilvane::WrapperLib::ParameterGroup> ModelController::ParameterGroups() const
 {
-    return mController->GetParameterGroups();
+    return mController->HostParams().ParameterGroups();
 }
 
 void ModelController::ClearUnitsAndProgramLists() const
@@ -610,12 +618,13 @@ bool ModelController::ApplyStoredValue(const Quilvane::WrapperLib::SlotData& con
                                        const Quilvane::WrapperLib::ParameterDescriptor& descriptor, std::int32_t source,
                                        std::uint32_t id, Quilvane::WrapperLib::ParamValue&& value) const
 {
-    return mController->ApplyStoredValue(context, descriptor, source, id, std::move(value));
+    return Quilvane::WrapperLib::ControllerSlotPreferences::ApplyStoredValue(context, descriptor, source, id,
+                                                                             std::move(value));
 }
 
 bool ModelController::UpdateMpeState(std::uint32_t id) const
 {
-    return mController->UpdateMpeState(id);
+    return mController->SlotPreferences().UpdateMpeState(id);
 }
 
 void ModelController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode,
