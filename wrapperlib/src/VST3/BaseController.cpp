@@ -489,7 +489,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (presets == nullptr)
             return false;
         if (JuceQuilvaneLib::PresetBrowserController* found = existing())
-            return found->CanSaveCurrentPreset();
+            return found->Saves().CanSaveCurrentPreset();
         const JuceQuilvaneLib::PresetDataId id = presets->GetCurrentPresetIdentity().id;
         return !id.name.empty() && !id.isFactory;
     };
