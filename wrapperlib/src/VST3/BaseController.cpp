@@ -460,22 +460,25 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     const auto existing = [owner] { return HardwareBrowser(*owner, nullptr); };
     services.filterLevelType = [existing]() -> std::int32_t {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->mCurrentBrowseNode != nullptr ? found->mCurrentBrowseNode->mKind : -1;
+        return found != nullptr && found->Browsing().mCurrentBrowseNode != nullptr
+                   ? found->Browsing().mCurrentBrowseNode->mKind
+                   : -1;
     };
     services.browserShift = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->mHardwareShift;
+        return found != nullptr && found->Browsing().mHardwareShift;
     };
     services.filterBrowsing = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->IsHardwareFilterBrowsing();
+        return found != nullptr && found->Browsing().IsHardwareFilterBrowsing();
     };
     services.filterLevelName = [existing]() -> std::optional<std::string> {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        if (found == nullptr || found->mCurrentBrowseNode == nullptr)
+        if (found == nullptr || found->Browsing().mCurrentBrowseNode == nullptr)
             return std::nullopt;
-        return found->mCurrentBrowseNode == &found->mBrowseTreeRoot ? std::string("Root")
-                                                                    : found->mCurrentBrowseNode->mName;
+        return found->Browsing().mCurrentBrowseNode == &found->Browsing().mBrowseTreeRoot
+                   ? std::string("Root")
+                   : found->Browsing().mCurrentBrowseNode->mName;
     };
     services.presetFilePath = [existing](const JuceQuilvaneLib::PresetDataId& id) {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -497,11 +500,11 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.selectFilterCategory = [browser](std::int32_t kind) {
         if (auto* found = browser("filter category"))
-            found->SetCurrentFilterCategory(kind, false);
+            found->Browsing().SetCurrentFilterCategory(kind, false);
     };
     services.selectBanksCategory = [browser] {
         if (auto* found = browser("banks category"))
-            found->BrowseSoundBanks();
+            found->Browsing().BrowseSoundBanks();
     };
     services.setCategoryTitle = [browser](const std::string& title) {
         if (auto* found = browser("category title"))
@@ -511,8 +514,9 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         FilterInfo item;
         if (auto* found = browser("filter item"))
         {
-            const JuceQuilvaneLib::HardwareDisplayInfo info =
-                step == 0 ? found->GetHardwareDisplayInfo() : found->BrowseCategoryStep(step, 0.0f);
+            const JuceQuilvaneLib::HardwareDisplayInfo info = step == 0
+                                                                  ? found->Browsing().GetHardwareDisplayInfo()
+                                                                  : found->Browsing().BrowseCategoryStep(step, 0.0f);
             item = FilterInfo{info.mainText, info.contextText, std::string(), info.isCurrentPreset};
         }
         return item;
@@ -522,16 +526,16 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (found == nullptr)
             return;
         // The filter level the page browsed ends with it.
-        if (found->mCurrentBrowseNode != nullptr)
+        if (found->Browsing().mCurrentBrowseNode != nullptr)
         {
-            found->mCurrentBrowseNode->mIndex = -1;
-            found->HighlightBrowseSelection();
-            found->mCurrentBrowseNode = nullptr;
+            found->Browsing().mCurrentBrowseNode->mIndex = -1;
+            found->Browsing().HighlightBrowseSelection();
+            found->Browsing().mCurrentBrowseNode = nullptr;
         }
-        if (found->mCategoryBrowsing)
+        if (found->Browsing().mCategoryBrowsing)
         {
-            found->mCategoryBrowsing = false;
-            found->BrowseStep(0, 0.0f);
+            found->Browsing().mCategoryBrowsing = false;
+            found->Stepping().BrowseStep(0, 0.0f);
             if (JuceQuilvaneLib::IPresetBrowserView* view = found->View().GetBrowserView())
                 view->OnCategoryBrowsingEnded();
         }
@@ -546,15 +550,15 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.validateHighlightedFilter = [browser] {
         if (auto* found = browser("filter validation"))
-            found->BrowseCategoryPush(true);
+            found->Browsing().BrowseCategoryPush(true);
     };
     services.filterValidate = [browser](bool pressed) {
         if (auto* found = browser("filter validation"); found != nullptr && pressed)
-            found->BrowseCategoryPush(true);
+            found->Browsing().BrowseCategoryPush(true);
     };
     services.filterBrowseStep = [browser](std::int32_t step, float value) {
         if (auto* found = browser("filter step"))
-            found->Hardware().ShowOnHardwareDisplay(found->BrowseCategoryStep(step, value));
+            found->Hardware().ShowOnHardwareDisplay(found->Browsing().BrowseCategoryStep(step, value));
     };
     services.showLikedPresets = [browser](bool liked) {
         if (auto* found = browser("liked filter"))
@@ -571,8 +575,9 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (found == nullptr)
             return std::nullopt;
         // With SHIFT held, only while the hardware browses a list of presets.
-        if (found->mHardwareShift && (found->mCurrentBrowseNode == nullptr ||
-                                      found->mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
+        if (found->Browsing().mHardwareShift &&
+            (found->Browsing().mCurrentBrowseNode == nullptr ||
+             found->Browsing().mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
             return std::nullopt;
         const bool liked = found->ToggleSelectedPresetFavorite();
         if (found->GetModel().mCurrentPath.empty())
@@ -616,11 +621,11 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.loadPresetFile = [browser](const std::string& path) {
         if (auto* found = browser("preset restore"))
-            found->LoadPresetFromPath(1, 0, path, 3);
+            found->Stepping().LoadPresetFromPath(1, 0, path, 3);
     };
     services.highlightFirstResult = [browser] {
         if (auto* found = browser("first result"))
-            found->HighlightFirstResult();
+            found->Stepping().HighlightFirstResult();
     };
     services.saveCurrentPresetFile = [owner] {
         std::string path;
@@ -645,7 +650,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.removePart = [browser](std::int32_t part) {
         if (auto* found = browser("part removal"))
-            found->RemovePartFromCurrentPreset(part);
+            found->Stepping().RemovePartFromCurrentPreset(part);
     };
     services.hasDevice = [owner] {
         const OutputMidiManager* output = owner->GetOutputMidiManager();
@@ -820,12 +825,12 @@ void BaseController::CreateOutputHWManager()
         if (found == nullptr)
             return std::nullopt;
         JuceQuilvaneLib::PresetData selected;
-        selected.id = found->BrowseStep(step, 0.0f);
+        selected.id = found->Stepping().BrowseStep(step, 0.0f);
         return selected;
     };
     services.loadSelected = [browser] {
         if (auto* found = browser("preset load"))
-            found->LoadSelectedPreset();
+            found->Stepping().LoadSelectedPreset();
     };
     services.playlistActive = [this] {
         JuceQuilvaneLib::PresetBrowserController* found =

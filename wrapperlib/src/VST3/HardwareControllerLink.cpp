@@ -362,13 +362,14 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
         JuceQuilvaneLib::PresetBrowserController& browser = mPresetManager->RequireBrowserController();
         const std::uint64_t flags = mOutputMidiManager->FindController(name).flags;
         const auto has = [flags](std::uint64_t flag) { return (flags & flag) != 0; };
-        browser.mHardwareCapabilities = {has(kCanSelectFilteringMode),   has(kLockInCategory),
-                                         has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
-                                         has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
-                                         has(kSingleInstanceLink)};
+        browser.Browsing().mHardwareCapabilities = {
+            has(kCanSelectFilteringMode),   has(kLockInCategory),
+            has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
+            has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
+            has(kSingleInstanceLink)};
         browser.GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
         if (has(kCanSelectFilteringMode))
-            mPresetManager->SetFilterModeParameter(browser.mHardwareShift ? 0.0f : 1.0f);
+            mPresetManager->SetFilterModeParameter(browser.Browsing().mHardwareShift ? 0.0f : 1.0f);
         browser.View().SetControllerName(name);
     }
     return true;
@@ -493,8 +494,8 @@ void HardwareControllerLink::HoldHardwareShift(float value)
     JuceQuilvaneLib::PresetBrowserController* browser = presets != nullptr ? presets->GetBrowserController() : nullptr;
     if (browser == nullptr)
         return;
-    browser->mHardwareShift = value != 0.0f;
-    if (browser->mHardwareShift)
+    browser->Browsing().mHardwareShift = value != 0.0f;
+    if (browser->Browsing().mHardwareShift)
         return;
     // Released: the filter overlay SHIFT opened on the panel closes, the device shows the selection.
     if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser->View().GetPresetBrowser())

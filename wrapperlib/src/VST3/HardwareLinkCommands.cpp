@@ -119,8 +119,8 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
         if (mPresetManager != nullptr)
         {
             JuceQuilvaneLib::PresetBrowserController& found = browser();
-            found.BrowseStep(step, 0.0f);
-            found.LoadSelectedPreset();
+            found.Stepping().BrowseStep(step, 0.0f);
+            found.Stepping().LoadSelectedPreset();
         }
         mFace.SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
         return HardwareRule::kClosingSteps;
@@ -159,7 +159,7 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
             AnnounceForAccessibility(std::string("Select ") + names[tab]);
             usage("Pressed", names[tab]);
         }
-        found.mTabPressed[tab] = pressed;
+        found.Browsing().mTabPressed[tab] = pressed;
         return HardwareRule::kClosingSteps;
     }
     if (is(mapTabKind))
