@@ -83,11 +83,11 @@ std::map<std::uint32_t, float>& ToggleMemory()
 
 HardwareControllerLink::HardwareControllerLink(Parts parts)
     : mFace(parts.mFace), mHost(parts.mHost), mMidiConfigs(parts.mMidiConfigs), mSlotEngines(parts.mSlotEngines),
-      mMidiState(parts.mMidiState), mPreferences(parts.mPreferences), mFacts(parts.mFacts), mStandaloneHost(parts.mStandaloneHost),
-      mPresetManager(parts.mPresetManager), mOutputMidiManager(parts.mOutputMidiManager),
-      mOutputHWManager(parts.mOutputHWManager), mMessageListener(parts.mMessageListener),
-      mParamMappingMgr(parts.mParamMappingMgr), mWhenEditorExists(std::move(parts.mWhenEditorExists)),
-      mAlive(std::make_shared<Alive>())
+      mMidiState(parts.mMidiState), mPreferences(parts.mPreferences), mFacts(parts.mFacts),
+      mStandaloneHost(parts.mStandaloneHost), mPresetManager(parts.mPresetManager),
+      mOutputMidiManager(parts.mOutputMidiManager), mOutputHWManager(parts.mOutputHWManager),
+      mMessageListener(parts.mMessageListener), mParamMappingMgr(parts.mParamMappingMgr),
+      mWhenEditorExists(std::move(parts.mWhenEditorExists)), mAlive(std::make_shared<Alive>())
 {
     mAlive->mLink = this;
 }
