@@ -315,11 +315,12 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
         // A press counts when the loaded preset can be saved over; the button's light follows it.
         JuceQuilvaneLib::PresetBrowserController* browser =
             mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
-        const bool pressed = ReservedFloat(value) > 0.5f && browser != nullptr && browser->CanSaveCurrentPreset();
+        const bool pressed =
+            ReservedFloat(value) > 0.5f && browser != nullptr && browser->Saves().CanSaveCurrentPreset();
         if (mOutputHWManager != nullptr)
             mOutputHWManager->Lights().ApplyHardwareParamChange(pressed);
         if (source == kSourceMidiController && pressed)
-            browser->RequestSaveFromToolbar(false);
+            browser->Saves().RequestSaveFromToolbar(false);
         return true;
     }
     if (!is(controllerKind))
