@@ -142,7 +142,7 @@ void BaseController::PublishUnits()
             throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
         parameter->setUnitID(unit);
     };
-    PublishUnitList(GetParameterGroups(), 17, sink);
+    PublishUnitList(mHostParams->GetParameterGroups(), 17, sink);
 }
 
 void BaseController::CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName)

@@ -6,6 +6,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/Accessibility.h"
 
@@ -80,7 +81,7 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
         const ParameterDescriptor& descriptor = descriptorOf(id);
         if (slot == 0 && !alternate && !Lifecycle().IsInitialized() && descriptor.IsTransmitted() &&
             descriptor.mEngineParamId != kInvalidParamId)
-            SendParamToEngine(id, value);
+            mHostParams->SendParamToEngine(id, value);
     };
     // The editor's size counts among the sizes the file names (a file written before it
     // named them: among the three sizes of then).

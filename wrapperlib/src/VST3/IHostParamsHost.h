@@ -43,8 +43,6 @@ public:
     /** The undo history and its switch: the changes the host parameters apply are offered to it. */
     virtual ControllerStateStore& StateStore() = 0;
     virtual bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) = 0;
-    /** The parameter of an id; a missing one throws std::out_of_range after a logged check. */
-    virtual BaseParameter& GetParamInterface(std::uint32_t id) = 0;
 
     /** The host's edit gestures on a host parameter (its component handler's beginEdit,
         performEdit and endEdit); the host's result codes (0: done). */
