@@ -11,6 +11,7 @@
 // it is handed, never through the controller itself.
 
 #include "Params/IParamManager.h"
+#include "VST3/ParameterGroups.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,11 +26,17 @@ namespace Quilvane::JuceQuilvaneLib
 class MidiConfigManager;
 }
 
+namespace Steinberg::Vst
+{
+class EditController;
+}
+
 namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class ControllerLifecycle;
 class ControllerMidiControl;
+class ControllerSlotPreferences;
 class GuiParamController;
 class HostParameterContainer;
 class IControllerFace;
@@ -49,10 +56,13 @@ class ControllerHostParams final : public IParamManager
 {
 public:
     /** The controller's face and hosts, its MIDI control, its lifecycle (initialisation
-        state and host facts) and its MIDI configurations. */
+        state and host facts), its MIDI configurations and the SDK's edit controller, whose
+        beginEdit, performEdit and endEdit tell the host of the edit gestures, and the slots'
+        preferences, which keep the values of the parameters saved in them. */
     ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
                          ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
-                         JuceQuilvaneLib::MidiConfigManager& configs);
+                         JuceQuilvaneLib::MidiConfigManager& configs, Steinberg::Vst::EditController& hostEdits,
+                         ControllerSlotPreferences& preferences);
     ~ControllerHostParams() override;
     ControllerHostParams(const ControllerHostParams&) = delete;
     ControllerHostParams& operator=(const ControllerHostParams&) = delete;
@@ -121,8 +131,6 @@ public:
     /** True when the id is one of slot 0's MIDI helper parameters (current or alternate ids by
         the parameter-set selector). */
     bool IsMidiHelperParam(std::uint32_t id) const;
-    /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
-    std::vector<ParameterGroup> GetParameterGroups();
     /** Removes slot 0's host parameters. */
     void ReleaseHostParameters();
     std::int32_t GetUnitByBus(std::int32_t type, std::int32_t dir, std::int32_t busIndex, std::int32_t channel,
@@ -146,6 +154,10 @@ public:
     /** The parameter of an id (throws like LookupParamInterface) with the listener registered;
         the flag tells whether the registration is new. */
     std::pair<BaseParameter*, bool> GetParamInterfaceFor(std::uint32_t id, IParamListener* listener);
+    /** Sets the "SlotActive" parameter of slot number 1 or 2 (1 when it holds an instrument). */
+    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex);
+    /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
+    std::vector<ParameterGroup> ParameterGroups();
     /** Removes a listener's registration for an id when it has one; no check, no log. */
     void UnregisterFromParam(std::uint32_t id, IParamListener* listener);
     /** The listeners' own road out (a GUI controller's end): as UnregisterFromParam. Only a
@@ -166,6 +178,8 @@ private:
     ControllerMidiControl& mMidi;
     const ControllerLifecycle& mLifecycle;
     JuceQuilvaneLib::MidiConfigManager& mConfigs;
+    Steinberg::Vst::EditController& mHostEdits;
+    ControllerSlotPreferences& mPreferences;
     /** The parameter the host automates during one SetParamValue with source 0; -1 for none. */
     std::int32_t mParamIdAutomation = -1;
     /** The host parameter whose edit gesture is open; -1 for none. */
