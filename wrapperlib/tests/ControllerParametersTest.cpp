@@ -14,6 +14,7 @@
 #include "Processing/IProcessDataController.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiState.h"
+#include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/NKSInterfaces.h"

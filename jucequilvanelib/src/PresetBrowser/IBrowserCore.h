@@ -42,6 +42,7 @@ class PresetLookups;
 class PresetFilterQuery;
 class PresetFillThread;
 class PresetStepping;
+class PresetSaveRules;
 struct PresetDataId;
 struct PresetInfoRecord;
 
@@ -177,10 +178,8 @@ public:
                                      const std::string& key,
                                      std::map<std::pair<std::string, std::string>, std::int32_t>& lookup,
                                      bool useTransaction) = 0;
-    virtual bool SaveCurrentPresetTo(const std::string& name, const std::string& bank, const PresetInfoRecord& edited,
-                                     std::string& message) = 0;
-    virtual void GetPresetToSave(PresetDataId& id, PresetSaveOptions& options) = 0;
-    virtual bool CanSaveCurrentPreset() = 0;
+    /** The rules asked before a save or a move, and the saves that follow them. */
+    virtual PresetSaveRules& Saves() = 0;
 };
 
 /** A controller of the library's own class over the database at the path (as

@@ -94,6 +94,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
                                   mPacksFilter, mArtistsFilter},
                 mStepping),
       mStepping(*this, mModel, mView, mBrowsing, mPresetsFolder, mInstrumentKey),
+      mSaves(*this, mModel, mLookups, mView),
       mBanks(mModel, mLists, mLookups, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey),
       mLikes(mModel), mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, mLookups, *this),
       mFillStatus(mModel), mFilterQuery(mModel, mLookups,

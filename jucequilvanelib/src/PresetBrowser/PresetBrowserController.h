@@ -23,6 +23,7 @@
 #include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetLists.h"
 #include "PresetBrowser/PresetLookups.h"
+#include "PresetBrowser/PresetSaveRules.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
@@ -63,7 +64,8 @@ class PresetBrowserController : public juce::MultiTimer,
                                 private IPresetFilterQueryHost,
                                 private ICategoryBrowsingHost,
                                 private IPresetFillThreadHost,
-                                private IPresetSteppingHost
+                                private IPresetSteppingHost,
+                                private IPresetSaveRulesHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -277,24 +279,8 @@ public:
     virtual bool IsBrowserShowing() const;
 
     // ---- Save and move rules (asked before the GUI saves or moves anything)
-    /** Whether the loaded preset may be saved as `name` in `bank`, or the presets the panel
-        describes (`edited`) moved to `bank` when several result rows are selected; when not,
-        false with the message to show in `message`. Nothing is written. */
-    bool SaveCurrentPresetTo(const std::string& name, const std::string& bank, const PresetInfoRecord& edited,
-                             std::string& message) override;
-    /** The identity "Save", "Save As" and "Save As Part" start from: the loaded preset's, or
-        that of its part `options.part` of a multi preset; sets `options.mustUseSaveAs` for a
-        factory preset outside the sound-design mode and for one without name or bank. */
-    void GetPresetToSave(PresetDataId& id, PresetSaveOptions& options) override;
-    /** Saves the loaded preset with its part `part` (1-based) replaced by `id`, through the
-        preset manager; its result, or 0 when the preset has no name or bank. */
-    virtual std::int32_t SavePresetPart(const PresetDataId& id, std::int32_t part);
-    /** The loaded preset may be written over: always in the sound-design mode, a user preset,
-        or a factory preset's copy kept in a playlist. */
-    virtual bool CanWriteCurrentPreset();
-    bool CanSaveCurrentPreset() override { return CanWriteCurrentPreset(); }
-    /** The editor's and the hardware's save command: the toolbar's save action. */
-    void RequestSaveFromToolbar(bool saveAs);
+    /** The rules asked before a save or a move, and the saves that follow them. */
+    PresetSaveRules& Saves() override { return mSaves; }
     bool HasUserPack(const std::string& name) override { return mLists.PackExists(name); }
     std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
     {
@@ -438,6 +424,7 @@ private:
     BrowserHardwareOutput mHardware;
     CategoryBrowsing mBrowsing;
     PresetStepping mStepping;
+    PresetSaveRules mSaves;
     BrowserMidiRequests mMidiRequests;
     PresetBanks mBanks;
     PresetLikes mLikes;

@@ -165,7 +165,7 @@ TEST(PresetSaveRules, TheLoadedPresetIsSavedOnlyWhereTheRulesAllow)
         SCOPED_TRACE(c.what);
         fixture.manager.mSoundDesign = c.soundDesign;
         std::string message;
-        EXPECT_EQ(fixture.controller->SaveCurrentPresetTo(c.name, c.bank, c.edited, message), c.allowed);
+        EXPECT_EQ(fixture.controller->Saves().SaveCurrentPresetTo(c.name, c.bank, c.edited, message), c.allowed);
         EXPECT_EQ(message, c.message);
     }
     EXPECT_EQ(Files(fixture.presets), before);
@@ -191,7 +191,7 @@ TEST(PresetSaveRules, ASelectionMovesToABankOnlyWhenNoneOfItsPresetsIsThere)
     {
         SCOPED_TRACE(bank);
         std::string message;
-        EXPECT_EQ(fixture.controller->SaveCurrentPresetTo("", bank, selection, message), allowed);
+        EXPECT_EQ(fixture.controller->Saves().SaveCurrentPresetTo("", bank, selection, message), allowed);
         EXPECT_EQ(message, text);
     }
     fixture.controller->View().ClearBrowserView();
@@ -225,12 +225,12 @@ TEST(PresetSaveRules, SaveStartsFromTheLoadedPresetAndAsksForSaveAsWhereItMust)
         fixture.manager.mSoundDesign = c.soundDesign;
         PresetDataId id;
         PresetSaveOptions options;
-        fixture.controller->GetPresetToSave(id, options);
+        fixture.controller->Saves().GetPresetToSave(id, options);
         EXPECT_EQ(id.name, loaded.id.name);
         EXPECT_EQ(options.part, 0);
         EXPECT_EQ(options.mustUseSaveAs, c.mustUseSaveAs);
-        EXPECT_EQ(fixture.controller->CanWriteCurrentPreset(), c.canWrite);
-        EXPECT_EQ(fixture.controller->CanSaveCurrentPreset(), c.canWrite);
+        EXPECT_EQ(fixture.controller->Saves().CanSaveCurrentPreset(), c.canWrite);
+        EXPECT_EQ(fixture.controller->Saves().CanSaveCurrentPreset(), c.canWrite);
     }
     ASSERT_EQ(fixture.manager.mEvents.size(), cases.size());
     EXPECT_EQ(fixture.manager.mEvents.front().rfind("Preset/Save As {", 0), 0u) << fixture.manager.mEvents.front();
@@ -243,13 +243,13 @@ TEST(PresetSaveRules, SaveStartsFromTheLoadedPresetAndAsksForSaveAsWhereItMust)
     fixture.manager.SetCurrentPresetData(nameless);
     PresetDataId id;
     PresetSaveOptions options;
-    fixture.controller->GetPresetToSave(id, options);
+    fixture.controller->Saves().GetPresetToSave(id, options);
     EXPECT_TRUE(options.mustUseSaveAs);
 
     // Without a preset manager nothing may be written.
     PresetBrowserController alone((fixture.presets / "other.db3").string(), nullptr,
                                   std::vector<std::string>{"Orvella"});
-    EXPECT_FALSE(alone.CanWriteCurrentPreset());
+    EXPECT_FALSE(alone.Saves().CanSaveCurrentPreset());
 }
 
 TEST(PresetSaveRules, APartOfAMultiPresetIsSavedThroughTheManagerAndTheToolbarRunsTheSave)
@@ -268,14 +268,14 @@ TEST(PresetSaveRules, APartOfAMultiPresetIsSavedThroughTheManagerAndTheToolbarRu
     PresetDataId id;
     PresetSaveOptions options;
     options.part = 2;
-    fixture.controller->GetPresetToSave(id, options);
+    fixture.controller->Saves().GetPresetToSave(id, options);
     EXPECT_EQ(id.name, "Second");
     EXPECT_EQ(options.part, 2);
     EXPECT_EQ(fixture.manager.mEvents.back().rfind("Preset/Save As Part", 0), 0u);
 
     PresetDataId replacement = second;
     replacement.name = "Replaced";
-    EXPECT_EQ(fixture.controller->SavePresetPart(replacement, 2), 1);
+    EXPECT_EQ(fixture.controller->Saves().SavePresetPart(replacement, 2), 1);
     ASSERT_EQ(fixture.manager.mSaved.size(), 1u);
     const auto& [saved, part] = fixture.manager.mSaved.front();
     EXPECT_EQ(part, 2);
@@ -285,15 +285,15 @@ TEST(PresetSaveRules, APartOfAMultiPresetIsSavedThroughTheManagerAndTheToolbarRu
     // A preset without a name is not saved.
     multi.id.name.clear();
     fixture.manager.SetCurrentPresetData(multi);
-    EXPECT_EQ(fixture.controller->SavePresetPart(replacement, 1), 0);
+    EXPECT_EQ(fixture.controller->Saves().SavePresetPart(replacement, 1), 0);
     EXPECT_EQ(fixture.manager.mSaved.size(), 1u);
 
     // The editor's save command runs the toolbar's save action once there is a toolbar.
-    fixture.controller->RequestSaveFromToolbar(true);
+    fixture.controller->Saves().RequestSaveFromToolbar(true);
     SaveToolbar toolbar;
     fixture.controller->View().SetToolbarBrowser(&toolbar);
-    fixture.controller->RequestSaveFromToolbar(true);
-    fixture.controller->RequestSaveFromToolbar(false);
+    fixture.controller->Saves().RequestSaveFromToolbar(true);
+    fixture.controller->Saves().RequestSaveFromToolbar(false);
     ASSERT_EQ(toolbar.mRuns.size(), 2u);
     EXPECT_TRUE(toolbar.mRuns[0].mustUseSaveAs);
     EXPECT_FALSE(toolbar.mRuns[1].mustUseSaveAs);

@@ -247,7 +247,7 @@ TEST_F(PresetToolbarNavigation, APlainSaveFollowsTheControllersSaveRules)
     mManager.SetCurrentPresetData(current);
     qj::PresetSaveOptions options;
     qj::PresetDataId id;
-    mBrowser->GetPresetToSave(id, options);
+    mBrowser->Saves().GetPresetToSave(id, options);
     ASSERT_TRUE(options.mustUseSaveAs);
     save();
     EXPECT_TRUE(toolbar.mSavePopup->isVisible());
@@ -257,7 +257,7 @@ TEST_F(PresetToolbarNavigation, APlainSaveFollowsTheControllersSaveRules)
     // A factory preset in the sound-design mode may be overwritten: the menu and the save agree.
     LoadRow(0);
     mManager.mSoundDesignMode = true;
-    EXPECT_EQ(mBrowser->CanSaveCurrentPreset(), toolbar.CanSaveCurrentPreset());
+    EXPECT_EQ(mBrowser->Saves().CanSaveCurrentPreset(), toolbar.CanSaveCurrentPreset());
     EXPECT_TRUE(toolbar.CanSaveCurrentPreset());
     mManager.mSoundDesignMode = false;
     EXPECT_FALSE(toolbar.CanSaveCurrentPreset());

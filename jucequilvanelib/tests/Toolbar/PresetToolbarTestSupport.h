@@ -15,6 +15,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLoader.h"
+#include "PresetBrowser/PresetSaveRules.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "widgets/buttons/Button.h"

@@ -303,7 +303,7 @@ std::string RemoteController::SmoothPresetTransition(const Tokens& tokens)
 std::string RemoteController::Save(const Tokens&)
 {
     // In place, as the toolbar's own save does, never through the save-as dialog.
-    Browser().RequestSaveFromToolbar(false);
+    Browser().Saves().RequestSaveFromToolbar(false);
     return {};
 }
 

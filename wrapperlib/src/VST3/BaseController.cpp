@@ -86,7 +86,7 @@ BaseController::BaseController()
           *this, ControllerStateStore::Collaborators{mPresetManager, mProcessDataManager, mPlugInsManager,
                                                      mOutputHWManager, mMessageListener, *mSlotEngines,
                                                      mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
-      mAlive(std::make_shared<AliveToken>()),
+      mAlive(std::make_shared<OwnerAliveToken>()),
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
           *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
           mStandaloneHost, mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
@@ -100,18 +100,19 @@ BaseController::BaseController()
     {
         CLog::LogParts("init", CLog::kDebug, "In : ", __FILE__, ":", __LINE__, " [", "BaseController", "] ",
                        static_cast<const void*>(this));
-        mAlive->mController = this;
+        mAlive->mAlive = true;
         if (mFirstCtorId == 1)
         {
             // The first controller of the process records how long the host
             // took from loading the bundle to running the message thread.
-            std::shared_ptr<AliveToken> alive = mAlive;
-            juce::MessageManager::callAsync([alive] {
+            std::shared_ptr<OwnerAliveToken> alive = mAlive;
+            ControllerPerformanceManager* const performance = mPerformanceManager.get();
+            juce::MessageManager::callAsync([alive, performance] {
                 std::lock_guard<std::mutex> lock(alive->mMutex);
-                if (alive->mController == nullptr)
+                if (!alive->mAlive)
                     return;
                 const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - GetBundleLoadTime();
-                alive->mController->GetPerformanceManager().RecordValue("Boot first message", "s", elapsed.count());
+                performance->RecordValue("Boot first message", "s", elapsed.count());
             });
         }
         SetResourceFiles(CurrentModuleName());
@@ -125,7 +126,7 @@ BaseController::BaseController()
     {
         {
             std::lock_guard<std::mutex> lock(mAlive->mMutex);
-            mAlive->mController = nullptr;
+            mAlive->mAlive = false;
             mHardware->Retire();
         }
         FirstCtorLastDtor::OnDestruct("Last Destructor BaseController");
@@ -145,7 +146,7 @@ BaseController::~BaseController()
         mMidiControl->StopLearnWork();
     {
         std::lock_guard<std::mutex> lock(mAlive->mMutex);
-        mAlive->mController = nullptr;
+        mAlive->mAlive = false;
     }
     mHardware->Retire();
     // No queued message or timer may reach a controller being destroyed.
@@ -489,7 +490,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (presets == nullptr)
             return false;
         if (JuceQuilvaneLib::PresetBrowserController* found = existing())
-            return found->CanSaveCurrentPreset();
+            return found->Saves().CanSaveCurrentPreset();
         const JuceQuilvaneLib::PresetDataId id = presets->GetCurrentPresetIdentity().id;
         return !id.name.empty() && !id.isFactory;
     };

@@ -131,6 +131,7 @@ class PendingParamValues;
 class UndoSystem;
 class ParameterDescriptors;
 class PresetManager;
+struct OwnerAliveToken;
 struct ParameterGroup;
 class VersionnedPresetConverter;
 
@@ -834,8 +835,7 @@ protected:
     std::int32_t mRestartRequests = 0;
     /** Shared with jobs posted to the message thread: they act only while the controller lives
         (VST3/ControllerAliveToken.h). */
-    struct AliveToken;
-    std::shared_ptr<AliveToken> mAlive;
+    std::shared_ptr<OwnerAliveToken> mAlive;
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
 

@@ -240,13 +240,13 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
         // The notice belongs to the message thread (a request posted before
         // this call may still be on its way there); when that thread is busy,
         // the notice is hidden after it, as long as the controller lives.
-        std::shared_ptr<AliveToken> alive = mAlive;
+        std::shared_ptr<OwnerAliveToken> alive = mAlive;
+        UnsupportedRateNotice* const notice = &mUnsupportedRateNotice;
         CallOnMessageThreadWithin(
-            [alive] {
+            [alive, notice] {
                 std::lock_guard<std::mutex> lock(alive->mMutex);
-                BaseController* controller = alive->mController;
-                if (controller != nullptr && controller->mUnsupportedRateNotice.mTitle == kUnsupportedSampleRateTitle)
-                    controller->mUnsupportedRateNotice.mVisible = false;
+                if (alive->mAlive && notice->mTitle == kUnsupportedSampleRateTitle)
+                    notice->mVisible = false;
             },
             "setupProcessing (rate notice)", LateCall::kRunLater);
     }

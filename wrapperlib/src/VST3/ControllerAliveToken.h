@@ -1,17 +1,15 @@
 #pragma once
-// The token the controller shares with the jobs it posts to the message thread:
-// a job takes the lock and acts only while the token still names the controller
-// (its destructor clears it under the same lock).
-
-#include "VST3/BaseController.h"
+// The token an owner shares with the jobs it posts to the message thread: a
+// job takes the lock and acts on the parts it was handed only while the token
+// says the owner lives (the owner's destructor clears it under the same lock).
 
 #include <mutex>
 
 namespace Quilvane::WrapperLib
 {
-struct BaseController::AliveToken
+struct OwnerAliveToken
 {
     std::mutex mMutex;
-    BaseController* mController = nullptr;
+    bool mAlive = false;
 };
 } // namespace Quilvane::WrapperLib

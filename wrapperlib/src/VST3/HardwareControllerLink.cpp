@@ -83,11 +83,11 @@ std::map<std::uint32_t, float>& ToggleMemory()
 
 HardwareControllerLink::HardwareControllerLink(Parts parts)
     : mFace(parts.mFace), mHost(parts.mHost), mMidiConfigs(parts.mMidiConfigs), mSlotEngines(parts.mSlotEngines),
-      mMidiState(parts.mMidiState), mPreferences(parts.mPreferences), mFacts(parts.mFacts), mStandaloneHost(parts.mStandaloneHost),
-      mPresetManager(parts.mPresetManager), mOutputMidiManager(parts.mOutputMidiManager),
-      mOutputHWManager(parts.mOutputHWManager), mMessageListener(parts.mMessageListener),
-      mParamMappingMgr(parts.mParamMappingMgr), mWhenEditorExists(std::move(parts.mWhenEditorExists)),
-      mAlive(std::make_shared<Alive>())
+      mMidiState(parts.mMidiState), mPreferences(parts.mPreferences), mFacts(parts.mFacts),
+      mStandaloneHost(parts.mStandaloneHost), mPresetManager(parts.mPresetManager),
+      mOutputMidiManager(parts.mOutputMidiManager), mOutputHWManager(parts.mOutputHWManager),
+      mMessageListener(parts.mMessageListener), mParamMappingMgr(parts.mParamMappingMgr),
+      mWhenEditorExists(std::move(parts.mWhenEditorExists)), mAlive(std::make_shared<Alive>())
 {
     mAlive->mLink = this;
 }
@@ -315,11 +315,12 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
         // A press counts when the loaded preset can be saved over; the button's light follows it.
         JuceQuilvaneLib::PresetBrowserController* browser =
             mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
-        const bool pressed = ReservedFloat(value) > 0.5f && browser != nullptr && browser->CanSaveCurrentPreset();
+        const bool pressed =
+            ReservedFloat(value) > 0.5f && browser != nullptr && browser->Saves().CanSaveCurrentPreset();
         if (mOutputHWManager != nullptr)
             mOutputHWManager->Lights().ApplyHardwareParamChange(pressed);
         if (source == kSourceMidiController && pressed)
-            browser->RequestSaveFromToolbar(false);
+            browser->Saves().RequestSaveFromToolbar(false);
         return true;
     }
     if (!is(controllerKind))

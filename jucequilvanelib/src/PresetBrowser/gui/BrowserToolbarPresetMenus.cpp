@@ -11,6 +11,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetSaveRules.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
@@ -73,7 +74,7 @@ juce::PopupMenu MenuOf(std::vector<juce::PopupMenu::Item> items)
 
 bool BrowserToolbarPreset::CanSaveCurrentPreset() const
 {
-    return RequireBrowserController().CanSaveCurrentPreset();
+    return RequireBrowserController().Saves().CanSaveCurrentPreset();
 }
 
 bool BrowserToolbarPreset::CanSaveAs() const

@@ -7,6 +7,7 @@
 
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetSaveRules.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -257,7 +258,7 @@ void BrowserToolbarPreset::Save(SaveRequest& request)
     PresetDataId id;
     PresetSaveOptions options;
     options.part = request.partIndex;
-    browser.GetPresetToSave(id, options);
+    browser.Saves().GetPresetToSave(id, options);
     request.saveAs = request.saveAs || options.mustUseSaveAs;
     request.partIndex = options.part;
     mSavePartIndex = request.partIndex;

@@ -5,6 +5,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLibrary.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetSaveRules.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoRecord.h"
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
@@ -289,7 +290,7 @@ bool ISmartFilledBank<Base>::RenameBank(const std::string& oldName, const std::s
     bool renamed = false;
     try
     {
-        renamed = browser->SaveCurrentPresetTo(std::string(), newName, source, refusal) &&
+        renamed = browser->Saves().SaveCurrentPresetTo(std::string(), newName, source, refusal) &&
                   browser->Banks().RenamePack(oldName, newName, &refusal);
     }
     catch (const std::exception& error)

@@ -3,7 +3,14 @@
 // when it must become "Save As". The checks write nothing; the typed bank and
 // name become folder and file names, so each must be one safe component.
 
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetSaveRules.h"
+
+#include "PresetBrowser/BrowserViewState.h"
+#include "PresetBrowser/Database.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/PresetInfoRecord.h"
+#include "PresetBrowser/PresetLookups.h"
 
 #include "CLog.h"
 #include "Preset/IPresetManager.h"
@@ -18,7 +25,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kPresetCategory = "preset";
+constexpr const char* kSaveRulesCategory = "preset";
 constexpr const char* kSeveralBanks = "Multiple Selection";
 constexpr const char* kExistingPreset = "You are trying to update to an existing preset.\nOperation not permitted.";
 constexpr const char* kExistingInSelection =
@@ -36,10 +43,16 @@ bool IsDecimal(const std::string& text)
 }
 } // namespace
 
-bool PresetBrowserController::SaveCurrentPresetTo(const std::string& name, const std::string& bank,
-                                                  const PresetInfoRecord& edited, std::string& message)
+PresetSaveRules::PresetSaveRules(IPresetSaveRulesHost& host, PresetBrowserModel& model, PresetLookups& lookups,
+                                 BrowserViewState& view)
+    : mHost(host), mModel(model), mLookups(lookups), mView(view)
 {
-    const bool soundDesign = mPresetManager != nullptr && mPresetManager->IsSoundDesignMode();
+}
+
+bool PresetSaveRules::SaveCurrentPresetTo(const std::string& name, const std::string& bank,
+                                          const PresetInfoRecord& edited, std::string& message)
+{
+    const bool soundDesign = mHost.GetPresetManager() != nullptr && mHost.GetPresetManager()->IsSoundDesignMode();
     const auto refuse = [&message](const std::string& text) {
         message = text;
         return false;
@@ -51,14 +64,16 @@ bool PresetBrowserController::SaveCurrentPresetTo(const std::string& name, const
     target.isFactory = soundDesign;
     // The database knows an identity only through the controller the manager works with.
     const auto known = [this](const PresetDataId& id) {
-        PresetBrowserController* registered = mPresetManager != nullptr ? mPresetManager->GetBrowserController() : this;
+        if (mHost.GetPresetManager() == nullptr)
+            return mLookups.PresetExists(id, true);
+        IBrowserCore* registered = BrowserCoreOf(mHost.GetPresetManager());
         return registered != nullptr && registered->GetLookups().PresetExists(id, true);
     };
     const auto fileExists = [this](const PresetDataId& id) {
-        if (mPresetManager != nullptr)
-            return PresetData::PresetFileExists(*mPresetManager, id);
+        if (mHost.GetPresetManager() != nullptr)
+            return PresetData::PresetFileExists(*mHost.GetPresetManager(), id);
         std::error_code error;
-        return std::filesystem::exists(GetPresetPathForId(id), error);
+        return std::filesystem::exists(mHost.GetPresetPathForId(id), error);
     };
     // The bank becomes a folder name: one safe component, and "Factory" only for sound design.
     const auto bankRefusal = [&]() -> std::string {
@@ -81,8 +96,8 @@ bool PresetBrowserController::SaveCurrentPresetTo(const std::string& name, const
             if (!IsDecimal(key))
                 continue;
             std::string path;
-            GetDatabase().Execute("SELECT file_path FROM Preset_Id WHERE key_id = " + key, Database::ReadSingleText,
-                                  &path);
+            mModel.GetDatabase().Execute("SELECT file_path FROM Preset_Id WHERE key_id = " + key,
+                                         Database::ReadSingleText, &path);
             if (path.empty())
                 continue;
             PresetDataId moved = mLookups.GetPresetInfoByPath(path);
@@ -101,7 +116,8 @@ bool PresetBrowserController::SaveCurrentPresetTo(const std::string& name, const
     if (name != edited.name)
         if (const std::string reason = CheckPathComponent(name, "preset"); !reason.empty())
             return refuse(reason);
-    const PresetDataId loaded = mPresetManager != nullptr ? mPresetManager->GetCurrentPresetData().id : PresetDataId();
+    const PresetDataId loaded =
+        mHost.GetPresetManager() != nullptr ? mHost.GetPresetManager()->GetCurrentPresetData().id : PresetDataId();
     const bool knowsTarget = known(target);
     if (fileExists(target) && !knowsTarget && bank != loaded.packName)
         return refuse(kExistingPreset);
@@ -115,18 +131,20 @@ bool PresetBrowserController::SaveCurrentPresetTo(const std::string& name, const
     return true;
 }
 
-void PresetBrowserController::GetPresetToSave(PresetDataId& id, PresetSaveOptions& options)
+void PresetSaveRules::GetPresetToSave(PresetDataId& id, PresetSaveOptions& options)
 {
-    const PresetData loaded = mPresetManager != nullptr ? mPresetManager->GetCurrentPresetData() : PresetData();
-    const bool soundDesign = mPresetManager != nullptr && mPresetManager->IsSoundDesignMode();
-    if (mPresetManager != nullptr)
+    const PresetData loaded =
+        mHost.GetPresetManager() != nullptr ? mHost.GetPresetManager()->GetCurrentPresetData() : PresetData();
+    const bool soundDesign = mHost.GetPresetManager() != nullptr && mHost.GetPresetManager()->IsSoundDesignMode();
+    if (mHost.GetPresetManager() != nullptr)
     {
         auto* description = new juce::DynamicObject();
-        for (const auto& [entry, value] : GetPresetInfoMap(loaded.id, mPresetManager->mModified.load()))
+        for (const auto& [entry, value] : GetPresetInfoMap(loaded.id, mHost.GetPresetManager()->mModified.load()))
             description->setProperty(juce::Identifier(juce::String::fromUTF8(entry.c_str())),
                                      juce::String::fromUTF8(value.c_str()));
-        mPresetManager->RecordUsageEvent("Preset", options.part == 0 ? "Save As" : "Save As Part",
-                                         juce::JSON::toString(juce::var(description), true).toStdString(), false);
+        mHost.GetPresetManager()->RecordUsageEvent("Preset", options.part == 0 ? "Save As" : "Save As Part",
+                                                   juce::JSON::toString(juce::var(description), true).toStdString(),
+                                                   false);
     }
     id = loaded.id;
     std::int32_t part = 0;
@@ -137,42 +155,42 @@ void PresetBrowserController::GetPresetToSave(PresetDataId& id, PresetSaveOption
     options.part = part;
     if (id.isFactory && id.playlistPreset == 0 && !soundDesign)
     {
-        CLog::LogParts(kPresetCategory, CLog::kNotice, "can t save factory preset, use save as instead");
+        CLog::LogParts(kSaveRulesCategory, CLog::kNotice, "can t save factory preset, use save as instead");
         options.mustUseSaveAs = true;
     }
     if (id.name.empty() || id.packName.empty())
     {
-        CLog::LogParts(kPresetCategory, CLog::kNotice,
+        CLog::LogParts(kSaveRulesCategory, CLog::kNotice,
                        "can t save preset with no name or bank or type, use save as instead p b t ",
                        GetIdentitySummary(id));
         options.mustUseSaveAs = true;
     }
 }
 
-std::int32_t PresetBrowserController::SavePresetPart(const PresetDataId& id, std::int32_t part)
+std::int32_t PresetSaveRules::SavePresetPart(const PresetDataId& id, std::int32_t part)
 {
-    if (mPresetManager == nullptr)
+    if (mHost.GetPresetManager() == nullptr)
         return 0;
-    PresetData copy = mPresetManager->GetCurrentPresetData();
+    PresetData copy = mHost.GetPresetManager()->GetCurrentPresetData();
     if (part >= 1 && static_cast<std::size_t>(part) <= copy.parts.size())
         copy.parts[static_cast<std::size_t>(part - 1)] = id;
     copy.id.instrumentIndex = kProductIndex;
     if (copy.id.name.empty() || copy.id.packName.empty())
         return 0;
-    return mPresetManager->SaveToFileFromFullPath(copy, part, true, 1) ? 1 : 0;
+    return mHost.GetPresetManager()->SaveToFileFromFullPath(copy, part, true, 1) ? 1 : 0;
 }
 
-bool PresetBrowserController::CanWriteCurrentPreset()
+bool PresetSaveRules::CanSaveCurrentPreset()
 {
-    if (mPresetManager == nullptr)
+    if (mHost.GetPresetManager() == nullptr)
         return false;
-    if (mPresetManager->IsSoundDesignMode())
+    if (mHost.GetPresetManager()->IsSoundDesignMode())
         return true;
-    const PresetDataId loaded = mPresetManager->GetCurrentPresetData().id;
+    const PresetDataId loaded = mHost.GetPresetManager()->GetCurrentPresetData().id;
     return !loaded.isFactory || loaded.playlistPreset != 0;
 }
 
-void PresetBrowserController::RequestSaveFromToolbar(bool saveAs)
+void PresetSaveRules::RequestSaveFromToolbar(bool saveAs)
 {
     if (mView.GetToolbar() == nullptr)
         return;
