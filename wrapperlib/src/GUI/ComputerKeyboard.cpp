@@ -1,5 +1,6 @@
 #include "GUI/ComputerKeyboard.h"
 
+#include "VST3/ControllerHostParams.h"
 #include "VST3/IControllerFace.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -61,7 +62,7 @@ bool BelongsToPopupMenu(const juce::Component* component)
 
 void SetNoteParameter(IControllerFace& controller, std::int32_t note, bool on, bool force)
 {
-    controller.SetNoteParameter(note, on, force);
+    controller.HostParams().SetNoteParameter(note, on, force);
 }
 
 void GlobalMouseHandler::globalFocusChanged(juce::Component* focusedComponent)

@@ -2,6 +2,7 @@
 // their parameter objects, listener registrations).
 
 #include "VST3/BaseController.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
 
 #include "Params/InstrumentParamDescArray.h"
@@ -111,7 +112,7 @@ namespace
 void Forget(BaseController& controller, std::uint32_t id, IParamListener* listener)
 {
     if (listener != nullptr && listener->mRegistrations.count(id) != 0)
-        controller.RemoveParamListener(id, listener);
+        controller.HostParams().RemoveParamListener(id, listener);
 }
 } // namespace
 
