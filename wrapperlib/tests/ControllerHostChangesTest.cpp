@@ -92,7 +92,10 @@ public:
     OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
     PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
     ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
-    BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel.HostParamsHost().GetParamInterface(id); }
+    BaseParameter& GetParamInterface(std::uint32_t id) const
+    {
+        return mModel.Face().HostParams().LookupParamInterface(id);
+    }
     SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context) const
     {
@@ -104,7 +107,7 @@ public:
     UndoSystem* GetUndoSystem() const { return mModel.Face().GetUndoSystem(); }
     void SetNoteParameter(std::int32_t note, bool on, bool force) const
     {
-        mModel.Face().SetNoteParameter(note, on, force);
+        mModel.Face().HostParams().SetNoteParameter(note, on, force);
     }
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {

@@ -220,7 +220,8 @@ TEST_F(ControllerHostNotes, AKeyTheEditorPressesPlaysInTheEngineUntilItsRelease)
 {
     using controllertest::WaitFor;
     EXPECT_EQ(HostNotesPeak(Process()), 0.0f);
-    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->Face().SetNoteParameter(69, true, false); });
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mController->Face().HostParams().SetNoteParameter(69, true, false); });
     // The key's note reaches the engine with the next block: A4 at the
     // on-screen keyboard's velocity (100) sounds in it.
     const std::vector<float> pressed = Process();
@@ -240,7 +241,8 @@ TEST_F(ControllerHostNotes, AKeyTheEditorPressesPlaysInTheEngineUntilItsRelease)
     ASSERT_TRUE(WaitFor([&] { return !Heard(69).empty() && Heard(69).back().first == kFromEngine; }));
     Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_GT(Value(69), 0.75f); });
 
-    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->Face().SetNoteParameter(69, false, false); });
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mController->Face().HostParams().SetNoteParameter(69, false, false); });
     // The output lags the engine by one slice (32 frames): the note stops
     // after the block's first slice, and the next block is silent.
     const std::vector<float> released = Process();

@@ -127,7 +127,7 @@ public:
     void EndEdit(std::int32_t source, std::int32_t id) const { mModel->Face().EndEdit(source, id); }
     bool SendParamToEngine(std::uint32_t id, const ParamValue& value) const
     {
-        return mModel->Face().SendParamToEngine(id, value);
+        return mModel->Face().HostParams().SendParamToEngine(id, value);
     }
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
@@ -139,15 +139,15 @@ public:
     }
     std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller) const
     {
-        return mModel->Face().RegisterController(id, controller);
+        return mModel->Face().HostParams().RegisterController(id, controller);
     }
     void UnregisterController(std::uint32_t id, GuiParamController* controller) const
     {
-        mModel->Face().UnregisterController(id, controller);
+        mModel->Face().HostParams().UnregisterController(id, controller);
     }
     void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId) const
     {
-        mModel->Face().ChangeRegisteredController(controller, oldId, newId);
+        mModel->Face().HostParams().ChangeRegisteredController(controller, oldId, newId);
     }
     std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const
     {
@@ -163,7 +163,10 @@ public:
     {
         return mModel->SlotEngines().ReservedTablesForUpdate(alternate);
     }
-    BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel->HostParamsHost().GetParamInterface(id); }
+    BaseParameter& GetParamInterface(std::uint32_t id) const
+    {
+        return mModel->Face().HostParams().LookupParamInterface(id);
+    }
     PlugInsManager* GetPlugInsManager() const { return mModel->HostParamsHost().GetPlugInsManager(); }
     bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) const
     {
@@ -245,7 +248,7 @@ public:
     // The controller as one of its other faces.
     Vst::IMidiMapping& MidiMapping() const { return mModel->MidiMapping(); }
     nks::INKS1Plugin& NKSPlugin() const { return mModel->NKSPlugin(); }
-    IParamManager* ParamManager() const { return &mModel->Face(); }
+    IParamManager* ParamManager() const { return &mModel->Face().HostParams(); }
 
 protected:
     explicit ParamsController(controllertest::ControllerHooks hooks)

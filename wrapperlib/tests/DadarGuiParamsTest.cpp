@@ -9,6 +9,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "VST3/ControllerHostParams.h"
 #include "Params/ParamValue.h"
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
@@ -179,7 +180,8 @@ TEST_F(DadarGuiParams, AValueForTheEngineIsNoHostEditAndNoModelChange)
 TEST_F(DadarGuiParams, GuiControllersDrawChangeSourcesAboveTheRoadsOwn)
 {
     // The road of a value gives the sources up to 12 roles (0 is host automation, 1 a silent set).
-    CallOnMessageThread([&] { EXPECT_GE(mController->Face().RegisterController(kInvalidParamId, nullptr), 13); });
+    CallOnMessageThread(
+        [&] { EXPECT_GE(mController->Face().HostParams().RegisterController(kInvalidParamId, nullptr), 13); });
 }
 
 TEST_F(DadarGuiParams, HostChangeReachesTheBindingOnTheMessageThread)

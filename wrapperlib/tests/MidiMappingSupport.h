@@ -94,7 +94,10 @@ public:
     ParameterDescriptors& GetProductParamDescriptors() const { return mModel.ProductParamDescriptors(); }
     OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
     OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
-    BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel.HostParamsHost().GetParamInterface(id); }
+    BaseParameter& GetParamInterface(std::uint32_t id) const
+    {
+        return mModel.Face().HostParams().LookupParamInterface(id);
+    }
     std::string GetParamName(std::int32_t paramId) const { return mModel.ParamName(paramId); }
     SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }

@@ -135,6 +135,9 @@ void OrvellaController::CreatePresetBrowserController(const std::string& databas
     presets->SetBrowserController(std::move(browser));
     Resources& resources = *Resources::GetInstance();
     const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
+    // Made by initialize on the host's thread: the browser's ticks (on the message thread) wait
+    // until the parameters and the hardware link they reach are built and handed over.
+    created.HoldTicks(Lifecycle().IsSettingUp());
     created.Initialize(true, !harness, false);
 }
 

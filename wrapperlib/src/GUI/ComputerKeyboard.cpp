@@ -1,6 +1,7 @@
 #include "GUI/ComputerKeyboard.h"
 
 #include "VST3/ControllerHostFacts.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/IControllerFace.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -62,7 +63,7 @@ bool BelongsToPopupMenu(const juce::Component* component)
 
 void SetNoteParameter(IControllerFace& controller, std::int32_t note, bool on, bool force)
 {
-    controller.SetNoteParameter(note, on, force);
+    controller.HostParams().SetNoteParameter(note, on, force);
 }
 
 void GlobalMouseHandler::globalFocusChanged(juce::Component* focusedComponent)

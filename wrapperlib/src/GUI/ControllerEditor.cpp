@@ -11,6 +11,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/EditorSizeSteps.h"
@@ -324,7 +325,7 @@ DadarBaseView* BaseController::createView()
             if (!sizeStored && builder != nullptr)
                 builder->Resolutions().FitResolutionToDisplay();
 
-            NotifyAllParamValues(0, kEditorRefreshMode, {});
+            mHostParams->NotifyAllParamValues(0, ControllerHostParams::kEditorRefreshMode, {});
 
             // The operations that waited for an editor, in order; one that fails stays
             // at the front with those behind it.
@@ -425,7 +426,7 @@ bool BaseController::LoadGUI(bool light)
         view->SetRoot(root);
         builder->SetBaseView(view);
         root->SetBaseView(view);
-        NotifyAllParamValues(0, kEditorRefreshMode, {});
+        mHostParams->NotifyAllParamValues(0, ControllerHostParams::kEditorRefreshMode, {});
         view->setBounds(0, 0, view->getWidth(), view->getHeight());
     }
     root->EmitGuiLoaded();
@@ -657,7 +658,7 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     ui::SmartComponent& view = *slotView;
     container->AdoptChild(std::move(slotView));
     PlaceInto(*container, view);
-    NotifyAllParamValues(slot, kEditorRefreshMode, {});
+    mHostParams->NotifyAllParamValues(slot, ControllerHostParams::kEditorRefreshMode, {});
     container->LayoutChildren();
     if (!light)
     {

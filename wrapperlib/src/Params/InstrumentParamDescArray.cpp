@@ -3,6 +3,7 @@
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamIds.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -139,5 +140,60 @@ InstrumentParamDescArray::Lookup InstrumentParamDescArray::GetMidiCCHelperParamI
     if (channel != kChannelLessChannel && channel >= 0 && static_cast<std::size_t>(channel) + 1 < entries.size())
         entry = static_cast<std::size_t>(channel) + 1;
     return {entries[entry].mVstIndex, entries[entry].mPresent};
+}
+
+namespace
+{
+/** The named parameter's flags, its float default written out; none when the name is unknown. */
+std::optional<std::uint64_t> NamedFlagsWithDefault(const ParameterDescriptor* descriptor, float* defaultValue)
+{
+    if (descriptor == nullptr)
+        return std::nullopt;
+    if (defaultValue != nullptr && descriptor->mDefaultValue.IsFloat())
+        *defaultValue = descriptor->mDefaultValue.GetFloat();
+    return descriptor->mFlags;
+}
+} // namespace
+
+const ParameterDescriptor* InstrumentParamDescArray::FindNamedDescriptor(std::string_view reference,
+                                                                         std::uint32_t instrument) const
+{
+    const auto [id, found] = GetParamIdFromString(instrument, reference);
+    if (!found)
+        return nullptr;
+    const ParameterDescriptors* set = FindDescriptorSet(instrument);
+    return set != nullptr ? &set->GetDescriptor(SlotFreeParamId(id)) : nullptr;
+}
+
+bool InstrumentParamDescArray::HasNamedParam(std::string_view reference, std::uint32_t instrument) const
+{
+    return FindNamedDescriptor(reference, instrument) != nullptr;
+}
+
+bool InstrumentParamDescArray::GetNamedParamFlag400(std::string_view reference, std::uint32_t instrument,
+                                                    float* defaultValue) const
+{
+    const auto flags = NamedFlagsWithDefault(FindNamedDescriptor(reference, instrument), defaultValue);
+    return flags && (*flags & 0x400) != 0;
+}
+
+bool InstrumentParamDescArray::GetNamedParamFlag1(std::string_view reference, std::uint32_t instrument,
+                                                  float* defaultValue) const
+{
+    const auto flags = NamedFlagsWithDefault(FindNamedDescriptor(reference, instrument), defaultValue);
+    return flags && (*flags & 0x1) != 0;
+}
+
+bool InstrumentParamDescArray::GetNamedParamFlag2(std::string_view reference, std::uint32_t instrument,
+                                                  float* defaultValue) const
+{
+    const auto flags = NamedFlagsWithDefault(FindNamedDescriptor(reference, instrument), defaultValue);
+    return flags && (*flags & 0x8000) == 0 && (*flags & 0x2) != 0;
+}
+
+bool InstrumentParamDescArray::GetNamedParamFlag100(std::string_view reference, std::uint32_t instrument) const
+{
+    const ParameterDescriptor* descriptor = FindNamedDescriptor(reference, instrument);
+    return descriptor != nullptr && (descriptor->mFlags & 0x100) != 0;
 }
 } // namespace Quilvane::WrapperLib

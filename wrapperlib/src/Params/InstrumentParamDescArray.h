@@ -59,6 +59,17 @@ public:
         controller. */
     Lookup GetMidiCCHelperParamId(std::uint32_t instrument, std::int32_t controllerNumber, std::int32_t channel) const;
 
+    /** By-name descriptor queries: the text is a name or a slot-prefixed reference
+        (GetParamIdFromString); an unknown name or instrument answers null or false. A
+        default is written only when the descriptor's default is a float. */
+    const ParameterDescriptor* FindNamedDescriptor(std::string_view reference, std::uint32_t instrument) const;
+    bool HasNamedParam(std::string_view reference, std::uint32_t instrument) const;
+    bool GetNamedParamFlag400(std::string_view reference, std::uint32_t instrument, float* defaultValue) const;
+    bool GetNamedParamFlag1(std::string_view reference, std::uint32_t instrument, float* defaultValue) const;
+    /** False when the parameter is saved on a user's macro change (flag 0x8000), else flag 0x2. */
+    bool GetNamedParamFlag2(std::string_view reference, std::uint32_t instrument, float* defaultValue) const;
+    bool GetNamedParamFlag100(std::string_view reference, std::uint32_t instrument) const;
+
 private:
     // A fixed table of pointers, so that a set created for one instrument while
     // other instances are processing never moves anything under a reader.

@@ -71,7 +71,7 @@ BaseController::BaseController()
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
           ControllerSlotEngines::Records{mPresetManager, mPlugInsManager, mProcessDataManager, mMessageListener,
-                                         mHostParams, mLifecycle->Facts(), mApplyingPresetData})),
+                                         mHostParams, mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, *this,
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
@@ -909,7 +909,7 @@ void BaseController::HandleRestoreMidiConfig()
     if (mLifecycle->Facts().mHostName != "Standalone Quilvane" &&
         mSlotEngines->GetReservedInternalParamId(kTableCMidiControllerName, 0, nameId))
     {
-        const ParamDataView data = GetParamData(nameId);
+        const ParamDataView data = mSlotEngines->GetParamData(nameId);
         std::string name;
         if (data.mIsData && data.mBytes != nullptr)
             name.assign(reinterpret_cast<const char*>(data.mBytes),
@@ -993,63 +993,6 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
         OnGUIParameterChanged(id, value.GetFloat(), changeSource);
     // What no rule consumed may colour the keys of an NKS keyboard.
     mKeyColours.Update(static_cast<std::int32_t>(id));
-}
-
-void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)
-{
-    // Only a registration the listener still holds is removed: the registry
-    // forgets its listeners when it is cleared (the controller's termination
-    // clears it before the editor's controls go), and tells them so.
-    if (listener != nullptr)
-        HostParams().RemoveRegistration(id, *listener);
-}
-
-std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record)
-{
-    const ParamValueHolder* holder = record.FindHolder(paramId);
-    if (holder != nullptr)
-    {
-        if (!holder->mValue.IsFloat())
-            return std::nullopt;
-        return holder->mValue.GetFloat();
-    }
-    if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlotCount))
-        return std::nullopt;
-    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, mSlotEngines->ContextForParamId(paramId));
-    if (parameter == nullptr || !parameter->GetValue().IsFloat())
-        return std::nullopt;
-    return parameter->GetValue().GetFloat();
-}
-
-bool BaseController::GetCurrentData(std::uint32_t paramId, std::uint32_t& size, const std::uint8_t*& bytes)
-{
-    if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlotCount))
-        return false;
-    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, mSlotEngines->ContextForParamId(paramId));
-    if (parameter == nullptr || !parameter->GetValue().IsData())
-        return false;
-    size = static_cast<std::uint32_t>(parameter->GetValue().GetSize());
-    bytes = parameter->GetValue().GetData();
-    return true;
-}
-
-bool BaseController::IsSlotEditorOpen(std::uint32_t slot)
-{
-    return slot < static_cast<std::uint32_t>(kSlotCount) && mSlotGuiVisible[slot].load();
-}
-
-std::int32_t BaseController::GetPresetLoadingParamId(std::uint32_t slot)
-{
-    std::uint32_t id = 0;
-    if (!mSlotEngines->GetInternalParamId(4, static_cast<std::int32_t>(slot), id))
-        return -1;
-    return static_cast<std::int32_t>(id);
-}
-
-const std::vector<std::uint32_t>* BaseController::GetParamsToSendOnSetUp(std::uint32_t slot)
-{
-    static const std::vector<std::uint32_t> none;
-    return slot > 2 ? nullptr : &none;
 }
 
 std::int32_t BaseController::GetSlotInstrumentId(std::uint32_t slot) const

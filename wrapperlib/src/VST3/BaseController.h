@@ -136,14 +136,6 @@ struct OwnerAliveToken;
 struct ParameterGroup;
 class VersionnedPresetConverter;
 
-/** A parameter's data as bytes: a float's own four bytes, or the data and its size. */
-struct ParamDataView
-{
-    const std::uint8_t* mBytes = nullptr;
-    std::uint32_t mSize = 0;
-    bool mIsData = false;
-};
-
 class IBaseController
 {
 public:
@@ -169,7 +161,6 @@ class BaseController : public BaseControllerInitFirst,
                        public IMappingParams,
                        public JuceQuilvaneLib::IMidiAssignmentManager,
                        public IParamListener,
-                       public IParametersModifier,
                        public IStandaloneHostRequests,
                        public JuceQuilvaneLib::IPresetManager::IListener,
                        public IPresetManagerHost,
@@ -281,16 +272,6 @@ public:
     void BeginEdit(std::int32_t source, std::int32_t id) override;
     /** Closes the gesture that BeginEdit opened. */
     void EndEdit(std::int32_t source, std::int32_t id) override;
-    /** The host parameter that stands for a parameter in edit gestures. */
-    std::int32_t ResolveHostEditParamId(std::uint32_t id);
-    /** Pushes a value straight to the engine of its slot (a float into its parameter queue, data
-        through the process-data manager's data road); false (logged) when processing is not set
-        up or the value is refused. */
-    bool SendParamToEngine(std::uint32_t id, const ParamValue& value) override;
-    /** Tells every listener of a slot's parameters their current values (internal parameters,
-        then the callback, then the host parameters); mode 4 is a restore's broadcast (source 4),
-        other modes travel as the change source. Slots 1 and 2 raise "PresetLoading" meanwhile. */
-    void NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
     /** NotifyAllParamValues for the parameters of `only` alone (the widgets of a page built
         after the editor opened hear what its opening told the others). */
     void NotifyParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback,
@@ -299,50 +280,16 @@ public:
     static constexpr std::int32_t kEditorRefreshMode = 2;
     /** Marks the slot's broadcast pending (slot 0: all three) and runs the pending broadcasts. */
     void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
-    /** The "SlotTransfer" rule of a linked part (1 or 2): toggles slot 0's parameter
-        "SlotTransfer<part>_<name>"; true, with its new value, when it exists. */
-    bool TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred);
-    /** Plays or releases a note of the on-screen keyboard ("KeyboardNote1" + note) as a
-        gesture of source 2; a release of a silent note sends nothing unless forced. */
-    void SetNoteParameter(std::int32_t note, bool on, bool force) override;
 
     // ---- Slot parameter services (ControllerSlotServices.cpp)
     /** The parameter of an id in its slot's context, or null for -1 and unknown ids (logged). */
     BaseParameter* FindParameter(std::uint32_t id) override;
-    /** Like FindParameter, but a missing parameter throws std::out_of_range
-        "ParamInterface <id> not found" after a check-failure log. */
-    BaseParameter& GetParamInterface(std::uint32_t id) override;
-    /** The float of a parameter in a context; none, silently, for a missing or data parameter. */
-    std::optional<float> FindParamFloat(std::uint32_t id, const SlotData& context);
-    /** A data parameter's bytes; `mIsData` false for floats, -1 and missing parameters. */
-    ParamDataView GetParamData(std::uint32_t id);
     /** The float value; -1 for -1 and missing parameters, 0 (logged) for data. */
     float GetParamFloat(std::uint32_t id) override;
-    /** As GetParamFloat; also writes the touched flag of an existing parameter. */
-    virtual float GetParamFloatAndTouched(std::uint32_t id, bool& touched);
-    void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) override;
-    /** An internal parameter's bytes (a float as its four bytes); size 0 and null when missing.
-        Answers the touched flag. */
-    virtual bool GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data, bool& touched);
-    /** Renames a parameter (empty: its descriptor's name); the host hears of new titles when
-        the controller is idle. */
-    virtual void SetParamName(std::uint32_t id, const std::string& name);
-    virtual void SetParamDefault(std::uint32_t id, float value);
-    /** Replaces the value mapping of a host parameter and of its descriptor. */
-    virtual void SetParamMapping(std::uint32_t id, const MappingTools::PotardMapping& mapping);
-    /** Replaces the units text of a parameter and of its descriptor. */
-    virtual void SetParamUnits(std::uint32_t id, const std::string& units);
     /** True while a slot, a preset or a state is loading. */
     bool IsLoading() const override;
     /** The preset manager's integer setting; 0 without a preset manager. */
     virtual std::int32_t GetPresetManagerSetting() const;
-    /** By-name descriptor queries: the text is a name or a slot-prefixed reference. */
-    virtual bool HasNamedParam(const std::string& reference, std::uint32_t instrumentId);
-    virtual bool GetNamedParamFlag400(const std::string& reference, std::uint32_t instrumentId, float* defaultValue);
-    virtual bool GetNamedParamFlag1(const std::string& reference, std::uint32_t instrumentId, float* defaultValue);
-    /** False when the parameter is saved on a user's macro change (flag 0x8000), else flag 0x2. */
-    virtual bool GetNamedParamFlag2(const std::string& reference, std::uint32_t instrumentId, float* defaultValue);
-    virtual bool GetNamedParamFlag100(const std::string& reference, std::uint32_t instrumentId);
     /** Logs a failed check and raises the logger's assertion for category "internal". */
     void CheckFailed(const std::string& expression, std::int32_t line, const std::string& file);
     /** True while the preset manager loads a preset. */
@@ -365,23 +312,6 @@ public:
     void AfterEngineSwap(std::int32_t /*slot*/) override {}
 
     // ---- Parameter interfaces and GUI registrations (ControllerSlotServices.cpp and ControllerHostParams.cpp)
-    /** Registers a GUI controller for a parameter (once per id) and draws a fresh change-source
-        number for it (also for id -1 or no controller, which register nothing). */
-    std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller) override;
-    /** Removes the registration; an unknown id is logged as a failed check. */
-    void UnregisterController(std::uint32_t id, GuiParamController* controller) override;
-    /** Moves a GUI controller's registration from one parameter to another (no new number). */
-    void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId) override;
-    /** As GetParamInterface. */
-    virtual BaseParameter& LookupParamInterface(std::uint32_t id);
-    /** The parameter of an id (throws like GetParamInterface) with the listener registered;
-        the flag tells whether the registration is new. */
-    virtual std::pair<BaseParameter*, bool> GetParamInterfaceFor(std::uint32_t id, IParamListener* listener);
-    /** Removes a listener's registration for an id when it has one; no check, no log. */
-    void UnregisterFromParam(std::uint32_t id, IParamListener* listener);
-    /** True when the id is one of slot 0's MIDI helper parameters (current or alternate ids by
-        the parameter-set selector). */
-    bool IsMidiHelperParam(std::uint32_t id) const;
 
     // ---- Parameter groups and units (ControllerSlotServices.cpp and ControllerHostParams.cpp)
     /** Channel c (0 to 15) of the MIDI input belongs to unit c + 1; nothing else has a unit. */
@@ -534,7 +464,6 @@ public:
 
     // ---- Listener and notification faces
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
-    void RemoveParamListener(std::uint32_t id, IParamListener* listener) override;
     void OnPresetManagerChanged() override {}
     void OnCurrentPresetChanged() override { mHardware->RefreshHardwareModifiedState(); }
     void OnPresetPartModified(const JuceQuilvaneLib::PresetDataId& /*id*/, std::int32_t /*slot*/,
@@ -564,12 +493,7 @@ public:
     Steinberg::Vst::EditorView* GetPlugView() const override { return mPlugView; }
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const override { return getComponentHandler(); }
 
-    // ---- IParametersModifier
-    std::optional<float> GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record) override;
-    bool GetCurrentData(std::uint32_t paramId, std::uint32_t& size, const std::uint8_t*& bytes) override;
-    bool IsSlotEditorOpen(std::uint32_t slot) override;
-    std::int32_t GetPresetLoadingParamId(std::uint32_t slot) override;
-    const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t slot) override;
+    // ---- Preset loads by name
     /** Loads a featured default preset by name; true when found. */
     virtual bool LoadDefaultPreset(const std::string& name);
 

@@ -134,7 +134,7 @@ bool BaseController::InitProcessing()
         limiter->SetInstrument(kProductIndex, 0);
 
     bool succeeded = true;
-    if (!mPlugInsManager->Init(this, mPerformanceManager.get()))
+    if (!mPlugInsManager->Init(mSlotEngines.get(), mPerformanceManager.get()))
     {
         CLog::LogParts("init", CLog::kError, "mPlugInsManager->Init(this) failed: ", "BaseController", ":", __LINE__,
                        " [ ", "virtual bool Quilvane::WrapperLib::BaseController::InitProcessing()", " ] ");

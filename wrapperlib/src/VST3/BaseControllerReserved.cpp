@@ -1,6 +1,7 @@
 // The controller's reserved ids by name (the tables are the slot engines').
 
 #include "VST3/BaseController.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
 
 #include <optional>

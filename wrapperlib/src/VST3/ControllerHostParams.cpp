@@ -7,9 +7,9 @@
 // widgets, actions and macros, each GUI controller drawing its own
 // change-source number. ControllerHostParams owns the host parameter
 // containers, the listener registry, the values other threads leave for the
-// message thread and the ids of the edit gestures; BaseController keeps its
-// faces and forwards here (ControllerSlotServices.cpp), and the broadcasts of a
-// slot's values.
+// message thread and the ids of the edit gestures; it broadcasts a slot's
+// values to their listeners and groups slot 0's host parameters. BaseController
+// keeps its faces and forwards here (ControllerSlotServices.cpp).
 
 #include "VST3/ControllerHostParams.h"
 
@@ -47,12 +47,15 @@
 #include "Preset/PresetManager.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -81,6 +84,8 @@ constexpr std::int32_t kSourceMacroDriven = 9;
 constexpr std::int32_t kSourceHostGesture = 10;
 /** The general parameter of the macro the panel edits ("Macro Edited"). */
 constexpr std::int32_t kGeneralMacroEdited = 14;
+/** The general parameter "PresetLoading" that frames a part's broadcast. */
+constexpr std::int32_t kGeneralPresetLoadingMark = 4;
 
 /** Sources that neither notify nor record (1, 4) or only notify (8). */
 bool IsQuietSource(std::int32_t source)
@@ -458,7 +463,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
             SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(0.0f));
         }
         for (std::int32_t note = 0; note < 128; ++note)
-            mFace.SetNoteParameter(note, false, false);
+            SetNoteParameter(note, false, false);
     }
 
     // Another macro chosen by the musician or the host: none of its rows is the assignment's
@@ -561,9 +566,9 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
             return true;
     }
     if (const std::optional<float> substitute = record.mEngineCache.FindSubstitute(id))
-        mFace.SendParamToEngine(id, ParamValue(*substitute));
+        SendParamToEngine(id, ParamValue(*substitute));
     else
-        mFace.SendParamToEngine(id, applied);
+        SendParamToEngine(id, applied);
     return true;
 }
 
@@ -577,7 +582,7 @@ void ControllerHostParams::SendToHost(std::uint32_t id, const ParameterDescripto
     {
         CLog::LogParts("parameters", CLog::kWarning, "dont performEdit ", id, " (", descriptor.mName,
                        ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
-        mFace.SendParamToEngine(id, applied);
+        SendParamToEngine(id, applied);
     }
     else if (!IsOwnMacroTarget(descriptor))
     {
@@ -951,12 +956,142 @@ void ControllerHostParams::ChangeRegisteredController(GuiParamController* contro
 
 BaseParameter& ControllerHostParams::LookupParamInterface(std::uint32_t id)
 {
-    return mHost.GetParamInterface(id);
+    if (BaseParameter* parameter = mHost.SlotEngines().FindParameter(id))
+        return *parameter;
+    CLog::LogParts("internal", CLog::kError, "paraminterface is null ", "\n", "[LOG] ## ", "inParamId", " = ", id, "\n",
+                   "[LOG] ## ", "InternalParamIds::IsInternalParam(inParamId)", " = ", IsInternalParamId(id) ? 1 : 0);
+    throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
 }
 
 void ControllerHostParams::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
 {
     if (listener != nullptr)
         RemoveRegistration(id, *listener);
+}
+
+void ControllerHostParams::RemoveParamListener(std::uint32_t id, IParamListener* listener)
+{
+    UnregisterFromParam(id, listener);
+}
+
+// ---------------------------------------------------------------------------
+// Broadcasts of a slot's values and the listeners' registrations
+
+void ControllerHostParams::NotifyAllParamValues(std::int32_t slot, std::int32_t mode,
+                                                const std::function<void()>& callback)
+{
+    NotifyParamValues(slot, mode, callback, nullptr);
+}
+
+void ControllerHostParams::NotifyParamValues(std::int32_t slot, std::int32_t mode,
+                                             const std::function<void()>& callback,
+                                             const std::unordered_set<std::uint32_t>* only)
+{
+    const auto asked = [only](const BaseParameter* parameter) {
+        return only == nullptr || only->count(parameter->GetId()) != 0;
+    };
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
+        return;
+    std::optional<std::uint32_t> presetLoading;
+    if (slot != 0 && !mHost.IsApplyingPresetData())
+        presetLoading = mHost.SlotEngines().GetGeneralParamId(kGeneralPresetLoadingMark, slot);
+    if (presetLoading)
+    {
+        CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 1");
+        SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
+    }
+    const SlotData context = mHost.SlotEngines().Context(slot);
+    const SlotRecord& record = *context.mSlot;
+    mHost.SlotEngines().ClearValuesBroadcastPending(slot);
+    const ParameterDescriptors* set = record.mInstrumentIndex != 0
+                                          ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+                                                static_cast<std::uint32_t>(record.mInstrumentIndex))
+                                          : nullptr;
+    // A parameter changed since load is one a stored or preset value touched.
+    const auto counted = [](const ParameterDescriptor& descriptor, BaseParameter* parameter) {
+        return parameter != nullptr && !descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) &&
+               (!descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad) || parameter->IsTouched());
+    };
+    if (set != nullptr)
+    {
+        const std::size_t count = std::min(set->mInternalParamDescriptors.size(), record.mInternalParameters.size());
+        for (std::size_t index = 0; index < count; ++index)
+        {
+            const ParameterDescriptor& descriptor = set->mInternalParamDescriptors[index];
+            BaseParameter* parameter = record.mInternalParameters[index].get();
+            if (!counted(descriptor, parameter) || !asked(parameter))
+                continue;
+            if (mode == 4)
+            {
+                const bool restoring = mLifecycle.IsInitialized() && mHost.IsApplyingPresetData() &&
+                                       descriptor.HasFlag(ParameterDescriptor::kSavedInState);
+                if (!descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) && !restoring)
+                    continue;
+            }
+            GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
+        }
+    }
+    if (callback)
+        callback();
+    if (set != nullptr)
+    {
+        for (std::size_t index = 0; index < set->mVstParamDescriptors.size(); ++index)
+        {
+            const ParameterDescriptor& descriptor = set->mVstParamDescriptors[index];
+            BaseParameter* parameter =
+                GetParameter(MakeVstParamId(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(index)));
+            if (parameter == nullptr || descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) || !asked(parameter))
+                continue;
+            const bool changedOnly = descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad);
+            if ((mode == 1 || mode == 4) && changedOnly && !parameter->IsTouched())
+                continue;
+            if (mode == 4 && !descriptor.HasFlag(ParameterDescriptor::kSavedInPreset))
+                continue;
+            GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
+        }
+    }
+    if (presetLoading && !mHost.IsApplyingPresetData())
+    {
+        SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(0.0f));
+        CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 0");
+    }
+}
+
+void ControllerHostParams::RequestParamBroadcast(std::int32_t slot, std::int32_t mode,
+                                                 const std::function<void()>& callback)
+{
+    for (std::int32_t s = 0; s < IControllerFace::kSlotCount; ++s)
+        if (slot == 0 || s == slot)
+            mHost.SlotEngines().MarkValuesBroadcastPending(s);
+    for (std::int32_t s = 0; s < IControllerFace::kSlotCount; ++s)
+        if (mHost.SlotEngines().ValuesBroadcastPending(s) &&
+            std::as_const(mHost.SlotEngines()).RecordInUse(s).mInstrumentIndex != 0)
+            NotifyAllParamValues(s, mode, callback);
+}
+
+std::pair<BaseParameter*, bool> ControllerHostParams::GetParamInterfaceFor(std::uint32_t id, IParamListener* listener)
+{
+    BaseParameter& parameter = LookupParamInterface(id);
+    const bool added = listener != nullptr && AddRegistration(id, *listener);
+    return {&parameter, added};
+}
+
+void ControllerHostParams::SetParamName(std::uint32_t id, const std::string& name)
+{
+    BaseParameter* parameter = mHost.SlotEngines().FindParameter(id);
+    if (parameter == nullptr || parameter->GetName() == name)
+        return;
+    std::string newName = name;
+    if (newName.empty())
+    {
+        const ParameterDescriptor& descriptor = mHost.SlotEngines().DescriptorOf(id);
+        newName = IsInternalParamId(id) || descriptor.mDisplayName.empty() ? descriptor.mName.str()
+                                                                           : descriptor.mDisplayName.str();
+    }
+    parameter->SetName(newName);
+    Vst::IComponentHandler* handler = mFace.GetComponentHandler();
+    if (handler != nullptr && !IsInternalParamId(id) && mLifecycle.IsInitialized() && !mHost.IsPresetLoading() &&
+        !mHost.IsApplyingPresetData())
+        handler->restartComponent(Vst::kParamTitlesChanged);
 }
 } // namespace Quilvane::WrapperLib

@@ -47,7 +47,7 @@ void BaseController::ResetMidiControllerParam()
 
 bool BaseController::GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size)
 {
-    const ParamDataView data = GetParamData(id);
+    const ParamDataView data = mSlotEngines->GetParamData(id);
     bytes = data.mBytes;
     size = data.mSize;
     return data.mIsData;

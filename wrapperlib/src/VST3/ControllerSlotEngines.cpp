@@ -19,6 +19,7 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostFacts.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/HostParameterContainer.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "VST3/IControllerFace.h"
@@ -899,4 +900,152 @@ bool ControllerSlotEngines::CompleteSlotSwaps()
     return pending;
 }
 
+// ---------------------------------------------------------------------------
+// The parameters of the slots
+
+namespace
+{
+/** The data view of a parameter's value: a float is seen as its own four bytes. */
+ParamDataView BytesViewOf(BaseParameter& parameter)
+{
+    const ParamValue& value = parameter.GetValue();
+    return {value.GetData(), static_cast<std::uint32_t>(value.GetSize()), value.IsData()};
+}
+} // namespace
+
+BaseParameter* ControllerSlotEngines::FindParameter(std::uint32_t id)
+{
+    if (id == kInvalidParamId || SlotOfParamId(id) >= static_cast<std::uint32_t>(kSlots))
+        return nullptr;
+    return WrapperLib::FindParamInterface(id, ContextForParamId(id));
+}
+
+std::optional<float> ControllerSlotEngines::FindParamFloat(std::uint32_t id, const SlotData& context) const
+{
+    if (id == kInvalidParamId || context.mSlot == nullptr)
+        return std::nullopt;
+    // A silent lookup: callers ask for ids that may not exist.
+    const std::uint32_t index = IndexOfParamId(id);
+    BaseParameter* parameter = nullptr;
+    if (IsInternalParamId(id))
+    {
+        if (index < context.mSlot->mInternalParameters.size())
+            parameter = context.mSlot->mInternalParameters[index].get();
+    }
+    else if (context.mSlotId != 0)
+    {
+        if (index < context.mSlot->mParameters.size())
+            parameter = context.mSlot->mParameters[index].get();
+    }
+    else if (context.mVstParameters != nullptr)
+        parameter = context.mVstParameters->getParameterByIndex(static_cast<std::int32_t>(id));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return std::nullopt;
+    return parameter->GetValue().GetFloat();
+}
+
+ParamDataView ControllerSlotEngines::GetParamData(std::uint32_t id)
+{
+    BaseParameter* parameter = FindParameter(id);
+    if (parameter == nullptr || !parameter->GetValue().IsData())
+        return {};
+    return BytesViewOf(*parameter);
+}
+
+float ControllerSlotEngines::GetParamFloatAndTouched(std::uint32_t id, bool& touched)
+{
+    BaseParameter* parameter = FindParameter(id);
+    if (parameter == nullptr)
+        return -1.0f;
+    touched = parameter->IsTouched();
+    return parameter->GetValue().GetFloat();
+}
+
+bool ControllerSlotEngines::GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data,
+                                                 bool& touched)
+{
+    size = 0;
+    data = nullptr;
+    touched = false;
+    BaseParameter* parameter = IsInternalParamId(id) ? FindParameter(id) : nullptr;
+    if (parameter == nullptr)
+        return false;
+    const ParamDataView view = BytesViewOf(*parameter);
+    size = view.mSize;
+    data = view.mBytes;
+    touched = parameter->IsTouched();
+    return touched;
+}
+
+void ControllerSlotEngines::SetParamDefault(std::uint32_t id, float value)
+{
+    if (BaseParameter* parameter = FindParameter(id))
+        parameter->SetDefault(value);
+}
+
+void ControllerSlotEngines::SetParamMapping(std::uint32_t id, const MappingTools::PotardMapping& mapping)
+{
+    if (auto* parameter = dynamic_cast<VstParam*>(FindParameter(id)))
+        parameter->SetMapping(mapping);
+    DescriptorOf(id).mMapping = mapping;
+}
+
+void ControllerSlotEngines::SetParamUnits(std::uint32_t id, const std::string& unitText)
+{
+    if (BaseParameter* parameter = FindParameter(id))
+        parameter->SetUnit(unitText);
+    DescriptorOf(id).mUnit = unitText;
+}
+
+// ---------------------------------------------------------------------------
+// What the processing side reads of the slots' parameters
+
+std::optional<float> ControllerSlotEngines::GetCurrentFloatValue(std::uint32_t paramId,
+                                                                 const SlotParameterRecord& record)
+{
+    const ParamValueHolder* holder = record.FindHolder(paramId);
+    if (holder != nullptr)
+    {
+        if (!holder->mValue.IsFloat())
+            return std::nullopt;
+        return holder->mValue.GetFloat();
+    }
+    if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlots))
+        return std::nullopt;
+    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, ContextForParamId(paramId));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return std::nullopt;
+    return parameter->GetValue().GetFloat();
+}
+
+bool ControllerSlotEngines::GetCurrentData(std::uint32_t paramId, std::uint32_t& size, const std::uint8_t*& bytes)
+{
+    if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlots))
+        return false;
+    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, ContextForParamId(paramId));
+    if (parameter == nullptr || !parameter->GetValue().IsData())
+        return false;
+    size = static_cast<std::uint32_t>(parameter->GetValue().GetSize());
+    bytes = parameter->GetValue().GetData();
+    return true;
+}
+
+bool ControllerSlotEngines::IsSlotEditorOpen(std::uint32_t slot)
+{
+    return slot < static_cast<std::uint32_t>(kSlots) && mRecords.mSlotGuiVisible[slot].load();
+}
+
+std::int32_t ControllerSlotEngines::GetPresetLoadingParamId(std::uint32_t slot)
+{
+    std::uint32_t id = 0;
+    if (!GetInternalParamId(4, static_cast<std::int32_t>(slot), id))
+        return -1;
+    return static_cast<std::int32_t>(id);
+}
+
+const std::vector<std::uint32_t>* ControllerSlotEngines::GetParamsToSendOnSetUp(std::uint32_t slot)
+{
+    static const std::vector<std::uint32_t> none;
+    return slot > 2 ? nullptr : &none;
+}
 } // namespace Quilvane::WrapperLib

@@ -15,6 +15,7 @@
 
 #include "Processing/EngineCacheSettings.h"
 #include "Preset/ISlotPreferenceValues.h"
+#include "Processing/IParametersModifier.h"
 #include "VST3/IReservedIds.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
@@ -72,7 +73,15 @@ protected:
     ~ISlotEngineHooks() = default;
 };
 
-class ControllerSlotEngines final : public IReservedIds, public ISlotPreferenceValues
+/** A parameter's data as bytes: a float's own four bytes, or the data and its size. */
+struct ParamDataView
+{
+    const std::uint8_t* mBytes = nullptr;
+    std::uint32_t mSize = 0;
+    bool mIsData = false;
+};
+
+class ControllerSlotEngines final : public IReservedIds, public ISlotPreferenceValues, public IParametersModifier
 {
 public:
     /** The controller's slots (IControllerFace::kSlotCount). */
@@ -90,6 +99,8 @@ public:
         const std::unique_ptr<ControllerHostParams>& mHostParams;
         const ControllerHostFacts& mHostFacts;
         const std::atomic<bool>& mApplyingPresetData;
+        /** Per slot: whether its editor is on screen. */
+        const std::array<std::atomic<bool>, kSlots>& mSlotGuiVisible;
     };
 
     ControllerSlotEngines(IControllerFace& face, ISlotEngineHooks& hooks, const Records& records);
@@ -118,6 +129,26 @@ public:
     /** The descriptor of an id in the instrument its slot holds (in the set in use); the
         default descriptor when there is none (logged when the slot is out of range). */
     ParameterDescriptor& DescriptorOf(std::uint32_t id);
+
+    // The parameters of the slots: look-ups, value reads and attribute changes
+    /** The parameter of an id in its slot's context, or null for -1 and unknown ids (logged). */
+    BaseParameter* FindParameter(std::uint32_t id);
+    /** The float of a parameter in a context; none, silently, for a missing or data parameter. */
+    std::optional<float> FindParamFloat(std::uint32_t id, const SlotData& context) const;
+    /** A data parameter's bytes; `mIsData` false for floats, -1 and missing parameters. */
+    ParamDataView GetParamData(std::uint32_t id);
+    /** The float value, with the touched flag of an existing parameter; -1 for -1 and missing
+        parameters, 0 (logged) for data. */
+    float GetParamFloatAndTouched(std::uint32_t id, bool& touched);
+    /** An internal parameter's bytes (a float as its four bytes); size 0 and null when missing.
+        Answers the touched flag. */
+    bool GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data, bool& touched);
+    void SetParamDefault(std::uint32_t id, float value);
+    /** Replaces the value mapping of a host parameter and of its descriptor. */
+    void SetParamMapping(std::uint32_t id, const MappingTools::PotardMapping& mapping);
+    /** Replaces the units text of a parameter and of its descriptor. */
+    void SetParamUnits(std::uint32_t id, const std::string& units);
+
     /** Clears the second flag of the look-up tables the contexts share (initialisation). */
     void ClearSharedLookupFlag() { mLookup.mFlags[1] = false; }
     /** Puts a slot's new editor builder in place and hands back the one it replaces (let go
@@ -215,6 +246,14 @@ public:
         the processing's set-up hands it to the plug-ins manager. */
     const std::optional<EngineCacheSettings>& GetEngineCacheSettings() const { return mEngineCacheSettings; }
     void SetEngineCacheSettings(std::optional<EngineCacheSettings> settings) { mEngineCacheSettings = settings; }
+    // What the processing side reads of the slots' parameters (its plug-ins manager holds
+    // this face): the current values of a record's holders, else of the parameters; the
+    // editor flags and the loading flag's id.
+    std::optional<float> GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record) override;
+    bool GetCurrentData(std::uint32_t paramId, std::uint32_t& size, const std::uint8_t*& bytes) override;
+    bool IsSlotEditorOpen(std::uint32_t slot) override;
+    std::int32_t GetPresetLoadingParamId(std::uint32_t slot) override;
+    const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t slot) override;
 
     // Slot start-up
     PolyLimiter* GetPolyLimiter(std::int32_t slot);

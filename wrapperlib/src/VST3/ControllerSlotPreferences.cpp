@@ -6,6 +6,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/Accessibility.h"
 
@@ -87,7 +88,7 @@ void ControllerSlotPreferences::ApplySlotPreferences(const SlotData& context)
         const ParameterDescriptor& descriptor = descriptorOf(id);
         if (slot == 0 && !alternate && !mParts.mLifecycle.IsInitialized() && descriptor.IsTransmitted() &&
             descriptor.mEngineParamId != kInvalidParamId)
-            mParts.mFace.SendParamToEngine(id, value);
+            mParts.mFace.HostParams().SendParamToEngine(id, value);
     };
     // The editor's size counts among the sizes the file names (a file written before it
     // named them: among the three sizes of then).

@@ -848,7 +848,8 @@ void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32
         const std::uint32_t id = ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot));
         std::uint32_t size = 0;
         const std::uint8_t* data = nullptr;
-        mHost.GetInternalParamDataNoFlag(id, size, data);
+        bool touched = false;
+        mWith.mSlotEngines.GetInternalParamData(id, size, data, touched);
         if (buffers == nullptr || streamId < 0 || static_cast<std::size_t>(streamId) >= buffers->size())
             continue;
         const SampleFifo* buffer = (*buffers)[static_cast<std::size_t>(streamId)].mRing.get();

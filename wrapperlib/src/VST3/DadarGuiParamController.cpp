@@ -21,9 +21,9 @@ namespace Quilvane::WrapperLib
 int DadarGuiParamController::sControllerChangesDelivering = 0;
 
 DadarGuiParamController::DadarGuiParamController(IControllerFace& controller, std::uint32_t paramId)
-    : GuiParamController(&controller, paramId, -1), mController(controller)
+    : GuiParamController(&controller.HostParams(), paramId, -1), mController(controller)
 {
-    mOwnChangeSource = mController.RegisterController(paramId, this);
+    mOwnChangeSource = mController.HostParams().RegisterController(paramId, this);
 }
 
 DadarGuiParamController::~DadarGuiParamController()
@@ -181,7 +181,7 @@ void DadarGuiParamController::SendToEngine(float value)
 {
     if (std::isnan(value))
         return;
-    mController.SendParamToEngine(mParamId, ParamValue(value));
+    mController.HostParams().SendParamToEngine(mParamId, ParamValue(value));
 }
 
 void DadarGuiParamController::EndEdit()
@@ -247,7 +247,7 @@ void DadarGuiParamController::Rebind(std::uint32_t paramId)
 {
     if (paramId == mParamId)
         return;
-    mController.ChangeRegisteredController(this, mParamId, paramId);
+    mController.HostParams().ChangeRegisteredController(this, mParamId, paramId);
     mParamId = paramId;
 }
 

@@ -7,6 +7,7 @@
 #include "Params/ParamIds.h"
 #include "Preset/PresetManager.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/DadarGuiParamController.h"
 #include "Macros/MacroContentPanel.h"
@@ -110,7 +111,8 @@ void DadarUIBuilder::EndLatePage()
         return;
     const std::unique_ptr<std::unordered_set<std::uint32_t>> params = std::move(mLatePageParams);
     if (auto* controller = dynamic_cast<BaseController*>(mController); controller != nullptr && params != nullptr)
-        controller->NotifyParamValues(GetSlot(), BaseController::kEditorRefreshMode, {}, params.get());
+        controller->HostParams().NotifyParamValues(GetSlot(), ControllerHostParams::kEditorRefreshMode, {},
+                                                   params.get());
 }
 
 void DadarUIBuilder::RebindParameterController(ui::IParameterController& controller, unsigned paramId, int /*flags*/,

@@ -40,7 +40,7 @@ class ReservedParamInterfaces;
 class SamplesManager;
 class UndoSystem;
 
-class IControllerFace : public IParamManager
+class IControllerFace
 {
 public:
     /** The slots the controller holds: the product's own (0) and two parts. */
@@ -66,19 +66,13 @@ public:
     virtual float GetParamFloat(std::uint32_t id) = 0;
     /** Sets a parameter's value as a change of that kind (source); true when set or posted. */
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
-    /** Pushes a value straight to the engine of its slot; false when refused. */
-    virtual bool SendParamToEngine(std::uint32_t id, const ParamValue& value) = 0;
     /** Opens and closes an edit gesture of a change source on a parameter. */
     virtual void BeginEdit(std::int32_t source, std::int32_t id) = 0;
     virtual void EndEdit(std::int32_t source, std::int32_t id) = 0;
-    /** A GUI handle of a parameter hears its changes; registering draws its change source. */
-    virtual std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller) = 0;
-    virtual void UnregisterController(std::uint32_t id, GuiParamController* controller) = 0;
-    virtual void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
-                                            std::uint32_t newId) = 0;
     /** True while a preset or state is being applied. */
     virtual bool IsLoading() const = 0;
-    /** The host parameters and the changes the host makes to them. */
+    /** The host parameters and the changes the host makes to them; the straight road of a value
+        to its engine, the GUI controllers' registrations and the on-screen keyboard's notes. */
     virtual ControllerHostParams& HostParams() = 0;
     /** The ids of the slots' reserved parameters, by table and kind. */
     virtual const IReservedIds& ReservedIds() const = 0;
@@ -86,8 +80,6 @@ public:
     virtual ReservedParamInterfaces& ReservedParams() = 0;
     /** The undo history of the edits; null before initialisation. */
     virtual UndoSystem* GetUndoSystem() = 0;
-    /** Plays or releases a note of the on-screen keyboard. */
-    virtual void SetNoteParameter(std::int32_t note, bool on, bool force) = 0;
 
     // ---- MIDI learn and the macro mappings
     virtual bool IsMidiLearnOn() const = 0;

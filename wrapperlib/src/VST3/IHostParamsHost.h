@@ -41,8 +41,6 @@ public:
     virtual bool IsApplyingPresetData() const = 0;
     /** The undo history and its switch: the changes the host parameters apply are offered to it. */
     virtual ControllerStateStore& StateStore() = 0;
-    /** The parameter of an id; a missing one throws std::out_of_range after a logged check. */
-    virtual BaseParameter& GetParamInterface(std::uint32_t id) = 0;
 
 protected:
     ~IHostParamsHost() = default;

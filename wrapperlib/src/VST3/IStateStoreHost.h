@@ -20,8 +20,6 @@ class IStateStoreHost
 public:
     /** A change through the controller's edit path (its listeners, the engine, the host). */
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
-    /** An internal parameter's data as it stands, without marking it read. */
-    virtual void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) = 0;
     /** Queues a message for the controller's message thread. */
     virtual void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue) = 0;
     virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() const = 0;

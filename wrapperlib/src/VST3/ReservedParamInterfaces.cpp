@@ -28,7 +28,7 @@ std::string ReservedKindName(const ReservedKind* kinds, std::size_t count, std::
 void ForgetRegistration(IParamInterfaceSource& source, std::uint32_t id, IParamListener* listener)
 {
     if (listener != nullptr && listener->mRegistrations.count(id) != 0)
-        source.RemoveParamListener(id, listener);
+        source.HostParams().RemoveParamListener(id, listener);
 }
 } // namespace
 

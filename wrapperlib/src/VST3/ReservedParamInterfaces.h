@@ -22,9 +22,8 @@ public:
     /** The parameter of an id in its slot's context, `listener` (if any) registered on it;
         throws std::out_of_range when there is none. */
     virtual BaseParameter* GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener) = 0;
-    /** Drops a registration the listener holds on `id`. */
-    virtual void RemoveParamListener(std::uint32_t id, IParamListener* listener) = 0;
-    /** The host parameters, through which the controller's own values are set. */
+    /** The host parameters, through which the controller's own values are set and the
+        listeners' registrations dropped. */
     virtual ControllerHostParams& HostParams() = 0;
 
 protected:

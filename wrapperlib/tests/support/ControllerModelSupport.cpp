@@ -2,7 +2,9 @@
 #include "../ControllerTestSupport.h"
 
 #include "Midi/OutputMidiManager.h"
+#include "Params/InstrumentParamDescArray.h"
 #include "NKS/NKSMetadata.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerStateStore.h"
@@ -238,7 +240,7 @@ Quilvane::WrapperLib::DadarViewComp* ModelController::RootView() const
 
 void ModelController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode) const
 {
-    mController->NotifyAllParamValues(slot, mode, {});
+    mController->HostParams().NotifyAllParamValues(slot, mode, {});
 }
 
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::CreateUIBuilder()
@@ -362,7 +364,8 @@ Quilvane::WrapperLib::SlotData ModelController::RecordContext(std::int32_t slot,
 
 void ModelController::InternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const
 {
-    mController->GetInternalParamDataNoFlag(id, size, data);
+    bool touched = false;
+    mController->SlotEngines().GetInternalParamData(id, size, data, touched);
 }
 
 float ModelController::MinSampleRate() const
@@ -540,68 +543,71 @@ nks::INKS1Plugin& ModelController::NKSPlugin() const
 
 float ModelController::ParamFloatAndTouched(std::uint32_t id, bool& touched) const
 {
-    return mController->GetParamFloatAndTouched(id, touched);
+    return mController->SlotEngines().GetParamFloatAndTouched(id, touched);
 }
 
 bool ModelController::InternalParamDataAndTouched(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data,
                                                   bool& touched) const
 {
-    return mController->GetInternalParamData(id, size, data, touched);
+    return mController->SlotEngines().GetInternalParamData(id, size, data, touched);
 }
 
 std::optional<float> ModelController::FindParamFloat(std::uint32_t id,
                                                      const Quilvane::WrapperLib::SlotData& context) const
 {
-    return mController->FindParamFloat(id, context);
+    return mController->SlotEngines().FindParamFloat(id, context);
 }
 
 void ModelController::SetParamName(std::uint32_t id, const std::string& name) const
 {
-    mController->SetParamName(id, name);
+    mController->HostParams().SetParamName(id, name);
 }
 
 void ModelController::SetParamUnits(std::uint32_t id, const std::string& units) const
 {
-    mController->SetParamUnits(id, units);
+    mController->SlotEngines().SetParamUnits(id, units);
 }
 
 void ModelController::SetParamDefault(std::uint32_t id, float value) const
 {
-    mController->SetParamDefault(id, value);
+    mController->SlotEngines().SetParamDefault(id, value);
 }
 
 bool ModelController::HasNamedParam(const std::string& reference, std::uint32_t instrumentId) const
 {
-    return mController->HasNamedParam(reference, instrumentId);
+    return Quilvane::WrapperLib::InstrumentParamDescArray::GetInstance()->HasNamedParam(reference, instrumentId);
 }
 
 bool ModelController::NamedParamFlag1(const std::string& reference, std::uint32_t instrumentId,
                                       float* defaultValue) const
 {
-    return mController->GetNamedParamFlag1(reference, instrumentId, defaultValue);
+    return Quilvane::WrapperLib::InstrumentParamDescArray::GetInstance()->GetNamedParamFlag1(reference, instrumentId,
+                                                                                             defaultValue);
 }
 
 bool ModelController::NamedParamFlag2(const std::string& reference, std::uint32_t instrumentId,
                                       float* defaultValue) const
 {
-    return mController->GetNamedParamFlag2(reference, instrumentId, defaultValue);
+    return Quilvane::WrapperLib::InstrumentParamDescArray::GetInstance()->GetNamedParamFlag2(reference, instrumentId,
+                                                                                             defaultValue);
 }
 
 bool ModelController::NamedParamFlag100(const std::string& reference, std::uint32_t instrumentId) const
 {
-    return mController->GetNamedParamFlag100(reference, instrumentId);
+    return Quilvane::WrapperLib::InstrumentParamDescArray::GetInstance()->GetNamedParamFlag100(reference, instrumentId);
 }
 
 bool ModelController::NamedParamFlag400(const std::string& reference, std::uint32_t instrumentId,
                                         float* defaultValue) const
 {
-    return mController->GetNamedParamFlag400(reference, instrumentId, defaultValue);
+    return Quilvane::WrapperLib::InstrumentParamDescArray::GetInstance()->GetNamedParamFlag400(reference, instrumentId,
+                                                                                               defaultValue);
 }
 
 std::pair<Quilvane::WrapperLib::BaseParameter*, bool>
 ModelController::ParamInterfaceFor(std::uint32_t id, Quilvane::WrapperLib::IParamListener* listener) const
 {
-    return mController->GetParamInterfaceFor(id, listener);
+    return mController->HostParams().GetParamInterfaceFor(id, listener);
 }
 
 std::vector<Quilvane::WrapperLib::ParameterGroup> ModelController::ParameterGroups() const
@@ -630,13 +636,13 @@ bool ModelController::UpdateMpeState(std::uint32_t id) const
 void ModelController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode,
                                            const std::function<void()>& callback) const
 {
-    mController->NotifyAllParamValues(slot, mode, callback);
+    mController->HostParams().NotifyAllParamValues(slot, mode, callback);
 }
 
 void ModelController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode,
                                             const std::function<void()>& callback) const
 {
-    mController->RequestParamBroadcast(slot, mode, callback);
+    mController->HostParams().RequestParamBroadcast(slot, mode, callback);
 }
 
 ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
@@ -711,7 +717,7 @@ float ModelController::MaxSampleRate() const
 
 ParamBytes ModelController::ParamData(std::uint32_t id) const
 {
-    const Quilvane::WrapperLib::ParamDataView view = mController->GetParamData(id);
+    const Quilvane::WrapperLib::ParamDataView view = mController->SlotEngines().GetParamData(id);
     return ParamBytes{view.mBytes, view.mSize, view.mIsData};
 }
 
