@@ -23,7 +23,7 @@ RemoteController::Parts ConsolePartsOf(BaseController& controller)
             &controller.SlotEngines(),
             &controller.GetEngineCacheSettings(),
             controller.GetCommonNoteParamBase(),
-            [owner] { return owner->GetRootView(); }};
+            [owner] { return owner->Editor().GetRootView(); }};
 }
 
 void BaseController::RemoteConsoleDeleter::operator()(RemoteController* console) const

@@ -76,6 +76,8 @@ BaseController::BaseController()
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
       mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
+      mEditor(std::make_unique<ControllerEditor>(ControllerEditor::Parts{
+          *this, *this, *this, *this, *mSlotEngines, *mLifecycle, *mPerformanceManager, mKeyColours})),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(
@@ -145,7 +147,7 @@ BaseController::~BaseController()
     // The GUI built for the editor goes first: before the parameters its widgets follow,
     // and before the stream buffers its readers read. Then processing (its threads and
     // the processors), then what listens to parameters, then the parameters themselves.
-    CloseEditor();
+    mEditor->CloseEditor();
     ReleaseProcessing();
     mSlotActions.clear();
     mLifecycle->ReleaseContentLoader();
@@ -1080,7 +1082,7 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
         }
     // The editor's size, anti-aliasing and frame-rate parameters reach the GUI.
     if (value.IsFloat())
-        OnGUIParameterChanged(id, value.GetFloat(), changeSource);
+        mEditor->OnGUIParameterChanged(id, value.GetFloat(), changeSource);
     // What no rule consumed may colour the keys of an NKS keyboard.
     mKeyColours.Update(static_cast<std::int32_t>(id));
 }
@@ -1125,7 +1127,7 @@ bool BaseController::GetCurrentData(std::uint32_t paramId, std::uint32_t& size, 
 
 bool BaseController::IsSlotEditorOpen(std::uint32_t slot)
 {
-    return slot < static_cast<std::uint32_t>(kSlotCount) && mSlotGuiVisible[slot].load();
+    return slot < static_cast<std::uint32_t>(kSlotCount) && mEditor->IsSlotGUIVisible(static_cast<std::int32_t>(slot));
 }
 
 std::int32_t BaseController::GetPresetLoadingParamId(std::uint32_t slot)

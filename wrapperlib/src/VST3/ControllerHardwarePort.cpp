@@ -107,7 +107,7 @@ void BaseController::TryOpenMidiPort(const std::string& name)
     if (mSlotEngines->Slots()[0].mInstrumentUI != nullptr)
         ShowPortNotice(name);
     else
-        AddEditorOperation([name](BaseController& controller) { controller.ShowPortNotice(name); });
+        mEditor->AddEditorOperation([this, name] { ShowPortNotice(name); });
 }
 
 void BaseController::ShowPortNotice(const std::string& name)

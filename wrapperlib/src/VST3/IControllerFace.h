@@ -7,8 +7,10 @@
 #include "Params/IParamManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -44,6 +46,8 @@ public:
     static constexpr std::int32_t kSlotCount = 3;
     /** The product's catalog index: its instrument in slot 0. */
     static constexpr std::int32_t kProductIndex = 101;
+    /** The broadcast mode that refreshes the editor's widgets. */
+    static constexpr std::int32_t kEditorRefreshMode = 2;
 
     /** Table C kinds the controller reads. */
     enum TableCKind : std::int32_t
@@ -65,6 +69,11 @@ public:
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
     /** Pushes a value straight to the engine of its slot; false when refused. */
     virtual bool SendParamToEngine(std::uint32_t id, const ParamValue& value) = 0;
+    /** Tells the listeners of a slot's parameters in `only` their current values in a mode
+        (the widgets of a page built after the editor opened hear what its opening told the
+        others). */
+    virtual void NotifyParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback,
+                                   const std::unordered_set<std::uint32_t>* only) = 0;
     /** Opens and closes an edit gesture of a change source on a parameter. */
     virtual void BeginEdit(std::int32_t source, std::int32_t id) = 0;
     virtual void EndEdit(std::int32_t source, std::int32_t id) = 0;

@@ -22,6 +22,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
 class ContentLoader;
+class ControllerEditor;
 class ControllerStateStore;
 class OutputMidiManager;
 struct SlotData;
@@ -83,7 +84,8 @@ public:
     virtual void CloseRemoteConsole() = 0;
     virtual void ReleaseProcessing() = 0;
     virtual void ReleaseHardwareManagers() = 0;
-    virtual void CloseEditor() = 0;
+    /** The editor, closed at terminate. */
+    virtual ControllerEditor& Editor() = 0;
 
 protected:
     ~ILifecycleHost() = default;
