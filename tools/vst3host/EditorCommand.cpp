@@ -691,9 +691,10 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             SaveStateToFile (*host.instance, options.stateOut, true);
         gestures.Print ();
         gestures.PrintCounts ();
-        // A thread the editor started may take a while to end on a loaded machine: the counts are read
+        // A thread the editor started may take a while to end on a loaded machine: the threads are read
         // until they are back to those before the first opening (a second at most), else as they settled.
-        PrintThreads ("closed", CountsOnceBackTo (beforeOpening));
+        // (The line tells of threads alone: a descriptor still open after the closing does not hold it up.)
+        PrintThreads ("closed", ThreadsOnceBackTo (beforeOpening));
         PrintLeakCheck ("closed");
         PrintParameters (*host.instance);
         HangGuard::Step ("unloading the plug-in");

@@ -93,16 +93,30 @@ ProcessCounts SettledCounts ()
     return last;
 }
 
-ProcessCounts CountsOnceBackTo (const ProcessCounts& expected)
+namespace {
+
+ProcessCounts CountsOnceBack (const ProcessCounts& expected, bool descriptorsToo)
 {
     for (int i = 0; i < 1000; ++i)
     {
         const ProcessCounts now = Counts ();
-        if (now.threads == expected.threads && now.fds == expected.fds)
+        if (now.threads == expected.threads && (!descriptorsToo || now.fds == expected.fds))
             return now;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return SettledCounts ();
+}
+
+} // namespace
+
+ProcessCounts CountsOnceBackTo (const ProcessCounts& expected)
+{
+    return CountsOnceBack (expected, true);
+}
+
+ProcessCounts ThreadsOnceBackTo (const ProcessCounts& expected)
+{
+    return CountsOnceBack (expected, false);
 }
 
 long ResidentKiB ()

@@ -35,6 +35,11 @@ ProcessCounts SettledCounts ();
 // counts (SettledCounts), which then show what was left over.
 ProcessCounts CountsOnceBackTo (const ProcessCounts& expected);
 
+// The same, waiting for `expected`'s threads alone: for a reading that tells
+// of the threads only (after an editor's closing a descriptor stays open, and
+// waiting for the descriptors too lasted the whole second every time).
+ProcessCounts ThreadsOnceBackTo (const ProcessCounts& expected);
+
 // The process's resident memory now (VmRSS), in KiB; 0 when unknown.
 long ResidentKiB ();
 

@@ -23,6 +23,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/HardwareControllerLink.h"
 #include "VST3/IEditorViewHost.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ public:
     {
         return mModel.SetStateFromPresetData(data, restoreModified);
     }
-    void RebuildHardwareScreens() const { mModel.ViewHost().RebuildHardwareScreens(); }
+    void RebuildHardwareScreens() const { mModel.ViewHost().Hardware().RebuildHardwareScreens(); }
 
     LoopbackPortFactory* mLoopback = nullptr;
 

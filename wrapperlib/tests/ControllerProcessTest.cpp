@@ -1101,7 +1101,10 @@ namespace
 class NamedController : public BaseController
 {
 public:
-    std::string GetCurrentMidiControllerName() const override { return mName; }
+    NamedController()
+    {
+        Hardware().SetControllerNameSource([this] { return mName; });
+    }
     std::string mName;
 };
 
@@ -1211,7 +1214,7 @@ TEST_F(ControllerProcess, HardwareValuesAreShapedIntoStepsAndToggles)
     };
     for (const Step& step :
          {Step{0.3f, 0}, Step{0.4f, 1}, Step{0.2f, -1}, Step{1.0f, 1}, Step{1.0f, 1}, Step{0.0f, -1}, Step{0.0f, -1}})
-        EXPECT_EQ(controller->DecodeRelativeEncoder(knob, step.mIn), step.mOut) << step.mIn;
+        EXPECT_EQ(controller->Hardware().DecodeRelativeEncoder(knob, step.mIn), step.mOut) << step.mIn;
 
     // Changes from this (non-message) thread are posted: each is awaited.
     const auto set = [&](float v) {
@@ -1223,41 +1226,41 @@ TEST_F(ControllerProcess, HardwareValuesAreShapedIntoStepsAndToggles)
     // Relative encoders: the centre is no move; a tick writes the centre back.
     controller->mName = "Other Encoder Box";
     set(0.9f);
-    EXPECT_EQ(controller->DecodeRelativeEncoder(id, 64.0f / 127.0f), 0);
+    EXPECT_EQ(controller->Hardware().DecodeRelativeEncoder(id, 64.0f / 127.0f), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FLOAT_EQ(value(), 0.9f);
-    EXPECT_EQ(controller->DecodeRelativeEncoder(id, 66.0f / 127.0f), 1);
+    EXPECT_EQ(controller->Hardware().DecodeRelativeEncoder(id, 66.0f / 127.0f), 1);
     EXPECT_TRUE(near(0.503937f)) << value();
-    EXPECT_EQ(controller->DecodeRelativeEncoder(id, 60.0f / 127.0f), -1);
+    EXPECT_EQ(controller->Hardware().DecodeRelativeEncoder(id, 60.0f / 127.0f), -1);
     // Five ticks make a step on the "Pocora mkII"; a turn back starts over.
     controller->mName = "Pocora mkII";
     std::vector<std::int32_t> steps;
     for (int tick = 0; tick < 5; ++tick)
-        steps.push_back(controller->DecodeRelativeEncoder(id, 66.0f / 127.0f));
+        steps.push_back(controller->Hardware().DecodeRelativeEncoder(id, 66.0f / 127.0f));
     EXPECT_EQ(steps, (std::vector<std::int32_t>{0, 0, 0, 0, 1}));
-    EXPECT_EQ(controller->ShapeEncoderSteps(3), 0);
-    EXPECT_EQ(controller->ShapeEncoderSteps(-3), 0);
+    EXPECT_EQ(controller->Hardware().ShapeEncoderSteps(3), 0);
+    EXPECT_EQ(controller->Hardware().ShapeEncoderSteps(-3), 0);
     for (int tick = 0; tick < 3; ++tick)
-        EXPECT_EQ(controller->ShapeEncoderSteps(-1), 0);
-    EXPECT_EQ(controller->ShapeEncoderSteps(-1), -1);
+        EXPECT_EQ(controller->Hardware().ShapeEncoderSteps(-1), 0);
+    EXPECT_EQ(controller->Hardware().ShapeEncoderSteps(-1), -1);
 
     // Relative steps move by at least 1/127 and stop at the ends.
     set(0.5f);
-    controller->ApplyRelativeSteps(id, {1, 0.0f});
+    controller->Hardware().ApplyRelativeSteps(id, {1, 0.0f});
     EXPECT_TRUE(near(0.5f + 1.0f / 127.0f)) << value();
     set(0.995f);
-    controller->ApplyRelativeSteps(id, {2, 0.5f});
+    controller->Hardware().ApplyRelativeSteps(id, {2, 0.5f});
     EXPECT_TRUE(near(1.0f)) << value();
-    controller->ApplyRelativeSteps(0xFFFFFFFFu, {2, 0.5f});
+    controller->Hardware().ApplyRelativeSteps(0xFFFFFFFFu, {2, 0.5f});
 
     // "Velkira" in Bitwig Studio flips a stored state; elsewhere values pass.
     controller->mName = "Velkira";
     std::vector<float> toggles;
     for (int press = 0; press < 3; ++press)
-        toggles.push_back(controller->ApplyMomentaryToggle(0x7100, 0.7f));
+        toggles.push_back(controller->Hardware().ApplyMomentaryToggle(0x7100, 0.7f));
     EXPECT_EQ(toggles, (std::vector<float>{1.0f, 0.0f, 1.0f}));
     controller->mName = "Other Encoder Box";
-    EXPECT_FLOAT_EQ(controller->ApplyMomentaryToggle(0x7100, 0.7f), 0.7f);
+    EXPECT_FLOAT_EQ(controller->Hardware().ApplyMomentaryToggle(0x7100, 0.7f), 0.7f);
     EXPECT_EQ(controller->terminate(), kResultOk);
 }
 

@@ -3,6 +3,7 @@
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/DadarViewComp.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/HardwareControllerLink.h"
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -488,7 +489,7 @@ int DadarBaseView::ReloadGUI()
     if (DadarViewComp* dadarRoot = GetDadarRoot())
         dadarRoot->EmitSetAudioSettingsEnabled(mAudioSettingsEnabled ? 1 : 0);
     // The hardware controller's screens are read again from their description too.
-    mHost->RebuildHardwareScreens();
+    mHost->Hardware().RebuildHardwareScreens();
     return built ? 1 : 0;
 }
 

@@ -84,7 +84,11 @@ BaseController::BaseController()
           *this, ControllerStateStore::Collaborators{mPresetManager, mProcessDataManager, mPlugInsManager,
                                                      mOutputHWManager, mMessageListener, *mSlotEngines,
                                                      mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
-      mAlive(std::make_shared<AliveToken>())
+      mAlive(std::make_shared<AliveToken>()),
+      mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
+          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), mLifecycle->Facts(), mStandaloneHost,
+          mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
+          [this](std::function<void()> call) { mEditor->AddEditorOperation(std::move(call)); }}))
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try
@@ -117,6 +121,7 @@ BaseController::BaseController()
         {
             std::lock_guard<std::mutex> lock(mAlive->mMutex);
             mAlive->mController = nullptr;
+            mHardware->Retire();
         }
         FirstCtorLastDtor::OnDestruct("Last Destructor BaseController");
         throw;
@@ -137,6 +142,7 @@ BaseController::~BaseController()
         std::lock_guard<std::mutex> lock(mAlive->mMutex);
         mAlive->mController = nullptr;
     }
+    mHardware->Retire();
     // No queued message or timer may reach a controller being destroyed.
     BaseControllerMessageListener::DestroyOnMessageThread(mMessageListener);
     // A controller initialised twice without terminate has two entries; none may outlive it.
@@ -702,7 +708,7 @@ void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFac
     services.controllerChanged = [this](const std::string& name) {
         try
         {
-            SetSelectedMidiController(name);
+            mHardware->SetSelectedMidiController(name);
         }
         catch (const std::exception& error)
         {
@@ -729,8 +735,8 @@ void BaseController::CreateOutputHWManager()
     if (mOutputHWManager != nullptr)
         mStateStore->RemoveUndoListener(&mOutputHWManager->Lights());
     OutputHWManager::Services services;
-    services.writeDisplay = [this](const std::string& payload) { return SetHardwareDisplayText(payload); };
-    services.currentControllerName = [this] { return GetCurrentMidiControllerName(); };
+    services.writeDisplay = [this](const std::string& payload) { return mHardware->SetHardwareDisplayText(payload); };
+    services.currentControllerName = [this] { return mHardware->GetCurrentMidiControllerName(); };
     services.describeParameter = [this](std::uint32_t id, float value) {
         DisplayedParameter facts;
         const ParameterDescriptor& descriptor = mSlotEngines->DescriptorOf(id);
@@ -789,15 +795,19 @@ void BaseController::CreateOutputHWManager()
     // The browse encoder that no screen takes browses and loads presets; the part pages step a
     // part's octave, its MIDI channel and the edited key-range bound.
     const auto browser = [this](const char* command) { return HardwareBrowser(*this, command); };
-    services.browseStep = [this](std::int32_t step, float value) { BrowsePreset(RelativeSteps{step, value}); };
-    services.browsePress = [this](bool pressed) { ValidatePreset(pressed); };
-    services.partOctaveStep = [this](std::int32_t part, std::int32_t step) {
-        ShiftPartTransposeOrOctave(part, step, false);
+    services.browseStep = [this](std::int32_t step, float value) {
+        mHardware->BrowsePreset(HardwareControllerLink::RelativeSteps{step, value});
     };
-    services.partChannelStep = [this](std::int32_t part, std::int32_t step) { ShiftPartMidiChannel(part, step); };
+    services.browsePress = [this](bool pressed) { mHardware->ValidatePreset(pressed); };
+    services.partOctaveStep = [this](std::int32_t part, std::int32_t step) {
+        mHardware->ShiftPartTransposeOrOctave(part, step, false);
+    };
+    services.partChannelStep = [this](std::int32_t part, std::int32_t step) {
+        mHardware->ShiftPartMidiChannel(part, step);
+    };
     services.partNoteStep = [this](std::int32_t item, std::int32_t step) {
         (void)item; // the manager's edited bound
-        ShiftPartRangeBound(step);
+        mHardware->ShiftPartRangeBound(step);
     };
     services.selectAdjacent = [browser](std::int32_t step) -> std::optional<JuceQuilvaneLib::PresetData> {
         auto* found = browser("preset step");
@@ -1047,10 +1057,9 @@ bool BaseController::LoadDefaultPreset(const std::string& name)
 
 void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource)
 {
-    constexpr std::int32_t kSourceHardwareController = 5;
     constexpr std::int32_t kSourceHardwareReport = 6;
     // While the controller learns MIDI assignments, only the choice of a hardware controller acts.
-    if (changeSource != kSourceHardwareReport && !ApplyLearnGate(id, value))
+    if (changeSource != kSourceHardwareReport && !mHardware->ApplyLearnGate(id, value))
         return;
     // A key that sounds or stops (whoever played it) shows on an NKS host's keyboard.
     if (const std::optional<std::uint32_t> notes = GetGeneralParamId(kGeneralKeyboardNote1, 0);
@@ -1061,25 +1070,8 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
         return;
     }
     // The hardware controller's commands (a position report of the hardware is none).
-    if (changeSource != kSourceHardwareReport)
-        try
-        {
-            const std::uint32_t rule = RemapBrowsingParam(id);
-            if (changeSource == kSourceHardwareController && DispatchHardwareInput(rule, value, id))
-                return;
-            if (HandleMidiChannelParam(rule, value) || HandleHardwareControllerParam(rule, value, changeSource))
-                return;
-            HardwareRule outcome = HandleHardwareCommandParam(rule, value, changeSource);
-            if (outcome == HardwareRule::kNotMine)
-                outcome = HandleBrowsingCommandParam(rule, value, changeSource, id);
-            if (outcome == HardwareRule::kStop || ApplyClosingSteps(rule, value, changeSource))
-                return;
-        }
-        catch (const std::exception& error)
-        {
-            CLog::LogParts("midi", CLog::kError, "MIDI controller change not applied: ", error.what());
-            return;
-        }
+    if (changeSource != kSourceHardwareReport && mHardware->TakeChange(id, value, changeSource))
+        return;
     // The editor's size, anti-aliasing and frame-rate parameters reach the GUI.
     if (value.IsFloat())
         mEditor->OnGUIParameterChanged(id, value.GetFloat(), changeSource);

@@ -40,6 +40,8 @@
 #include "VST3/StandaloneHostExchange.h"
 #include "VST3/StandaloneHostLink.h"
 #include "VST3/HardwareServices.h"
+#include "VST3/HardwareControllerLink.h"
+#include "VST3/IHardwareLinkHost.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
 #include "VST3/standins/SampleExportHelper.h"
@@ -174,7 +176,8 @@ class BaseController : public BaseControllerInitFirst,
                        public ILifecycleHost,
                        public IKeyColourParams,
                        public nks::INKS1Plugin,
-                       public nks::INKSMetadataPlugin
+                       public nks::INKSMetadataPlugin,
+                       public IHardwareLinkHost
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -395,12 +398,9 @@ public:
     bool ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor, std::int32_t source,
                           std::uint32_t id, ParamValue&& value, std::int32_t notifyMode = BaseParameter::kNotifyAlways);
     /** Follows an MPE setting parameter of slot 0; true when the controller's setting changed. */
-    bool UpdateMpeState(std::uint32_t id);
+    bool UpdateMpeState(std::uint32_t id) override;
     /** Writes "1" or "0" into the accessibility state file and switches accessibility. */
-    void SaveAccessibilityState(bool enabled);
-    /** Shows a text on the hardware controller's display (the reserved "Hardware Display");
-        false when the product has no display parameter. */
-    bool SetHardwareDisplayText(const std::string& text);
+    void SaveAccessibilityState(bool enabled) override;
     /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
     const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
 
@@ -517,31 +517,6 @@ public:
     BaseParameter* GetReservedVstInterface(std::int32_t index, std::int32_t slot);
     BaseParameter* GetReservedInternalInterfaceEx(std::int32_t index, std::int32_t slot);
     BaseParameter* GetReservedVstInterfaceEx(std::int32_t index, std::int32_t slot);
-    /** The name of the MIDI controller the hardware commands are shaped for. */
-    virtual std::string GetCurrentMidiControllerName() const { return mLifecycle->Facts().mChosenControllerName; }
-    /** A hardware encoder's raw value (0..1) as a signed step. */
-    std::int32_t DecodeRelativeEncoder(std::uint32_t id, float value);
-    /** An encoder delta as steps (five ticks per step on "Pocora mkII"). */
-    std::int32_t ShapeEncoderSteps(std::int32_t delta);
-    struct RelativeSteps
-    {
-        std::int32_t mSteps = 0;
-        float mFraction = 0.0f;
-    };
-    /** Moves a parameter by encoder steps (at least one list entry), clamped to 0..1. */
-    void ApplyRelativeSteps(std::uint32_t id, const RelativeSteps& steps);
-    /** A momentary button as a toggle where the controller needs it. */
-    float ApplyMomentaryToggle(std::uint32_t id, float value);
-    /** A change the hardware controller itself made (source 5) to its browse encoder ("Browse
-        Preset" turns, "Validate Preset" pushes) or to one of its eight display buttons: handed
-        to the hardware output manager, whose errors are logged here. True when the id is one
-        of these controls. `changedId` is the parameter that changed (the encoder that returns
-        to its centre), `id` the control it stands for. */
-    bool DispatchHardwareInput(std::uint32_t id, const ParamValue& value, std::uint32_t changedId);
-    /** The hardware's SHIFT button held or released: the browser's flag follows it; a release
-        shows the browser's selection on the device again while the browser panel is there. */
-    void HoldHardwareShift(float value);
-
     /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
     void SetReservedInternalFloat(std::int32_t kind, float value) override;
     /** A parameter name of a slot to its id (0xFFFFFFFF when unknown). */
@@ -554,11 +529,11 @@ public:
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
     void RemoveParamListener(std::uint32_t id, IParamListener* listener) override;
     void OnPresetManagerChanged() override {}
-    void OnCurrentPresetChanged() override { RefreshHardwareModifiedState(); }
+    void OnCurrentPresetChanged() override { mHardware->RefreshHardwareModifiedState(); }
     void OnPresetPartModified(const JuceQuilvaneLib::PresetDataId& /*id*/, std::int32_t /*slot*/,
                               std::int32_t /*voice*/) override
     {
-        MarkHardwareModified();
+        mHardware->MarkHardwareModified();
     }
     // ---- Editor notifications of the SDK's edit controller
     void editorAttached(Steinberg::Vst::EditorView* view) override;
@@ -567,11 +542,6 @@ public:
     /** The editor view the controller created and has not yet seen destroyed. */
     Steinberg::Vst::EditorView* GetPlugView() const override;
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const override { return getComponentHandler(); }
-
-    /** The hardware's save LED follows the preset manager's modified mark. */
-    virtual void RefreshHardwareModifiedState();
-    /** Lights the hardware's save LED once the current preset is modified. */
-    virtual void MarkHardwareModified();
 
     // ---- IParametersModifier
     std::optional<float> GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record) override;
@@ -593,7 +563,7 @@ public:
     std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const override;
     /** The same by a name whose place was found once: the look-up of the rules that see
         every changed value. */
-    std::optional<std::uint32_t> GetReservedParamId(const ReservedName& name) const;
+    std::optional<std::uint32_t> GetReservedParamId(const ReservedName& name) const override;
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override;
     // MIDI assignments on the processing thread (ControllerMidiControl.cpp)
     IMidiAssignmentQueries& MidiAssignmentQueries() override;
@@ -684,7 +654,7 @@ public:
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
-    void ForwardBrowserText(const std::string& text);
+    void ForwardBrowserText(const std::string& text) override;
     /** Slot 0's saved parameters as preset records (the state store reads and writes them). */
     IPresetRecordHost& PresetRecords() override;
     std::int32_t GetPresetInstrumentIndex() const override;
@@ -899,7 +869,6 @@ protected:
         takes no memory before that, whatever the heap held (MakeFreshObject). */
     FreshObject<ControllerPerformanceManager> mPerformanceManager;
     std::optional<EngineCacheSettings> mEngineCacheSettings;
-    bool mValidatedByTimeout = false;
     std::string mParamXML;
     std::string mParamActionsXML;
     std::string mControllersXML;
@@ -943,8 +912,6 @@ protected:
     std::atomic<bool> mSampleRateSupported{true};
     float mMinSampleRate = kDefaultMinSampleRate;
     float mMaxSampleRate = kDefaultMaxSampleRate;
-    /** Encoder ticks gathered towards the next step ("Pocora mkII"). */
-    float mStepAccumulator = 0.0f;
     std::int32_t mRestartRequests = 0;
     /** Shared with jobs posted to the message thread: they act only while the controller lives
         (VST3/ControllerAliveToken.h). */
@@ -973,127 +940,19 @@ private:
     const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);
 
 public:
-    // ---- The hardware controller's port, its lock and the standalone host's exchange
-    // (ControllerHardwarePort.cpp)
-    /** Selects the named controller again on the message thread; when its port cannot be
-        opened and the controller asks for a single instance, the port notice is shown (or
-        waits for the editor). Not in Pro Tools or the host family 11. */
-    void TryOpenMidiPort(const std::string& name);
-    /** The notice "Couldn't open port ..." with "Retry" (tries the port again 200 ms later)
-        and "Cancel"; nothing without a UI builder or its "MessagePopup". */
-    void ShowPortNotice(const std::string& name);
-    /** The output MIDI manager chose a controller: the name becomes the "MidiController"
-        preference and the browser's and the hardware browser's controller. */
-    void SetSelectedMidiController(const std::string& name);
-    /** The interface's reload: the current controller's screens are built again from their
-        description and shown on the device (a failure is logged). */
-    void RebuildHardwareScreens() override;
-    /** 0 or 1 free, 2 held: the browser shows it and "MIDI Controller Lock" follows (2 sets
-        it to 1, 0 and 1 to 0, other states leave it). */
-    void SetControllerLockState(std::int32_t state);
-    /** The lock state the selected controller's port reports (2 held, else 0). */
-    void UpdateControllerLockState();
-    /** Releases the port's lock 50 ms later on the message thread. */
-    void ReleaseMidiController();
-    /** The reserved parameters of the hardware controller's choice and lock, its save button,
-        and the standalone host's MIDI channel; true when the change was one of them. */
-    bool HandleHardwareControllerParam(std::uint32_t id, const ParamValue& value, std::int32_t source);
-    // ---- The hardware controller's commands (ControllerHardwareCommands.cpp)
-    /** What a reserved parameter's rule leaves of ParamChanged. */
-    enum class HardwareRule
-    {
-        kNotMine,
-        kStop,
-        kClosingSteps
-    };
-    /** The rules of the hardware's browsing, part, tab, undo and redo parameters. */
-    HardwareRule HandleHardwareCommandParam(std::uint32_t id, const ParamValue& value, std::int32_t source);
-    /** The steps every change that no rule stopped ends with; true when one of them took it. */
-    bool ApplyClosingSteps(std::uint32_t id, const ParamValue& value, std::int32_t source);
-    /** Whether a browse command of that change source is refused: the browser blocks, or the
-        source is neither the host (0), an assigned MIDI control (5) nor 11. */
-    bool IsBrowserCommandBlocked(std::int32_t source);
-    /** Moves a part's transpose (or octave) by `delta` steps, shows and announces it. */
-    void ShiftPartTransposeOrOctave(std::int32_t part, std::int32_t delta, bool transpose);
-    /** Advances the part the hardware controls (0 live, 1 part 1, 2 part 2). */
-    void CycleControlledPart();
-    std::int32_t GetControlledTab() const { return mControlledTab; }
-    /** The tab button held for a second (the message listener's timer). */
-    void OnTabLongPress();
-    bool IsTabLongPressFired() const { return mTabLongPressFired; }
-    // ---- The hardware's preset browsing (ControllerHardwareBrowsing.cpp)
-    /** The capability flags (ControllerFlags) of the selected controller; none without one. */
-    std::uint64_t GetSelectedControllerFlags() const;
-    /** On a controller with "fix_browsing_params" one encoder browses: the browse and validate
-        parameters of the presets stand for the filters' while the browser's SHIFT is held, the
-        filters' for the presets' otherwise. Throws without a preset browser controller. */
-    std::uint32_t RemapBrowsingParam(std::uint32_t id);
-    /** "MIDI Assign" sets the learn mode; while it is on only "MIDI Controller" changes act.
-        True when the change goes on. */
-    bool ApplyLearnGate(std::uint32_t id, const ParamValue& value);
-    /** "MIDI Channel": the accepted input channel; the host hears of a new one. True when the
-        change was that parameter. */
-    bool HandleMidiChannelParam(std::uint32_t id, const ParamValue& value);
-    /** The rules of the browse, validate, filter, previous/next, value-sending, takeover and
-        accessibility parameters; `id` is the command (remapped), `changedId` the parameter that
-        changed. */
-    HardwareRule HandleBrowsingCommandParam(std::uint32_t id, const ParamValue& value, std::int32_t source,
-                                            std::uint32_t changedId);
-    /** One step through the values of the browsed filter category. */
-    void BrowseFilter(const RelativeSteps& step, bool wrap);
-    /** The filter validate button: a release validates the highlighted filter value. */
-    void ValidateFilter(bool pressed);
-    /** One step through the presets, loading as it goes. */
-    void BrowsePreset(const RelativeSteps& step);
-    /** The preset validate button: a release loads the highlighted preset, unless the long
-        press did. */
-    void ValidatePreset(bool pressed);
-    /** The preset validate button held a second (timer 1): the highlighted preset loads once. */
-    void OnValidateLongPress();
-    bool IsValidateLongPressFired() const { return mValidatedByTimeout; }
-    /** The browser's browse position on the hardware display and announced. */
-    void ShowBrowseStatus();
-    /** The browser panel's hardware signal while the panel is not on screen; throws without a
-        preset browser controller. */
-    void SignalBrowserPanel();
-    /** A part's MIDI channel by `delta` entries (parts 1 and 2); 0 when shifted. */
-    std::int32_t ShiftPartMidiChannel(std::int32_t part, std::int32_t delta);
-    /** The key-range bound the hardware edits, by `delta` notes. */
-    void ShiftPartRangeBound(std::int32_t delta);
-    /** Moves the reserved list parameter `name` by `delta` entries, held to its first and last;
-        the parameter and the entry it now stands on, or a null parameter when there is none. */
-    std::pair<BaseParameter*, std::size_t> StepReservedList(const std::string& name, std::int32_t delta);
-    bool IsActiveFilterPreset() const { return mActiveFilterPreset; }
-    bool IsActiveFilterCategory() const { return mActiveFilterCategory; }
+    // ---- The hardware controller's link (HardwareControllerLink.cpp) and the standalone host's exchange
+    /** The port, the lock, the commands and the browsing of the hardware controller. */
+    HardwareControllerLink& Hardware() override { return *mHardware; }
+    const HardwareControllerLink& Hardware() const { return *mHardware; }
     /** The exchange with the maker's standalone host: its mailbox and its messages. */
     StandaloneHostExchange& StandaloneHost() { return mStandaloneHost; }
     /** An open editor's first-start notice takes the keyboard focus when it shows (ControllerEditor.cpp). */
     void FocusFirstStartNotice() override;
-    /** Runs a call on the message thread after a delay (tests take the calls and run them). */
-    using DelayedCall = std::function<void(int milliseconds, std::function<void()> call)>;
-    void SetDelayedCall(DelayedCall call) { mDelayedCall = std::move(call); }
 
 protected:
     /** The port factory of the output MIDI manager: the outside MIDI-output library's when it
         is installed, else the toolkit's MIDI outputs. */
     virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory();
-
-private:
-    void RunLater(int milliseconds, std::function<void()> call);
-    DelayedCall mDelayedCall;
-    /** The part shift of the octave and transpose buttons. */
-    void ShiftLinkedParts(std::int32_t delta, bool transpose);
-    void HandleTabLongPress(bool pressed);
-    void AnnounceForAccessibility(const std::string& text);
-    /** The preset browser made ready for a hardware command; null without a preset manager,
-        throws without a preset browser controller. */
-    JuceQuilvaneLib::PresetBrowserController* ReadyHardwareBrowser();
-    void SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser);
-    std::int32_t mControlledTab = 0;
-    bool mTabLongPressFired = false;
-    bool mLatencyUpdated = false;
-    bool mActiveFilterPreset = false;
-    bool mActiveFilterCategory = false;
 
 public:
     // ---- The text console (RemoteConsole.cpp)
@@ -1122,6 +981,8 @@ private:
     StandaloneHostExchange mStandaloneHost{*this, mOutputMidiManager, {mMinSampleRate, mMaxSampleRate}};
     /** Before the console: the console's MIDI goes out through it while the console serves. */
     std::unique_ptr<StandaloneHostLink> mStandaloneHostLink;
+    /** The hardware controller's link; after the exchange it posts to. */
+    std::unique_ptr<HardwareControllerLink> mHardware;
     /** Declared last: it stops serving before any part it drives goes. */
     RemoteConsolePtr mRemoteConsole;
 };

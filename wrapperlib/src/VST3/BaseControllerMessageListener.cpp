@@ -142,7 +142,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
                 stopTimer(kSwapTimer);
             break;
         case kBrowseValidationTimer:
-            mController->OnValidateLongPress();
+            mController->Hardware().OnValidateLongPress();
             break;
         case kEditorFocusTimer:
             // No editor in this build: nothing to focus.
@@ -150,7 +150,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             break;
         case kLongPressTimer:
             stopTimer(kLongPressTimer);
-            mController->OnTabLongPress();
+            mController->Hardware().OnTabLongPress();
             break;
         default:
             break;

@@ -47,6 +47,7 @@ class ControllerSlotEngines;
 class DadarBaseView;
 class DadarUIBuilder;
 class DadarViewComp;
+class HardwareControllerLink;
 class IControllerFace;
 class NKSKeyColours;
 class ParamMappingMgr;
@@ -73,8 +74,8 @@ public:
     virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
     virtual ProcessDataManager* GetProcessDataManager() const = 0;
     virtual bool IsEffect() const = 0;
-    /** Builds the hardware controller's screens again from their description. */
-    virtual void RebuildHardwareScreens() = 0;
+    /** The hardware controller's link (a reload of the editor builds its screens again). */
+    virtual HardwareControllerLink& Hardware() = 0;
 
 protected:
     ~IEditorHost() = default;
@@ -189,7 +190,7 @@ public:
     Steinberg::Vst::EditController* ViewOwner() override { return &mParts.mOwner; }
     IControllerFace& ViewFace() override { return mParts.mFace; }
     ControllerSlotEngines& SlotEngines() override { return mParts.mSlots; }
-    void RebuildHardwareScreens() override { mParts.mHost.RebuildHardwareScreens(); }
+    HardwareControllerLink& Hardware() override { return mParts.mHost.Hardware(); }
     bool IsEffect() const override { return mParts.mHost.IsEffect(); }
     /** Each frame of the open editor: the resting process-data drain wakes when something
         waits for it. */

@@ -18,6 +18,7 @@ namespace Quilvane::WrapperLib
 {
 class IControllerFace;
 class ControllerSlotEngines;
+class HardwareControllerLink;
 
 /** The controller as its editor view calls it (message thread). */
 class IEditorViewHost
@@ -39,8 +40,8 @@ public:
     virtual bool UnloadSlotGUI(std::int32_t slot, bool notify) = 0;
     /** The owner of the slots' records (their builders among them). */
     virtual ControllerSlotEngines& SlotEngines() = 0;
-    /** Builds the hardware controller's screens again from their description. */
-    virtual void RebuildHardwareScreens() = 0;
+    /** The hardware controller's link (the reload builds its screens again). */
+    virtual HardwareControllerLink& Hardware() = 0;
     /** Whether the product is an effect (its editor's Alt+Ctrl+digit then selects no browser entry). */
     virtual bool IsEffect() const = 0;
     /** Records whether the editor is on screen. */

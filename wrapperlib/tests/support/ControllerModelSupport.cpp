@@ -20,7 +20,15 @@ namespace
 class HookedController final : public Quilvane::WrapperLib::BaseController
 {
 public:
-    HookedController(ControllerHooks hooks, ModelController& model) : mHooks(std::move(hooks)), mModel(model) {}
+    HookedController(ControllerHooks hooks, ModelController& model) : mHooks(std::move(hooks)), mModel(model)
+    {
+        // The hooks may name the hardware controller the commands are shaped for.
+        if (mHooks.mCurrentMidiControllerName)
+            Hardware().SetControllerNameSource([this] {
+                std::string name = mHooks.mCurrentMidiControllerName();
+                return name.empty() ? GetChosenControllerName() : name;
+            });
+    }
 
     void CreateUIBuilder(std::int32_t slot, const std::string& name,
                          Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override
@@ -56,12 +64,6 @@ public:
         return mHooks.mCreateProductAction
                    ? mHooks.mCreateProductAction(node, shared, nameToId)
                    : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
-    }
-
-    std::string GetCurrentMidiControllerName() const override
-    {
-        std::string name = mHooks.mCurrentMidiControllerName ? mHooks.mCurrentMidiControllerName() : std::string();
-        return name.empty() ? BaseController::GetCurrentMidiControllerName() : name;
     }
 
     void OnCurrentPresetChanged() override
@@ -677,17 +679,17 @@ Quilvane::JuceQuilvaneLib::IMidiConfigAccess* ModelController::MidiConfigAccess(
 
 void ModelController::SetDelayedCall(std::function<void(int milliseconds, std::function<void()> call)> call) const
 {
-    mController->SetDelayedCall(std::move(call));
+    mController->Hardware().SetDelayedCall(std::move(call));
 }
 
 void ModelController::SetControllerLockState(std::int32_t state) const
 {
-    mController->SetControllerLockState(state);
+    mController->Hardware().SetControllerLockState(state);
 }
 
 void ModelController::ShowPortNotice(const std::string& name) const
 {
-    mController->ShowPortNotice(name);
+    mController->Hardware().ShowPortNotice(name);
 }
 
 float ModelController::MaxSampleRate() const
@@ -735,56 +737,56 @@ ModelController::ParamInterfaceForSlot(std::uint32_t id, Quilvane::WrapperLib::I
 
 std::int32_t ModelController::ControlledTab() const
 {
-    return mController->GetControlledTab();
+    return mController->Hardware().GetControlledTab();
 }
 
 std::uint64_t ModelController::SelectedControllerFlags() const
 {
-    return mController->GetSelectedControllerFlags();
+    return mController->Hardware().GetSelectedControllerFlags();
 }
 
 bool ModelController::TabLongPressFired() const
 {
-    return mController->IsTabLongPressFired();
+    return mController->Hardware().IsTabLongPressFired();
 }
 
 void ModelController::TabLongPress() const
 {
-    mController->OnTabLongPress();
+    mController->Hardware().OnTabLongPress();
 }
 
 bool ModelController::ValidateLongPressFired() const
 {
-    return mController->IsValidateLongPressFired();
+    return mController->Hardware().IsValidateLongPressFired();
 }
 
 void ModelController::ValidateLongPress() const
 {
-    mController->OnValidateLongPress();
+    mController->Hardware().OnValidateLongPress();
 }
 
 std::int32_t ModelController::ShiftPartMidiChannel(std::int32_t part, std::int32_t delta) const
 {
-    return mController->ShiftPartMidiChannel(part, delta);
+    return mController->Hardware().ShiftPartMidiChannel(part, delta);
 }
 
 void ModelController::ShiftPartRangeBound(std::int32_t delta) const
 {
-    mController->ShiftPartRangeBound(delta);
+    mController->Hardware().ShiftPartRangeBound(delta);
 }
 
 void ModelController::SignalBrowserPanel() const
 {
-    mController->SignalBrowserPanel();
+    mController->Hardware().SignalBrowserPanel();
 }
 
 bool ModelController::ActiveFilterCategory() const
 {
-    return mController->IsActiveFilterCategory();
+    return mController->Hardware().IsActiveFilterCategory();
 }
 
 bool ModelController::ActiveFilterPreset() const
 {
-    return mController->IsActiveFilterPreset();
+    return mController->Hardware().IsActiveFilterPreset();
 }
 } // namespace controllertest

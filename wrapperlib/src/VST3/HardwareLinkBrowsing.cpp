@@ -5,7 +5,7 @@
 // browse, validate and status commands they drive on the preset browser; the
 // part editors' MIDI channel and key-range steps.
 
-#include "VST3/BaseController.h"
+#include "VST3/HardwareControllerLink.h"
 
 #include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
@@ -14,7 +14,9 @@
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseControllerMessageListener.h"
-#include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerSlotEngines.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/IHardwareLinkHost.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/ReservedStepIndex.h"
 
@@ -35,7 +37,7 @@ constexpr std::int32_t kAssignedControl = 5;
 constexpr int kValidateLongPressMs = 1000;
 constexpr const char* kBrowsingPresets = "Browsing presets, ";
 
-bool IsZeroStep(const BaseController::RelativeSteps& step)
+bool IsZeroStep(const HardwareControllerLink::RelativeSteps& step)
 {
     return step.mSteps == 0 && step.mFraction == 0.0f;
 }
@@ -52,7 +54,7 @@ bool ArmLongPress(BaseControllerMessageListener* listener, bool pressed)
 }
 } // namespace
 
-std::uint64_t BaseController::GetSelectedControllerFlags() const
+std::uint64_t HardwareControllerLink::GetSelectedControllerFlags() const
 {
     if (mOutputMidiManager == nullptr)
         return 0;
@@ -62,7 +64,7 @@ std::uint64_t BaseController::GetSelectedControllerFlags() const
     return mOutputMidiManager->FindController(current).flags;
 }
 
-JuceQuilvaneLib::PresetBrowserController* BaseController::ReadyHardwareBrowser()
+JuceQuilvaneLib::PresetBrowserController* HardwareControllerLink::ReadyHardwareBrowser()
 {
     if (mPresetManager == nullptr)
         return nullptr;
@@ -72,7 +74,7 @@ JuceQuilvaneLib::PresetBrowserController* BaseController::ReadyHardwareBrowser()
     return browser;
 }
 
-std::uint32_t BaseController::RemapBrowsingParam(std::uint32_t id)
+std::uint32_t HardwareControllerLink::RemapBrowsingParam(std::uint32_t id)
 {
     if ((GetSelectedControllerFlags() & kFixBrowsingParams) == 0)
         return id;
@@ -82,8 +84,8 @@ std::uint32_t BaseController::RemapBrowsingParam(std::uint32_t id)
     static const ReservedName browsePresetKind("Browse Preset"), browseFilterKind("Browse Filter"),
         validatePresetKind("Validate Preset"), validateFilterKind("Validate Filter");
     const auto swap = [&](const ReservedName& from, const ReservedName& to) {
-        const std::optional<std::uint32_t> source = GetReservedParamId(from);
-        const std::optional<std::uint32_t> target = GetReservedParamId(to);
+        const std::optional<std::uint32_t> source = mHost.GetReservedParamId(from);
+        const std::optional<std::uint32_t> target = mHost.GetReservedParamId(to);
         if (!source || !target || *source != id)
             return false;
         id = *target;
@@ -99,11 +101,11 @@ std::uint32_t BaseController::RemapBrowsingParam(std::uint32_t id)
     return id;
 }
 
-bool BaseController::ApplyLearnGate(std::uint32_t id, const ParamValue& value)
+bool HardwareControllerLink::ApplyLearnGate(std::uint32_t id, const ParamValue& value)
 {
     static const ReservedName assignKind("MIDI Assign"), controllerKind("MIDI Controller");
-    const std::optional<std::uint32_t> assign = GetReservedParamId(assignKind);
-    std::atomic<bool>& learn = MidiControl().GetState().mLearnOn;
+    const std::optional<std::uint32_t> assign = mHost.GetReservedParamId(assignKind);
+    std::atomic<bool>& learn = mMidiState.mLearnOn;
     if (assign && *assign == id)
     {
         learn = ReservedFloat(value) >= 0.5f;
@@ -111,29 +113,31 @@ bool BaseController::ApplyLearnGate(std::uint32_t id, const ParamValue& value)
     }
     if (!learn.load())
         return true;
-    const std::optional<std::uint32_t> controller = GetReservedParamId(controllerKind);
+    const std::optional<std::uint32_t> controller = mHost.GetReservedParamId(controllerKind);
     return controller && *controller == id;
 }
 
-bool BaseController::HandleMidiChannelParam(std::uint32_t id, const ParamValue& value)
+bool HardwareControllerLink::HandleMidiChannelParam(std::uint32_t id, const ParamValue& value)
 {
     static const ReservedName channelKind("MIDI Channel");
-    const std::optional<std::uint32_t> channelId = GetReservedParamId(channelKind);
+    const std::optional<std::uint32_t> channelId = mHost.GetReservedParamId(channelKind);
     if (!channelId || *channelId != id)
         return false;
-    const BaseParameter* parameter = FindParameter(id);
+    const BaseParameter* parameter = mFace.FindParameter(id);
     const std::size_t count = parameter != nullptr ? parameter->GetItems().size() : 0;
     const auto channel = static_cast<std::int32_t>(ReservedStepIndex(count, ReservedFloat(value)));
-    std::atomic<std::int32_t>& current = MidiControl().GetState().mMidiInputChannel;
+    std::atomic<std::int32_t>& current = mMidiState.mMidiInputChannel;
     if (current.exchange(channel) == channel)
         return true;
-    if (componentHandler != nullptr)
-        componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    if (Steinberg::Vst::IComponentHandler* handler = mFace.GetComponentHandler())
+        handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
     return true;
 }
 
-BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uint32_t id, const ParamValue& value,
-                                                                        std::int32_t source, std::uint32_t changedId)
+HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingCommandParam(std::uint32_t id,
+                                                                                        const ParamValue& value,
+                                                                                        std::int32_t source,
+                                                                                        std::uint32_t changedId)
 {
     static const ReservedName browsePresetKind("Browse Preset"), validatePresetKind("Validate Preset"),
         browseFilterKind("Browse Filter"), validateFilterKind("Validate Filter"),
@@ -144,7 +148,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
         sendValuesKind("SendValuesToMIDIController"), takeOverKind("MIDITakeOverMode"),
         accessibilityKind("EnableAccessibility");
     const auto is = [this, id](const ReservedName& name) {
-        const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
+        const std::optional<std::uint32_t> reserved = mHost.GetReservedParamId(name);
         return reserved && *reserved == id;
     };
     const auto usage = [this](const std::string& action) {
@@ -202,7 +206,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             return HardwareRule::kStop;
         // This browser selects one filter value at a time: a press always ends back at 0.
         if (ReservedFloat(value) >= 0.5f)
-            SetParamData(kOwnChange, id, ParamValue(0.0f));
+            mFace.SetParamData(kOwnChange, id, ParamValue(0.0f));
         return HardwareRule::kClosingSteps;
     }
     if (is(talvexFilterKind))
@@ -221,10 +225,10 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
         mPresetManager->RecordUsageEvent("HW", "Snapshot", number);
         // This browser keeps no snapshots of its filter displays: there is none to select.
         std::size_t display = 0;
-        if (const std::optional<std::uint32_t> shown = GetReservedParamId("Hardware TalvexMk2 Filter Display"))
-            if (const BaseParameter* parameter = FindParameter(*shown);
+        if (const std::optional<std::uint32_t> shown = mHost.GetReservedParamId("Hardware TalvexMk2 Filter Display"))
+            if (const BaseParameter* parameter = mFace.FindParameter(*shown);
                 parameter != nullptr && !parameter->GetItems().empty())
-                display = ReservedStepIndex(parameter->GetItems().size(), GetParamFloat(*shown));
+                display = ReservedStepIndex(parameter->GetItems().size(), mFace.GetParamFloat(*shown));
         CLog::LogParts("midi", CLog::kInfo, "Select TalvexMk2 Filter: no snapshot ", number, " of filter display ",
                        display);
         return HardwareRule::kClosingSteps;
@@ -242,7 +246,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
         usage(previous ? "Previous" : "Next");
         const bool filtering = (GetSelectedControllerFlags() & kCanSelectFilteringMode) != 0;
         if (filtering && found.mHardwareShift)
-            SetParamData(kOwnChange, id, ParamValue(0.0f));
+            mFace.SetParamData(kOwnChange, id, ParamValue(0.0f));
         // SHIFT steps through the browsed filter values, on controllers that choose their filtering.
         const bool presetsOnly = !(filtering && found.mHardwareShift);
         found.View().MakeBrowserView(); // before the step, as for the encoder's
@@ -281,8 +285,8 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             return HardwareRule::kClosingSteps;
         }
         browser().ToggleBrowseMode();
-        if (const std::optional<std::uint32_t> display = GetReservedParamId("Hardware TalvexMk2 Filter Display"))
-            SetParamData(kOwnChange, *display, ParamValue(0.0f));
+        if (const std::optional<std::uint32_t> display = mHost.GetReservedParamId("Hardware TalvexMk2 Filter Display"))
+            mFace.SetParamData(kOwnChange, *display, ParamValue(0.0f));
         return HardwareRule::kClosingSteps;
     }
     if (is(browseBackKind))
@@ -309,9 +313,9 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
     }
     if (is(takeOverKind))
     {
-        const BaseParameter* parameter = FindParameter(id);
+        const BaseParameter* parameter = mFace.FindParameter(id);
         const std::size_t count = parameter != nullptr ? parameter->GetItems().size() : 0;
-        std::atomic<std::int32_t>& mode = MidiControl().GetState().mGlobalTakeoverMode;
+        std::atomic<std::int32_t>& mode = mMidiState.mGlobalTakeoverMode;
         if (count == 0)
             mode = 0;
         else if (const std::size_t index = ReservedStepIndex(count, ReservedFloat(value)); index <= 2)
@@ -322,7 +326,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
     {
         if (source == kOwnChange)
             return HardwareRule::kStop;
-        SaveAccessibilityState(ReservedFloat(value) > 0.5f);
+        mHost.SaveAccessibilityState(ReservedFloat(value) > 0.5f);
         return HardwareRule::kClosingSteps;
     }
     return HardwareRule::kNotMine;
@@ -331,7 +335,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
 // ---------------------------------------------------------------------------
 // The browse commands
 
-void BaseController::BrowseFilter(const RelativeSteps& step, bool wrap)
+void HardwareControllerLink::BrowseFilter(const RelativeSteps& step, bool wrap)
 {
     (void)wrap; // the browser's filter steps always wrap at the ends
     if (mPresetManager == nullptr || IsZeroStep(step))
@@ -347,7 +351,7 @@ void BaseController::BrowseFilter(const RelativeSteps& step, bool wrap)
         mOutputHWManager->ShowDisplayInfo(info);
 }
 
-void BaseController::ValidateFilter(bool pressed)
+void HardwareControllerLink::ValidateFilter(bool pressed)
 {
     if (mPresetManager == nullptr)
         return;
@@ -362,7 +366,7 @@ void BaseController::ValidateFilter(bool pressed)
         mOutputHWManager->ShowDisplayInfo(info);
 }
 
-void BaseController::BrowsePreset(const RelativeSteps& step)
+void HardwareControllerLink::BrowsePreset(const RelativeSteps& step)
 {
     if (mPresetManager == nullptr)
         return;
@@ -389,7 +393,7 @@ void BaseController::BrowsePreset(const RelativeSteps& step)
     SignalHiddenBrowserPanel(browser);
 }
 
-void BaseController::ValidatePreset(bool pressed)
+void HardwareControllerLink::ValidatePreset(bool pressed)
 {
     if (mPresetManager == nullptr)
         return;
@@ -409,7 +413,7 @@ void BaseController::ValidatePreset(bool pressed)
     }
 }
 
-void BaseController::OnValidateLongPress()
+void HardwareControllerLink::OnValidateLongPress()
 {
     if (mMessageListener != nullptr)
         mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
@@ -422,7 +426,7 @@ void BaseController::OnValidateLongPress()
     browser->LoadSelectedPreset();
 }
 
-void BaseController::ShowBrowseStatus()
+void HardwareControllerLink::ShowBrowseStatus()
 {
     if (mPresetManager == nullptr)
         return;
@@ -435,12 +439,12 @@ void BaseController::ShowBrowseStatus()
         mOutputHWManager->ShowDisplayInfo(info);
 }
 
-void BaseController::SignalBrowserPanel()
+void HardwareControllerLink::SignalBrowserPanel()
 {
     SignalHiddenBrowserPanel(JuceQuilvaneLib::RequireBrowserController(mPresetManager.get()));
 }
 
-void BaseController::SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser)
+void HardwareControllerLink::SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser)
 {
     // A panel on a page not built yet is built first: its page is brought forward.
     browser.View().MakeBrowserView();
@@ -452,7 +456,7 @@ void BaseController::SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserCont
 // ---------------------------------------------------------------------------
 // The part editors
 
-std::int32_t BaseController::ShiftPartMidiChannel(std::int32_t part, std::int32_t delta)
+std::int32_t HardwareControllerLink::ShiftPartMidiChannel(std::int32_t part, std::int32_t delta)
 {
     constexpr std::int32_t kNotShifted = 1;
     if (part != 1 && part != 2)
@@ -468,7 +472,7 @@ std::int32_t BaseController::ShiftPartMidiChannel(std::int32_t part, std::int32_
     return 0;
 }
 
-void BaseController::ShiftPartRangeBound(std::int32_t delta)
+void HardwareControllerLink::ShiftPartRangeBound(std::int32_t delta)
 {
     if (mOutputHWManager == nullptr)
         return;
@@ -481,17 +485,18 @@ void BaseController::ShiftPartRangeBound(std::int32_t delta)
         mOutputHWManager->PartPages().ShowPartRangesCurrent();
 }
 
-std::pair<BaseParameter*, std::size_t> BaseController::StepReservedList(const std::string& name, std::int32_t delta)
+std::pair<BaseParameter*, std::size_t> HardwareControllerLink::StepReservedList(const std::string& name,
+                                                                                std::int32_t delta)
 {
-    const std::optional<std::uint32_t> id = GetReservedParamId(name);
-    BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
+    const std::optional<std::uint32_t> id = mHost.GetReservedParamId(name);
+    BaseParameter* parameter = id ? mFace.FindParameter(*id) : nullptr;
     if (parameter == nullptr)
         return {nullptr, 0};
     const std::size_t count = parameter->GetItems().size();
     const auto current = static_cast<std::int32_t>(ReservedStepIndex(count, parameter->GetValue().GetFloat()));
     const std::int32_t last = std::max<std::int32_t>(0, static_cast<std::int32_t>(count) - 1);
     const auto index = static_cast<std::size_t>(std::clamp(current + delta, 0, last));
-    SetParamData(kOwnChange, *id, ParamValue(ReservedEntryValue(index, count)));
+    mFace.SetParamData(kOwnChange, *id, ParamValue(ReservedEntryValue(index, count)));
     return {parameter, index};
 }
 } // namespace Quilvane::WrapperLib

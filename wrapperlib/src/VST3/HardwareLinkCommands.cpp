@@ -1,9 +1,9 @@
-// The hardware controller's commands that reach the controller through its
-// reserved parameters: the timed preset selection, SHIFT, the octave and
-// transpose buttons with the parts they shift, the tab buttons and the part
-// they control, undo and redo, and the steps every other change ends with.
+// The hardware controller's commands that reach its link through the reserved
+// parameters: the timed preset selection, SHIFT, the octave and transpose
+// buttons with the parts they shift, the tab buttons and the part they
+// control, undo and redo, and the steps every other change ends with.
 
-#include "VST3/BaseController.h"
+#include "VST3/HardwareControllerLink.h"
 
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputHWManager.h"
@@ -14,6 +14,9 @@
 #include "Undo/UndoSystem.h"
 #include "VST3/Accessibility.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerSlotEngines.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/IHardwareLinkHost.h"
 #include "VST3/ReservedStepIndex.h"
 
 #include "DeclarativeUI/IUndoSystem.h"
@@ -50,7 +53,7 @@ bool IsTwoPartPreset(const JuceQuilvaneLib::PresetDataId& id)
 }
 } // namespace
 
-bool BaseController::IsBrowserCommandBlocked(std::int32_t source)
+bool HardwareControllerLink::IsBrowserCommandBlocked(std::int32_t source)
 {
     // The browser itself refuses nothing: it has no overlay that hides its list from the hardware.
     if (mPresetManager != nullptr)
@@ -60,13 +63,13 @@ bool BaseController::IsBrowserCommandBlocked(std::int32_t source)
     return (kBlockedSources >> static_cast<std::uint32_t>(source) & 1u) != 0;
 }
 
-void BaseController::AnnounceForAccessibility(const std::string& text)
+void HardwareControllerLink::AnnounceForAccessibility(const std::string& text)
 {
     WrapperLib::Accessibility::Announce(text);
 }
 
-BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uint32_t id, const ParamValue& value,
-                                                                        std::int32_t source)
+HardwareControllerLink::HardwareRule
+HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const ParamValue& value, std::int32_t source)
 {
     static const ReservedName displayButtonsKind("HardwareDisplayControl1"), timeoutKind("Select Preset Timeout"),
         shiftKind("HW Controller Shift"), tabsKind("ControllerTabSelect1"), mapTabKind("MapControllerTab"),
@@ -82,7 +85,7 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
                                                  {ReservedName("Oct Plus"), 1, false, "Oct Plus"},
                                                  {ReservedName("TransposePlus"), 1, true, "Transpose Plus"},
                                                  {ReservedName("TransposeMinus"), -1, true, "Transpose Minus"}}};
-    const auto idOf = [this](const ReservedName& name) { return GetReservedParamId(name); };
+    const auto idOf = [this](const ReservedName& name) { return mHost.GetReservedParamId(name); };
     const auto is = [&idOf, id](const ReservedName& name) {
         const std::optional<std::uint32_t> reserved = idOf(name);
         return reserved && *reserved == id;
@@ -118,7 +121,7 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
             found.BrowseStep(step, 0.0f);
             found.LoadSelectedPreset();
         }
-        SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
+        mFace.SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
         return HardwareRule::kClosingSteps;
     }
     if (is(shiftKind))
@@ -173,7 +176,7 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
             mOutputHWManager->Lights().UpdateUndoRedoLED(undo, pressed);
         if (source != kSourceMidiController || pressed)
             return HardwareRule::kStop;
-        if (JuceQuilvaneLib::IUndoSystem* history = GetUndoSystem())
+        if (JuceQuilvaneLib::IUndoSystem* history = mFace.GetUndoSystem())
         {
             if (undo)
                 history->Undo();
@@ -185,25 +188,26 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
     return HardwareRule::kNotMine;
 }
 
-bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value, std::int32_t source)
+bool HardwareControllerLink::ApplyClosingSteps(std::uint32_t id, const ParamValue& value, std::int32_t source)
 {
     static const ReservedName latencyKind("LatencyUpdated"), startPageKind("StartPage"),
         softConnectKind("HardwareReceiveSoftConnect"), midiEventKind("MidiEvent");
     const auto is = [this, id](const ReservedName& name) {
-        const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
+        const std::optional<std::uint32_t> reserved = mHost.GetReservedParamId(name);
         return reserved && *reserved == id;
     };
-    if (UpdateMpeState(id))
+    if (mHost.UpdateMpeState(id))
     {
-        if (componentHandler != nullptr)
-            componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+        if (Steinberg::Vst::IComponentHandler* handler = mFace.GetComponentHandler())
+            handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
         return true;
     }
     if (is(latencyKind))
     {
         const bool on = value.GetFloat() > 0.5f;
-        if (!mLatencyUpdated && on && componentHandler != nullptr)
-            componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
+        Steinberg::Vst::IComponentHandler* handler = mFace.GetComponentHandler();
+        if (!mLatencyUpdated && on && handler != nullptr)
+            handler->restartComponent(Steinberg::Vst::kLatencyChanged);
         mLatencyUpdated = on;
         return true;
     }
@@ -231,22 +235,22 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
     return false;
 }
 
-void BaseController::ShiftLinkedParts(std::int32_t delta, bool transpose)
+void HardwareControllerLink::ShiftLinkedParts(std::int32_t delta, bool transpose)
 {
     const bool twoPartMode = GetCurrentMidiControllerName() == "Talvex mk3" && mOutputHWManager != nullptr &&
                              mOutputHWManager->Lights().IsTwoPartMode();
     for (std::int32_t part = 1; part <= 2; ++part)
-        if (mSlotEngines->Slots()[static_cast<std::size_t>(part)].mTransferMode ||
+        if (mSlotEngines.Slots()[static_cast<std::size_t>(part)].mTransferMode ||
             (twoPartMode && mOutputHWManager->Lights().GetShortcutsPart() == part - 1))
             ShiftPartTransposeOrOctave(part, delta, transpose);
 }
 
-void BaseController::ShiftPartTransposeOrOctave(std::int32_t part, std::int32_t delta, bool transpose)
+void HardwareControllerLink::ShiftPartTransposeOrOctave(std::int32_t part, std::int32_t delta, bool transpose)
 {
     MarkHardwareModified();
     const std::string name = "Slot" + std::to_string(part) + (transpose ? "_Transpose" : "_TransposeOctave");
-    const std::optional<std::uint32_t> id = part == 1 || part == 2 ? GetReservedParamId(name) : std::nullopt;
-    BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
+    const std::optional<std::uint32_t> id = part == 1 || part == 2 ? mHost.GetReservedParamId(name) : std::nullopt;
+    BaseParameter* parameter = id ? mFace.FindParameter(*id) : nullptr;
     if (parameter == nullptr)
         return;
     RelativeSteps steps;
@@ -261,7 +265,7 @@ void BaseController::ShiftPartTransposeOrOctave(std::int32_t part, std::int32_t 
                              text);
 }
 
-void BaseController::HandleTabLongPress(bool pressed)
+void HardwareControllerLink::HandleTabLongPress(bool pressed)
 {
     if (pressed)
     {
@@ -296,7 +300,7 @@ void BaseController::HandleTabLongPress(bool pressed)
     CycleControlledPart();
 }
 
-void BaseController::OnTabLongPress()
+void HardwareControllerLink::OnTabLongPress()
 {
     // One action per press: the release clears the flag.
     if (mTabLongPressFired)
@@ -310,15 +314,9 @@ void BaseController::OnTabLongPress()
         CycleControlledPart();
 }
 
-void BaseController::RefreshHardwarePart()
+void HardwareControllerLink::CycleControlledPart()
 {
-    if (mOutputHWManager != nullptr)
-        mOutputHWManager->OnControlledPartChanged();
-}
-
-void BaseController::CycleControlledPart()
-{
-    const std::optional<std::uint32_t> tab = GetReservedParamId("MapControllerTab");
+    const std::optional<std::uint32_t> tab = mHost.GetReservedParamId("MapControllerTab");
     if (mPresetManager == nullptr || !tab)
         return;
     const JuceQuilvaneLib::PresetData preset = mPresetManager->GetCurrentPresetIdentity();
@@ -334,7 +332,7 @@ void BaseController::CycleControlledPart()
     if (IsTwoPartPreset(preset.id))
     {
         JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
-        SetParamData(kSourceController, *tab, ParamValue(static_cast<float>(next) / 3.0f));
+        mFace.SetParamData(kSourceController, *tab, ParamValue(static_cast<float>(next) / 3.0f));
     }
     else if (mParamMappingMgr != nullptr)
         mParamMappingMgr->SlotButtons().ProcessHwEventSelectSlot(current, next);
