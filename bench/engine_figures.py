@@ -36,7 +36,8 @@ keeps filling the same preset database (each of its runs empties the preset
 rows and takes the fill) and a disk writer writes beside it (dd with direct
 I/O), against the same cycle in the same home at rest; medians of interleaved
 runs. --busy-cores A,B pins the filler to core A and the writer to core B.
---start-up-only measures the start-up figures alone. --host H times every
+--start-up-only measures the start-up figures alone (with the reference
+kernels, for their ratios). --host H times every
 bundle with the command-line host H (e.g. another build's bundles with this
 build's host, so that base and new are timed by one host and over one span).
 
@@ -375,6 +376,8 @@ def measure(build, repetitions, start_up_only=False, editor=True):
     figures["load_initialize_peak_MiB"] = walls[0][1]
     figures["further_instance_wall_s"] = (walls[1][0] - walls[0][0]) / 2.0
     if start_up_only:
+        # The reference kernels the start-up walls are stated in.
+        figures.update(reference_kernels(build, repetitions))
         return figures
     # What a second instance adds while the first is still held; the
     # smallest of three runs (a run's own stray pages only add).

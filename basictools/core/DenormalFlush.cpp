@@ -71,4 +71,16 @@ bool ScopedDenormalFlush::IsFlushing() noexcept
     return false;
 #endif
 }
+
+bool ScopedDenormalFlush::IsScopeEnvironment() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // The low six bits are the exception flags.
+    return (_mm_getcsr() & ~0x3Fu) == (kDefaultControl | kFlushBits) && X87AtDefaults();
+#elif defined(__aarch64__)
+    return Fpcr() == kFlushBit;
+#else
+    return IsFlushing();
+#endif
+}
 } // namespace Quilvane

@@ -86,6 +86,12 @@ public:
 
     /** True when the calling thread currently flushes denormals to zero. */
     static bool IsFlushing() noexcept;
+    /** True when the calling thread is in the environment a scope sets: on x86 the SSE
+        control at its defaults with both flush bits (its flags may be raised) and the x87
+        unit at its defaults; on AArch64 the default control with flush-to-zero;
+        elsewhere whether denormals flush. A caller that hands this knowledge on lets
+        code that would open a scope of its own skip it. */
+    static bool IsScopeEnvironment() noexcept;
     /** Whether a scope opened now takes the short path (x86: the x87 unit holds its
         default control word and no exception flag); always false elsewhere. */
     static bool X87AtDefaults() noexcept;

@@ -114,6 +114,86 @@ TEST(DenormalFlush, RendersInTheDefaultEnvironmentAndGivesEveryCallerItsOwnBack)
     }
 }
 
+TEST(DenormalFlush, TellsTheEnvironmentAScopeSetsFromEveryOther)
+{
+    // Each case sets an environment up and answers what IsScopeEnvironment says in it;
+    // the caller's environment is put back after each.
+    struct Case
+    {
+        const char* name;
+        bool scopeEnvironment;
+        bool (*ask)();
+    };
+    const Case cases[] = {
+        {"the default environment", false, [] { return ScopedDenormalFlush::IsScopeEnvironment(); }},
+        {"inside a scope", true,
+         [] {
+             const ScopedDenormalFlush flush;
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"inside a scope opened with a caller's check", true,
+         [] {
+             const ScopedDenormalFlush flush(ScopedDenormalFlush::X87AtDefaults());
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"inside a scope opened over double precision", true,
+         [] {
+             SetX87Control(0x027F);
+             const ScopedDenormalFlush flush;
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"inside a scope, SSE flags raised since", true,
+         [] {
+             const ScopedDenormalFlush flush;
+             _mm_setcsr(_mm_getcsr() | 0x3Fu);
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"both flush bits set by hand", true,
+         [] {
+             _mm_setcsr(0x1F80u | 0x8040u);
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"flush-to-zero without denormals-are-zero", false,
+         [] {
+             _mm_setcsr(0x1F80u | 0x8000u);
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"inside a scope, SSE rounding toward zero since", false,
+         [] {
+             const ScopedDenormalFlush flush;
+             _mm_setcsr(_mm_getcsr() | 0x6000u);
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"inside a scope, an SSE exception unmasked since", false,
+         [] {
+             const ScopedDenormalFlush flush;
+             _mm_setcsr(_mm_getcsr() & ~0x0200u);
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"inside a scope, an x87 flag raised since", false,
+         [] {
+             const ScopedDenormalFlush flush;
+             std::feraiseexcept(FE_INEXACT);
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+        {"inside a scope, x87 double precision since", false,
+         [] {
+             const ScopedDenormalFlush flush;
+             SetX87Control(0x027F);
+             return ScopedDenormalFlush::IsScopeEnvironment();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        std::fenv_t original;
+        std::fegetenv(&original);
+        const bool answer = c.ask();
+        std::fesetenv(&original);
+        EXPECT_EQ(c.scopeEnvironment, answer) << c.name;
+    }
+    EXPECT_FALSE(ScopedDenormalFlush::IsScopeEnvironment()) << "the test's own environment after the cases";
+}
+
 #if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
 TEST(DenormalFlushDeathTest, AScopeOpenedWithAStaleX87CheckStopsTheSanitizedProgram)
 {

@@ -2,6 +2,7 @@
 // parameter ids and values, the tooltip exchange, names, data parameters, the
 // event lists, the render call, and exceptions kept inside the library.
 
+#include "DenormalFlush.h"
 #include "processor/DsplibProcessor.h"
 
 #include "primitives/EnvelopeFollower.h"
@@ -531,6 +532,30 @@ TEST_F(DsplibProcessorTest, BuffersTheHostGivesAtZeroAreLeftAndAFalseGivingStops
         EXPECT_EQ(!feedbackGiven, loudFeedback.AllZero());
 #endif
     }
+}
+
+// A host that says its call runs in the environment a denormal scope sets is believed (the
+// processor then sets none of its own); in the sanitizer trees a host that says so outside
+// that environment stops the program.
+TEST_F(DsplibProcessorTest, AHostThatSaysTheEnvironmentIsSetIsBelievedOnlyWhereItIs)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Prepare();
+    Buffers outputs(2, 44), feedback(4, 44);
+    QuilvaneProcessData data = BlockOver(outputs, feedback, 44);
+    {
+        const Quilvane::ScopedDenormalFlush flush;
+        data.renderReport = kRenderGivenFlushing;
+        ASSERT_TRUE(Face().Process(&data));
+        EXPECT_EQ(0u, data.renderReport) << "the given bit is not handed back";
+    }
+    ASSERT_FALSE(Quilvane::ScopedDenormalFlush::IsScopeEnvironment());
+    data.renderReport = kRenderGivenFlushing;
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+    EXPECT_DEATH(Face().Process(&data), "given buffers: word 0x400 says the environment is set, and it is not");
+#else
+    ASSERT_TRUE(Face().Process(&data));
+#endif
 }
 
 TEST_F(DsplibProcessorTest, BlockRunsThePassesAndReturnsMidiOutput)

@@ -399,6 +399,147 @@ TEST(LFO, OnePointBlocksMatchTheFormForAnyCountToTheBit)
                 << c.name << " channel " << channel;
     }
 }
+
+TEST(LFO, RowsNobodyReadsLeaveTheClockAndWhatItPublishesAsTheFullBlocksDoToTheBit)
+{
+    // While voices sound an owner may say that nothing reads an LFO's rows past the
+    // first point. Beside an LFO never told so, every point's phase, cycle start and
+    // cycle index, the first point's values and what both publish must agree to the
+    // bit, and every block read again in full must write the same rows. Where the
+    // LFO's values come from their phases alone (no smoothing, fade or held random
+    // values) the later rows are left as they were; elsewhere they are written as ever.
+    // Free, fast (several cycles a block), synced to a playing transport, one cycle,
+    // swung, stereo, at control rate, in blocks of 37 and 64 frames.
+    struct Change
+    {
+        int block;
+        std::uint32_t param;
+        float value;
+    };
+    const std::vector<Change> changes = {
+        {0, LFO::kWaveform, LFO::kSine},
+        {100, LFO::kWaveform, LFO::kTriangle},
+        {100, LFO::kStereo, 1.0f},
+        {100, LFO::kStereoSpread, 97.0f},
+        {150, LFO::kWaveform, LFO::kRisingSaw},
+        {150, LFO::kRateUnSynced, 2437.3f},
+        {200, LFO::kWaveform, LFO::kSampleAndHold},
+        {200, LFO::kRateUnSynced, 301.0f},
+        {250, LFO::kWaveform, LFO::kSquare},
+        {250, LFO::kSmooth, 0.013f},
+        {300, LFO::kSmooth, 0.0f},
+        {300, LFO::kFade, 0.21f},
+        {300, LFO::kGateIn, 1.0f},
+        {301, LFO::kGateIn, 0.0f},
+        {600, LFO::kFade, 0.0f},
+        {600, LFO::kWaveform, LFO::kSine},
+        {600, LFO::kMidiSync, 1.0f},
+        {600, LFO::kRateSynced, 4.0f},
+        {700, LFO::kMidiSync, 0.0f},
+        {700, LFO::kMode, 0.0f},
+        {700, LFO::kRateUnSynced, 23.0f},
+        {800, LFO::kMode, 1.0f},
+        {800, LFO::kSwing, 70.0f},
+        {800, LFO::kRateUnSynced, 3.1f},
+        {900, LFO::kControlRate, 1.0f},
+        {950, LFO::kControlRate, 0.0f},
+        {950, LFO::kSwing, 50.0f},
+        {950, LFO::kUnipolar, 1.0f},
+    };
+    // Stretches where the later rows must be left (true) or written (false); the two
+    // blocks after each change are left out, as is the fade's stretch.
+    struct Stretch
+    {
+        int from;
+        int to;
+        bool left;
+    };
+    const Stretch stretches[] = {{2, 100, true},    {102, 150, true},  {152, 200, true},
+                                 {202, 250, false}, {252, 300, false}, {602, 700, true},
+                                 {702, 800, true},  {802, 900, true},  {952, 1000, true}};
+    const auto stretchOf = [&](int block) -> const Stretch* {
+        for (const Stretch& stretch : stretches)
+            if (block >= stretch.from && block < stretch.to)
+                return &stretch;
+        return nullptr;
+    };
+    for (const std::uint32_t frames : {37u, 64u})
+    {
+        LFO told("LFO", 7);
+        LFO full("LFO", 7);
+        generatortest::Driver toldDriver(told, frames, 48000.0f);
+        generatortest::Driver fullDriver(full, frames, 48000.0f);
+        for (LFO* lfo : {&told, &full})
+        {
+            lfo->SetParameterValue(LFO::kMode, 1.0f);
+            lfo->SetParameterValue(LFO::kRateUnSynced, 5.3f);
+        }
+        toldDriver.Prepare();
+        fullDriver.Prepare();
+        std::size_t leftBlocks = 0;
+        std::size_t leftDiffering = 0;
+        std::size_t writtenBlocks = 0;
+        for (int block = 0; block < 1100; ++block)
+        {
+            for (const Change& change : changes)
+                if (change.block == block)
+                    for (LFO* lfo : {&told, &full})
+                        lfo->SetParameterValue(change.param, change.value);
+            for (auto* driver : {&toldDriver, &fullDriver})
+                driver->context.playing = block >= 600 && block < 700 ? 1 : 0;
+            const bool marked = block < 1000 && block % 7 != 6;
+            const std::size_t at = toldDriver.trace.outputs[0].size();
+            told.SetRowsUnread(marked);
+            toldDriver.Run();
+            fullDriver.Run();
+            const std::string where = std::to_string(frames) + " frames, block " + std::to_string(block);
+            // This block's points of a row.
+            const auto pointsOf = [at](const std::vector<float>& row) {
+                return Bits(std::vector<float>(row.begin() + static_cast<std::ptrdiff_t>(at), row.end()));
+            };
+            ASSERT_EQ(pointsOf(toldDriver.trace.phase), pointsOf(fullDriver.trace.phase)) << where;
+            ASSERT_EQ(pointsOf(toldDriver.trace.cycleStart), pointsOf(fullDriver.trace.cycleStart)) << where;
+            ASSERT_EQ(pointsOf(toldDriver.trace.cycleIndex), pointsOf(fullDriver.trace.cycleIndex)) << where;
+            for (const auto param : {LFO::kCurrentPhaseFeedback, LFO::kCurrentValueLFeedback})
+                ASSERT_EQ(Bits(told.GetParameterValue(param)), Bits(full.GetParameterValue(param))) << where;
+            ASSERT_EQ(Bits(told.GetFadeGain()), Bits(full.GetFadeGain())) << where;
+            const std::size_t points = toldDriver.trace.outputs[0].size() - at;
+            for (std::size_t channel = 0; channel < 2; ++channel)
+            {
+                const std::vector<float>& toldRows = toldDriver.trace.outputs[channel];
+                const std::vector<float>& fullRows = fullDriver.trace.outputs[channel];
+                ASSERT_EQ(Bits(toldRows[at]), Bits(fullRows[at])) << where << " channel " << channel;
+                const auto rows = [&](const std::vector<float>& from, std::size_t start) {
+                    return Bits(std::vector<float>(from.begin() + static_cast<std::ptrdiff_t>(start + 1),
+                                                   from.begin() + static_cast<std::ptrdiff_t>(start + points)));
+                };
+                const Stretch* stretch = stretchOf(block);
+                if (!marked || (stretch != nullptr && !stretch->left))
+                {
+                    ASSERT_EQ(rows(toldRows, at), rows(fullRows, at)) << where << " channel " << channel;
+                    writtenBlocks += marked ? 1 : 0;
+                }
+                else if (stretch != nullptr && points > 1)
+                {
+                    ASSERT_EQ(rows(toldRows, at), rows(toldRows, at - points)) << where << ": rows left as they were";
+                    ++leftBlocks;
+                    leftDiffering += rows(toldRows, at) != rows(fullRows, at) ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(leftBlocks, 500u) << frames << " frames";
+        EXPECT_GT(leftDiffering, 400u) << frames << " frames: the rows left differ from the written ones";
+        EXPECT_GT(writtenBlocks, 100u) << frames << " frames";
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            const auto tail = [&](const std::vector<float>& from) {
+                return Bits(std::vector<float>(from.end() - 90 * frames, from.end()));
+            };
+            EXPECT_EQ(tail(toldDriver.trace.outputs[channel]), tail(fullDriver.trace.outputs[channel]))
+                << frames << " frames, channel " << channel << ": read again in full";
+        }
+    }
+}
 } // namespace
 
 namespace

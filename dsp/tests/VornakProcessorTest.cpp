@@ -3,6 +3,7 @@
 // routing), notes reaching the voices, data parameters and sample loads with
 // the busy state, the end of a preset load, panic and the editor feedback.
 
+#include "DenormalFlush.h"
 #include "framework/BackgroundTask.h"
 #include "primitives/GainRamp.h"
 
@@ -1086,6 +1087,53 @@ TEST(VornakSampleStatus, TheLoadingAndStereoFlagsFollowEachLoad)
             ASSERT_EQ(engine.GetParameterValue(kMicIsStereoFirstId + 1), 0.0f) << "the second mic has nothing";
         }
     }
+}
+
+TEST(VornakNotes, TheSameNotesRenderTheSameWhetherTheHostOrTheProcessorFlushesDenormals)
+{
+    // A host that runs its calls in the environment of a denormal scope says so, and the
+    // processor sets none of its own; one that does not gets the processor's, and its
+    // own environment back after each call.
+    const auto render = [](bool hostSetsEnvironment) {
+        VornakHost host;
+        host.LoadPreset();
+        host.Apply(kFallingSawPatch);
+        std::vector<float> left;
+        std::vector<float> right;
+        for (int block = 0; block < 240; ++block)
+        {
+            if (block % 30 == 0 && block < 180)
+                host.Midi(0x90, static_cast<std::uint8_t>(36 + block / 10), 100,
+                          static_cast<std::int32_t>((5u * static_cast<std::uint32_t>(block)) % host.Frames()));
+            if (block % 30 == 20)
+                host.Midi(0x80, static_cast<std::uint8_t>(36 + (block - 20) / 10), 0);
+            if (hostSetsEnvironment)
+            {
+                const Quilvane::ScopedDenormalFlush flush;
+                host.Data().renderReport = kRenderGivenFlushing;
+                host.Slice();
+            }
+            else
+            {
+                host.Data().renderReport = 0;
+                host.Slice();
+                EXPECT_FALSE(Quilvane::ScopedDenormalFlush::IsFlushing()) << "block " << block;
+            }
+            left.insert(left.end(), host.Output(0).begin(), host.Output(0).end());
+            right.insert(right.end(), host.Output(1).begin(), host.Output(1).end());
+        }
+        return std::make_pair(left, right);
+    };
+    ASSERT_FALSE(Quilvane::ScopedDenormalFlush::IsFlushing());
+    const auto own = render(false);
+    const auto given = render(true);
+    float loudest = 0.0f;
+    for (const float sample : own.first)
+        loudest = std::max(loudest, std::fabs(sample));
+    EXPECT_GT(loudest, 0.1f) << "the notes are heard";
+    ASSERT_EQ(own.first.size(), given.first.size());
+    EXPECT_EQ(std::memcmp(own.first.data(), given.first.data(), own.first.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(own.second.data(), given.second.data(), own.second.size() * sizeof(float)), 0);
 }
 
 TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)

@@ -112,8 +112,11 @@ TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
                             given        ? 0.0f
                             : k % 3 == 0 ? 0.5f
                                          : -0.0f);
+            // Every other bit set, but the one that says the call runs in a denormal
+            // scope's environment (it does not here).
             const std::uint32_t givenBits = kRenderGivenFeedbackZero | kRenderGivenOutputsZero;
-            host.Data().renderReport = given ? ~0u : ~givenBits;
+            const std::uint32_t others = ~(givenBits | kRenderGivenFlushing);
+            host.Data().renderReport = given ? others | givenBits : others;
             host.Slice();
             report = host.Data().renderReport;
             EXPECT_EQ(0u, report & ~(kRenderReportFeedbackZero | kRenderReportOutputsZero)) << step << " slice " << k;

@@ -87,6 +87,11 @@ constexpr uint32_t kRenderReportOutputsZero = 2u;
 constexpr uint32_t kRenderGivenFeedbackZero = 1u << 8;
 /** Given by the host: every output buffer already holds +0 over the call's frames. */
 constexpr uint32_t kRenderGivenOutputsZero = 1u << 9;
+/** Given by the host: the call runs in the default floating-point environment with
+    denormal inputs and results flushed to zero (on x86 the SSE control at its defaults
+    with flush-to-zero and denormals-are-zero set, the x87 unit at its defaults), the
+    environment the processor's render would set for itself; it then need not. */
+constexpr uint32_t kRenderGivenFlushing = 1u << 10;
 
 static_assert(sizeof(HostTransportHeader) == 16, "host header: 13 bytes used");
 static_assert(offsetof(QuilvaneProcessData, outputs) == 16 && offsetof(QuilvaneProcessData, inputs) == 24 &&

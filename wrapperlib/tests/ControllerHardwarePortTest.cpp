@@ -598,6 +598,25 @@ TEST_F(ControllerHardwarePort, TheLockFollowsThePortAndIsReleasedLater)
     EXPECT_EQ(Value(*controller, "MIDI Controller Lock"), 1.0f);
 }
 
+TEST_F(ControllerHardwarePort, AReleaseStillWaitingWhenTheControllerGoesDoesNothing)
+{
+    Install();
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    ASSERT_TRUE(WaitFor([&] { return output.HasPort(); }));
+    controller->mFactory->mLockState = 2;
+    dynamic_cast<RecordingPort&>(*output.GetPort()).mLockState = 2;
+    Set(*controller, 0, "MIDI Controller Lock", 1.0f);
+
+    // The release waits its 50 ms; the controller (and its port) are gone before it runs.
+    mDelayed.clear();
+    Set(*controller, 0, "MIDI Controller Lock", 0.0f);
+    ASSERT_EQ(mDelayed.size(), 1u);
+    controller.reset();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mDelayed[0].second(); });
+    mDelayed.clear();
+}
+
 TEST_F(ControllerHardwarePort, TheStandaloneHostHearsThePortsInOrder)
 {
     using Heard = std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>>;

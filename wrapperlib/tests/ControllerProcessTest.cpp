@@ -564,9 +564,9 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
             block = index;
             // Learning is switched from the editor, on the message thread.
             if (index == 8)
-                CallOnMessageThread([&] { controller->SetMidiLearn(true); });
+                CallOnMessageThread([&] { controller->MidiControl().SetMidiLearn(true); });
             if (index == 10)
-                CallOnMessageThread([&] { controller->SetMidiLearn(false); });
+                CallOnMessageThread([&] { controller->MidiControl().SetMidiLearn(false); });
             if (index == 12)
                 controller->GetConfig(0).Update(kController, kChannel,
                                                 [](MidiAssignmentCell& cell) { cell.mTakeoverMode = 1; });

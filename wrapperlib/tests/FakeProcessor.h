@@ -55,6 +55,10 @@ public:
         bool mFlushing = false;
         /** The x87 unit held its default control word and no exception flag. */
         bool mX87AtDefaults = false;
+        /** The slice came with kRenderGivenFlushing, and the environment was the one a
+            denormal scope sets. */
+        bool mGivenFlushing = false;
+        bool mScopeEnvironment = false;
         float mDenormalProduct = 1.0f;
         std::uint32_t mParameterCount = 0;
         std::array<ParameterChange, 32> mParameters{};
@@ -262,6 +266,8 @@ private:
         slice.mPlaying = data->playing;
         slice.mFlushing = Quilvane::ScopedDenormalFlush::IsFlushing();
         slice.mX87AtDefaults = Quilvane::ScopedDenormalFlush::X87AtDefaults();
+        slice.mGivenFlushing = (data->renderReport & Quilvane::Processor::kRenderGivenFlushing) != 0;
+        slice.mScopeEnvironment = Quilvane::ScopedDenormalFlush::IsScopeEnvironment();
 #if defined(__x86_64__) || defined(__i386__)
         if (mChangeX87Unit)
         {

@@ -777,8 +777,8 @@ TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLe
     const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
     CallOnMessageThread([&] {
         controller->MidiControl().AddMidiLearnListener(&listener);
-        controller->SetMidiLearn(true);
-        controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+        controller->MidiControl().SetMidiLearn(true);
+        controller->MidiControl().SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
     });
     const std::int32_t parameters = controller->getParameterCount();
     ASSERT_GT(parameters, 0);
@@ -876,8 +876,8 @@ TEST_F(MidiMapping, ADerivedControllerLetGoOnAnotherThreadTakesItsPanelDownOnlyO
     const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
     CallOnMessageThread([&] {
         controller->OpenPanel();
-        controller->SetMidiLearn(true);
-        controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+        controller->MidiControl().SetMidiLearn(true);
+        controller->MidiControl().SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
     });
     bool goneMeanwhile = true;
     // A destruction that did not wait has taken the panel down before the widget is let go.

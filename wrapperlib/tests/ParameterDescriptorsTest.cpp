@@ -444,6 +444,46 @@ TEST(ParameterDescriptors, NamesAreFoundAfterTheirDescriptorsWereMovedIn)
     EXPECT_FALSE(set.FindParamId("").has_value());
 }
 
+TEST(ParameterDescriptors, ABatchOfNamesFindsWhatEachNameFindsAlone)
+{
+    ParameterDescriptors set;
+    // A batch before anything is entered finds nothing.
+    const std::vector<std::string_view> early{"p0", ""};
+    EXPECT_EQ((std::vector<std::optional<std::uint32_t>>{std::nullopt, std::nullopt}), set.FindParamIds(early));
+    constexpr int kCount = 2000;
+    for (int i = 0; i < kCount; ++i)
+    {
+        const std::string name = (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
+        if (i % 3 == 0)
+            AddInternal(set, Descriptor(name));
+        else
+            AddVst(set, Descriptor(name));
+    }
+    // Known and unknown names mixed, repeats, and batches shorter and longer than the
+    // distance the searches are asked ahead.
+    std::vector<std::string> texts;
+    for (int i = kCount - 1; i >= 0; i -= 7)
+    {
+        texts.push_back((i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i));
+        texts.push_back("missing " + std::to_string(i));
+        if (i % 5 == 0)
+            texts.push_back(texts.front());
+    }
+    texts.push_back("");
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{17}, texts.size()})
+    {
+        const std::vector<std::string_view> batch(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(size));
+        const std::vector<std::optional<std::uint32_t>> ids = set.FindParamIds(batch);
+        ASSERT_EQ(batch.size(), ids.size());
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            EXPECT_EQ(set.FindParamId(batch[i]), ids[i]) << batch[i];
+    }
+    const std::vector<std::optional<std::uint32_t>> all =
+        set.FindParamIds(std::vector<std::string_view>(texts.begin(), texts.end()));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(!texts[i].empty() && texts[i].rfind("missing ", 0) != 0, all[i].has_value()) << texts[i];
+}
+
 TEST(ParamNameTable, FindsWhatWasEnteredThroughGrowthAndClearing)
 {
     ParamNameTable table;

@@ -692,6 +692,31 @@ TEST_F(HandlerTest, RenderingFlushesDenormalsAndRestoresTheEnvironment)
     EXPECT_NE(0.0f, tiny * 0.5f);
 }
 
+TEST_F(HandlerTest, TheGenerationsThatReadItAreToldTheirSlicesRunInTheScopesEnvironment)
+{
+    // From level 8 on the render entry reads the given bits: there each slice says that
+    // it runs in the environment a denormal scope sets, so the processor need not set it
+    // again. Older generations are told nothing new; every slice still runs flushed.
+    const float rate = 48000.0f;
+    for (const std::int32_t level : {2, 4, 6, 7, 8, 9})
+    {
+        Make(level);
+        ASSERT_TRUE(mHandler->Initialize(false)) << level;
+        ASSERT_TRUE(mHandler->SetUpProcessing(&rate)) << level;
+        HostBlock block(*mHandler);
+        ASSERT_EQ(1, block.Run(132)) << level;
+        ASSERT_EQ(3u, mProcessor->mSliceCount) << level;
+        for (std::uint32_t index = 0; index < mProcessor->mSliceCount; ++index)
+        {
+            const FakeProcessor::Slice& slice = mProcessor->mSlices[index];
+            EXPECT_EQ(level >= 8, slice.mGivenFlushing) << "level " << level << ", slice " << index;
+            EXPECT_TRUE(slice.mScopeEnvironment) << "level " << level << ", slice " << index;
+            EXPECT_TRUE(slice.mFlushing) << "level " << level << ", slice " << index;
+        }
+    }
+    EXPECT_FALSE(Quilvane::ScopedDenormalFlush::IsScopeEnvironment());
+}
+
 #if defined(__x86_64__)
 TEST_F(HandlerTest, EverySliceOfABlockRendersInTheDefaultEnvironmentWhateverTheHostsAndRendersLeft)
 {
@@ -748,6 +773,8 @@ TEST_F(HandlerTest, EverySliceOfABlockRendersInTheDefaultEnvironmentWhateverTheH
             const FakeProcessor::Slice& slice = mProcessor->mSlices[index];
             EXPECT_TRUE(slice.mFlushing) << host.mName << ", slice " << index - firstSlice;
             EXPECT_TRUE(slice.mX87AtDefaults) << host.mName << ", slice " << index - firstSlice;
+            EXPECT_TRUE(slice.mScopeEnvironment) << host.mName << ", slice " << index - firstSlice;
+            EXPECT_TRUE(slice.mGivenFlushing) << host.mName << ", slice " << index - firstSlice;
             EXPECT_EQ(0.0f, slice.mDenormalProduct) << host.mName << ", slice " << index - firstSlice;
         }
         if (host.mRamp)

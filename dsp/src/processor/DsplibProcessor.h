@@ -27,6 +27,7 @@
 //   uint32_t TakeParameterChanges(const ParameterChange** list);  count; empties
 //   uint32_t TakeDataPackets(const DataPacket** list);            count; empties
 
+#include "DenormalFlush.h"
 #include "FreshPageMapping.h"
 #include "processor/BoundedTextWriter.h"
 #include "framework/EventList.h"
@@ -61,6 +62,9 @@ struct BlockContext
     /** Every output channel holds +0 over the block's frames as the passes
         start. */
     bool outputsCleared = false;
+    /** The caller runs the block in the environment a `ScopedDenormalFlush` sets (the host
+        gave kRenderGivenFlushing): the audio pass need not set it again. */
+    bool environmentSet = false;
 };
 
 /** Frames per render call for a sample rate: about 1 ms, a multiple of 4. The
@@ -393,7 +397,7 @@ public:
             data->renderReport = 0;
             if (!mPrepared)
                 return true;
-            if (Render(*data))
+            if (Render(*data, (given & kRenderGivenFlushing) != 0))
             {
                 if constexpr (HasRenderReport<TProcessor>::value)
                     data->renderReport = mProcessor.RenderReport();
@@ -669,6 +673,12 @@ private:
         have the processor hand back what they held instead of its own silence. */
     static void TrapOnFalseGiven(const QuilvaneProcessData& data, uint32_t given)
     {
+        if ((given & kRenderGivenFlushing) != 0 && !ScopedDenormalFlush::IsScopeEnvironment())
+        {
+            std::fprintf(stderr, "given buffers: word 0x%x says the environment is set, and it is not\n",
+                         static_cast<unsigned>(given));
+            std::abort();
+        }
         CheckZeroBuffers(data, given, kRenderGivenFeedbackZero, kRenderGivenOutputsZero, "given buffers");
     }
 
@@ -712,12 +722,12 @@ private:
     /** The top-level processor's passes for one block; answers whether the audio pass ran.
         A block longer than the prepared slice would overrun the processor's buffers: it
         stays silent. */
-    bool Render(const QuilvaneProcessData& data)
+    bool Render(const QuilvaneProcessData& data, bool environmentSet)
     {
         if (data.frameCount > mPreparedFrames)
             return false;
         // Process cleared the outputs before this.
-        const BlockContext block{data, mMidiIn, mMidiOut, true};
+        const BlockContext block{data, mMidiIn, mMidiOut, true, environmentSet};
         if (!mProcessor.ControlPass(block))
             return false;
         const Info_V6& info = *mInfoV6.record;

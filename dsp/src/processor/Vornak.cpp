@@ -703,8 +703,10 @@ bool Vornak::ControlPass(const BlockContext& block)
 bool Vornak::AudioPass(const BlockContext& block)
 {
     mOutputsCleared = block.outputsCleared;
+    mEnvironmentSet = block.environmentSet;
     const bool result = AudioPass(mContext);
     mOutputsCleared = false;
+    mEnvironmentSet = false;
     return result;
 }
 

@@ -552,6 +552,8 @@ private:
     std::atomic<bool> mAuxiliaryWritten{false};
     /** The block's outputs came in holding +0 (see BlockContext). */
     bool mOutputsCleared = false;
+    /** The block runs in the environment its denormal scope would set (see BlockContext). */
+    bool mEnvironmentSet = false;
     /** Set by an all-notes-off message until a block has released the notes. */
     bool mAllNotesOffPending = false;
     bool mPresetLoading = false;

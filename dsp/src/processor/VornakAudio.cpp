@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace Quilvane
@@ -74,8 +75,11 @@ float Vornak::NoteFrequency(std::uint32_t note)
 
 bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
 {
-    // The host's audio thread renders the slices the workers don't take.
-    const ScopedDenormalFlush flushDenormals;
+    // The host's audio thread renders the slices the workers don't take, with
+    // denormals flushed: a host that already runs the block so says.
+    std::optional<ScopedDenormalFlush> flushDenormals;
+    if (!mEnvironmentSet)
+        flushDenormals.emplace();
     const std::uint32_t frames = context.frameCount;
     if (OwnValue(kPanicId) > 0.0f)
     {

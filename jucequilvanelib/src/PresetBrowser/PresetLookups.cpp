@@ -131,11 +131,19 @@ void PresetLookups::WriteInstrumentRow(std::uint32_t index, const std::string& n
     const auto& overrides = InstrumentCatalog::ShortNames();
     const auto shortName = overrides.find(index);
     const std::string displayName = shortName != overrides.end() ? shortName->second : entry.name;
+    const std::string version = std::to_string(entry.majorVersion);
+    // A row that already reads so is left alone: each instance's start writes these rows, and
+    // a write takes the database's write lock and waits for the disk at its commit.
+    TextsWithCount stored;
+    if (mModel.GetDatabase().ExecuteBound(
+            "SELECT name, display_name, version, category_id FROM Instruments WHERE key_id = ?",
+            {static_cast<std::int64_t>(index)}, Database::ReadAllTexts, &stored) == 0 &&
+        stored.texts == std::vector<std::string>{name, displayName, version, std::to_string(entry.category)})
+        return;
     mModel.GetDatabase().ExecuteBound(
         "INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, "
         "?, ?)",
-        {static_cast<std::int64_t>(index), name, displayName, std::to_string(entry.majorVersion),
-         static_cast<std::int64_t>(entry.category)});
+        {static_cast<std::int64_t>(index), name, displayName, version, static_cast<std::int64_t>(entry.category)});
 }
 
 PresetDataId PresetLookups::QueryPresetInfo(const std::string& condition, const SqlValues& values)

@@ -106,7 +106,11 @@ void SampleFifo::ReplaceRing(std::size_t places)
 
 std::uint32_t SampleFifo::Write(const float* samples, std::uint32_t count)
 {
-    if (samples == nullptr)
+    // Without a ring (no reader attached, as in every block of an instance whose editor
+    // was never opened) there is nothing to append to: the writer then touches no ring a
+    // resize could free, and leaves the epoch alone. A ring put in meanwhile takes the
+    // next write.
+    if (samples == nullptr || mRing.load(std::memory_order_relaxed) == nullptr)
         return 0;
     mWriterEpoch.fetch_add(1, std::memory_order_seq_cst);
     std::size_t written = 0;

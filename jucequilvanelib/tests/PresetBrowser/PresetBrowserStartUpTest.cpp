@@ -315,3 +315,48 @@ TEST_F(PresetBrowserStartUp, AnInitializeOnAHostThreadLeavesTheListsToTheTicksOn
     EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob() && controller.Lists().GetPresetCount() == 3u; }, 60000))
         << controller.Lists().GetPresetCount() << " presets";
 }
+
+// Each instance's start makes sure of its instrument's row: a row that already reads so is
+// not written again (a write takes the write lock and waits for the disk), one that was
+// changed or removed is written back.
+TEST_F(PresetBrowserStartUp, AStartWritesTheInstrumentsRowOnlyWhereItDiffers)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string database = FilledDatabaseOf("startup-instrument-row", 1);
+    const std::string displayName = presetdbtest::Sqlite3(database, "SELECT display_name FROM Instruments WHERE "
+                                                                    "name = 'Orvella';");
+    ASSERT_FALSE(displayName.empty());
+    // Every row written, replaced or not, passes the insert trigger.
+    presetdbtest::Sqlite3(database, "CREATE TABLE WritesSeen (n INTEGER); INSERT INTO WritesSeen VALUES (0); "
+                                    "CREATE TRIGGER CountInstrumentWrites AFTER INSERT ON Instruments BEGIN "
+                                    "UPDATE WritesSeen SET n = n + 1; END;");
+    const auto start = [&database] {
+        PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                           PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+        controller.Initialize(true, true, false);
+        EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+    };
+    start();
+    start();
+    EXPECT_EQ(QueryNumber(database, "SELECT n FROM WritesSeen;"), 0);
+    struct Case
+    {
+        const char* change;
+    };
+    for (const Case& c : {Case{"UPDATE Instruments SET display_name = 'stale' WHERE name = 'Orvella';"},
+                          Case{"UPDATE Instruments SET version = '0' WHERE name = 'Orvella';"},
+                          Case{"UPDATE Instruments SET category_id = NULL WHERE name = 'Orvella';"},
+                          Case{"DELETE FROM Instruments WHERE name = 'Orvella';"}})
+    {
+        presetdbtest::Sqlite3(database, std::string(c.change) + " UPDATE WritesSeen SET n = 0;");
+        start();
+        EXPECT_EQ(QueryNumber(database, "SELECT n FROM WritesSeen;"), 1) << c.change;
+        EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Instruments WHERE name = 'Orvella';"), 1) << c.change;
+        EXPECT_EQ(presetdbtest::Sqlite3(database, "SELECT display_name FROM Instruments WHERE name = 'Orvella';"),
+                  displayName)
+            << c.change;
+        // Written back as it was, the next start leaves it.
+        start();
+        EXPECT_EQ(QueryNumber(database, "SELECT n FROM WritesSeen;"), 1) << c.change;
+    }
+}

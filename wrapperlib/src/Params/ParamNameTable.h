@@ -46,6 +46,13 @@ public:
         return nullptr;
     }
 
+    /** Asks the cache for the slot a search with this hash (HashOf) starts from. */
+    void Prefetch(std::uint32_t hash) const
+    {
+        if (!mSlots.empty())
+            __builtin_prefetch(&mSlots[hash & (mSlots.size() - 1)]);
+    }
+
     /** Enters a kept name that is not in the table yet. */
     void InsertKept(const InternedText& name, std::uint32_t id) { InsertKept(name, id, HashOf(name)); }
     /** The same with the name's HashOf already worked out (a search just made). */

@@ -329,6 +329,30 @@ std::optional<std::uint32_t> ParameterDescriptors::FindParamId(std::string_view 
     return *found;
 }
 
+std::vector<std::optional<std::uint32_t>>
+ParameterDescriptors::FindParamIds(const std::vector<std::string_view>& names) const
+{
+    // The table is larger than the nearer caches: each search would wait for its first slot.
+    // Those loads go out this many names ahead, so that they overlap.
+    constexpr std::size_t kAhead = 16;
+    std::vector<std::uint32_t> hashes;
+    hashes.reserve(names.size());
+    for (const std::string_view name : names)
+        hashes.push_back(ParamNameTable::HashOf(name));
+    for (std::size_t i = 0; i < kAhead && i < hashes.size(); ++i)
+        mParamNames.Prefetch(hashes[i]);
+    std::vector<std::optional<std::uint32_t>> ids;
+    ids.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        if (i + kAhead < hashes.size())
+            mParamNames.Prefetch(hashes[i + kAhead]);
+        const std::uint32_t* found = mParamNames.Find(names[i], hashes[i]);
+        ids.push_back(found != nullptr ? std::optional<std::uint32_t>(*found) : std::nullopt);
+    }
+    return ids;
+}
+
 void ParameterDescriptors::MarkMidiCCHelper(std::uint32_t id)
 {
     if (IsInternalParamId(id) || id >= mVstParamDescriptors.size())

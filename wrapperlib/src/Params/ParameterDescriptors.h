@@ -192,6 +192,9 @@ public:
 
     /** The slot-free id of a name. */
     std::optional<std::uint32_t> FindParamId(std::string_view name) const;
+    /** The slot-free ids of many names, in their order (as FindParamId of each): the
+        searches' first slots are asked of the cache some names ahead. */
+    std::vector<std::optional<std::uint32_t>> FindParamIds(const std::vector<std::string_view>& names) const;
 
     /** Every descriptor of both lists with its slot-free id, ordered by name
         (equal names keep the VST list first, each list in index order). Built

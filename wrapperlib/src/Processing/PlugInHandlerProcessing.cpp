@@ -67,6 +67,10 @@ std::int32_t RenderSlice(void* context, QuilvaneProcessData* slice)
     const auto& render = *static_cast<const RenderContext*>(context);
     Processor::IProcessor_V2& processor = *render.mProcessor;
     ScopedDenormalFlush flush(render.mX87AtDefaults);
+    // The render entry of these generations reads the given bits: it runs in this
+    // scope's environment and need not open a scope of its own.
+    if constexpr (Level >= 8)
+        slice->renderReport |= Processor::kRenderGivenFlushing;
 
     processor.ClearEvents();
     for (std::uint32_t index = 0; index < slice->parametersIn.count; ++index)

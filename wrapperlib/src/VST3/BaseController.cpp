@@ -1174,84 +1174,9 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
     return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
 }
 
-bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
-{
-    return mMidiControl->HandleProgramChange(id, midiChannelSetting, value);
-}
-
 bool BaseController::IsMidiLearnOn() const
 {
     return mMidiControl->IsMidiLearnOn();
-}
-
-void BaseController::SetMidiLearn(bool on)
-{
-    mMidiControl->SetMidiLearn(on);
-}
-
-std::int32_t BaseController::MIDICCAssignmentParamChanged()
-{
-    return mMidiControl->MIDICCAssignmentParamChanged();
-}
-
-void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)
-{
-    mMidiControl->SelectParamForLearn(paramId, flag);
-}
-
-std::int32_t BaseController::GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
-{
-    return mMidiControl->GetAssignedParam(controller, channel, configuration);
-}
-
-bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration, bool notifyHost)
-{
-    return mMidiControl->SetMidiAssignment(paramId, controller, channel, configuration, notifyHost);
-}
-
-void BaseController::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
-{
-    mMidiControl->RemoveConfigEntry(controller, channel, configuration);
-}
-
-void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration)
-{
-    mMidiControl->SetAssignmentMode(mode, controller, channel, configuration);
-}
-
-void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
-                                        float minimum, float maximum)
-{
-    mMidiControl->SetAssignmentRange(controller, channel, configuration, minimum, maximum);
-}
-
-bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration)
-{
-    return mMidiControl->SetAssignmentFlag(flag, controller, channel, configuration);
-}
-
-void BaseController::NotifyAssignmentsReset()
-{
-    mMidiControl->NotifyAssignmentsReset();
-}
-
-void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                             std::int32_t configuration, float minimum, float maximum)
-{
-    mMidiControl->NotifyAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
-}
-
-std::int32_t BaseController::GetMidiLearnParamId() const
-{
-    return mMidiControl->GetMidiLearnParamId();
-}
-
-std::int32_t BaseController::GetAssignmentRecordParamId() const
-{
-    return mMidiControl->GetAssignmentRecordParamId();
 }
 
 void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
@@ -1280,16 +1205,6 @@ JuceQuilvaneLib::IMidiConfigAccess* BaseController::GetMidiConfigAccess()
                 return ids;
             });
     return mMidiConfigFeed != nullptr ? &mMidiConfigFeed->Access() : nullptr;
-}
-
-std::optional<std::int32_t> BaseController::ProgramChangeChannel(std::uint32_t id) const
-{
-    return mMidiControl->ProgramChangeChannel(id);
-}
-
-bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message)
-{
-    return mMidiControl->HandleRpnNrpn(id, value, message);
 }
 
 std::string BaseController::GetParamName(std::int32_t paramId)

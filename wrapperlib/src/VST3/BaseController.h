@@ -688,45 +688,8 @@ protected:
     bool HasPendingEngineValues() const override;
 
 public:
-    // ---- MIDI input, learn and assignments (ControllerMidiControl.cpp does the work)
-    /** True when the id is a program-change parameter and the change was handled. */
-    bool HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value);
-    /** The MIDI channel (0 to 15) of a program-change parameter of slot 0; none for other ids. */
-    std::optional<std::int32_t> ProgramChangeChannel(std::uint32_t id) const;
-    bool HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message);
+    // ---- MIDI input, learn and assignments (ControllerMidiControl does the work: MidiControl())
     bool IsMidiLearnOn() const override;
-    void SetMidiLearn(bool on);
-    /** The parameter selected for learn; -1 for none. */
-    std::int32_t MIDICCAssignmentParamChanged();
-    void SelectParamForLearn(std::int32_t paramId, bool flag);
-    std::int32_t GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
-    /** Assigns (controller -1: removes) a parameter's controller; false when nothing changed. */
-    bool SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                           std::int32_t configuration, bool notifyHost);
-    /** Clears the learn selection, then removes a configuration's cell. */
-    void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
-    /** The takeover mode of a cell (configuration marked changed). */
-    void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
-                           std::int32_t configuration);
-    /** The range of a cell (0..1, kept as 7-bit values); the learn listeners hear of it. */
-    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration, float minimum,
-                            float maximum);
-    /** The flag byte of a cell; false when the cell does not exist. */
-    bool SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
-                           std::int32_t configuration);
-    void NotifyAssignmentsReset();
-    void NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                 std::int32_t configuration, float minimum, float maximum);
-    static bool IsAftertouchController(std::int32_t controller) { return controller == 128; }
-    static bool IsPitchBendController(std::int32_t controller) { return controller == 129; }
-    static bool IsAllChannelsProgramChange(std::int32_t first, std::int32_t second)
-    {
-        return first == 16 && second == 130;
-    }
-    /** The id of "MIDI Assign" (learn mode); -1 when missing. */
-    std::int32_t GetMidiLearnParamId() const;
-    /** The id of "ParamIdMidiAssignmentChanged" (the 24-byte assignment record); -1 when missing. */
-    std::int32_t GetAssignmentRecordParamId() const;
     /** The descriptor name of a parameter (ids of 4000000 and above: the default descriptor). */
     std::string GetParamName(std::int32_t paramId);
     /** A widget selected (or asked to unassign) a parameter: MIDI learn and macro assignment. */

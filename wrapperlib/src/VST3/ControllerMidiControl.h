@@ -66,6 +66,15 @@ public:
     ControllerMidiState& GetState() { return *mState; }
     const ControllerMidiState& GetState() const { return *mState; }
 
+    /** The controller numbers past the 128 of MIDI: aftertouch, pitch bend, and program change
+        on every channel (channel 16). */
+    static bool IsAftertouchController(std::int32_t controller) { return controller == 128; }
+    static bool IsPitchBendController(std::int32_t controller) { return controller == 129; }
+    static bool IsAllChannelsProgramChange(std::int32_t first, std::int32_t second)
+    {
+        return first == 16 && second == 130;
+    }
+
     // The host's MIDI mapping and the helper parameters. The answers that are results of the
     // host's interfaces are its result codes (0: done, 1: false).
     std::uint32_t GetFirstMidiHelperId() const;

@@ -1180,9 +1180,23 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
     // values the record can hold, not by doubling.
     if (toEngine)
         engineValues.reserve(names != nullptr ? names->size() : record.values.size());
-    // `stored`: the record's value, taken over; null for a name the record lacks.
-    const auto apply = [&](const std::string& name, ParamValue* stored) {
-        const std::optional<std::uint32_t> found = set->FindParamId(name);
+    // Every name's id is looked up first, all in one batch: between two values applied the
+    // name table is mostly pushed out of the cache, and a batch's searches overlap.
+    std::vector<std::string_view> looked;
+    looked.reserve(names != nullptr ? names->size() : record.values.size() + record.textValues.size());
+    if (names == nullptr)
+    {
+        for (const auto& entry : record.values)
+            looked.emplace_back(entry.first);
+        for (const auto& entry : record.textValues)
+            looked.emplace_back(entry.first);
+    }
+    else
+        looked.assign(names->begin(), names->end());
+    const std::vector<std::optional<std::uint32_t>> ids = set->FindParamIds(looked);
+    // `found`: the name's id (ids[]); `stored`: the record's value, taken over; null for a
+    // name the record lacks.
+    const auto apply = [&](const std::string& name, const std::optional<std::uint32_t>& found, ParamValue* stored) {
         // A multi preset's part values, under the part's prefix, go to the part that holds an
         // instrument: its macro rows among them.
         const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mWith.mSlotEngines, name);
@@ -1218,34 +1232,36 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         else
             mWith.mHostParams.SendParamToEngine(id, *forEngine);
     };
+    std::size_t next = 0;
     if (names == nullptr)
     {
         for (const auto& [name, number] : record.values)
         {
             ParamValue value(number);
-            apply(name, &value);
+            apply(name, ids[next++], &value);
         }
         for (const auto& [name, bytes] : record.textValues)
         {
             ParamValue value(bytes.data(), bytes.size());
-            apply(name, &value);
+            apply(name, ids[next++], &value);
         }
     }
     else
         for (const std::string& name : *names)
         {
+            const std::optional<std::uint32_t>& found = ids[next++];
             if (const auto number = record.values.find(name); number != record.values.end())
             {
                 ParamValue value(number->second);
-                apply(name, &value);
+                apply(name, found, &value);
             }
             else if (const auto bytes = record.textValues.find(name); bytes != record.textValues.end())
             {
                 ParamValue value(bytes->second.data(), bytes->second.size());
-                apply(name, &value);
+                apply(name, found, &value);
             }
             else
-                apply(name, nullptr);
+                apply(name, found, nullptr);
         }
     if (toEngine)
         mWith.mProcessDataManager.get()->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),

@@ -4,6 +4,7 @@
 #include "Midi/OutputMidiManager.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerStateStore.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ParameterGroups.h"
@@ -384,17 +385,17 @@ std::string ModelController::ParamName(std::int32_t paramId) const
 
 bool ModelController::IsAftertouchController(std::int32_t controller)
 {
-    return Quilvane::WrapperLib::BaseController::IsAftertouchController(controller);
+    return Quilvane::WrapperLib::ControllerMidiControl::IsAftertouchController(controller);
 }
 
 bool ModelController::IsPitchBendController(std::int32_t controller)
 {
-    return Quilvane::WrapperLib::BaseController::IsPitchBendController(controller);
+    return Quilvane::WrapperLib::ControllerMidiControl::IsPitchBendController(controller);
 }
 
 bool ModelController::IsAllChannelsProgramChange(std::int32_t first, std::int32_t second)
 {
-    return Quilvane::WrapperLib::BaseController::IsAllChannelsProgramChange(first, second);
+    return Quilvane::WrapperLib::ControllerMidiControl::IsAllChannelsProgramChange(first, second);
 }
 
 bool ModelController::LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light,
