@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -156,7 +159,31 @@ void ClearAllowedFolders()
     gFoldersSet = false;
 }
 
-std::optional<std::string> ResolveInsideSampleFolders(const std::string& path)
+namespace
+{
+/** The allowed folders as they stand now. */
+std::vector<fs::path> CurrentFolders()
+{
+    std::vector<fs::path> folders;
+    std::lock_guard<std::mutex> lock(gFoldersMutex);
+    if (gFoldersSet)
+        return gFolders;
+    if (auto maker = RealFolder(DefaultFolder()))
+        folders.push_back(*maker);
+    const std::vector<fs::path>& added = UserAddedFolders();
+    folders.insert(folders.end(), added.begin(), added.end());
+    return folders;
+}
+
+std::optional<std::string> InsideOneOf(const fs::path& real, const std::vector<fs::path>& folders)
+{
+    for (const fs::path& folder : folders)
+        if (IsInside(real, folder))
+            return real.string();
+    return std::nullopt;
+}
+
+std::optional<std::string> ResolveAgainst(const std::string& path, const std::vector<fs::path>& folders)
 {
     if (path.empty())
         return std::nullopt;
@@ -164,25 +191,53 @@ std::optional<std::string> ResolveInsideSampleFolders(const std::string& path)
     const fs::path real = fs::canonical(path, ec);
     if (ec || !fs::is_regular_file(real, ec))
         return std::nullopt;
+    return InsideOneOf(real, folders);
+}
+} // namespace
 
-    std::vector<fs::path> folders;
+std::optional<std::string> ResolveInsideSampleFolders(const std::string& path)
+{
+    return ResolveAgainst(path, CurrentFolders());
+}
+
+struct SampleFolderView::Held
+{
+    std::vector<fs::path> mFolders = CurrentFolders();
+    /** A folder's path as asked, to its real path (empty: it has none). */
+    std::map<std::string, fs::path> mRealFolders;
+};
+
+SampleFolderView::SampleFolderView() : mHeld(std::make_unique<Held>())
+{
+}
+
+SampleFolderView::~SampleFolderView() = default;
+
+std::optional<std::string> SampleFolderView::Resolve(const std::string& path)
+{
+    const fs::path asked(path);
+    const fs::path name = asked.filename();
+    struct stat status
     {
-        std::lock_guard<std::mutex> lock(gFoldersMutex);
-        if (gFoldersSet)
-            folders = gFolders;
-        else
-        {
-            if (auto maker = RealFolder(DefaultFolder()))
-                folders.push_back(*maker);
-            const std::vector<fs::path>& added = UserAddedFolders();
-            folders.insert(folders.end(), added.begin(), added.end());
-        }
+    };
+    // A regular file (no link) under an absolute folder is that folder's real path and its name:
+    // the folder is resolved once for all its files. Anything else is resolved whole.
+    if (!asked.is_absolute() || name.empty() || name == "." || name == ".." || ::lstat(path.c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return ResolveAgainst(path, mHeld->mFolders);
+    const std::string folder = asked.parent_path().string();
+    auto found = mHeld->mRealFolders.find(folder);
+    if (found == mHeld->mRealFolders.end())
+    {
+        std::error_code ec;
+        fs::path real = fs::canonical(folder, ec);
+        if (ec || !fs::is_directory(real, ec))
+            real.clear();
+        found = mHeld->mRealFolders.emplace(folder, std::move(real)).first;
     }
-
-    for (const fs::path& folder : folders)
-        if (IsInside(real, folder))
-            return real.string();
-    return std::nullopt;
+    if (found->second.empty())
+        return std::nullopt;
+    return InsideOneOf(found->second / name, mHeld->mFolders);
 }
 } // namespace SfzPlayer
 } // namespace Quilvane

@@ -596,7 +596,9 @@ float KeyVelocityCrossfade(const Region& region, int note, int velocity)
 
 std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLog& log)
 {
-    const auto realPath = ResolveInsideSampleFolders(path);
+    // The folders as they stand now, for every file of this load.
+    SampleFolderView folders;
+    const auto realPath = folders.Resolve(path);
     if (!realPath)
     {
         log.Write(kLogError, path + ":1: the instrument is not a readable file inside the sample folders");
@@ -611,7 +613,7 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
         parser.parsePath(*realPath);
         for (const std::string& included : parser.includedFiles())
         {
-            if (!ResolveInsideSampleFolders(included))
+            if (!folders.Resolve(included))
             {
                 log.Write(kLogError, included + ":1: included file is outside the sample folders");
                 return nullptr;
@@ -685,7 +687,7 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
         std::string joined = text.defaultPath + entry.samplePath;
         std::replace(joined.begin(), joined.end(), '\\', '/');
         const fs::path candidate = fs::path(joined).is_absolute() ? fs::path(joined) : folder / joined;
-        const auto sampleReal = ResolveInsideSampleFolders(candidate.string());
+        const auto sampleReal = folders.Resolve(candidate.string());
         if (!sampleReal)
         {
             log.Write(kLogError, entry.sampleWhere + ": sample \"" + entry.samplePath +

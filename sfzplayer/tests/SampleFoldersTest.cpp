@@ -22,6 +22,7 @@ namespace
 namespace fs = std::filesystem;
 using Quilvane::SfzPlayer::ReadSampleBankFile;
 using Quilvane::SfzPlayer::ResolveInsideSampleFolders;
+using Quilvane::SfzPlayer::SampleFolderView;
 
 void Write(const std::string& path, const std::string& text)
 {
@@ -109,4 +110,54 @@ TEST(SampleBankFile, ReadsTheEntriesFromTheFirstFolderPathOn)
     EXPECT_TRUE(ReadSampleBankFile(file + ".missing").empty());
     Write(file, "<other><folderpath path=\"/a\"/></other>");
     EXPECT_TRUE(ReadSampleBankFile(file).empty()) << "no rootnode";
+}
+
+// A load's view answers as each file resolved alone would, through links and ".." of its
+// folders and files, and keeps the folder list it was made with.
+TEST_F(SampleFolders, ALoadsViewAnswersAsEachFileResolvedAlone)
+{
+    WriteBankFile(BankFile({mHome + "/elsewhere/My Samples"}));
+    const std::string maker = mHome + "/data/Quilvane/Samples/Factory";
+    Write(maker + "/Keys/k1.wav", "x");
+    Write(mHome + "/other/Outside/o1.wav", "x");
+    fs::create_symlink(mHome + "/other/Outside", maker + "/LinkedOut");
+    fs::create_symlink(mHome + "/elsewhere/My Samples", maker + "/LinkedAdded");
+    fs::create_symlink(maker + "/Keys/k1.wav", maker + "/k1-link.wav");
+    fs::create_symlink(mHome + "/other/Outside/o1.wav", maker + "/o1-link.wav");
+    fs::create_directories(maker + "/Folder.wav");
+    const std::vector<std::string> paths{
+        maker + "/Keys/k1.wav",
+        maker + "/Keys/../Keys/k1.wav",
+        maker + "/Keys/./k1.wav",
+        maker + "/k1-link.wav",
+        maker + "/o1-link.wav",
+        maker + "/LinkedOut/o1.wav",
+        maker + "/LinkedOut/../Keys/k1.wav",
+        maker + "/LinkedAdded/b.sfz",
+        maker + "/Keys/missing.wav",
+        maker + "/Missing/k1.wav",
+        maker + "/Folder.wav",
+        maker + "/Keys/k1.wav/",
+        maker + "/Keys/..",
+        maker + "/../../../../other/c.sfz",
+        mAddedFile,
+        mOtherFile,
+        "relative/k1.wav",
+        "",
+    };
+    SampleFolderView view;
+    // Asked twice, the second time from the folders it resolved the first time.
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& path : paths)
+            EXPECT_EQ(ResolveInsideSampleFolders(path), view.Resolve(path)) << path << " (round " << round << ")";
+    EXPECT_TRUE(view.Resolve(maker + "/Keys/k1.wav"));
+    EXPECT_FALSE(view.Resolve(maker + "/LinkedOut/o1.wav"));
+    EXPECT_EQ(view.Resolve(maker + "/k1-link.wav"), fs::canonical(maker + "/Keys/k1.wav").string());
+    EXPECT_EQ(view.Resolve(maker + "/LinkedAdded/b.sfz"), fs::canonical(mAddedFile).string());
+
+    // The added folder removed: the view made before keeps it, a new one does not.
+    WriteBankFile(BankFile({}));
+    EXPECT_TRUE(view.Resolve(mAddedFile));
+    EXPECT_FALSE(SampleFolderView().Resolve(mAddedFile));
+    EXPECT_TRUE(SampleFolderView().Resolve(maker + "/Keys/k1.wav"));
 }

@@ -1,6 +1,7 @@
-// The controller's text console: made at the standalone host's request, on
-// the product's endpoint. (At the top of the tree: the controller owns the
-// console, and the console drives the controller.)
+// The controller's text console, on the product's endpoint: what its owner
+// (VST3/ControllerConsole.h) makes at the standalone host's request. (At the
+// top of the tree: the controller owns the console, and the console drives
+// the controller.)
 
 #include "RemoteConsole.h"
 
@@ -26,25 +27,13 @@ RemoteController::Parts ConsolePartsOf(BaseController& controller)
             [owner] { return owner->Editor().GetRootView(); }};
 }
 
-void BaseController::RemoteConsoleDeleter::operator()(RemoteController* console) const
+void ControllerConsole::Deleter::operator()(RemoteController* console) const
 {
     delete console;
 }
 
-BaseController::RemoteConsolePtr BaseController::CreateRemoteController(const void* /*data*/)
+ControllerConsole::ConsolePtr MakeRemoteConsole(BaseController& controller, const void* /*data*/)
 {
-    return RemoteConsolePtr(new RemoteController(ConsolePartsOf(*this), kConsoleEndpoint));
-}
-
-void BaseController::OpenRemoteConsole(const void* data)
-{
-    RemoteConsolePtr console = CreateRemoteController(data);
-    // The old console's end releases the endpoint, which the new one then takes over.
-    mRemoteConsole.swap(console);
-}
-
-void BaseController::CloseRemoteConsole()
-{
-    mRemoteConsole.reset();
+    return ControllerConsole::ConsolePtr(new RemoteController(ConsolePartsOf(controller), kConsoleEndpoint));
 }
 } // namespace Quilvane::WrapperLib

@@ -254,25 +254,25 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
     ASSERT_TRUE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
-    ASSERT_TRUE(OnMessageThread([&] { return browser->IsHardwareFilterBrowsing(); }));
+    ASSERT_TRUE(OnMessageThread([&] { return browser->Browsing().IsHardwareFilterBrowsing(); }));
     Quilvane::JuceQuilvaneLib::HardwareDisplayInfo current;
-    CallOnMessageThread([&] { current = browser->GetHardwareDisplayInfo(); });
+    CallOnMessageThread([&] { current = browser->Browsing().GetHardwareDisplayInfo(); });
     ASSERT_FALSE(current.mainText.empty());
     ASSERT_FALSE(current.contextText.empty());
 
     // The device's SHIFT button sets the browser's flag while it is held, and the display then
     // shows the browser's current filter item alone.
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
-    EXPECT_TRUE(OnMessageThread([&] { return browser->mHardwareShift; }));
+    EXPECT_TRUE(OnMessageThread([&] { return browser->Browsing().mHardwareShift; }));
     EXPECT_EQ(refreshed(), std::vector<std::string>{current.mainText + "/" + current.contextText});
     EXPECT_TRUE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
     // Released, the refresh draws the screens (the loaded preset at the root), not the item.
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
-    EXPECT_FALSE(OnMessageThread([&] { return browser->mHardwareShift; }));
+    EXPECT_FALSE(OnMessageThread([&] { return browser->Browsing().mHardwareShift; }));
     EXPECT_EQ(refreshed(), std::vector<std::string>{});
     EXPECT_FALSE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
     // The filter level ended with the page: SHIFT held again shows no filter item.
-    EXPECT_FALSE(OnMessageThread([&] { return browser->IsHardwareFilterBrowsing(); }));
+    EXPECT_FALSE(OnMessageThread([&] { return browser->Browsing().IsHardwareFilterBrowsing(); }));
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
     EXPECT_EQ(refreshed(), std::vector<std::string>{});
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
@@ -298,7 +298,7 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldALikeFromTheDeviceActsOnlyOnAListOf
     };
     // A list of presets of the browser's tree, as the hardware reaches it below a filter value.
     qj::BrowseNode* presetList = nullptr;
-    for (const auto& category : browser->mBrowseTreeRoot.mChildren)
+    for (const auto& category : browser->Browsing().mBrowseTreeRoot.mChildren)
         for (const auto& child : category->mChildren)
             if (presetList == nullptr && child->mKind == qj::kBrowsePresetList)
                 presetList = child.get();
@@ -306,13 +306,13 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldALikeFromTheDeviceActsOnlyOnAListOf
 
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
     EXPECT_EQ(liked(), std::nullopt) << "no filter level";
-    CallOnMessageThread([&] { browser->mCurrentBrowseNode = presetList->mParent; });
+    CallOnMessageThread([&] { browser->Browsing().mCurrentBrowseNode = presetList->mParent; });
     EXPECT_EQ(liked(), std::nullopt) << "a filter category";
-    CallOnMessageThread([&] { browser->mCurrentBrowseNode = presetList; });
+    CallOnMessageThread([&] { browser->Browsing().mCurrentBrowseNode = presetList; });
     EXPECT_EQ(liked(), std::optional<bool>(true));
     // Without SHIFT the like acts wherever the browser is.
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
-    CallOnMessageThread([&] { browser->mCurrentBrowseNode = nullptr; });
+    CallOnMessageThread([&] { browser->Browsing().mCurrentBrowseNode = nullptr; });
     EXPECT_EQ(liked(), std::optional<bool>(false));
 }
 
@@ -422,7 +422,7 @@ TEST_F(ControllerDeviceScreens, ADisplayButtonWaitsForTheDatabaseFillStillRunnin
     // The fifth display button opens the filter page: the browser took the whole fill first,
     // and its type list counts the presets of the folder.
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
-    EXPECT_FALSE(OnMessageThread([&] { return browser->HasFillJob(); }));
+    EXPECT_FALSE(OnMessageThread([&] { return browser->Fill().HasFillJob(); }));
     const std::vector<std::string> types = OnMessageThread([&] { return browser->GetTypesFilter().mValues; });
     EXPECT_NE(std::find(types.begin(), types.end(), "Keys"), types.end());
     CallOnMessageThread([&] { browser->RunFilterQuery(true, false); });
@@ -461,7 +461,7 @@ TEST_F(ControllerDeviceScreens, APresetFileWithAnExtensionLoadsUnderItsOwnNameAn
         const std::string path = folder + "/" + c.file;
         ASSERT_TRUE(qj::WritePresetFile(boost::filesystem::path(path), preset));
         const std::string before = testsupport::ReadFileBytes(path);
-        CallOnMessageThread([&] { EXPECT_TRUE(browser->LoadPresetFromPath(0, 0, path, 3)); });
+        CallOnMessageThread([&] { EXPECT_TRUE(browser->Stepping().LoadPresetFromPath(0, 0, path, 3)); });
         EXPECT_TRUE(WaitFor([&] {
             return controller->GetPresetManager()->GetCurrentPresetIdentity().id.name == c.loaded;
         })) << OnMessageThread([&] { return controller->GetPresetManager()->GetCurrentPresetIdentity().id.name; });

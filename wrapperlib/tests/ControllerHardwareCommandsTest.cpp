@@ -312,7 +312,7 @@ TEST_F(ControllerHardwareCommands, ThePartsTheHardwareTargetsSelectsAndRemovesRe
     {
         SCOPED_TRACE(std::to_string(test.mSource) + " " + std::to_string(test.mValue));
         Set(test.mSource, "HW Controller Shift", test.mValue);
-        EXPECT_EQ(Browser().mHardwareShift, test.mHeld);
+        EXPECT_EQ(Browser().Browsing().mHardwareShift, test.mHeld);
     }
 }
 
@@ -398,9 +398,9 @@ TEST_F(ControllerHardwareCommands, TheHardwaresButtonsFollowTheirRules)
     const std::uint32_t tabs = Id("ControllerTabSelect1");
     SetId(5, tabs + 2, 1.0f);
     SetId(0, tabs + 1, 1.0f);
-    EXPECT_EQ(Browser().mTabPressed, (std::array<bool, 3>{false, false, true}));
+    EXPECT_EQ(Browser().Browsing().mTabPressed, (std::array<bool, 3>{false, false, true}));
     SetId(5, tabs + 2, 0.0f);
-    EXPECT_EQ(Browser().mTabPressed, (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ(Browser().Browsing().mTabPressed, (std::array<bool, 3>{false, false, false}));
 
     // Undo and redo act on the release of the hardware's button.
     Quilvane::JuceQuilvaneLib::IUndoSystem* history = mController->GetUndoSystem();
@@ -787,7 +787,7 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
     EXPECT_EQ(Usage("Browse Filter"), 1u);
     EXPECT_EQ(Usage("Browse Preset"), 2u);
     EXPECT_EQ(CurrentPreset(), rows[2].mId.name);
-    EXPECT_TRUE(Browser().IsHardwareFilterBrowsing());
+    EXPECT_TRUE(Browser().Browsing().IsHardwareFilterBrowsing());
     // Its push validates the filter on the release; held, it loads no preset.
     Set(0, "Validate Preset", 1.0f);
     EXPECT_EQ(Usage("Validate Filter"), 0u);
@@ -801,7 +801,7 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
     EXPECT_EQ(panel.mOverlayCloses, 0);
     Set(0, "HW Controller Shift", 0.0f);
     EXPECT_EQ(panel.mOverlayCloses, 1);
-    EXPECT_FALSE(Browser().mHardwareShift);
+    EXPECT_FALSE(Browser().Browsing().mHardwareShift);
     Accessibility::SetEnabled(false);
 
     // Without a preset browser controller the commands do nothing (the change is logged).
@@ -820,16 +820,16 @@ TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeld
     ASSERT_EQ(rows.size(), 3u);
     Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = Browser();
     // A short press loads the highlighted preset when it is released.
-    CallOnMessageThread([&] { browser.BrowseStep(1, 0.0f); });
+    CallOnMessageThread([&] { browser.Stepping().BrowseStep(1, 0.0f); });
     Set(0, "Validate Preset", 1.0f);
-    EXPECT_TRUE(browser.mValidatePressed);
+    EXPECT_TRUE(browser.Browsing().mValidatePressed);
     EXPECT_EQ(CurrentPreset(), rows[0].mId.name);
     Set(0, "Validate Preset", 0.0f);
     EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == rows[1].mId.name; })) << CurrentPreset();
     EXPECT_EQ(Usage("Validate Preset"), 1u);
 
     // Held a second: the long press loads, the release loads nothing more.
-    CallOnMessageThread([&] { browser.BrowseStep(1, 0.0f); });
+    CallOnMessageThread([&] { browser.Stepping().BrowseStep(1, 0.0f); });
     Set(0, "Validate Preset", 1.0f);
     CallOnMessageThread([&] {
         mController->OnValidateLongPress();
@@ -842,7 +842,7 @@ TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeld
     EXPECT_EQ(Usage("Validate Preset"), 1u);
     // The controller's own writes press nothing.
     Set(2, "Validate Preset", 1.0f);
-    EXPECT_FALSE(browser.mValidatePressed);
+    EXPECT_FALSE(browser.Browsing().mValidatePressed);
 }
 
 // A filter snapshot chosen on the hardware: its odd steps leave the filter view and record the
@@ -874,14 +874,14 @@ TEST_F(ControllerHardwareCommands, AFilterSnapshotsOddStepLeavesTheFilterViewAnd
     for (const Case& test : cases)
     {
         SCOPED_TRACE(std::to_string(test.mSource) + " " + std::to_string(test.mValue));
-        if (!Browser().mCategoryBrowsing)
+        if (!Browser().Browsing().mCategoryBrowsing)
         {
             Set(0, "Active Filter Category", 0.0f);
             Set(0, "Active Filter Category", 1.0f);
         }
-        ASSERT_TRUE(Browser().mCategoryBrowsing);
+        ASSERT_TRUE(Browser().Browsing().mCategoryBrowsing);
         Set(test.mSource, "Select TalvexMk2 Filter", test.mValue);
-        EXPECT_EQ(Browser().mCategoryBrowsing, !test.mLeaves);
+        EXPECT_EQ(Browser().Browsing().mCategoryBrowsing, !test.mLeaves);
         EXPECT_EQ(snapshots(), test.mNumbers);
     }
 }
@@ -938,7 +938,7 @@ TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
     EXPECT_TRUE(mController->IsActiveFilterCategory());
     EXPECT_TRUE(mController->IsActiveFilterPreset());
     // Entering the category view went to the filters; leaving it left them.
-    EXPECT_FALSE(Browser().mCategoryBrowsing);
+    EXPECT_FALSE(Browser().Browsing().mCategoryBrowsing);
 
     // The multi-filter selection is never accepted: a press ends back at 0.
     Set(0, "Select Multi Filter", 1.0f);

@@ -403,7 +403,8 @@ inline void InstallProductContents(const std::string& name, const std::string& m
     the playlists, the presets) are read from then on. */
 inline bool WaitForPresetDatabase(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser)
 {
-    return WaitFor([&] { return browser.HasDatabaseArrived() && !browser.HasFillJob(); }, std::chrono::seconds(60));
+    return WaitFor([&] { return browser.Fill().HasDatabaseArrived() && !browser.Fill().HasFillJob(); },
+                   std::chrono::seconds(60));
 }
 
 inline void AddPresetToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,

@@ -47,6 +47,7 @@ class ControllerLifecycle;
 class ControllerMidiControl;
 class ControllerPerformanceManager;
 class ControllerSlotEngines;
+class ControllerSlotPreferences;
 class EngineCacheSettings;
 class RemoteController;
 class ControllerStateStore;
@@ -311,6 +312,7 @@ public:
     /** The engine-cache settings the console reports and changes (none: the defaults). */
     void SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const;
     /** The collaborator that owns the slots' engines. */
+    Quilvane::WrapperLib::ControllerSlotPreferences& SlotPreferences() const;
     Quilvane::WrapperLib::ControllerSlotEngines& SlotEngines() const;
     /** The controller as the editor's host views are made over it and tell it of their
         attachment and end. */

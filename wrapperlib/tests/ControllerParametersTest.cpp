@@ -166,9 +166,9 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mModel->HostParamsHost().GetPlugInsManager(); }
     bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) const
     {
-        return mModel->HostParamsHost().SaveSlotPreferences(slot, id);
+        return mModel->SlotPreferences().SaveSlotPreferences(slot, id);
     }
-    void ApplySlotPreferences(std::int32_t slot) const { mModel->LifecycleHost().ApplySlotPreferences(slot); }
+    void ApplySlotPreferences(std::int32_t slot) const { mModel->SlotPreferences().ApplySlotPreferences(slot); }
     BaseParameter& LookupParamInterface(std::uint32_t id) const { return HostParams().LookupParamInterface(id); }
     void UnregisterFromParam(std::uint32_t id, IParamListener* listener) const
     {

@@ -187,7 +187,7 @@ TEST(StandaloneHostNotifier, RecordListIsDeliveredOnceAndDetachHoldsAgain)
 // only what is pending.
 namespace
 {
-struct RecordedRequests : IStandaloneHostRequests
+struct RecordedRequests : IStandaloneHostRequests, IConsoleRequests
 {
     void OpenRemoteConsole(const void* data) override { mConsoles.push_back(data); }
     void FocusFirstStartNotice() override { ++mFocuses; }
@@ -210,7 +210,7 @@ TEST(StandaloneHostExchange, TheHostsRequestsReachTheirOwnerAndAnAttachWithoutOu
     const std::unique_ptr<OutputMidiManager> noOutput;
     const float minimum = 22050.0f;
     const float maximum = 96000.0f;
-    StandaloneHostExchange exchange(requests, noOutput, {minimum, maximum});
+    StandaloneHostExchange exchange(requests, requests, noOutput, {minimum, maximum});
 
     const char consoleData[] = "console";
     exchange.OnStandaloneHostMessage(2, consoleData);

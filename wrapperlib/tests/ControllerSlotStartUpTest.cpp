@@ -107,7 +107,7 @@ public:
     }
     bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options) const
     {
-        return mModel.LifecycleHost().SetUpSlotEngines(context, options);
+        return mModel.SlotEngines().SetUpSlotEngines(context, options);
     }
     void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) const
     {

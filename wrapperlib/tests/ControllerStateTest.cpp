@@ -466,7 +466,7 @@ public:
     {
         Quilvane::JuceQuilvaneLib::PresetBrowserController& browser =
             controller.GetPresetManager()->RequireBrowserController();
-        EXPECT_TRUE(WaitFor([&] { return browser.HasDatabaseArrived(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(WaitFor([&] { return browser.Fill().HasDatabaseArrived(); }, std::chrono::seconds(60)));
     }
 
     static std::string SaveState(BaseController& controller)
@@ -811,7 +811,7 @@ TEST_F(ControllerState, APlaylistRestoredBeforeTheDatabaseArrivesIsSelectedOnArr
         ControllerPtr first = Initialised();
         WaitForPresetDatabase(*first);
         database = first->GetPresetManager()->RequireBrowserController().GetModel().GetDatabasePath();
-        EXPECT_TRUE(WaitFor([&] { return !first->GetPresetManager()->RequireBrowserController().HasFillJob(); },
+        EXPECT_TRUE(WaitFor([&] { return !first->GetPresetManager()->RequireBrowserController().Fill().HasFillJob(); },
                             std::chrono::seconds(60)));
     }
     ASSERT_FALSE(database.empty());
@@ -834,7 +834,7 @@ TEST_F(ControllerState, APlaylistRestoredBeforeTheDatabaseArrivesIsSelectedOnArr
     Quilvane::WrapperLib::CallOnMessageThread([&] { browser.mPlaylistController = &playlists; });
     restoring("u-1");
     restoring("u-2");
-    EXPECT_FALSE(browser.HasDatabaseArrived());
+    EXPECT_FALSE(browser.Fill().HasDatabaseArrived());
     EXPECT_TRUE(playlists.mCalls.empty());
     PresetData saved;
     StateStream::ReadFromArchiveText(saved, SaveState(*controller));
@@ -847,7 +847,7 @@ TEST_F(ControllerState, APlaylistRestoredBeforeTheDatabaseArrivesIsSelectedOnArr
         EXPECT_EQ(playlists.mCalls, (std::vector<std::string>{"playlist Live", "item u-2"}));
         EXPECT_TRUE(browser.View().IsRestoredFromState());
     });
-    EXPECT_TRUE(WaitFor([&] { return !browser.HasFillJob(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(WaitFor([&] { return !browser.Fill().HasFillJob(); }, std::chrono::seconds(60)));
     Quilvane::WrapperLib::CallOnMessageThread([&] { browser.mPlaylistController = nullptr; });
 }
 

@@ -307,7 +307,7 @@ TEST_F(EditorShortcuts, DigitsChooseTheBrowsersModes)
 
 TEST_F(EditorShortcuts, BrowseStepsLoadTheNextPresetAndShiftTheOneBefore)
 {
-    CallOnMessageThread([&] { ASSERT_TRUE(Browser().LoadPresetAtIndex(1)); });
+    CallOnMessageThread([&] { ASSERT_TRUE(Browser().Stepping().LoadPresetAtIndex(1)); });
     ASSERT_EQ(LoadedPreset(kPresets[1]), kPresets[1]);
     EXPECT_TRUE(Press(juce::KeyPress('s', kAlt | kCtrl, 's')));
     EXPECT_EQ(LoadedPreset(kPresets[2]), kPresets[2]);

@@ -106,7 +106,8 @@ class Statistics : public IPerformanceManager
 {
 public:
     void RecordValue(const std::string&, const std::string&, float) override {}
-    bool IsRecordingStatistics() override { return true; }
+    bool IsRecordingStatistics() override { return mRecording; }
+    bool mRecording = true;
     bool PushAudioStatistics(const AudioStatistics& statistics) override
     {
         mLast = statistics;
@@ -316,6 +317,31 @@ TEST_F(MixerTest, LoadIsPublishedEveryHalfSecondOfAudio)
     EXPECT_EQ(47, statistics.mPushed);
     EXPECT_EQ(512, statistics.mLast.mFrameCount);
     EXPECT_EQ(48000.0f, statistics.mLast.mSampleRate);
+}
+
+TEST_F(MixerTest, TheLanesRenderCostsReachTheStatisticsOnlyWhileTheyRecord)
+{
+    // A block that records statistics times its lanes and hands their costs on; one that
+    // records none pushes nothing, and a recording that starts again times its first block.
+    Build(1);
+    mMixer->SetSampleRate(std::nullopt, 48000.0f);
+    Statistics statistics;
+    mMixer->SetPerformanceManager(&statistics);
+    mMixer->SetActive(true);
+    mHost.numSamples = 512;
+    for (const bool recording : {true, false, true})
+    {
+        statistics.mRecording = recording;
+        const int pushedBefore = statistics.mPushed;
+        statistics.mLast = AudioStatistics{};
+        mMixer->Process(mHost, mSwap);
+        EXPECT_EQ(recording ? pushedBefore + 1 : pushedBefore, statistics.mPushed) << recording;
+        if (recording)
+        {
+            EXPECT_GT(statistics.mLast.mLaneCosts[0], 0.0f) << "slot 0's lane was timed";
+            EXPECT_GT(statistics.mLast.mProcessingMilliseconds, 0.0f);
+        }
+    }
 }
 
 TEST_F(MixerTest, OutputValuesArePolledAboutEveryThirtyMilliseconds)

@@ -664,7 +664,7 @@ TEST_F(PresetManagerCase, ABrowserOpenedDuringAnotherInstancesFillListsItsPreset
         browser = created.get();
         mManager->SetBrowserController(std::move(created));
         browser->Initialize(true, true, false);
-        waited = browser->GetFillStatus().IsWaitingForUpdate() && !browser->HasFillJob();
+        waited = browser->GetFillStatus().IsWaitingForUpdate() && !browser->Fill().HasFillJob();
         browser->SetBrowserShown(true);
         rowsWhileFilling = browser->GetModel().mRows.size();
         // Its fill ends: the rows are in and "DBUpdate" reads "0".

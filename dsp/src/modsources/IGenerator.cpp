@@ -802,9 +802,6 @@ bool IGenerator::AudioPass(const ProcessContext& context)
     const bool skip = mOutputsUnread && points > 1 && CanSkipPoints() && AdvancesByArithmetic(frames);
     mOutputsUnread = false;
     const std::uint32_t stepped = skip ? 1 : points;
-    // Rows nobody reads past the first point: every point stepped, the first generated.
-    const bool firstPointOnly = !skip && mRowsUnread && points > 1 && FirstPointStandsForTheBlock();
-    mRowsUnread = false;
 
     double prev = mBeatClock;
     double beat = beatNow;
@@ -846,7 +843,7 @@ bool IGenerator::AudioPass(const ProcessContext& context)
     }
     mBeatClock = beat;
 
-    Generate(context.WithFrames(firstPointOnly ? 1 : points));
+    Generate(context.WithFrames(points));
     mQuietState = QuietStateHolds();
     return true;
 }

@@ -138,14 +138,6 @@ public:
         double), and `Generate` sees that first point alone, where the
         subclass allows it (`CanSkipPoints`). Cleared by the pass. */
     void SetOutputsUnread(bool unread) { mOutputsUnread = unread; }
-    /** Set by an owner for the next audio pass when nothing reads this block's output
-        rows beyond their first point while voices sound (no route carries them and no
-        display reads them). The clock still steps every point as ever, so its phase,
-        cycle count and beat end where the full block leaves them, to the bit; `Generate`
-        sees the first point alone where the subclass allows it
-        (`FirstPointStandsForTheBlock`), and the later points' rows keep what they held.
-        Cleared by the pass. */
-    void SetRowsUnread(bool unread) { mRowsUnread = unread; }
     /** Blocks the audio pass ran by its quiet form (RunQuietBlock). */
     std::uint64_t GetQuietBlockCount() const
     {
@@ -268,11 +260,6 @@ protected:
         the whole block would (the cycle start it sees stands for every
         start of the block). False unless a subclass says otherwise. */
     virtual bool CanSkipPoints() const { return false; }
-    /** Whether `Generate` of a block's first point alone leaves the subclass as all the
-        block's points would, whatever cycle starts the later points hold (it reads no
-        cycle start and keeps no state from point to point). False unless a subclass
-        says otherwise. */
-    virtual bool FirstPointStandsForTheBlock() const { return false; }
     /** Whether `Generate` of a block's one point (the block's context; its
         cycle start is given) changes the subclass's own state (anything
         beyond its outputs and the values it publishes for display). True
@@ -434,7 +421,6 @@ private:
         they were last zeroed. */
     bool mRowsWritten = false;
     bool mOutputsUnread = false;
-    bool mRowsUnread = false;
     /** Whether the last resting block moved its later points by arithmetic. */
     bool mRestSkip = false;
     bool mRepeatingRest = false;

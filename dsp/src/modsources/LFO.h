@@ -108,9 +108,6 @@ protected:
     {
         return !mSmoothingOn && !mSmoothingLinked && !(mFadeGain < 1.0f) && mWaveform != kSampleAndHold;
     }
-    /** Without smoothing, fade or held random values each point's value comes from its
-        phase alone, and only the first point's is published. */
-    bool FirstPointStandsForTheBlock() const override { return CanSkipPoints(); }
     /** A point leaves the same behind as the later ones do, but for a
         smoothing time linked to the cycle at a share of 0: that gives the
         last point's time again (none), and nothing changes. */

@@ -1015,29 +1015,18 @@ void Modulations::RunMarkedAtRest(dsp::IGenerator& generator, std::uint32_t sour
 {
     // A clock at control rate writes one point a block: it has no later
     // points to leave out, but may still move on by its resting block.
-    if (!mResting)
+    bool unread = mResting;
+    if (unread)
     {
-        // While voices sound, a clock that drives nothing and that no display reads
-        // steps every point as ever but writes only its first point's rows.
-        if (mDisplaysRead || !DrivesNothing(source))
-            return run();
-        generator.SetRowsUnread(true);
-        run();
-        generator.SetRowsUnread(false);
-        return;
+        dsp::ModDestinationSet driven;
+        GetMatrix().AddLiveDestinations(std::uint64_t(1) << source, driven);
+        unread = !driven.Any();
     }
-    if (!DrivesNothing(source))
+    if (!unread)
         return run();
     generator.SetOutputsUnread(true);
     run();
     generator.SetOutputsUnread(false);
-}
-
-inline bool Modulations::DrivesNothing(std::uint32_t source)
-{
-    dsp::ModDestinationSet driven;
-    GetMatrix().AddLiveDestinations(std::uint64_t(1) << source, driven);
-    return !driven.Any();
 }
 
 template <class Cloner>
@@ -1046,30 +1035,13 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
 {
     const auto run = [&] { cloner.ProcessVoices(context, count, voices); };
     const bool shared = cloner.RunsShared();
-    if (!mResting)
-    {
-        // The clones that run are told when nothing reads their rows past the first
-        // point (see the generator's form); each mark is dropped after the block.
-        const bool rowsUnread = !mDisplaysRead && count != 0 && DrivesNothing(source);
-        const auto mark = [&](bool unread) {
-            if (shared)
-                return cloner.Clone(0).SetRowsUnread(unread);
-            for (std::uint32_t i = 0; i < count; ++i)
-                if (voices[i] < cloner.kCloneCount)
-                    cloner.Clone(voices[i]).SetRowsUnread(unread);
-        };
-        if (rowsUnread)
-            mark(true);
-        // With nothing of the cloner's own pending, its clones run alone.
-        if (!RunListedClonesAlone(cloner, shared, context, context.inputs, context.inputCount, context.outputs,
-                                  context.outputCount, voices, count))
-            run();
-        if (rowsUnread)
-            mark(false);
+    // While voices sound, with nothing of the cloner's own pending, its
+    // clones run alone.
+    if (!mResting && RunListedClonesAlone(cloner, shared, context, context.inputs, context.inputCount, context.outputs,
+                                          context.outputCount, voices, count))
         return;
-    }
     // At rest one clone runs: the shared one, or the newest voice's.
-    if (count != 1)
+    if (!mResting || count != 1)
         return run();
     const std::uint32_t clone = shared ? 0 : voices[0];
     if (clone >= cloner.kCloneCount)

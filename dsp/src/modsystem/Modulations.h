@@ -347,19 +347,15 @@ private:
     void RunMacro(std::uint32_t source);
     /** Recomputes the destinations of the sources in `mask`; answers them. */
     dsp::ModDestinationSet ComputeSourceDestinations(std::uint64_t mask);
-    /** Tells the clock-driven module of a source that drives no destination that
-        nothing reads its outputs past their first value (the value the display shows),
-        and runs it; a mark its run did not take is dropped. In a block without a
-        sounding voice the module may then move over its later points by arithmetic;
-        while voices sound, and no display reads it, it steps them all and writes only
-        the first point's rows. */
+    /** In a block without a sounding voice, tells the clock-driven module
+        of a source that drives no destination that nothing reads its
+        outputs past their first value (the value the display shows), and
+        runs it; a mark its run did not take is dropped. */
     template <class Run>
     void RunMarkedAtRest(dsp::IGenerator& generator, std::uint32_t source, Run&& run);
     template <class Cloner>
     void RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const dsp::ProcessContext& context,
                          const std::uint32_t* voices, std::uint32_t count);
-    /** No live route carries the source. */
-    bool DrivesNothing(std::uint32_t source);
     /** A clock of the node being run took its resting block on `group`. */
     void NoteRestingClock(dsp::IGenerator& clock, const dsp::ProcessContext& group);
     /** The node being run took a resting form. Repeating the walk, a node

@@ -129,7 +129,7 @@ void MCBToolbarBrowser::CreateDataTree()
     mPresetMode = scope.mPresetMode;
     mFamily = scope.mFamily;
     mFilterPresets.clear();
-    mPresets = controller->GetPresets(mPresetMode, mInstrumentIndex);
+    mPresets = controller->Lists().GetPresets(mPresetMode, mInstrumentIndex);
 
     mRoot = std::make_unique<MCBTreeNode>("", false);
     mRoot->SetDepth(-1);
@@ -145,7 +145,7 @@ void MCBToolbarBrowser::CreateDataTree()
     }
 
     const std::vector<std::string> groupNames =
-        GroupNames(controller->GetTypesForInstrument(mPresetMode, std::string(), 2, mInstrumentIndex));
+        GroupNames(controller->Lists().GetTypesForInstrument(mPresetMode, std::string(), 2, mInstrumentIndex));
     std::unordered_map<std::string, std::unique_ptr<MCBTreeNode>> groups;
     for (const std::string& name : groupNames)
         groups.try_emplace(name, MakeFolder(name));
@@ -221,7 +221,7 @@ std::vector<std::string> MCBToolbarBrowser::SubtypeSelectionFor(PresetBrowserCon
     if (mShowSubtypesForTypes.empty())
         return {};
     const std::vector<std::string> typeNames =
-        controller.GetTypesForInstrument(mPresetMode, std::string(), 2, mInstrumentIndex);
+        controller.Lists().GetTypesForInstrument(mPresetMode, std::string(), 2, mInstrumentIndex);
     const SoundTaxonomy::WordTable& taxonomy = SoundTaxonomy::GetTypeTable(mFamily);
     std::vector<std::string> looked;
     for (const std::string& type : mShowSubtypesForTypes)
@@ -245,9 +245,9 @@ void MCBToolbarBrowser::FollowChosenGroup(PresetBrowserController& controller, c
     const std::int32_t mode = controller.GetListMode();
     if (groupChanged && (inAll || mode == 1 || mode == 2 || controller.HasNonTypeFilter()))
     {
-        controller.ReturnToCurrentPreset(true);
+        controller.Stepping().ReturnToCurrentPreset(true);
         controller.ResetFilters(true);
-        controller.SelectPresetByPath(path);
+        controller.Stepping().SelectPresetByPath(path);
     }
     const bool filtered = IsFiltered(controller);
     bool follow = true;
@@ -321,7 +321,7 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool preSelectOnly, bool f
         FollowChosenGroup(*controller, group, path, groupChanged);
         mCurrentGroupName = group;
     }
-    controller->SetCurrentPreset(preset, path, -1);
+    controller->Stepping().SetCurrentPreset(preset, path, -1);
     if (IBrowserToolbar* toolbar = controller->View().GetToolbar())
         toolbar->ScheduleCurrentPresetLoad();
     if (mPreSelectedNode != nullptr)

@@ -126,8 +126,8 @@ std::int32_t PresetPopupMenu::ShowPopupMenu(std::int32_t kind, bool show)
     {
         CTiming timing("Popup Menu : Pack", kTimingCategory, CLog::kInfo);
         IPresetMenuSource& browser = PresetMenuSourceOf(mPresetManager);
-        const auto factory = browser.GetPackNamesForInstrument(0, mPresetModeFilter, mInstrumentIndex);
-        const auto user = browser.GetPackNamesForInstrument(1, mPresetModeFilter, mInstrumentIndex);
+        const auto factory = browser.Lists().GetPackNamesForInstrument(0, mPresetModeFilter, mInstrumentIndex);
+        const auto user = browser.Lists().GetPackNamesForInstrument(1, mPresetModeFilter, mInstrumentIndex);
         juce::PopupMenu all;
         BuildPackMenu(std::string(), 2, all);
         AddSubMenu(menu, std::string(PresetPopupMenuLabels.allPacks), all, false);
@@ -179,7 +179,8 @@ void PresetPopupMenu::BuildPackMenu(const std::string& pack, std::int32_t packKi
     CTiming timing("Popup Menu : Types", kTimingCategory, CLog::kInfo);
     IPresetMenuSource& browser = PresetMenuSourceOf(mPresetManager);
     juce::PopupMenu menu;
-    std::vector<std::string> types = browser.GetTypesForInstrument(mPresetModeFilter, pack, packKind, mInstrumentIndex);
+    std::vector<std::string> types =
+        browser.Lists().GetTypesForInstrument(mPresetModeFilter, pack, packKind, mInstrumentIndex);
     const bool noType = !browser.HasSelectedTypes();
     const bool noSubtype = !browser.HasSelectedSubtypes();
     const bool narrowed = IsBrowserNarrowed();
@@ -290,10 +291,10 @@ void PresetPopupMenu::AddPresetItems(const std::string& pack, std::int32_t packK
     IPresetMenuSource& browser = PresetMenuSourceOf(mPresetManager);
     std::vector<PresetDataId> presets;
     if (packKind == 2 && pack.empty() && type.empty() && subtype.empty() && characteristics.empty())
-        presets = browser.GetPresets(mPresetModeFilter, mInstrumentIndex);
+        presets = browser.Lists().GetPresets(mPresetModeFilter, mInstrumentIndex);
     else
-        presets = browser.GetPresetsByTypesAndPacks(mPresetModeFilter, pack, packKind, type, mInstrumentIndex, subtype,
-                                                    characteristics, true);
+        presets = browser.Lists().GetPresetsByTypesAndPacks(mPresetModeFilter, pack, packKind, type, mInstrumentIndex,
+                                                            subtype, characteristics, true);
     presets.erase(std::remove_if(presets.begin(), presets.end(),
                                  [](const PresetDataId& preset) { return preset.playlistPreset != 0; }),
                   presets.end());

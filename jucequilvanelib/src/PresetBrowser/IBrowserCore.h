@@ -33,12 +33,15 @@ class PacksController;
 class PresetBrowserController;
 class BrowserHardwareOutput;
 class BrowserViewState;
+class CategoryBrowsing;
 class PresetBanks;
 class PresetBrowserModel;
 class PresetInfoEdits;
 class PresetLists;
 class PresetLookups;
 class PresetFilterQuery;
+class PresetFillThread;
+class PresetStepping;
 struct PresetDataId;
 struct PresetInfoRecord;
 
@@ -76,6 +79,9 @@ public:
     virtual const BrowserViewState& View() const = 0;
     /** What the browser sends to the hardware controller's output. */
     virtual BrowserHardwareOutput& Hardware() = 0;
+    /** Category browsing from the hardware (the filter-category tree, its tag and playlist
+        branches, the encoder and the buttons). */
+    virtual CategoryBrowsing& Browsing() = 0;
     /** The tags; null until Initialize. */
     virtual TagsController* GetTags() const = 0;
     /** The playlists: the controller's own after Initialize. */
@@ -129,16 +135,14 @@ public:
     virtual bool KeepsSelectionVisible() const = 0;
     virtual bool IsPathLoadable(const std::string& path) const = 0;
     virtual bool IsCategory9Product() const = 0;
-    /** The tags changed: the toolbar's tags menu is built again. */
-    virtual void RefreshTagsMenu() = 0;
     /** Records a usage event with the preset manager. */
     virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) = 0;
     virtual PresetDataId SwitchToFilterMode(bool refreshPanel) = 0;
 
     // ---- The database's arrival
-    /** Runs what needs the database's rows on the message thread: at once when the database is
-        open, else once it has arrived (a database opened on its own thread), in the order asked. */
-    virtual void RunWhenDatabaseArrives(std::function<void()> work) { work(); }
+    /** The background thread: what needs the database's rows runs through its
+        RunWhenDatabaseArrives (at once when the database is open, else once it has arrived). */
+    virtual PresetFillThread& Fill() = 0;
 
     // ---- The editor's shortcuts and MIDI
     virtual bool OpenSearch() = 0;
@@ -156,21 +160,11 @@ public:
     virtual std::string GetPresetFilePath(const std::string& key) = 0;
     virtual std::string GetDefaultBankName() = 0;
     virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
-    virtual std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const = 0;
     virtual std::string GetInstrumentDisplayName(std::int32_t index) const = 0;
 
     // ---- The current preset, stepping, loading and likes
-    virtual void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) = 0;
-    virtual bool LoadPresetAtIndex(std::int32_t index) = 0;
-    virtual bool LoadPresetFromPath(std::int32_t secondOption, std::int32_t playlistOption, const std::string& path,
-                                    std::int32_t loadMode) = 0;
-    virtual void LoadFirstResultRow() = 0;
-    /** The preset manager reports a load: the current row is found again by its file. */
-    virtual void NotifyPresetLoaded(bool skip) = 0;
-    virtual void BrowseAndLoad(std::int32_t steps) = 0;
-    virtual std::int32_t SelectNextPreset(bool wrap) = 0;
-    virtual std::int32_t SelectPreviousPreset(bool wrap) = 0;
-    virtual bool HandlePlaylistKey(std::int32_t keyCode) = 0;
+    /** The current preset among the result rows, stepping through them and the load requests. */
+    virtual PresetStepping& Stepping() = 0;
     virtual bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row,
                              bool updateDatabase) = 0;
     virtual void SetCurrentPresetFavorite(bool liked) = 0;

@@ -216,7 +216,7 @@ bool PlaylistController::LoadEntry(std::int32_t index)
         bool loaded = false;
         try
         {
-            loaded = mBrowser->LoadPresetFromPath(1, 0, mRows[static_cast<std::size_t>(index)].path, 2);
+            loaded = mBrowser->Stepping().LoadPresetFromPath(1, 0, mRows[static_cast<std::size_t>(index)].path, 2);
         }
         catch (...)
         {

@@ -54,14 +54,6 @@ IPresetMenuSource* BrowserOf(IPresetManager& manager)
     return manager.GetBrowserController();
 }
 
-/** The calling thread's own connection to the database while it lives. */
-struct ThreadConnection
-{
-    Database& mDatabase;
-    explicit ThreadConnection(Database& database) : mDatabase(database) { mDatabase.OpenThreadConnection(); }
-    ~ThreadConnection() { mDatabase.CloseThreadConnection(); }
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -97,134 +89,43 @@ IBrowserCore& RequireBrowserCore(const IPresetManager& manager)
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
                                                  std::vector<std::string> instruments, DatabaseOpening opening)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
+      mBrowsing(*this, mModel, mView, mHardware, mActiveFilters,
+                BrowseFilterLists{mVariationsFilter, mTypesFilter, mSubtypesFilter, mCharacteristicsFilter,
+                                  mPacksFilter, mArtistsFilter},
+                mStepping),
+      mStepping(*this, mModel, mView, mBrowsing, mPresetsFolder, mInstrumentKey),
       mBanks(mModel, mLists, mLookups, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey),
       mLikes(mModel), mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, mLookups, *this),
       mFillStatus(mModel), mFilterQuery(mModel, mLookups,
                                         FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter,
                                                          mVariationsFilter, mArtistsFilter, mDesignersFilter},
                                         *this, *this),
-      mOpensOnItsOwnThread(opening == DatabaseOpening::kOnItsOwnThread && !databasePath.empty()),
-      mArrivalTaken(!mOpensOnItsOwnThread)
+      mFill(*this, mModel, mLookups, mFillStatus, databasePath,
+            opening == DatabaseOpening::kOnItsOwnThread && !databasePath.empty())
 {
-    if (mOpensOnItsOwnThread)
+    const bool opensOnItsOwnThread = mFill.AwaitsItsOwnOpening();
+    if (opensOnItsOwnThread)
         mModel.NameDatabase(databasePath);
     else if (!databasePath.empty())
         mModel.OpenDatabase(databasePath, PresetBrowserModel::kBusyTimeoutMs);
     mPresetsFolder = ParentFolderOf(databasePath);
     // The catalog's checks hold at once; the rows wait for the database where it opens later.
-    mLookups.RegisterInstruments(mInstrumentNames, !mOpensOnItsOwnThread);
+    mLookups.RegisterInstruments(mInstrumentNames, !opensOnItsOwnThread);
     mTypesFilter.mSubtypes = &mSubtypesFilter;
     mSubtypesFilter.mTypes = &mTypesFilter;
     mTagsController = std::make_unique<TagsController>(this);
     mCategory9Product = InstrumentCatalog::GetCategoryCode(kProductKey) == InstrumentCatalog::kEffectCategory;
     SetPresetMenuSourceLookup(&BrowserOf);
-    mBrowseTreeRoot.mName = "Root";
-    mBrowseTreeRoot.mKind = kBrowsePresetList;
 }
-
-/** The controllers whose fill or database job ran, linked through themselves. Constant-
-    initialised and trivially destroyed: the exit stop may run after other static objects went. */
-struct FillsAtExit
-{
-    static inline std::mutex sMutex;
-    static inline PresetBrowserController* sFirst = nullptr;
-
-    /** Lists the controller (once) and registers a stop with the process's exit handlers, to
-        run before the static objects made so far go, which the fill's thread may use. The
-        catalog's tables, which a fill reads, are made first, so that they are among them. */
-    static void Add(PresetBrowserController* controller)
-    {
-        MakeTheTablesAFillReads();
-        {
-            const std::lock_guard<std::mutex> lock(sMutex);
-            if (!controller->mListedForExit)
-            {
-                controller->mListedForExit = true;
-                controller->mNextFilling = sFirst;
-                if (sFirst != nullptr)
-                    sFirst->mPreviousFilling = controller;
-                sFirst = controller;
-            }
-        }
-        std::atexit(&StopAtExit);
-    }
-
-    static void MakeTheTablesAFillReads()
-    {
-        (void)InstrumentCatalog::Entries();
-        (void)InstrumentCatalog::ShortNames();
-        (void)InstrumentCatalog::Successors();
-        (void)InstrumentCatalog::FormerDisplayNames();
-        (void)InstrumentCatalog::Variations();
-        (void)InstrumentCatalog::ExcludedIndexes();
-        for (std::uint32_t index = 0; index < InstrumentCatalog::kRowCount; ++index)
-            (void)FactoryPacks::ForCatalogIndex(index);
-        (void)FactoryPacks::InstrumentDefault();
-        (void)FactoryPacks::EffectDefault();
-        (void)SoundTaxonomy::InstrumentTypes();
-        (void)SoundTaxonomy::EffectTypes();
-        (void)SoundTaxonomy::InstrumentTypeOrder();
-        (void)SoundTaxonomy::InstrumentDescriptors();
-        (void)SoundTaxonomy::EffectDescriptors();
-        (void)LegacyTaxonomy::TypeRenames();
-        (void)LegacyTaxonomy::SubtypeRenames();
-        (void)LegacyTaxonomy::DescriptorRenames();
-        (void)PresetValidationTexts::IssueTexts();
-        (void)PresetValidationTexts::FixTexts();
-    }
-
-    static void Remove(PresetBrowserController* controller)
-    {
-        const std::lock_guard<std::mutex> lock(sMutex);
-        if (!controller->mListedForExit)
-            return;
-        if (controller->mPreviousFilling != nullptr)
-            controller->mPreviousFilling->mNextFilling = controller->mNextFilling;
-        else
-            sFirst = controller->mNextFilling;
-        if (controller->mNextFilling != nullptr)
-            controller->mNextFilling->mPreviousFilling = controller->mPreviousFilling;
-        controller->mPreviousFilling = controller->mNextFilling = nullptr;
-        controller->mListedForExit = false;
-    }
-
-    /** The list's lock held, no controller is destroyed meanwhile (a stop destroys none). */
-    static void StopAtExit()
-    {
-        const std::lock_guard<std::mutex> lock(sMutex);
-        for (PresetBrowserController* controller = sFirst; controller != nullptr; controller = controller->mNextFilling)
-            controller->StopFill();
-    }
-};
 
 PresetBrowserController::~PresetBrowserController()
 {
-    FillsAtExit::Remove(this);
+    mFill.Unlist();
     stopTimer(0);
-    StopFill();
+    mFill.StopFill();
     mPlaylistController = nullptr;
     mOwnedPlaylists.reset();
     mTagsController.reset();
-}
-
-void PresetBrowserController::StopFill()
-{
-    if (mFillFuture.valid())
-    {
-        mAbortFill = true;
-        // A statement of the fill (or of the opening) blocked by another process's lock or
-        // running long ends now; SQLite rolls back the transaction it wrote in.
-        mModel.SetStopping(true);
-        try
-        {
-            mFillFuture.get();
-        }
-        catch (const std::exception& error)
-        {
-            CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database fill ended with: ", error.what());
-        }
-        mModel.SetStopping(false);
-    }
 }
 
 std::unique_ptr<IPlaylistController> PresetBrowserController::CreatePlaylistController()
@@ -241,8 +142,8 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
     mPopulate = inBackground;
     mOwnedPlaylists = CreatePlaylistController();
     mPlaylistController = mOwnedPlaylists.get();
-    mFillRunning.exchange(inBackground);
-    if (mOpensOnItsOwnThread && !mArrivalTaken)
+    mFill.mFillRunning.exchange(inBackground);
+    if (mFill.AwaitsItsOwnOpening())
     {
         if (inBackground && checkAndFill)
         {
@@ -252,10 +153,9 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             // The lists are built before the timer starts: its first tick on the message
             // thread builds them again once the database has arrived.
             mModel.ExpectOpenedDatabase();
-            FillsAtExit::Add(this);
-            mFillFuture = std::async(std::launch::async, [this, writeFavorites] { RunDatabaseJob(writeFavorites); });
+            mFill.StartDatabaseJob(writeFavorites);
             ConfigureFilterLists();
-            BuildBrowseTree();
+            mBrowsing.BuildBrowseTree();
             startTimer(0, kFirstTickWhileWaitingMs);
             return;
         }
@@ -266,27 +166,25 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
         mModel.TakeOpenedDatabase(opener);
         mModel.ShareOpenedDatabase();
         mLookups.WriteInstrumentRows();
-        mDatabaseArrived = true;
-        mArrivalTaken = true;
+        mFill.MarkOpenedHere();
     }
     if (writeFavorites)
         WriteFavoritesBack();
     int firstTickMs = 0;
     if (checkAndFill)
     {
-        if (!DecideToFill(inBackground, writeFavorites))
+        if (!mFill.DecideToFill(inBackground, writeFavorites))
             firstTickMs = kFirstTickWhileWaitingMs;
         else if (inBackground)
         {
-            FillsAtExit::Add(this);
-            mFillFuture = std::async(std::launch::async, [this] { RunFillJob(); });
+            mFill.StartFillJob();
             firstTickMs = kFirstTickAfterFillMs;
         }
         else
             populateDatabase();
     }
     ConfigureFilterLists();
-    BuildBrowseTree();
+    mBrowsing.BuildBrowseTree();
     // The timer's ticks run on the message thread: they start once this thread is done
     // with the lists.
     if (firstTickMs > 0)
@@ -299,174 +197,14 @@ void PresetBrowserController::WriteFavoritesBack()
         mLikes.WriteFavoritesBack(mPresetsFolder, kProductKey);
 }
 
-bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorites)
+void PresetBrowserController::OnDatabaseTaken()
 {
-    bool idle = false;
-    const bool fill = mFillStatus.Claim(inBackground, writeFavorites, idle);
-    if (idle)
-        mFillRunning.exchange(false);
-    return fill;
-}
-
-void PresetBrowserController::RunFillJob()
-{
-    ThreadConnection connection(GetDatabase());
-    populateDatabase();
-    mFillRunning.exchange(false);
-}
-
-void PresetBrowserController::RunDatabaseJob(bool writeFavorites)
-{
-    // However the job ends, the message thread takes what arrived (at worst the empty
-    // stand-in) and a write waiting for the database stops waiting.
-    struct Arrival
-    {
-        PresetBrowserController& mController;
-        ~Arrival()
-        {
-            mController.mModel.AbandonOpenedDatabase();
-            mController.mDatabaseArrived.store(true);
-            mController.mFillRunning.exchange(false);
-        }
-    } arrival{*this};
-    try
-    {
-        {
-            PresetBrowserModel opener;
-            opener.ShareStopOf(mModel);
-            opener.OpenDatabase(mDatabaseFile, PresetBrowserModel::kBusyTimeoutMs);
-            mModel.TakeOpenedDatabase(opener);
-        }
-        // The pages the opening's checks read wait in no cache of an instance at rest,
-        // however the job ends: the browser reads what it shows when it shows it, from the
-        // system's file cache at worst. The database is still this thread's alone, and
-        // everything the job reads from here on goes through its own connection.
-        GetDatabase().ReleaseCachedPages();
-        if (!GetDatabase().IsLoaded())
-            return;
-        ThreadConnection connection(GetDatabase());
-        if (WaitForWriteTurn() != WriteTurn::kTaken)
-            return;
-        mLookups.WriteInstrumentRows();
-        // A preset's row needs its variation's row: a first fill writes them later, and a
-        // write the message thread makes once the database is shared must find them.
-        std::uint64_t variations = 0;
-        GetDatabase().Execute("SELECT COUNT(*) FROM Variations", Database::ReadSingleUnsigned, &variations);
-        if (variations == 0)
-            UpdateVariations();
-        mModel.ShareOpenedDatabase();
-        mDatabaseArrived.store(true);
-        if (writeFavorites)
-            WriteFavoritesBack();
-        if (DecideToFill(true, writeFavorites))
-            populateDatabase();
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database's own thread ended with: ", error.what());
-    }
-    catch (...)
-    {
-        CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database's own thread ended with an exception");
-    }
-}
-
-PresetBrowserController::WriteTurn PresetBrowserController::WaitForWriteTurn()
-{
-    // Another process's fill may hold the write lock for long: this thread waits it out,
-    // the host's never does. The waiting is done on a connection of its own that gives up
-    // soon and tries again, so that a controller going away is heard between the tries.
-    std::unique_ptr<Database> probe;
-    try
-    {
-        probe = std::make_unique<Database>(mDatabaseFile, kWriteTurnTryMs, Database::LibraryCandidates(), &mAbortFill);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts(
-            kDatabaseCategory, CLog::kError,
-            "The preset database cannot be opened for writing, nothing of this instance is written: ", error.what());
-        return WriteTurn::kFailed;
-    }
-    auto lastLogged = std::chrono::steady_clock::now();
-    std::uint64_t refused = 0;
-    while (!mAbortFill.load())
-    {
-        const int result = probe->TryOnce("BEGIN IMMEDIATE");
-        if (result == 0)
-        {
-            probe->TryOnce("ROLLBACK");
-            if (refused > 0)
-                CLog::LogParts(kDatabaseCategory, CLog::kNotice,
-                               "The preset database's write lock is free again after ", refused, " tries");
-            return WriteTurn::kTaken;
-        }
-        const int primary = result & 0xff;
-        if (primary != kSqliteBusy && primary != kSqliteLocked)
-        {
-            if (mAbortFill.load())
-                break;
-            CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database cannot be written (SQLite code ",
-                           result,
-                           "): this instance neither writes its rows nor fills; the browser shows what the "
-                           "database holds");
-            return WriteTurn::kFailed;
-        }
-        mWriteTurnRefusals.fetch_add(1);
-        const auto now = std::chrono::steady_clock::now();
-        if (refused++ == 0 || now - lastLogged >= std::chrono::seconds(kRefusalLogPeriodSeconds))
-        {
-            CLog::LogParts(kDatabaseCategory, CLog::kNotice,
-                           "Another process holds the preset database's write lock: ", "this instance waits for it (",
-                           refused, " tries refused)");
-            lastLogged = now;
-        }
-        // A refusal SQLite answers without waiting (a recovery, a snapshot) must not spin.
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWriteTurnTryMs));
-    }
-    return WriteTurn::kStopped;
-}
-
-void PresetBrowserController::TakeArrivedDatabase()
-{
-    // Taken once, by the first caller (the timer's tick, or the lists made ready).
-    if (mArrivalTaken.exchange(true))
-        return;
-    // Each step guarded: nothing of it reaches the host's loop, and what waits still runs.
-    const auto guarded = [](const char* what, const std::function<void()>& step) {
-        try
-        {
-            step();
-        }
-        catch (const std::exception& error)
-        {
-            CLog::LogParts(kDatabaseCategory, CLog::kError, what, ": ", error.what());
-        }
-        catch (...)
-        {
-            CLog::LogParts(kDatabaseCategory, CLog::kError, what, ": an exception");
-        }
-    };
-    guarded("The arrived preset database's lists", [this] {
-        ConfigureFilterLists();
-        BuildBrowseTree();
-        mTagsController->Reload();
-        NotifyDatabaseChanged();
-        if (mFilterListsEnabled)
-            UpdateSmartFilledControllers(true);
-    });
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(mWaitingForDatabase);
-    for (std::function<void()>& work : waiting)
-        guarded("What waited for the preset database", work);
-}
-
-void PresetBrowserController::RunWhenDatabaseArrives(std::function<void()> work)
-{
-    if (mArrivalTaken)
-        work();
-    else
-        mWaitingForDatabase.push_back(std::move(work));
+    ConfigureFilterLists();
+    mBrowsing.BuildBrowseTree();
+    mTagsController->Reload();
+    NotifyDatabaseChanged();
+    if (mFilterListsEnabled)
+        UpdateSmartFilledControllers(true);
 }
 
 void PresetBrowserController::ConfigureFilterLists()
@@ -516,21 +254,12 @@ void PresetBrowserController::EnsureFilterListsEnabled()
     if (mFilterListsEnabled)
         return;
     mFilterListsEnabled = true;
-    if (mDatabaseArrived.load())
-        TakeArrivedDatabase();
-    if (mFillFuture.valid() && mFillFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        TakeFinishedFill();
+    if (mFill.IsDatabaseOpened())
+        mFill.TakeArrivedDatabase();
+    if (mFill.HasFinishedFill(std::chrono::seconds(0)))
+        mFill.TakeFinishedFill();
     else
         UpdateSmartFilledControllers(true);
-}
-
-void PresetBrowserController::TakeFinishedFill()
-{
-    std::future<void> finished = std::move(mFillFuture);
-    finished.get();
-    NotifyDatabaseChanged();
-    mTagsController->Reload();
-    mRefreshRequested.exchange(false);
 }
 
 void PresetBrowserController::SetSearchText(const std::string& text)
@@ -570,36 +299,34 @@ void PresetBrowserController::timerCallback(int timerId)
     startTimer(0, kHeartbeatMs);
     try
     {
-        if (!mArrivalTaken.load())
+        if (!mFill.HasDatabaseArrived())
         {
-            if (!mDatabaseArrived.load())
+            if (!mFill.IsDatabaseOpened())
             {
                 // The database's thread still opens it (or waits for another process's lock).
                 startTimer(0, kFirstTickWhileWaitingMs);
                 return;
             }
-            TakeArrivedDatabase();
+            mFill.TakeArrivedDatabase();
         }
-        if (mFillFuture.valid() &&
-            mFillFuture.wait_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(1000000)) ==
-                std::future_status::ready)
+        if (mFill.HasFinishedFill(std::chrono::nanoseconds(1000000)))
         {
-            TakeFinishedFill();
+            mFill.TakeFinishedFill();
             return;
         }
-        if (mRefreshRequested.load(std::memory_order_acquire))
+        if (mFill.mRefreshRequested.load(std::memory_order_acquire))
         {
             UpdateSmartFilledControllers(false);
-            mRefreshRequested.exchange(false);
+            mFill.mRefreshRequested.exchange(false);
             RunFilterQuery(true, true);
             return;
         }
-        if (mFillFuture.valid())
+        if (mFill.HasFillJob())
             return;
         const PresetFillStatus::Change change = mFillStatus.Poll();
         if (change == PresetFillStatus::Change::kFillFinished)
         {
-            mFillRunning.exchange(false);
+            mFill.mFillRunning.exchange(false);
             NotifyDatabaseChanged();
         }
         else if (change == PresetFillStatus::Change::kCounterChanged)
@@ -804,7 +531,7 @@ std::vector<PresetDataId> PresetBrowserController::GetPresetsOfPack(const std::s
 {
     // Presets of every mode.
     constexpr std::int32_t kAnyMode = 2;
-    return GetPresetsByTypesAndPacks(kAnyMode, pack, factorySelection, "", kAllInstruments, "", {}, true);
+    return mLists.GetPresetsByTypesAndPacks(kAnyMode, pack, factorySelection, "", kAllInstruments, "", {}, true);
 }
 
 void PresetBrowserController::OnBanksChanged(bool activeFilters)

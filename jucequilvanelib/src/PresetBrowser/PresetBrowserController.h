@@ -4,23 +4,26 @@
 // list models, the tags and the playlists. Initialize decides, from the status
 // rows that every instance sharing "db.db3" reads and writes, whether this
 // instance fills the database from the preset folders; the fill runs on a
-// thread of its own with its own connection, and timer 0 picks up its end and
-// the changes of other instances on the message thread.
+// thread of its own with its own connection (PresetFillThread), and timer 0
+// picks up its end and the changes of other instances on the message thread.
 
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/BrowserHardwareOutput.h"
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/BrowserMidiRequests.h"
 #include "PresetBrowser/BrowserViewState.h"
+#include "PresetBrowser/CategoryBrowsing.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBanks.h"
 #include "PresetBrowser/PresetFillStatus.h"
+#include "PresetBrowser/PresetFillThread.h"
 #include "PresetBrowser/PresetFilterQuery.h"
 #include "PresetBrowser/PresetInfoEdits.h"
 #include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetLists.h"
 #include "PresetBrowser/PresetLookups.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
@@ -57,7 +60,10 @@ class PresetBrowserController : public juce::MultiTimer,
                                 private IPresetBanksHost,
                                 private IPresetListsHost,
                                 private IPresetInfoEditsHost,
-                                private IPresetFilterQueryHost
+                                private IPresetFilterQueryHost,
+                                private ICategoryBrowsingHost,
+                                private IPresetFillThreadHost,
+                                private IPresetSteppingHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -67,12 +73,6 @@ public:
     static constexpr int kHeartbeatMs = 5000;
     static constexpr int kFirstTickAfterFillMs = 1000;
     static constexpr int kFirstTickWhileWaitingMs = 500;
-    /** How long one try of the database's thread waits for another process's write lock. */
-    static constexpr std::int32_t kWriteTurnTryMs = 10;
-    /** While the wait for the write lock goes on, it is logged again at most this often. */
-    static constexpr int kRefusalLogPeriodSeconds = 30;
-    static constexpr int kSqliteBusy = 5;
-    static constexpr int kSqliteLocked = 6;
     /** The status rows every instance sharing the database reads (PresetFillStatus). */
     static constexpr const char* kFillStatus = PresetFillStatus::kFillStatus;
     static constexpr const char* kFillOwnerStatus = PresetFillStatus::kFillOwnerStatus;
@@ -97,7 +97,7 @@ public:
         and configures the filter lists. */
     void Initialize(bool checkAndFill, bool inBackground, bool writeFavorites) override;
     /** Brings the database in line with the preset folders; catches everything. */
-    void populateDatabase();
+    void populateDatabase() override;
 
     // ---- The folder scan and its rows
     /** Scans <root>/<folder>/<bank>/<preset> (and the playlists below "Playlists"); true when
@@ -148,7 +148,7 @@ public:
     PresetLookups& GetLookups() override { return mLookups; }
     /** The bank commands (each bank name must be one safe folder name). */
     PresetBanks& Banks() override { return mBanks; }
-    /** The lists the menus, the search and the counts read. */
+    /** The lists the menus, the search and the counts read (the menus' list source). */
     PresetLists& Lists() override { return mLists; }
     /** The information panel's edits of presets. */
     PresetInfoEdits& InfoEdits() override { return mInfoEdits; }
@@ -159,6 +159,9 @@ public:
     const BrowserViewState& View() const override { return mView; }
     /** What the browser sends to the hardware controller's output. */
     BrowserHardwareOutput& Hardware() override { return mHardware; }
+    /** Category browsing from the hardware: the filter-category tree, the encoder and the buttons. */
+    CategoryBrowsing& Browsing() override { return mBrowsing; }
+    const CategoryBrowsing& Browsing() const { return mBrowsing; }
 
     // ---- Single presets
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
@@ -233,94 +236,33 @@ public:
     /** The view restores its result list's columns and sort. */
     void RestoreResultListPreferences() override;
 
-    // ---- The current preset, stepping and loading
-    void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) override;
-    std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const override;
-    bool SelectPresetByPath(const std::string& path);
-    void ResetCurrentPresetSelection();
-    /** Ends hardware browsing and brings the browsing position back to the current preset: a
-        preset browsed to but not loaded is loaded (unless a playlist plays; the loaded preset
-        is not loaded again); the view follows when asked. The identity of that preset. */
-    virtual PresetDataId ReturnToCurrentPreset(bool refreshView);
-    bool LoadPresetAtIndex(std::int32_t index) override;
-    /** A load request for a file (a relative path that names nothing is taken under the presets
-        folder). */
-    bool LoadPresetFromPath(std::int32_t secondOption, std::int32_t playlistOption, const std::string& path,
-                            std::int32_t loadMode) override;
-    /** The preset manager reports a load: the current row is found again by its file. */
-    void NotifyPresetLoaded(bool skip) override;
-    virtual PresetDataId GetLoadedPresetId() const;
+    // ---- The current preset, stepping and loading (the rest is Stepping()'s)
+    /** The current preset among the rows, stepping through them and the load requests. */
+    PresetStepping& Stepping() override { return mStepping; }
+    const PresetStepping& Stepping() const { return mStepping; }
     std::string GetInstrumentDisplayName(std::int32_t index) const override;
     std::string GetInstrumentDisplayName(const PresetDataId& id) const
     {
         return GetInstrumentDisplayName(id.instrumentIndex);
     }
     std::string GetPresetPathForId(const PresetDataId& id) const override;
-    /** Moves the pending row (or the live playlist) and answers the identity browsed. */
-    virtual PresetDataId BrowseStep(std::int32_t steps, float fraction);
-    /** Adds an encoder fraction to the remainder: a whole step once it reaches 0.55 either way. */
-    std::int32_t AccumulateEncoder(std::int32_t steps, float fraction);
-    PresetDataId GetBrowsedPresetId();
-    virtual void LoadSelectedPreset();
-    void BrowseAndLoad(std::int32_t steps) override;
-    void BrowseToFirstIfNone();
-    /** Makes the first result the highlighted one, without loading it; nothing without results. */
-    void HighlightFirstResult();
-    void LoadFirstResultRow() override;
-    virtual void OnPreLoadPreset(const std::string& path) { (void)path; }
-    virtual void OnBrowseMoved() {}
-    /** True while the information panel has just rewritten the loaded preset's file. */
-    virtual bool IsPresetInfoJustEdited() const { return false; }
 
     // ---- Likes and previous/next
     /** Likes or unlikes the preset of the key in its file, then in its row; true when written. */
     bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row, bool updateDatabase) override;
     void SetCurrentPresetFavorite(bool liked) override;
     bool ToggleSelectedPresetFavorite();
-    std::int32_t SelectNextPreset(bool wrap) override;
-    std::int32_t SelectPreviousPreset(bool wrap) override;
     bool IsPlaylistLive() const override;
     /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
         product's likes of the database go into its preset files. */
-    void WriteFavoritesBack();
+    void WriteFavoritesBack() override;
     /** Deletes the presets of the selected rows (files, then rows) and runs the query again;
         the number deleted. */
     std::int32_t DeleteSelectedPresets() override;
 
-    // ---- Filter-category tree, hardware browsing and display
-    virtual void BuildBrowseTree();
-    void RefreshTagsMenu() override;
-    void RefreshPlaylistsMenu();
-    void ApplyBrowseSelection();
-    virtual HardwareDisplayInfo GetHardwareDisplayInfo();
+    // ---- Hardware browsing (the rest is Browsing()'s)
     /** 0 all, 1 liked, 2 one tag, 3 user presets. */
     void SetListMode(std::int32_t mode, bool resetFilters) override;
-    /** Encoder turn in category browsing; the record for the hardware screen. */
-    virtual HardwareDisplayInfo BrowseCategoryStep(std::int32_t steps, float fraction);
-    /** Encoder push: enters the selected entry. */
-    virtual HardwareDisplayInfo BrowseCategoryPush(bool apply);
-    virtual void ExitCategoryBrowsing(bool refreshView);
-    /** The browse button: category browsing from the root. */
-    virtual void ToggleBrowseMode();
-    virtual void BrowseSoundBanks() { SetCurrentFilterCategory(kBrowseSoundBanks, false); }
-    virtual void BrowseBack();
-    virtual void BrowsePrevious(bool forcePresets) { BrowseAdjacent(-1, forcePresets); }
-    virtual void BrowseNext(bool forcePresets) { BrowseAdjacent(1, forcePresets); }
-    virtual void SetCurrentFilterCategory(std::int32_t kind, bool reset);
-    void StepInBrowseNode(std::int32_t steps, std::int32_t reason, bool wrap);
-    void EnterBrowseNode(std::int32_t reason, bool apply);
-    void GoUpBrowseNode(bool reset);
-    void HighlightBrowseSelection();
-    void RevealBrowseNode(BrowseNode* node);
-    /** Hooks of a product: a category was entered (reason), the encoder stepped. */
-    virtual void OnCategoryEntered(std::int32_t reason) { (void)reason; }
-    virtual void OnCategoryStep() {}
-    /** Speaks where the browser is ("Browsing " context ", " main). */
-    void AnnounceBrowsingStatus(const HardwareDisplayInfo& info);
-    bool SelectTypeCategory(std::int32_t previousButton, std::int32_t button);
-    bool OpenPlaylistAt(std::int32_t index);
-    bool SelectPlaylistSong(std::int32_t index);
-    bool HandlePlaylistKey(std::int32_t keyCode) override;
     /** The part an add or replace of a part targets (1 or 2), which is also the part slot
         being edited; 0 for none. This browser adds no parts: always 0. */
     virtual std::int32_t GetTargetPart() const { return 0; }
@@ -332,22 +274,8 @@ public:
         (void)slot;
         return false;
     }
-    /** Removes part 1 or 2 from the current preset (a part load without a file); false
-        for another part or when nothing was asked of the preset manager. */
-    bool RemovePartFromCurrentPreset(std::int32_t part)
-    {
-        return (part == 1 || part == 2) && LoadPresetFromPath(0, part, std::string(), 3);
-    }
     virtual bool IsBrowserShowing() const;
 
-    // ---- Browsing lists (menus, the console)
-    /** Previous (-1) or next (1): presets, or the values of the browsed category. */
-    void BrowseAdjacent(std::int32_t direction, bool forcePresets);
-    std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
-                                                       std::int32_t instrumentKey) override
-    {
-        return mLists.GetPackNamesForInstrument(factorySelection, mode, instrumentKey);
-    }
     // ---- Save and move rules (asked before the GUI saves or moves anything)
     /** Whether the loaded preset may be saved as `name` in `bank`, or the presets the panel
         describes (`edited`) moved to `bank` when several result rows are selected; when not,
@@ -368,38 +296,11 @@ public:
     /** The editor's and the hardware's save command: the toolbar's save action. */
     void RequestSaveFromToolbar(bool saveAs);
     bool HasUserPack(const std::string& name) override { return mLists.PackExists(name); }
-    std::vector<std::string> GetBankNames(std::int32_t kind) override { return mLists.GetPackNames(kind); }
-    std::vector<std::string> GetSoundTypeNames() override;
-    std::vector<std::string> GetSubtypeNames(const std::string& type, std::int32_t instrumentKey) override
-    {
-        return mModel.GetSubtypesOfType(type, instrumentKey);
-    }
     std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
     {
         return AddPresetData(id, path, 0, true);
     }
     void RefreshAfterSave(bool revealCurrent) override { RunFilterQuery(true, revealCurrent); }
-    std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
-                                                   std::int32_t factorySelection, std::int32_t instrumentKey) override
-    {
-        return mLists.GetTypesForInstrument(mode, pack, factorySelection, instrumentKey);
-    }
-    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override
-    {
-        return mLists.GetPresets(mode, instrumentKey);
-    }
-    std::vector<PresetDataId> GetPresetsByTypesAndPacks(std::int32_t mode, const std::string& pack,
-                                                        std::int32_t factorySelection, const std::string& type,
-                                                        std::int32_t instrumentKey, const std::string& subtype,
-                                                        const std::vector<std::string>& characteristics,
-                                                        bool instrumentList) override
-    {
-        return mLists.GetPresetsByTypesAndPacks(mode, pack, factorySelection, type, instrumentKey, subtype,
-                                                characteristics, instrumentList);
-    }
-
-    /** Selects an item of the selected song of the live playlist; false without items. */
-    bool SelectPlaylistItem(std::int32_t position);
 
     // ---- Counts and the toolbar
     /** Binds the browser view and its named filter components to the filter lists; throws
@@ -409,51 +310,18 @@ public:
     void ReapplyFilterDisplayFlags();
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
-    /** The hardware controller's navigation: its SHIFT button held (its encoder then
-        browses the filters), its previous, next and preset validate buttons pressed, and
-        its three tab buttons (live, part 1, part 2) pressed. */
-    bool mHardwareShift = false;
-    bool mPreviousPressed = false;
-    bool mNextPressed = false;
-    bool mValidatePressed = false;
-    std::array<bool, 3> mTabPressed{};
-    /** The browsing capabilities of the selected hardware controller (its description's
-        flags); all clear until a controller is chosen. */
-    struct HardwareCapabilities
-    {
-        bool mCanSelectFilteringMode = false;
-        bool mLockInCategory = false;
-        bool mAddBackButtonInCategory = false;
-        bool mSelectFirstPresetOnCategoryChange = false;
-        bool mDontDisplayLikeAnimation = false;
-        bool mIncludeAllTypeSubtypeOnlyOnController = false;
-        bool mSingleInstanceLink = false;
-    };
-    HardwareCapabilities mHardwareCapabilities;
     bool mRunningFilterQuery = false;
     bool mTagsReloaded = false;
     /** A ready condition over the `metadata` alias; empty unless a product sets it. */
     std::string mExtraCondition;
-    float mEncoderRemainder = 0.0f;
-    bool mLoadingFirstRow = false;
-    BrowseNode mBrowseTreeRoot;
-    BrowseNode* mCurrentBrowseNode = nullptr;
-    bool mCategoryBrowsing = false;
-    /** The hardware browses the filters: the category view, or a filter level it chose. */
-    bool IsHardwareFilterBrowsing() const { return mCategoryBrowsing || mCurrentBrowseNode != nullptr; }
-    bool mHardwarePresetList = false;
-    bool mTypeOnPresetLevel = false;
-    bool mBackEntry = false;
-    bool mPushLoadsFirstPreset = false;
-    bool mStayAtFirstValue = false;
 
     // ---- The preset manager's side (counted here as well, for the controller's own checks)
     /** Tells the preset manager that the database changed. */
-    virtual void NotifyDatabaseChanged();
+    void NotifyDatabaseChanged() override;
     /** Records a usage event with the preset manager. */
     void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) override;
     /** The preset manager's presets folder; empty when there is no manager. */
-    virtual std::string GetPresetManagerFolder() const;
+    std::string GetPresetManagerFolder() const override;
 
     // ---- State read by the plug-in controller
     const std::string& GetDatabasePath() const { return mDatabaseFile; }
@@ -473,7 +341,6 @@ public:
     SmartFilledController& GetArtistsFilter() override { return mArtistsFilter; }
     FilterDesignersController& GetDesignersFilter() override { return mDesignersFilter; }
     bool IsCategory9Product() const override { return mCategory9Product; }
-    void RunWhenDatabaseArrives(std::function<void()> work) override;
     void NoteDatabaseExisted(bool existed) override
     {
         mDatabaseExisted = existed;
@@ -481,28 +348,12 @@ public:
     }
     bool IsInitialized() const override { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
-    bool IsFillRunning() const override { return mFillRunning.load(); }
+    bool IsFillRunning() const override { return mFill.IsFillRunning(); }
     /** The fill's status rows as this instance reads and writes them. */
     PresetFillStatus& GetFillStatus() { return mFillStatus; }
-    /** Whether a fill job's future is still held (with the database opened on its own
-        thread: the job that opens it, decides and fills). */
-    bool HasFillJob() const { return mFillFuture.valid(); }
-    /** The database opened on its own thread has been taken over by the message thread's
-        lists (always true for a database opened at construction). */
-    bool HasDatabaseArrived() const { return mArrivalTaken.load(); }
-    /** The result rows are those of the whole database: it arrived, no fill runs or waits to
-        be taken, and no refresh is pending (at start-up the rows come only after all of that). */
-    bool AreResultsSettled() const
-    {
-        return mArrivalTaken.load() && !mFillFuture.valid() && !mFillRunning.load() && !mRefreshRequested.load();
-    }
-    /** How often the database's thread found another process holding the write lock. */
-    std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
-    /** Asks a running fill to stop and waits for its thread. The fill calls virtual
-        functions: an owner of a derived controller calls this before destroying it. A
-        process that exits with a fill running (a controller nobody destroyed) stops it so
-        before the static objects made until the fill began go. */
-    void StopFill();
+    /** The background thread: the fill, the database's own opening, their stop and take-over. */
+    PresetFillThread& Fill() override { return mFill; }
+    const PresetFillThread& Fill() const { return mFill; }
 
     /** Whether the database file was present before this controller opened it. */
     bool mDatabaseExisted = false;
@@ -535,21 +386,8 @@ public:
     std::string mVariationName;
     std::int32_t mVariationKey = 0;
     bool mHasVariation = false;
-    std::string mLastAnnouncedStatus;
 
-    std::atomic<bool> mFillRunning{false};
-    std::future<void> mFillFuture;
-    /** The controllers whose fill ran, stopped at the process's exit (under the list's mutex). */
-    PresetBrowserController* mPreviousFilling = nullptr;
-    PresetBrowserController* mNextFilling = nullptr;
-    bool mListedForExit = false;
-    friend struct FillsAtExit;
-    std::atomic<bool> mRefreshRequested{false};
     std::atomic<bool> mTicksHeld{false};
-    std::atomic<bool> mAbortFill{false};
-    /** Set by the database's own thread once the opened database is the model's. */
-    std::atomic<bool> mDatabaseArrived{false};
-    std::atomic<std::uint64_t> mWriteTurnRefusals{0};
     std::unique_ptr<TagsController> mTagsController;
     std::int32_t mInstrumentKey = kProductKey;
     bool mCategory9Product = false;
@@ -571,34 +409,11 @@ public:
 private:
     /** A transaction of the operation's own unless it is not wanted or a fill runs. */
     std::unique_ptr<ScopedTransaction> OwnTransaction(bool wanted);
-    /** Takes a finished fill's result and tells the manager, the tags and the lists. */
-    void TakeFinishedFill();
-
-    /** The fill job's body on its own thread. */
-    void RunFillJob();
-    /** The database's own thread, when it opens the database: opens it, waits for its turn
-        to write while another process holds the write lock, writes the instruments' rows,
-        decides from the status rows whether to fill, and fills. */
-    void RunDatabaseJob(bool writeFavorites);
-    enum class WriteTurn
-    {
-        kTaken,
-        /** The controller goes first. */
-        kStopped,
-        /** The database cannot be written (an error other than another process's lock). */
-        kFailed,
-    };
-    /** Waits on the database's thread until a write transaction can begin: tries again only
-        while another process holds the lock, logged once and then at most every
-        kRefusalLogPeriodSeconds; any other error ends the wait, logged once. */
-    WriteTurn WaitForWriteTurn();
-    /** On the message thread, once the database's thread has opened it: the filter lists,
-        the browse tree and the tags read it, and the manager hears of it. */
-    void TakeArrivedDatabase();
-    /** The status decision; true when this instance fills. */
-    bool DecideToFill(bool inBackground, bool writeFavorites);
+    /** The opened database has been taken over: the filter lists, the browse tree and the
+        tags read it, and the manager hears of it. */
+    void OnDatabaseTaken() override;
     void ConfigureFilterLists();
-    void UpdateVariations();
+    void UpdateVariations() override;
     void MarkRenamedInstruments();
     void RereadUntypedPresets();
     void FinishTags();
@@ -621,6 +436,8 @@ private:
     std::string mPresetsFolder;
     BrowserViewState mView;
     BrowserHardwareOutput mHardware;
+    CategoryBrowsing mBrowsing;
+    PresetStepping mStepping;
     BrowserMidiRequests mMidiRequests;
     PresetBanks mBanks;
     PresetLikes mLikes;
@@ -629,13 +446,9 @@ private:
     PresetInfoEdits mInfoEdits;
     PresetFillStatus mFillStatus;
     PresetFilterQuery mFilterQuery;
+    PresetFillThread mFill;
 
     std::unique_ptr<IPlaylistController> mOwnedPlaylists;
-    const bool mOpensOnItsOwnThread;
-    /** The message thread has taken the opened database over (TakeArrivedDatabase). */
-    std::atomic<bool> mArrivalTaken;
-    /** What waits for the database to arrive (RunWhenDatabaseArrives), in order. */
-    std::vector<std::function<void()>> mWaitingForDatabase;
     bool mVariationFilterShown = false;
     bool mBrowserShown = false;
     bool mFilterListsEnabled = false;

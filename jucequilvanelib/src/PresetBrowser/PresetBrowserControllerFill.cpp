@@ -142,7 +142,7 @@ void PresetBrowserController::populateDatabase()
     CTiming timing("populateDatabase", "timing", CLog::kInfo);
     try
     {
-        if (!mAbortFill)
+        if (!mFill.mAbortFill)
         {
             ImportLegacyProjects(mPresetsFolder, mPlaylistController);
             if (mPlaylistController != nullptr)
@@ -160,7 +160,7 @@ void PresetBrowserController::populateDatabase()
                     if (processPresetsFiles((root / kProductFolder).string(), stamps, std::string(), false))
                     {
                         mFillStatus.AdvanceUpdateCounter();
-                        mRefreshRequested = true;
+                        mFill.mRefreshRequested = true;
                     }
                     FixVariationsAndModes();
                     OnPresetsChanged();
@@ -168,7 +168,7 @@ void PresetBrowserController::populateDatabase()
                 bool anyChanged = false;
                 for (const fs::directory_entry& entry : fs::directory_iterator(root, error))
                 {
-                    if (mAbortFill)
+                    if (mFill.mAbortFill)
                         break;
                     const std::string name = entry.path().filename().string();
                     if (std::find(kSkippedFolders.begin(), kSkippedFolders.end(), name) != kSkippedFolders.end())
@@ -181,13 +181,13 @@ void PresetBrowserController::populateDatabase()
                     anyChanged = true;
                     if (!mFillStatus.DefersUpdateCounter())
                     {
-                        mRefreshRequested = true;
+                        mFill.mRefreshRequested = true;
                         mFillStatus.AdvanceUpdateCounter();
                     }
                 }
                 if (anyChanged)
                 {
-                    mRefreshRequested = true;
+                    mFill.mRefreshRequested = true;
                     if (mFillStatus.DefersUpdateCounter())
                         mFillStatus.AdvanceUpdateCounter();
                 }
@@ -211,7 +211,7 @@ void PresetBrowserController::populateDatabase()
                        "Unknown Exception caught in PresetBrowserController::populateDatabase");
     }
     // Every end of a fill, early ones included, tells the other instances that none runs.
-    mFillStatus.Finish(mAbortFill.load());
+    mFillStatus.Finish(mFill.mAbortFill.load());
 }
 
 void PresetBrowserController::UpdateVariations()
@@ -270,7 +270,7 @@ void PresetBrowserController::RereadUntypedPresets()
     std::vector<std::pair<UntypedPreset, PresetDataId>> readable;
     for (const UntypedPreset& row : rows)
     {
-        if (mAbortFill)
+        if (mFill.mAbortFill)
             break;
         PresetDataId id;
         if (scan.ReadIdentity(row.path, id, false))
@@ -321,7 +321,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
                         "\"", root, "\"");
         return false;
     }
-    if (mAbortFill.load())
+    if (mFill.mAbortFill.load())
         return false;
     const std::string rootName = fs::path(root).filename().string();
     PresetScan scan(mModel);
@@ -338,7 +338,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         {
             // A destroyed controller waits for the fill: stop between files, not after thousands.
-            if (mAbortFill.load())
+            if (mFill.mAbortFill.load())
                 return;
             const std::string path = entry.path().string();
             if (scan.Consider(path, insidePlaylists, stamps) && song != nullptr)
@@ -347,7 +347,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
     };
     for (const fs::directory_entry& first : fs::directory_iterator(root))
     {
-        if (mAbortFill.load())
+        if (mFill.mAbortFill.load())
             break;
         if (!first.is_directory())
             continue;
@@ -406,14 +406,14 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
         };
         for (const PresetScanRecord& record : scan.Updates())
         {
-            if (mAbortFill.load())
+            if (mFill.mAbortFill.load())
                 break;
             updatePresetFromFile(record.id, record.target, tables, record.stamp, record.hidden || hideAll);
             afterEach();
         }
         for (const PresetScanRecord& record : scan.Additions())
         {
-            if (mAbortFill.load())
+            if (mFill.mAbortFill.load())
                 break;
             addPresetFromFile(record.id, record.target, tables, record.stamp, false, record.hidden || hideAll);
             afterEach();

@@ -75,7 +75,7 @@ bool PresetBrowserController::ToggleSelectedPresetFavorite()
     if (pending >= 0 && static_cast<std::size_t>(pending) < mModel.mRows.size())
     {
         const PresetBrowserModel::ResultRow row = mModel.mRows[static_cast<std::size_t>(pending)];
-        SetCurrentPreset(row.mId, row.mFilePath, pending);
+        mStepping.SetCurrentPreset(row.mId, row.mFilePath, pending);
         mModel.mPendingRow = -1;
     }
     if (mModel.mCurrentPath.empty())
@@ -84,7 +84,7 @@ bool PresetBrowserController::ToggleSelectedPresetFavorite()
     std::string key = mModel.GetPresetKeyFromPath(mModel.mCurrentPath);
     if (key.empty())
         key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(mModel.mCurrentPath));
-    const PresetDataId loaded = GetLoadedPresetId();
+    const PresetDataId loaded = mStepping.GetLoadedPresetId();
     const bool notify = !loaded.name.empty() && GetPresetPathForId(loaded) == GetPresetPathForId(mModel.mCurrentId);
     const bool liked = !id.isFavorite;
     SetFavorite(key, liked, notify, mModel.mCurrentRow, true);
@@ -96,125 +96,11 @@ bool PresetBrowserController::IsPlaylistLive() const
     return mPlaylistController != nullptr && mPlaylistController->IsLive();
 }
 
-namespace
-{
-/** Moves through the playlist's entries from its position, passing songs, and selects the
-    first preset entry found. */
-void StepPlaylist(IPlaylistController& playlist, std::int32_t direction)
-{
-    const auto entries = playlist.GetEntries();
-    for (std::int32_t i = playlist.GetCurrentPosition() + direction;
-         i >= 0 && static_cast<std::size_t>(i) < entries.size(); i += direction)
-    {
-        if (!entries[static_cast<std::size_t>(i)].song)
-        {
-            playlist.SelectEntry(i, true);
-            return;
-        }
-    }
-}
-} // namespace
-
-std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
-{
-    if (IsPlaylistLive())
-    {
-        StepPlaylist(*mPlaylistController, 1);
-        return -1;
-    }
-    const auto& rows = mModel.mRows;
-    const auto count = static_cast<std::int32_t>(rows.size());
-    const auto makeCurrentFrom = [this, &rows, count](std::int32_t from) {
-        for (std::int32_t i = from; i < count; ++i)
-        {
-            const auto& row = rows[static_cast<std::size_t>(i)];
-            if (!row.mFilePath.empty())
-            {
-                SetCurrentPreset(row.mId, row.mFilePath, i);
-                return;
-            }
-        }
-    };
-    const std::int32_t current =
-        mModel.mCurrentId.name.empty() ? -1 : mModel.FindRowIndex(mModel.mCurrentId, mModel.mCurrentRow);
-    if (mModel.mCurrentId.name.empty() || current < 0)
-    {
-        if (count == 0)
-            return -1;
-        makeCurrentFrom(0);
-        if (mView.GetBrowserView() != nullptr)
-            mView.GetBrowserView()->SelectRow(0, KeepsSelectionVisible());
-        return 0;
-    }
-    std::int32_t next = current + 1;
-    if (next == count && wrap)
-        next = 0;
-    if (next >= count)
-        return -1;
-    makeCurrentFrom(next);
-    if (mView.GetBrowserView() != nullptr)
-        mView.GetBrowserView()->SelectRow(next, KeepsSelectionVisible());
-    return mModel.mCurrentRow;
-}
-
-std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
-{
-    if (IsPlaylistLive())
-    {
-        StepPlaylist(*mPlaylistController, -1);
-        return -1;
-    }
-    const auto& rows = mModel.mRows;
-    const auto count = static_cast<std::int32_t>(rows.size());
-    const auto makeFirstCurrent = [this, &rows]() {
-        if (!rows.front().mFilePath.empty())
-            SetCurrentPreset(rows.front().mId, rows.front().mFilePath, 0);
-    };
-    if (mModel.mCurrentId.name.empty())
-    {
-        if (count == 0)
-            return -1;
-        makeFirstCurrent();
-        return 0;
-    }
-    std::int32_t current = mModel.FindRowIndex(mModel.mCurrentId, mModel.mCurrentRow);
-    if (current < 0)
-    {
-        if (count == 0)
-            return -1;
-        makeFirstCurrent();
-        if (mView.GetBrowserView() != nullptr)
-            mView.GetBrowserView()->SelectRow(0, KeepsSelectionVisible());
-        return 0;
-    }
-    if (current >= count)
-        return -1;
-    const bool atFirst = current == 0;
-    if (atFirst && wrap)
-        current = count;
-    const std::int32_t previous = current - 1;
-    if (current > 0)
-    {
-        for (std::int32_t i = previous; i >= 0; --i)
-        {
-            const auto& row = rows[static_cast<std::size_t>(i)];
-            if (!row.mFilePath.empty())
-            {
-                SetCurrentPreset(row.mId, row.mFilePath, i);
-                break;
-            }
-        }
-    }
-    if (mView.GetBrowserView() != nullptr)
-        mView.GetBrowserView()->SelectRow(previous, KeepsSelectionVisible());
-    return mModel.mCurrentRow;
-}
-
 std::int32_t PresetBrowserController::DeleteSelectedPresets()
 {
     if (mView.GetSelectedRows().empty())
         return 0;
-    const std::vector<std::string> paths = GetPresetPathsFromRows(mView.GetSelectedRows());
+    const std::vector<std::string> paths = mStepping.GetPresetPathsFromRows(mView.GetSelectedRows());
     std::int32_t index = mModel.mCurrentRow;
     std::int32_t deleted = 0;
     for (const std::string& path : paths)
@@ -232,7 +118,7 @@ std::int32_t PresetBrowserController::DeleteSelectedPresets()
     {
         if (mView.GetBrowserView() != nullptr)
             mView.GetBrowserView()->SelectRow(index, KeepsSelectionVisible());
-        LoadPresetAtIndex(index);
+        mStepping.LoadPresetAtIndex(index);
     }
     return deleted;
 }

@@ -10,7 +10,7 @@ PresetDataId PresetBrowserController::SwitchToFilterMode(bool refreshPanel)
 {
     if (IsPlaylistLive() && mPlaylistController != nullptr)
         mPlaylistController->ExitPlaylists();
-    const PresetDataId next = GetBrowsedPresetId();
+    const PresetDataId next = mStepping.GetBrowsedPresetId();
     if (mPresetManager != nullptr)
         mPresetManager->SetFilterModeParameter(1.0f);
     if (refreshPanel && mView.GetBrowserView() != nullptr)

@@ -83,7 +83,7 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* view)
                 found->ShowSelection(mPacksFilter.GetHomeSelection());
             list->UpdateViews();
         }
-    BuildBrowseTree();
+    mBrowsing.BuildBrowseTree();
     mActiveFilters.Update();
 }
 
@@ -238,7 +238,7 @@ void PresetBrowserController::SelectBrowserEntry(std::int32_t index)
 
 void PresetBrowserController::OnHardwareBrowse(bool backwards)
 {
-    BrowseAdjacent(backwards ? -1 : 1, true);
+    mBrowsing.BrowseAdjacent(backwards ? -1 : 1, true);
 }
 
 void PresetBrowserController::ReloadTags(std::int32_t /*unused*/)
@@ -247,8 +247,8 @@ void PresetBrowserController::ReloadTags(std::int32_t /*unused*/)
         return;
     mTagsReloaded = true;
     // A fill still held reloads the tags when it is taken.
-    if (mFillFuture.valid())
-        TakeFinishedFill();
+    if (mFill.HasFillJob())
+        mFill.TakeFinishedFill();
     else
         mTagsController->Reload();
 }
@@ -265,4 +265,37 @@ std::vector<PresetDataId> PresetBrowserController::GetResultRowIds() const
     return ids;
 }
 
+void PresetBrowserController::SetListMode(std::int32_t mode, bool resetFilters)
+{
+    const std::int32_t previous = mModel.mListMode;
+    if (previous == mode)
+        return;
+    mModel.mListMode = mode;
+    if (mode != PresetBrowserModel::kListUser)
+    {
+        if (mode == PresetBrowserModel::kListLiked || mode == PresetBrowserModel::kListTag)
+            ResetFilters(false);
+        else if (previous != PresetBrowserModel::kListUser && resetFilters)
+            ResetFilters(true);
+        else
+            RunFilterQuery(true, true);
+    }
+    if (mode != PresetBrowserModel::kListAll)
+    {
+        if (mView.GetBrowserView() != nullptr)
+            mView.GetBrowserView()->ScrollResultsToTop();
+        RunFilterQuery(true, true);
+    }
+    if (IOutputHWManager* output = mHardware.GetOutputHWManager();
+        output != nullptr && (previous == PresetBrowserModel::kListLiked || mode == PresetBrowserModel::kListLiked))
+        output->ShowLikedList(mode == PresetBrowserModel::kListLiked);
+    mBrowsing.OnListModeChanged();
+    mHardware.ShowOnHardwareDisplay(mBrowsing.GetHardwareDisplayInfo());
+    mStepping.SelectPresetByPath(mModel.mCurrentPath);
+}
+
+bool PresetBrowserController::IsBrowserShowing() const
+{
+    return mView.GetToolbar() != nullptr && mView.GetToolbar()->IsShowingBrowser();
+}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -9,6 +9,7 @@
 
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoRecord.h"
 #include "PresetBrowser/PresetLookups.h"
@@ -216,7 +217,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
 
     if (isCurrent)
     {
-        mCore.SetCurrentPreset(id, target.string(), -1);
+        mCore.Stepping().SetCurrentPreset(id, target.string(), -1);
         if (manager != nullptr && mCore.View().GetBrowserView() != nullptr)
         {
             PresetData loaded = manager->GetCurrentPresetData();

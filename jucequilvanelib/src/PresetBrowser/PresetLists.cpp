@@ -310,4 +310,13 @@ std::uint64_t PresetLists::GetInstrumentPresetCount()
     return count;
 }
 
+std::vector<std::string> PresetLists::GetSoundTypeNames()
+{
+    return SoundTaxonomy::GetTypeNames(SoundTaxonomy::ProductFamily());
+}
+
+std::vector<std::string> PresetLists::GetSubtypeNames(const std::string& type, std::int32_t instrumentKey)
+{
+    return mModel.GetSubtypesOfType(type, instrumentKey);
+}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -6,6 +6,7 @@
 // conditions (its instruments, the effect products' family, the chosen
 // variation, a product's extra condition). Names are always bound values.
 
+#include "Preset/PresetListSource.h"
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,7 +42,7 @@ public:
     virtual bool IsSoundDesignMode() const = 0;
 };
 
-class PresetLists
+class PresetLists final : public IPresetListSource
 {
 public:
     /** The model, the lookups (the registered instruments) and the host outlive the lists. */
@@ -50,17 +51,22 @@ public:
     /** Pack names: 0 factory, 1 user, 2 all (the effect products' own presets only). */
     std::vector<std::string> GetPackNames(std::int32_t factorySelection);
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
-                                                       std::int32_t instrumentKey);
+                                                       std::int32_t instrumentKey) override;
     /** A user pack of the name exists. */
     bool PackExists(const std::string& name);
     std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
-                                                   std::int32_t factorySelection, std::int32_t instrumentKey);
-    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey);
+                                                   std::int32_t factorySelection, std::int32_t instrumentKey) override;
+    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override;
     std::vector<PresetDataId> GetPresetsByTypesAndPacks(std::int32_t mode, const std::string& pack,
                                                         std::int32_t factorySelection, const std::string& type,
                                                         std::int32_t instrumentKey, const std::string& subtype,
                                                         const std::vector<std::string>& characteristics,
-                                                        bool instrumentList);
+                                                        bool instrumentList) override;
+    /** Bank names: 1 the user banks, 2 all banks (the pack names of that kind). */
+    std::vector<std::string> GetBankNames(std::int32_t kind) override { return GetPackNames(kind); }
+    /** The product's sound type names. */
+    std::vector<std::string> GetSoundTypeNames() override;
+    std::vector<std::string> GetSubtypeNames(const std::string& type, std::int32_t instrumentKey) override;
     /** Characteristic names by type: the database's first, then the taxonomy's others. */
     void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType);
     void GetCharacteristicNames(std::vector<std::string>& names);

@@ -2,6 +2,7 @@
 #include "CLog.h"
 #include "LogLocation.h"
 #include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/CategoryBrowsing.h"
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
@@ -99,7 +100,7 @@ void TagsController::Reload()
     GetVisibleTags();
     PostToView([](ITagsView& view) { view.UpdateTags(true); });
     if (mBrowser != nullptr)
-        mBrowser->RefreshTagsMenu();
+        mBrowser->Browsing().RefreshTagsMenu();
 }
 
 void TagsController::GetVisibleTags()

@@ -633,6 +633,7 @@ bool TutorialAction::ExecuteAction(const Action& step)
     if (!step.preset.empty())
     {
         if (!RequireBrowserController(dynamic_cast<IPresetManager*>(mPresetManager))
+                 .Stepping()
                  .LoadPresetFromPath(0, 0, step.preset, 3))
         {
             QUILVANE_LOG_AT("gui", CLog::kError, "ExecuteAction", "Tutorials - [ExecuteAction] Couldn't load preset ",

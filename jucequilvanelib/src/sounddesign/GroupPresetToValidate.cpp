@@ -25,7 +25,7 @@ void CustomLabelListener::mouseDown(const juce::MouseEvent& event)
         return;
     try
     {
-        mGroup->GetController()->RequireBrowserController().LoadPresetFromPath(0, 0, mPresetPath, 3);
+        mGroup->GetController()->RequireBrowserController().Stepping().LoadPresetFromPath(0, 0, mPresetPath, 3);
     }
     catch (const std::exception& error)
     {

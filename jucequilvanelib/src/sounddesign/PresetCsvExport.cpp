@@ -199,7 +199,7 @@ void SoundDesignerModeController::ExportPresetsToCsv(const std::string& path, st
             if (browser.View().GetBrowserView() == nullptr)
                 noView = true;
             else
-                paths = browser.GetPresetPathsFromRows(browser.View().GetSelectedRows());
+                paths = browser.Stepping().GetPresetPathsFromRows(browser.View().GetSelectedRows());
         }))
         return;
     if (noView)

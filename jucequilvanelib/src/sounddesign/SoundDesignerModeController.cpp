@@ -246,7 +246,7 @@ std::vector<PresetDataId> SoundDesignerModeController::CollectPresetsToProcess()
                 if (browser.View().GetBrowserView() == nullptr)
                     noView = true;
                 else
-                    paths = browser.GetPresetPathsFromRows(browser.View().GetSelectedRows());
+                    paths = browser.Stepping().GetPresetPathsFromRows(browser.View().GetSelectedRows());
             }
             else
             {
@@ -274,8 +274,9 @@ std::vector<PresetDataId> SoundDesignerModeController::CollectPresetsToProcess()
     }
     PresetBrowserController& browser = RequireBrowserController();
     const std::int32_t instrument = mInstrumentIndex == 60 ? 105 : mInstrumentIndex;
-    WithMessageThreadLock(
-        [&] { presets = browser.GetPresetsByTypesAndPacks(2, selection.pack, 2, "", instrument, "", {}, true); });
+    WithMessageThreadLock([&] {
+        presets = browser.Lists().GetPresetsByTypesAndPacks(2, selection.pack, 2, "", instrument, "", {}, true);
+    });
     return presets;
 }
 
@@ -283,7 +284,7 @@ std::vector<PresetDataId> SoundDesignerModeController::CollectProductPresets()
 {
     SetStatus("Getting all presets... ", StatusKind::Warning);
     std::vector<std::string> packs;
-    WithMessageThreadLock([&] { packs = RequireBrowserController().GetPackNamesForInstrument(2, 2, 101); });
+    WithMessageThreadLock([&] { packs = RequireBrowserController().Lists().GetPackNamesForInstrument(2, 2, 101); });
     std::sort(packs.begin(), packs.end());
     const std::int32_t instrument = mInstrumentIndex == 60 ? 105 : mInstrumentIndex;
     std::vector<PresetDataId> presets;
@@ -292,7 +293,8 @@ std::vector<PresetDataId> SoundDesignerModeController::CollectProductPresets()
         std::vector<PresetDataId> found;
         // Factory and user presets alike, as the pack names are.
         WithMessageThreadLock([&] {
-            found = RequireBrowserController().GetPresetsByTypesAndPacks(2, pack, 2, "", instrument, "", {}, true);
+            found =
+                RequireBrowserController().Lists().GetPresetsByTypesAndPacks(2, pack, 2, "", instrument, "", {}, true);
         });
         presets.insert(presets.end(), found.begin(), found.end());
     }

@@ -23,7 +23,7 @@ void ComboBoxSoundDesigner::Refill()
 {
     clear(juce::dontSendNotification);
     std::vector<std::string> packs =
-        mController->RequireBrowserController().GetPackNamesForInstrument(2, 2, mController->mInstrumentIndex);
+        mController->RequireBrowserController().Lists().GetPackNamesForInstrument(2, 2, mController->mInstrumentIndex);
     std::sort(packs.begin(), packs.end());
     int id = 1;
     for (const std::string& pack : packs)

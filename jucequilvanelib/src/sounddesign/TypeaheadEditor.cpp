@@ -230,6 +230,6 @@ void TypeaheadEditor::OnTaskFinished(const std::int32_t& tab)
     PresetBrowserController& browser = mController->RequireBrowserController();
     const std::string path = browser.GetPresetPathByIdentity(presets.front(), true);
     if (presets.front().name != mController->mPresetManager.GetCurrentPresetIdentity().id.name)
-        browser.LoadPresetFromPath(0, 0, path, 3);
+        browser.Stepping().LoadPresetFromPath(0, 0, path, 3);
 }
 } // namespace Quilvane::JuceQuilvaneLib::SoundDesignManager

@@ -125,7 +125,7 @@ TEST_F(OddDatabaseEntry, IsKeptAsideAndTheFirstStartListsEveryPreset)
         testsupport::LogLinesCapture log({"database"});
         {
             const auto controller = StartAsThePlugIn(database);
-            EXPECT_TRUE(controller->HasDatabaseArrived());
+            EXPECT_TRUE(controller->Fill().HasDatabaseArrived());
             EXPECT_EQ(ListedNames(*controller), (std::vector<std::string>{"Deep Sub", "Glass Keys", "Rain Lead"}));
         }
         const std::vector<fs::path> aside = KeptAside(folder);

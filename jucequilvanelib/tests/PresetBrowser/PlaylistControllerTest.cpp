@@ -292,7 +292,7 @@ TEST_F(PlaylistControllerTest, TheRowsOfTheOpenPlaylistComeFromTheDatabaseAndKee
     EXPECT_EQ(loads.mLoads.size(), 3u);
     // A preset loaded from the browser's list: the playlist has no current entry any more, and
     // a state saved now names none.
-    ASSERT_TRUE(mBrowser->LoadPresetFromPath(1, 0, mPresets[2], 2));
+    ASSERT_TRUE(mBrowser->Stepping().LoadPresetFromPath(1, 0, mPresets[2], 2));
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), -1);
     EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), "");
     EXPECT_TRUE(mPlaylists->SelectPresetOfSong(0, 1, true));
@@ -507,11 +507,11 @@ TEST_F(PlaylistControllerTest, NextPresetOnTheLastOfASongGoesToTheNextSongThatHa
     ASSERT_EQ(mPlaylists->GetCurrentPosition(), 1);
     // Rows: One, its preset, Nothing, Three, its preset. Each step loads its preset.
     const LoadRecorder& loads = RecordLoads();
-    mBrowser->SelectNextPreset(false);
+    mBrowser->Stepping().SelectNextPreset(false);
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
     EXPECT_EQ(mPlaylists->GetCurrentSongName(), "Three");
     EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), mPlaylists->GetEntries()[4].uuid);
-    mBrowser->SelectPreviousPreset(false);
+    mBrowser->Stepping().SelectPreviousPreset(false);
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
     const auto entries = mPlaylists->GetEntries();
     EXPECT_EQ(loads.mLoads, (std::vector<std::string>{entries[4].path, entries[1].path}));
@@ -614,9 +614,9 @@ TEST_F(PlaylistControllerTest, SongsAreHighlightedWithoutALoadAndPadsCountFromTh
     } pads[] = {{0, 0, 1}, {0, 1, 2}, {0, 2, 5}, {2, 0, 5}, {2, 1, -1}, {1, 0, 5}};
     for (const auto& p : pads)
     {
-        ASSERT_TRUE(mBrowser->SelectPlaylistSong(p.song));
+        ASSERT_TRUE(mBrowser->Browsing().SelectPlaylistSong(p.song));
         const std::size_t before = loads.mLoads.size();
-        EXPECT_EQ(mBrowser->SelectPlaylistItem(p.pad), p.loaded >= 0) << p.song << " " << p.pad;
+        EXPECT_EQ(mBrowser->Browsing().SelectPlaylistItem(p.pad), p.loaded >= 0) << p.song << " " << p.pad;
         if (p.loaded < 0)
         {
             EXPECT_EQ(loads.mLoads.size(), before);
@@ -628,13 +628,13 @@ TEST_F(PlaylistControllerTest, SongsAreHighlightedWithoutALoadAndPadsCountFromTh
     }
     // A song the playlist does not have is refused; a playlist chosen from the hardware forgets
     // the song: pads count from the first.
-    EXPECT_FALSE(mBrowser->SelectPlaylistSong(3));
+    EXPECT_FALSE(mBrowser->Browsing().SelectPlaylistSong(3));
     EXPECT_EQ(mPlaylists->GetSongCursor(), 1);
-    ASSERT_TRUE(mBrowser->OpenPlaylistAt(0));
+    ASSERT_TRUE(mBrowser->Browsing().OpenPlaylistAt(0));
     EXPECT_EQ(mPlaylists->GetSongCursor(), -1);
-    EXPECT_TRUE(mBrowser->SelectPlaylistItem(0));
+    EXPECT_TRUE(mBrowser->Browsing().SelectPlaylistItem(0));
     EXPECT_EQ(loads.mLoads.back(), entries[1].path);
-    EXPECT_FALSE(mBrowser->SelectPlaylistItem(-1));
+    EXPECT_FALSE(mBrowser->Browsing().SelectPlaylistItem(-1));
 }
 
 // A preset's text: its number in its song and its name, the loaded one marked "*" while it is

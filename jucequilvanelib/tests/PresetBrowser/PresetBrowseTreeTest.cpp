@@ -67,7 +67,7 @@ struct TreeFixture
     std::vector<std::string> RootNames() const
     {
         std::vector<std::string> names;
-        for (const auto& child : controller->mBrowseTreeRoot.mChildren)
+        for (const auto& child : controller->Browsing().mBrowseTreeRoot.mChildren)
             names.push_back(child->mName);
         return names;
     }
@@ -86,9 +86,9 @@ TEST(PresetBrowseTree, WithEveryFilterDisabledOnlyTheFavoritesRemain)
 {
     TreeFixture fixture("tree-favorites");
     fixture.DisableEveryFilter();
-    fixture.controller->BuildBrowseTree();
+    fixture.controller->Browsing().BuildBrowseTree();
     ASSERT_EQ(fixture.RootNames(), std::vector<std::string>{"My Favorites"});
-    const BrowseNode& favorites = *fixture.controller->mBrowseTreeRoot.mChildren.front();
+    const BrowseNode& favorites = *fixture.controller->Browsing().mBrowseTreeRoot.mChildren.front();
     EXPECT_EQ(favorites.mKind, qj::kBrowseFavorites);
     EXPECT_EQ(ChildNames(favorites), (std::vector<std::string>{"Liked Sounds", "Best Of", "Live Set"}))
         << "the shown tags in their order; a tag hidden from menus is left out";
@@ -101,29 +101,29 @@ TEST(PresetBrowseTree, CategoriesComeInTheirOrderAndTheFavoritesKeepTheirPlace)
     TreeFixture fixture("tree-order");
     PresetBrowserController& browser = *fixture.controller;
     browser.mVariationsFilter.mVisible = true;
-    browser.BuildBrowseTree();
+    browser.Browsing().BuildBrowseTree();
     EXPECT_EQ(fixture.RootNames(), (std::vector<std::string>{"Instruments", "Types", "My Favorites", "Characteristics",
                                                              "Sound Banks", "Artists"}));
-    const BrowseNode& types = *browser.mBrowseTreeRoot.mChildren[1];
+    const BrowseNode& types = *browser.Browsing().mBrowseTreeRoot.mChildren[1];
     ASSERT_EQ(types.mChildren.size(), 1u);
     EXPECT_EQ(types.mChildren.front()->mKind, qj::kBrowseValueList);
     EXPECT_EQ(types.mChildren.front()->mFilter, &browser.mSubtypesFilter);
     EXPECT_EQ(types.mChildren.front()->mAutoEnter, 2);
     EXPECT_EQ(types.mChildren.front()->mChildren.front()->mKind, qj::kBrowsePresetList);
     browser.GetModel().TagRows().InsertTag("New", "New One", 0, true, "#ffffff");
-    browser.RefreshTagsMenu();
+    browser.Browsing().RefreshTagsMenu();
     EXPECT_EQ(fixture.RootNames()[2], "My Favorites");
-    EXPECT_EQ(browser.mBrowseTreeRoot.mChildren[2]->mChildren.size(), 4u);
+    EXPECT_EQ(browser.Browsing().mBrowseTreeRoot.mChildren[2]->mChildren.size(), 4u);
     // Playlists appear once there are some, and stay when there are none any more.
     auto* playlists = dynamic_cast<PlaylistController*>(browser.GetPlaylistController());
     ASSERT_NE(playlists, nullptr);
     std::string gig = "Gig", error;
     ASSERT_TRUE(playlists->CreatePlaylist(gig, error, false)) << error;
-    browser.RefreshPlaylistsMenu();
+    browser.Browsing().RefreshPlaylistsMenu();
     ASSERT_EQ(fixture.RootNames().back(), "My Playlists");
-    EXPECT_EQ(ChildNames(*browser.mBrowseTreeRoot.mChildren.back()), std::vector<std::string>{"Gig"});
+    EXPECT_EQ(ChildNames(*browser.Browsing().mBrowseTreeRoot.mChildren.back()), std::vector<std::string>{"Gig"});
     ASSERT_TRUE(playlists->DeletePlaylist("Gig"));
-    browser.RefreshPlaylistsMenu();
+    browser.Browsing().RefreshPlaylistsMenu();
     EXPECT_EQ(fixture.RootNames().back(), "My Playlists");
 }
 
@@ -131,15 +131,15 @@ TEST(PresetBrowseTree, AppliedSelectionReplacesTheFiltersButAllLeavesThem)
 {
     TreeFixture fixture("tree-apply");
     PresetBrowserController& browser = *fixture.controller;
-    browser.BuildBrowseTree();
-    BrowseNode* types = browser.mBrowseTreeRoot.mChildren.front().get();
+    browser.Browsing().BuildBrowseTree();
+    BrowseNode* types = browser.Browsing().mBrowseTreeRoot.mChildren.front().get();
     ASSERT_EQ(types->mName, "Types");
     browser.mPacksFilter.SetSelection({"Factory"}, false);
     browser.mTypesFilter.mValues = {"Bass", "Keys", "Pad"};
-    browser.mCurrentBrowseNode = types;
+    browser.Browsing().mCurrentBrowseNode = types;
     types->mIndex = browser.mTypesFilter.IndexOf("Keys");
     ASSERT_GE(types->mIndex, 0);
-    browser.ApplyBrowseSelection();
+    browser.Browsing().ApplyBrowseSelection();
     EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Keys"});
     EXPECT_TRUE(browser.mPacksFilter.mSelection.empty());
     ASSERT_EQ(browser.GetModel().mRows.size(), 1u);
@@ -148,7 +148,7 @@ TEST(PresetBrowseTree, AppliedSelectionReplacesTheFiltersButAllLeavesThem)
     browser.mTypesFilter.mValues.insert(browser.mTypesFilter.mValues.begin(), "All");
     browser.mTypesFilter.mHasAllEntry = true;
     types->mIndex = 0;
-    browser.ApplyBrowseSelection();
+    browser.Browsing().ApplyBrowseSelection();
     EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Keys"});
 }
 
@@ -156,26 +156,26 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
 {
     TreeFixture fixture("tree-display");
     PresetBrowserController& browser = *fixture.controller;
-    EXPECT_EQ(browser.GetHardwareDisplayInfo().mainText, "") << "not browsing: nothing to show";
+    EXPECT_EQ(browser.Browsing().GetHardwareDisplayInfo().mainText, "") << "not browsing: nothing to show";
     BrowseNode node;
     node.mName = "Types";
     node.mBack = true;
     node.AddChild("Pad", qj::kBrowseValueList, nullptr, nullptr);
-    browser.mCurrentBrowseNode = &node;
-    EXPECT_EQ(browser.GetHardwareDisplayInfo().mainText, "Back");
+    browser.Browsing().mCurrentBrowseNode = &node;
+    EXPECT_EQ(browser.Browsing().GetHardwareDisplayInfo().mainText, "Back");
     node.mBack = false;
     node.mIndex = 5;
-    HardwareDisplayInfo info = browser.GetHardwareDisplayInfo();
+    HardwareDisplayInfo info = browser.Browsing().GetHardwareDisplayInfo();
     EXPECT_EQ(info.mainText, "");
     EXPECT_EQ(info.contextText, "Types");
     node.mIndex = 0;
-    EXPECT_EQ(browser.GetHardwareDisplayInfo().mainText, "Pad");
+    EXPECT_EQ(browser.Browsing().GetHardwareDisplayInfo().mainText, "Pad");
     // A preset list: the pending or current row, marked when liked.
     BrowseNode presets;
     presets.mName = "Sound Banks";
-    browser.mCurrentBrowseNode = &presets;
-    browser.mHardwarePresetList = true;
-    info = browser.GetHardwareDisplayInfo();
+    browser.Browsing().mCurrentBrowseNode = &presets;
+    browser.Browsing().mHardwarePresetList = true;
+    info = browser.Browsing().GetHardwareDisplayInfo();
     EXPECT_EQ(info.mainText, "");
     EXPECT_TRUE(info.isCurrentPreset) << "no pending and no current row";
     RecordingOutput output;
@@ -183,11 +183,11 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
     auto& model = browser.GetModel();
     model.mRows[1].mId.isFavorite = true;
     model.mPendingRow = 1;
-    info = browser.GetHardwareDisplayInfo();
+    info = browser.Browsing().GetHardwareDisplayInfo();
     EXPECT_EQ(info.mainText, model.mRows[1].mId.name);
     EXPECT_EQ(info.favoriteMark, "F ");
     EXPECT_FALSE(info.isCurrentPreset);
-    browser.mCurrentBrowseNode = nullptr;
+    browser.Browsing().mCurrentBrowseNode = nullptr;
     browser.Hardware().SetOutputHWManager(nullptr);
 }
 
@@ -207,13 +207,13 @@ TEST(PresetBrowseTree, ALivePlaylistOfSongHeadingsOnlyHasNoPosition)
     }
     playlists->OpenPlaylist("Gig");
     playlists->mLive = true;
-    const HardwareDisplayInfo info = browser.GetHardwareDisplayInfo();
+    const HardwareDisplayInfo info = browser.Browsing().GetHardwareDisplayInfo();
     EXPECT_EQ(playlists->GetCurrentPosition(), -1);
     EXPECT_EQ(info.mainText, "");
     EXPECT_EQ(info.contextText, playlists->GetCurrentSongName());
-    EXPECT_FALSE(browser.OpenPlaylistAt(-1));
-    EXPECT_FALSE(browser.OpenPlaylistAt(1));
-    EXPECT_TRUE(browser.OpenPlaylistAt(0));
+    EXPECT_FALSE(browser.Browsing().OpenPlaylistAt(-1));
+    EXPECT_FALSE(browser.Browsing().OpenPlaylistAt(1));
+    EXPECT_TRUE(browser.Browsing().OpenPlaylistAt(0));
 }
 
 TEST(PresetBrowseTree, TypeButtonsFilterAndLoadTheFirstPreset)
@@ -221,16 +221,16 @@ TEST(PresetBrowseTree, TypeButtonsFilterAndLoadTheFirstPreset)
     TreeFixture fixture("tree-buttons");
     PresetBrowserController& browser = *fixture.controller;
     browser.View().SetAnnouncementsEnabled(true);
-    EXPECT_TRUE(browser.SelectTypeCategory(0, 4));
+    EXPECT_TRUE(browser.Browsing().SelectTypeCategory(0, 4));
     EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
     ASSERT_EQ(browser.GetModel().mRows.size(), 1u);
     EXPECT_EQ(browser.GetModel().mCurrentId.name, "Night Pad") << "the first row of the new list is loaded";
     EXPECT_EQ(browser.View().GetAnnouncements().back(), "Select Pad");
-    EXPECT_TRUE(browser.SelectTypeCategory(4, 4)) << "the same button again clears the type";
+    EXPECT_TRUE(browser.Browsing().SelectTypeCategory(4, 4)) << "the same button again clears the type";
     EXPECT_TRUE(browser.mTypesFilter.mSelection.empty());
     EXPECT_EQ(browser.GetModel().mRows.size(), 3u);
     EXPECT_EQ(browser.GetModel().mCurrentId.name, "Deep Sub");
-    browser.SelectTypeCategory(0, 9);
+    browser.Browsing().SelectTypeCategory(0, 9);
     EXPECT_TRUE(browser.mTypesFilter.mSelection.empty());
     EXPECT_EQ(browser.mVariationsFilter.mSelection, std::set<std::string>{"Multi"});
 }
@@ -260,10 +260,10 @@ TEST(PresetBrowseTree, HardwareCallsReachTheOutputOnlyWhenThereIsOne)
     browser.View().SetAnnouncementsEnabled(true);
     BrowseNode presets;
     presets.mKind = qj::kBrowsePresetList;
-    browser.mCurrentBrowseNode = &presets;
-    browser.AnnounceBrowsingStatus({"Deep Sub", "Factory", "", false});
-    browser.AnnounceBrowsingStatus({"Glass Keys", "Factory", "", false});
+    browser.Browsing().mCurrentBrowseNode = &presets;
+    browser.Browsing().AnnounceBrowsingStatus({"Deep Sub", "Factory", "", false});
+    browser.Browsing().AnnounceBrowsingStatus({"Glass Keys", "Factory", "", false});
     EXPECT_EQ(browser.View().GetAnnouncements(),
               (std::vector<std::string>{"Browsing Factory, 3 presets, Deep Sub", "Glass Keys"}));
-    browser.mCurrentBrowseNode = nullptr;
+    browser.Browsing().mCurrentBrowseNode = nullptr;
 }

@@ -69,13 +69,13 @@ TEST_F(PresetBrowserSecondProcess, WaitsForTheRunningFill)
         GTEST_SKIP() << "runs only as the second process of a two-process test";
     PresetBrowserController controller(database, nullptr, {"Orvella"});
     controller.Initialize(true, true, false);
-    EXPECT_FALSE(controller.HasFillJob());
+    EXPECT_FALSE(controller.Fill().HasFillJob());
     EXPECT_TRUE(controller.GetFillStatus().IsWaitingForUpdate());
     std::printf("second process waits\n");
     std::fflush(stdout);
     EXPECT_TRUE(PumpUntil([&] { return !controller.GetFillStatus().IsWaitingForUpdate(); }, 15000));
     EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
-    EXPECT_FALSE(controller.HasFillJob());
+    EXPECT_FALSE(controller.Fill().HasFillJob());
     std::printf("second process ended its wait\n");
 }
 
@@ -119,7 +119,7 @@ TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
     {
         // The destructor's stop, set before the fill begins: it ends at once.
         PresetBrowserController first(database, nullptr, {"Orvella"});
-        first.mAbortFill = true;
+        first.Fill().mAbortFill = true;
         first.Initialize(true, false, false);
     }
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0") << "a fill runs no longer";
@@ -127,14 +127,14 @@ TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
 
     PresetBrowserController second(database, nullptr, {"Orvella"});
     second.Initialize(true, true, false);
-    ASSERT_TRUE(second.HasFillJob()) << "the fill cut short was taken for a finished one";
-    EXPECT_TRUE(PumpUntil([&] { return !second.HasFillJob(); }, 15000));
+    ASSERT_TRUE(second.Fill().HasFillJob()) << "the fill cut short was taken for a finished one";
+    EXPECT_TRUE(PumpUntil([&] { return !second.Fill().HasFillJob(); }, 15000));
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 2);
 
     // A fill that ended in full still spares an instance started right after it.
     PresetBrowserController third(database, nullptr, {"Orvella"});
     third.Initialize(true, true, false);
-    EXPECT_FALSE(third.HasFillJob());
+    EXPECT_FALSE(third.Fill().HasFillJob());
 }
 
 TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
@@ -182,10 +182,10 @@ TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
                                             entry.owner + "', '0');");
         PresetBrowserController controller(database, nullptr, {"Orvella"});
         controller.Initialize(true, true, false);
-        EXPECT_EQ(controller.HasFillJob(), entry.fills);
+        EXPECT_EQ(controller.Fill().HasFillJob(), entry.fills);
         if (entry.fills)
         {
-            EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 20000));
+            EXPECT_TRUE(PumpUntil([&] { return !controller.Fill().HasFillJob(); }, 20000));
             EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
             EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
             // Taking the fill reads the tags it wrote: the three shown built-in ones.
@@ -219,7 +219,7 @@ TEST_F(PresetBrowserInstances, DestroyingTheControllerStopsALongScanBetweenFiles
     {
         PresetBrowserController controller(database, nullptr, {"Orvella"});
         controller.Initialize(true, true, false);
-        ASSERT_TRUE(controller.HasFillJob());
+        ASSERT_TRUE(controller.Fill().HasFillJob());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     const auto took =
@@ -277,10 +277,10 @@ TEST_F(PresetBrowserInstances, TheFirstTagReloadWaitsForTheRunningFillAndLaterOn
         WritePreset(folder, "Orvella/User", "Bank", "Preset " + std::to_string(i));
     PresetBrowserController controller(folder + "/db.db3", nullptr, {"Orvella"});
     controller.Initialize(true, true, false);
-    ASSERT_TRUE(controller.HasFillJob());
+    ASSERT_TRUE(controller.Fill().HasFillJob());
     controller.ReloadTags(0);
     // The fill was waited for and taken: its presets are there, the tags it wrote listed.
-    EXPECT_FALSE(controller.HasFillJob());
+    EXPECT_FALSE(controller.Fill().HasFillJob());
     EXPECT_EQ(controller.Lists().GetPresetCount(), 40u);
     EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
     const std::size_t tags = controller.mTagsController->mTags.size();
@@ -305,7 +305,7 @@ TEST_F(PresetBrowserInstances, PresetsSavedWhileTheFirstFillRunsKeepTheirNames)
     const std::string database = folder + "/db.db3";
     PresetBrowserController controller(database, nullptr, {"Orvella"});
     controller.Initialize(true, true, false);
-    ASSERT_TRUE(controller.HasFillJob());
+    ASSERT_TRUE(controller.Fill().HasFillJob());
     std::string expected;
     int savedWhileFilling = 0;
     for (int i = 0; i < 400 && controller.IsFillRunning(); ++i)
@@ -320,7 +320,7 @@ TEST_F(PresetBrowserInstances, PresetsSavedWhileTheFirstFillRunsKeepTheirNames)
         expected += "Saved " + n + "|Saved|Designer " + n + "|Type " + n + "|Subtype " + n + "\n";
     }
     ASSERT_GT(savedWhileFilling, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 120000));
+    ASSERT_TRUE(PumpUntil([&] { return !controller.Fill().HasFillJob(); }, 120000));
     EXPECT_EQ(presetdbtest::Sqlite3(
                   database, "SELECT pi.name, p.name, sd.name, t.name, st.name FROM Preset_Id pi LEFT JOIN Packs p ON "
                             "p.key_id = pi.pack LEFT JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer LEFT "

@@ -70,12 +70,12 @@ TEST_F(PresetBrowserStartUp, InitializeReturnsWhileAnotherProcessHoldsTheLockAnd
     EXPECT_FALSE(holder.LetGoOnItsOwn()) << "initialize waited for another process's write lock";
     // The message thread's ticks go on meanwhile, on a database that has not arrived.
     controller.timerCallback(0);
-    EXPECT_FALSE(controller.HasDatabaseArrived());
+    EXPECT_FALSE(controller.Fill().HasDatabaseArrived());
     EXPECT_EQ(controller.Lists().GetPresetCount(), 0u);
     // What needs the rows (a restored playlist) waits for them, in order.
     std::vector<std::uint64_t> countsSeen;
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.Lists().GetPresetCount()); });
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(100 + controller.Lists().GetPresetCount()); });
+    controller.Fill().RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.Lists().GetPresetCount()); });
+    controller.Fill().RunWhenDatabaseArrives([&] { countsSeen.push_back(100 + controller.Lists().GetPresetCount()); });
     EXPECT_TRUE(countsSeen.empty());
     // Nothing of this instance could be written while the lock is held.
     EXPECT_EQ(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"), 0);
@@ -83,15 +83,15 @@ TEST_F(PresetBrowserStartUp, InitializeReturnsWhileAnotherProcessHoldsTheLockAnd
     // The database's thread keeps asking for its turn to write, refused each time, and does
     // not give up: the lock goes only once it has been refused three times. The wait is
     // logged once, not at every refusal.
-    EXPECT_TRUE(PumpUntil([&] { return controller.GetWriteTurnRefusals() >= 3; }, 60000))
-        << controller.GetWriteTurnRefusals() << " refusals";
+    EXPECT_TRUE(PumpUntil([&] { return controller.Fill().GetWriteTurnRefusals() >= 3; }, 60000))
+        << controller.Fill().GetWriteTurnRefusals() << " refusals";
     EXPECT_EQ(log.LinesWith("holds the preset database's write lock").size(), 1u);
     EXPECT_TRUE(log.LinesWith("BEGIN IMMEDIATE").empty());
 
     holder.ReleaseAndWait();
     // Its own thread waited the lock out: this instance claims the fill and fills.
-    EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 60000));
-    EXPECT_TRUE(controller.HasDatabaseArrived());
+    EXPECT_TRUE(PumpUntil([&] { return !controller.Fill().HasFillJob(); }, 60000));
+    EXPECT_TRUE(controller.Fill().HasDatabaseArrived());
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 2);
     EXPECT_EQ(controller.Lists().GetPresetCount(), 2u);
     // Both ran once, on this thread, in order, on the arrived database.
@@ -99,7 +99,7 @@ TEST_F(PresetBrowserStartUp, InitializeReturnsWhileAnotherProcessHoldsTheLockAnd
     EXPECT_LT(countsSeen[0], 100u);
     EXPECT_GE(countsSeen[1], 100u);
     // Once it has arrived, at once.
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.Lists().GetPresetCount()); });
+    controller.Fill().RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.Lists().GetPresetCount()); });
     ASSERT_EQ(countsSeen.size(), 3u);
     EXPECT_EQ(countsSeen[2], 2u);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
@@ -132,7 +132,7 @@ TEST_F(PresetBrowserStartUp, DestroyingTheControllerEndsTheWaitForTheLock)
     PresetBrowserController next(database, nullptr, {"Orvella"},
                                  PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
     next.Initialize(true, true, false);
-    EXPECT_TRUE(PumpUntil([&] { return !next.HasFillJob(); }, 60000));
+    EXPECT_TRUE(PumpUntil([&] { return !next.Fill().HasFillJob(); }, 60000));
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 2);
 }
 
@@ -146,8 +146,8 @@ TEST_F(PresetBrowserStartUp, AFillOnTheCallingThreadOpensTheDatabaseFirst)
     PresetBrowserController controller(database, nullptr, {"Orvella"},
                                        PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
     controller.Initialize(true, false, false);
-    EXPECT_TRUE(controller.HasDatabaseArrived());
-    EXPECT_FALSE(controller.HasFillJob());
+    EXPECT_TRUE(controller.Fill().HasDatabaseArrived());
+    EXPECT_FALSE(controller.Fill().HasFillJob());
     EXPECT_EQ(controller.Lists().GetPresetCount(), 2u);
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Instruments WHERE name = 'Orvella';"), 1);
 }
@@ -175,7 +175,8 @@ TEST_F(PresetBrowserStartUp, WritesMadeWhileTheDatabaseOpensReachItOnce)
         const std::string path = WritePreset(folder + "/elsewhere", "Orvella/User", "Bank A", name).string();
         EXPECT_GT(controller.AddPresetData(id, path, 0, true), 0) << name;
     }
-    EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return controller.Fill().HasDatabaseArrived() && !controller.Fill().HasFillJob(); }, 60000));
     for (const std::string& name : names)
         EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id WHERE name = '" + name + "';"), 1) << name;
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 4);
@@ -212,7 +213,8 @@ TEST_F(PresetBrowserStartUp, AWriteThatOutwaitsTheSharingLeavesTheOpenedDatabase
     EXPECT_EQ(presets, 1u);
     holder.ReleaseAndWait();
     // The database's thread still writes its rows and the arrival follows.
-    EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return controller.Fill().HasDatabaseArrived() && !controller.Fill().HasFillJob(); }, 60000));
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Instruments WHERE name = 'Orvella';"), 1);
     EXPECT_EQ(controller.Lists().GetPresetCount(), 1u);
 }
@@ -230,7 +232,8 @@ TEST_F(PresetBrowserStartUp, ADatabaseThatCannotBeOpenedArrivesEmpty)
     controller.Initialize(true, true, false);
     PresetDataId id("Bank A", "Alpha", "Keys", "Mira Solberg", 0);
     EXPECT_LE(controller.AddPresetData(id, folder + "/Alpha", 0, true), 0);
-    EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return controller.Fill().HasDatabaseArrived() && !controller.Fill().HasFillJob(); }, 60000));
     EXPECT_EQ(controller.Lists().GetPresetCount(), 0u);
     EXPECT_EQ(log.LinesWith("The preset database cannot be opened, the browser stays empty").size(), 1u);
 }
@@ -249,7 +252,8 @@ TEST_F(PresetBrowserStartUp, AnInstanceAtRestKeepsNoPagesItsStartUpRead)
         PresetBrowserController controller(database, nullptr, {"Orvella"},
                                            PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
         controller.Initialize(true, true, false);
-        ASSERT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+        ASSERT_TRUE(PumpUntil([&] { return controller.Fill().HasDatabaseArrived() && !controller.Fill().HasFillJob(); },
+                              60000));
         // Little is left for a release now: the pages the checks walked went when the
         // start-up ended, and what is cached again is at most the first block of 20 pages
         // SQLite takes for the next statement (4,360 bytes a page; twice that kept here
@@ -286,7 +290,7 @@ TEST_F(PresetBrowserStartUp, TheChecksPagesAreGoneWhileTheWriteTurnIsWaitedFor)
         PresetBrowserController controller(database, nullptr, {"Orvella"},
                                            PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
         controller.Initialize(true, true, false);
-        ASSERT_TRUE(PumpUntil([&] { return controller.GetWriteTurnRefusals() >= 1; }, 60000));
+        ASSERT_TRUE(PumpUntil([&] { return controller.Fill().GetWriteTurnRefusals() >= 1; }, 60000));
         // What the library holds now is the three connections' own (the main one, the
         // thread's and the write-turn probe's, about 100 KB each), not the file the checks walked.
         const long long waiting = memoryUsed() - before;
@@ -309,10 +313,11 @@ TEST_F(PresetBrowserStartUp, AnInitializeOnAHostThreadLeavesTheListsToTheTicksOn
     std::thread host([&] { controller.Initialize(true, true, false); });
     // Only what the message thread's own tick sets is read here, so that nothing but the
     // timer orders the host thread's start-up before the tick.
-    const bool arrived = PumpUntil([&] { return controller.HasDatabaseArrived(); }, 60000);
+    const bool arrived = PumpUntil([&] { return controller.Fill().HasDatabaseArrived(); }, 60000);
     host.join();
     ASSERT_TRUE(arrived);
-    EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob() && controller.Lists().GetPresetCount() == 3u; }, 60000))
+    EXPECT_TRUE(
+        PumpUntil([&] { return !controller.Fill().HasFillJob() && controller.Lists().GetPresetCount() == 3u; }, 60000))
         << controller.Lists().GetPresetCount() << " presets";
 }
 
@@ -334,7 +339,8 @@ TEST_F(PresetBrowserStartUp, AStartWritesTheInstrumentsRowOnlyWhereItDiffers)
         PresetBrowserController controller(database, nullptr, {"Orvella"},
                                            PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
         controller.Initialize(true, true, false);
-        EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+        EXPECT_TRUE(PumpUntil([&] { return controller.Fill().HasDatabaseArrived() && !controller.Fill().HasFillJob(); },
+                              60000));
     };
     start();
     start();

@@ -129,15 +129,15 @@ TEST(PresetBrowserSteps, StepsWrapAndEncoderTurnsAccumulate)
     StepFixture fixture("steps-wrap");
     PresetBrowserController& browser = *fixture.controller;
     ASSERT_EQ(fixture.Model().mRows.size(), 4u);
-    browser.BrowseStep(-1, 0.0f);
+    browser.Stepping().BrowseStep(-1, 0.0f);
     EXPECT_EQ(fixture.Model().mPendingRow, 3) << "one step back from the first row wraps to the last";
-    browser.BrowseStep(1, 0.0f);
+    browser.Stepping().BrowseStep(1, 0.0f);
     EXPECT_EQ(fixture.Model().mPendingRow, 0) << "one step on from the last row wraps to the first";
-    EXPECT_EQ(browser.BrowseStep(0, 0.2f).name, "Alpha");
-    EXPECT_EQ(browser.BrowseStep(0, 0.2f).name, "Alpha");
+    EXPECT_EQ(browser.Stepping().BrowseStep(0, 0.2f).name, "Alpha");
+    EXPECT_EQ(browser.Stepping().BrowseStep(0, 0.2f).name, "Alpha");
     EXPECT_EQ(fixture.Model().mPendingRow, 0);
-    EXPECT_EQ(browser.BrowseStep(0, 0.2f).name, "Beta") << "the third move of 0.2 makes one step";
-    EXPECT_NEAR(browser.mEncoderRemainder, -0.4f, 1e-5f);
+    EXPECT_EQ(browser.Stepping().BrowseStep(0, 0.2f).name, "Beta") << "the third move of 0.2 makes one step";
+    EXPECT_NEAR(browser.Browsing().mEncoderRemainder, -0.4f, 1e-5f);
     EXPECT_TRUE(fixture.manager.mRequests.empty()) << "browsing loads nothing";
 }
 
@@ -145,9 +145,9 @@ TEST(PresetBrowserSteps, HighlightingTheFirstResultMovesTheSelectionAndLoadsNoth
 {
     StepFixture fixture("steps-first");
     PresetBrowserController& browser = *fixture.controller;
-    browser.BrowseStep(2, 0.0f);
+    browser.Stepping().BrowseStep(2, 0.0f);
     ASSERT_EQ(fixture.PendingName(), "Gamma");
-    browser.HighlightFirstResult();
+    browser.Stepping().HighlightFirstResult();
     EXPECT_EQ(fixture.Model().mPendingRow, 0);
     EXPECT_EQ(fixture.PendingName(), "Alpha");
     EXPECT_TRUE(fixture.manager.mRequests.empty()) << "the first result is highlighted, not loaded";
@@ -156,7 +156,7 @@ TEST(PresetBrowserSteps, HighlightingTheFirstResultMovesTheSelectionAndLoadsNoth
     browser.RunFilterQuery(true, true);
     ASSERT_TRUE(fixture.Model().mRows.empty());
     const std::int32_t before = fixture.Model().mPendingRow;
-    browser.HighlightFirstResult();
+    browser.Stepping().HighlightFirstResult();
     EXPECT_EQ(fixture.Model().mPendingRow, before);
     EXPECT_TRUE(fixture.manager.mRequests.empty());
 }
@@ -165,10 +165,10 @@ TEST(PresetBrowserSteps, AChosenRowIsOneLoadRequestAndBecomesCurrentWhenReported
 {
     StepFixture fixture("steps-load");
     PresetBrowserController& browser = *fixture.controller;
-    EXPECT_FALSE(browser.LoadPresetAtIndex(-1));
-    EXPECT_FALSE(browser.LoadPresetAtIndex(4));
+    EXPECT_FALSE(browser.Stepping().LoadPresetAtIndex(-1));
+    EXPECT_FALSE(browser.Stepping().LoadPresetAtIndex(4));
     EXPECT_TRUE(fixture.manager.mRequests.empty());
-    ASSERT_TRUE(browser.LoadPresetAtIndex(1));
+    ASSERT_TRUE(browser.Stepping().LoadPresetAtIndex(1));
     ASSERT_EQ(fixture.manager.mRequests.size(), 1u);
     const PresetToLoadInfo& request = fixture.manager.mRequests.front();
     EXPECT_EQ(request.mPath, fixture.factory.string());
@@ -179,38 +179,38 @@ TEST(PresetBrowserSteps, AChosenRowIsOneLoadRequestAndBecomesCurrentWhenReported
     // The manager reports the load; the row is found again by its file after a new query.
     fixture.controller->mTypesFilter.SetSelection({"Bass"}, false);
     browser.RunFilterQuery(true, true);
-    browser.NotifyPresetLoaded(false);
+    browser.Stepping().NotifyPresetLoaded(false);
     EXPECT_EQ(fixture.Model().mCurrentPath, fixture.factory.string());
     EXPECT_EQ(fixture.Model().mCurrentRow, 1);
     EXPECT_EQ(fixture.Model().mCurrentId.name, "Beta");
     // The pending row is loaded by LoadSelectedPreset; without one the current row reloads.
-    browser.BrowseStep(1, 0.0f);
+    browser.Stepping().BrowseStep(1, 0.0f);
     EXPECT_EQ(fixture.PendingName(), "Gamma");
-    browser.LoadSelectedPreset();
+    browser.Stepping().LoadSelectedPreset();
     ASSERT_EQ(fixture.manager.mRequests.size(), 2u);
     EXPECT_EQ(fixture.Model().mCurrentId.name, "Gamma");
     EXPECT_EQ(fixture.Model().mPendingRow, -1);
-    browser.LoadSelectedPreset();
+    browser.Stepping().LoadSelectedPreset();
     ASSERT_EQ(fixture.manager.mRequests.size(), 3u);
     EXPECT_EQ(fixture.manager.mRequests.back().mPath, fixture.Model().mCurrentPath);
     // A relative path that names nothing is taken under the presets folder.
-    EXPECT_TRUE(browser.LoadPresetFromPath(0, 0, "Orvella/User/My Bank/Omega", 3));
+    EXPECT_TRUE(browser.Stepping().LoadPresetFromPath(0, 0, "Orvella/User/My Bank/Omega", 3));
     EXPECT_EQ(fixture.manager.mRequests.back().mPath, fixture.user.string());
     EXPECT_EQ(fixture.manager.mRequests.back().mReadOptions, 1);
-    EXPECT_FALSE(browser.LoadPresetFromPath(0, 0, "", 3));
+    EXPECT_FALSE(browser.Stepping().LoadPresetFromPath(0, 0, "", 3));
 }
 
 TEST(PresetBrowserSteps, PreviousAndNextWrapOnlyWhenAsked)
 {
     StepFixture fixture("steps-next");
     PresetBrowserController& browser = *fixture.controller;
-    EXPECT_EQ(browser.SelectNextPreset(false), 0) << "without a current preset the first row";
-    EXPECT_EQ(browser.SelectPreviousPreset(false), 0) << "stays on the first row";
+    EXPECT_EQ(browser.Stepping().SelectNextPreset(false), 0) << "without a current preset the first row";
+    EXPECT_EQ(browser.Stepping().SelectPreviousPreset(false), 0) << "stays on the first row";
     EXPECT_EQ(fixture.Model().mCurrentId.name, "Alpha");
-    EXPECT_EQ(browser.SelectPreviousPreset(true), 3);
-    EXPECT_EQ(browser.SelectNextPreset(false), -1);
+    EXPECT_EQ(browser.Stepping().SelectPreviousPreset(true), 3);
+    EXPECT_EQ(browser.Stepping().SelectNextPreset(false), -1);
     EXPECT_EQ(fixture.Model().mCurrentRow, 3);
-    EXPECT_EQ(browser.SelectNextPreset(true), 0);
+    EXPECT_EQ(browser.Stepping().SelectNextPreset(true), 0);
     EXPECT_EQ(fixture.Model().mCurrentId.name, "Alpha");
 }
 
@@ -285,7 +285,7 @@ TEST(PresetBrowserSteps, DeletingTheSelectedPresetsRemovesFilesAndRowsAndLoadsTh
 {
     StepFixture fixture("delete-selected");
     PresetBrowserController& browser = *fixture.controller;
-    ASSERT_TRUE(browser.LoadPresetAtIndex(1));
+    ASSERT_TRUE(browser.Stepping().LoadPresetAtIndex(1));
     browser.View().SetSelectedRows({1});
     EXPECT_EQ(browser.DeleteSelectedPresets(), 1);
     EXPECT_FALSE(fs::exists(fixture.factory));
@@ -338,7 +338,7 @@ TEST(PresetBrowserSteps, TogglingTheBrowsedRowLikesItAndMakesItCurrent)
     StepFixture fixture("likes-toggle");
     PresetBrowserController& browser = *fixture.controller;
     EXPECT_FALSE(browser.ToggleSelectedPresetFavorite()) << "nothing current, nothing liked";
-    browser.BrowseStep(3, 0.0f);
+    browser.Stepping().BrowseStep(3, 0.0f);
     ASSERT_EQ(fixture.PendingName(), "Omega");
     EXPECT_TRUE(browser.ToggleSelectedPresetFavorite());
     EXPECT_EQ(fixture.Model().mCurrentId.name, "Omega");
@@ -353,16 +353,16 @@ TEST(PresetBrowserSteps, ReturningToTheCurrentPresetLoadsOnlyAPresetBrowsedTo)
 {
     StepFixture fixture("steps-return");
     PresetBrowserController& browser = *fixture.controller;
-    ASSERT_TRUE(browser.LoadPresetAtIndex(1));
-    browser.NotifyPresetLoaded(false);
+    ASSERT_TRUE(browser.Stepping().LoadPresetAtIndex(1));
+    browser.Stepping().NotifyPresetLoaded(false);
     ASSERT_EQ(fixture.manager.mRequests.size(), 1u);
     // Nothing browsed: the loaded preset is the answer and is not loaded again.
-    EXPECT_EQ(browser.ReturnToCurrentPreset(true).name, "Beta");
+    EXPECT_EQ(browser.Stepping().ReturnToCurrentPreset(true).name, "Beta");
     EXPECT_EQ(fixture.manager.mRequests.size(), 1u);
     // Browsed two rows on without loading: that preset loads and browsing ends there.
-    browser.BrowseStep(2, 0.0f);
+    browser.Stepping().BrowseStep(2, 0.0f);
     EXPECT_EQ(fixture.PendingName(), "Omega");
-    EXPECT_EQ(browser.ReturnToCurrentPreset(true).name, "Omega");
+    EXPECT_EQ(browser.Stepping().ReturnToCurrentPreset(true).name, "Omega");
     ASSERT_EQ(fixture.manager.mRequests.size(), 2u);
     EXPECT_EQ(fixture.manager.mRequests.back().mPath, fixture.user.string());
     EXPECT_EQ(fixture.Model().mPendingRow, -1);

@@ -31,21 +31,21 @@ protected:
 
 TEST_F(PresetBrowserTimer, ARefreshRequestRecountsTheListsAndRerunsTheQuery)
 {
-    mController->mRefreshRequested = true;
+    mController->Fill().mRefreshRequested = true;
     mController->timerCallback(0);
     EXPECT_EQ(mController->mFilterRecounts, 1);
     EXPECT_EQ(mController->mFilterQueries, 1);
-    EXPECT_FALSE(mController->mRefreshRequested.load());
+    EXPECT_FALSE(mController->Fill().mRefreshRequested.load());
     // Another timer's id does nothing.
-    mController->mRefreshRequested = true;
+    mController->Fill().mRefreshRequested = true;
     mController->timerCallback(1);
     EXPECT_EQ(mController->mFilterRecounts, 1);
-    EXPECT_TRUE(mController->mRefreshRequested.load());
+    EXPECT_TRUE(mController->Fill().mRefreshRequested.load());
     // Held ticks leave the request for the first tick after they are let go.
     mController->HoldTicks(true);
     mController->timerCallback(0);
     EXPECT_EQ(mController->mFilterQueries, 1);
-    EXPECT_TRUE(mController->mRefreshRequested.load());
+    EXPECT_TRUE(mController->Fill().mRefreshRequested.load());
     mController->HoldTicks(false);
     mController->timerCallback(0);
     EXPECT_EQ(mController->mFilterQueries, 2);
@@ -71,7 +71,7 @@ TEST_F(PresetBrowserTimer, AFinishedFillEndsTheWaitOnceAndOnlyWhileWaiting)
     EXPECT_EQ(mController->mDatabaseChangedNotices, 0);
 
     mController->GetFillStatus().SetWaitingForUpdate(true);
-    mController->mFillRunning = true;
+    mController->Fill().mFillRunning = true;
     SetStatus("DBUpdate", "1");
     mController->timerCallback(0);
     EXPECT_TRUE(mController->GetFillStatus().IsWaitingForUpdate());

@@ -108,7 +108,7 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     EXPECT_EQ(browser.mActiveFilters.mView, view.mViews["Active Filters"].get());
     ASSERT_EQ(browser.mCharacteristicsFilter.mTypeViews.size(), 1u);
     EXPECT_EQ(browser.mCharacteristicsFilter.mTypeViews.front().first, "Styles");
-    EXPECT_FALSE(browser.mBrowseTreeRoot.mChildren.empty()) << "the tree is built on binding";
+    EXPECT_FALSE(browser.Browsing().mBrowseTreeRoot.mChildren.empty()) << "the tree is built on binding";
     // The category label shows only when the hardware asks for it; the values are kept.
     browser.View().SetBrowsingCategoryText("Types");
     EXPECT_EQ(view.mCategory, "(hidden) Types");
@@ -182,7 +182,7 @@ TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
     ViewsFixture fixture("views-browse");
     PresetBrowserController& browser = *fixture.controller;
     browser.EnsureFilterListsEnabled();
-    browser.BuildBrowseTree();
+    browser.Browsing().BuildBrowseTree();
     // The same mode does nothing; user mode back to all with reset only re-runs the query.
     int queries = browser.mFilterQueries;
     browser.SetListMode(qj::PresetBrowserModel::kListAll, true);
@@ -195,40 +195,40 @@ TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
     browser.ResetFilters(true);
 
     // The browse button enters the categories; the first category is entered.
-    browser.ToggleBrowseMode();
-    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
-    EXPECT_EQ(browser.mCurrentBrowseNode->mName, "Types");
-    EXPECT_EQ(browser.GetHardwareDisplayInfo().mainText, "Bass");
+    browser.Browsing().ToggleBrowseMode();
+    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
+    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode->mName, "Types");
+    EXPECT_EQ(browser.Browsing().GetHardwareDisplayInfo().mainText, "Bass");
     // Turning steps through the types; the next button applies the next type.
-    qj::HardwareDisplayInfo info = browser.BrowseCategoryStep(1, 0.0f);
+    qj::HardwareDisplayInfo info = browser.Browsing().BrowseCategoryStep(1, 0.0f);
     EXPECT_EQ(info.mainText, "Keys");
     EXPECT_EQ(info.contextText, "Types");
-    browser.BrowseCategoryPush(true);
+    browser.Browsing().BrowseCategoryPush(true);
     EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Keys"});
     ASSERT_EQ(browser.GetModel().mRows.size(), 2u);
-    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
-    EXPECT_EQ(browser.mCurrentBrowseNode->mName, "Keys") << "the subtypes of the chosen type";
-    browser.mCategoryBrowsing = true;
-    browser.BrowseNext(false);
+    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
+    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode->mName, "Keys") << "the subtypes of the chosen type";
+    browser.Browsing().mCategoryBrowsing = true;
+    browser.Browsing().BrowseNext(false);
     EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
     // Stepping back before the first type leaves category browsing.
-    browser.SetCurrentFilterCategory(qj::kBrowseTypes, true);
-    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
-    EXPECT_EQ(browser.mCurrentBrowseNode->mName, "Types");
-    browser.BrowseCategoryStep(-1, 0.0f);
-    EXPECT_EQ(browser.mCurrentBrowseNode, nullptr);
+    browser.Browsing().SetCurrentFilterCategory(qj::kBrowseTypes, true);
+    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
+    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode->mName, "Types");
+    browser.Browsing().BrowseCategoryStep(-1, 0.0f);
+    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode, nullptr);
     // A category the tree lacks is logged.
     browser.mArtistsFilter.mEnabled = false;
-    browser.BuildBrowseTree();
+    browser.Browsing().BuildBrowseTree();
     testsupport::LogLinesCapture log({"controllers"});
-    browser.SetCurrentFilterCategory(qj::kBrowseArtists, false);
+    browser.Browsing().SetCurrentFilterCategory(qj::kBrowseArtists, false);
     if (log.Active())
     {
         EXPECT_FALSE(log.LinesWith(": Subvisitable not found - 11").empty());
     }
-    browser.ExitCategoryBrowsing(true);
-    EXPECT_EQ(browser.mCurrentBrowseNode, nullptr);
-    EXPECT_FALSE(browser.mCategoryBrowsing);
+    browser.Browsing().ExitCategoryBrowsing(true);
+    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode, nullptr);
+    EXPECT_FALSE(browser.Browsing().mCategoryBrowsing);
 }
 
 TEST(PresetBrowserViews, TheBackEntryBeforeTheFirstSubtype)
@@ -236,19 +236,20 @@ TEST(PresetBrowserViews, TheBackEntryBeforeTheFirstSubtype)
     ViewsFixture fixture("views-back");
     PresetBrowserController& browser = *fixture.controller;
     browser.EnsureFilterListsEnabled();
-    browser.BuildBrowseTree();
-    browser.mBackEntry = true;
-    browser.ToggleBrowseMode();
-    browser.BrowseCategoryStep(1, 0.0f);
-    browser.BrowseCategoryPush(true);
-    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
-    ASSERT_EQ(browser.mCurrentBrowseNode->mKind, qj::kBrowseValueList);
-    browser.BrowseCategoryStep(-1, 0.0f);
-    EXPECT_TRUE(browser.mCurrentBrowseNode->mBack);
-    EXPECT_EQ(browser.GetHardwareDisplayInfo().mainText, "Back");
-    browser.BrowseCategoryPush(true);
-    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
-    EXPECT_FALSE(browser.mCurrentBrowseNode->mKind == qj::kBrowseValueList && browser.mCurrentBrowseNode->mBack);
+    browser.Browsing().BuildBrowseTree();
+    browser.Browsing().mBackEntry = true;
+    browser.Browsing().ToggleBrowseMode();
+    browser.Browsing().BrowseCategoryStep(1, 0.0f);
+    browser.Browsing().BrowseCategoryPush(true);
+    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
+    ASSERT_EQ(browser.Browsing().mCurrentBrowseNode->mKind, qj::kBrowseValueList);
+    browser.Browsing().BrowseCategoryStep(-1, 0.0f);
+    EXPECT_TRUE(browser.Browsing().mCurrentBrowseNode->mBack);
+    EXPECT_EQ(browser.Browsing().GetHardwareDisplayInfo().mainText, "Back");
+    browser.Browsing().BrowseCategoryPush(true);
+    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
+    EXPECT_FALSE(browser.Browsing().mCurrentBrowseNode->mKind == qj::kBrowseValueList &&
+                 browser.Browsing().mCurrentBrowseNode->mBack);
 }
 
 TEST(PresetBrowserViews, CharacteristicNamesAndTheSearchCategoriesNameQuery)
@@ -295,24 +296,27 @@ TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
     EXPECT_TRUE(controller->Lists().PackExists("My Bank"));
     EXPECT_FALSE(controller->Lists().PackExists("my bank"));
     EXPECT_FALSE(controller->Lists().PackExists("Tidal Glass"));
-    EXPECT_EQ(controller->GetPackNamesForInstrument(2, 2, 105), (std::vector<std::string>{"My Bank", "Tidal Glass"}));
-    EXPECT_EQ(controller->GetTypesForInstrument(2, "Tidal Glass", 0, 101), std::vector<std::string>{"Keys"});
-    EXPECT_TRUE(controller->GetTypesForInstrument(2, "Tidal Glass", 1, 101).empty());
+    EXPECT_EQ(controller->Lists().GetPackNamesForInstrument(2, 2, 105),
+              (std::vector<std::string>{"My Bank", "Tidal Glass"}));
+    EXPECT_EQ(controller->Lists().GetTypesForInstrument(2, "Tidal Glass", 0, 101), std::vector<std::string>{"Keys"});
+    EXPECT_TRUE(controller->Lists().GetTypesForInstrument(2, "Tidal Glass", 1, 101).empty());
     const auto names = [](const std::vector<qj::PresetDataId>& presets) {
         std::vector<std::string> list;
         for (const auto& preset : presets)
             list.push_back(preset.name);
         return list;
     };
-    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Bright"}, true)),
+    EXPECT_EQ(names(controller->Lists().GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Bright"}, true)),
               std::vector<std::string>{"Glass Keys"});
-    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm"}, true)),
+    EXPECT_EQ(names(controller->Lists().GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm"}, true)),
               (std::vector<std::string>{"Glass Keys", "Warm Keys"}));
-    EXPECT_TRUE(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Warm"}, true).empty())
+    EXPECT_TRUE(controller->Lists().GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Warm"}, true).empty())
         << "a repeated name can never be counted twice";
-    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "My Bank", 1, "Pad", 101, "Evolving Pad", {}, true)),
-              std::vector<std::string>{"Night Pad"});
-    EXPECT_EQ(names(controller->GetPresets(2, 60)), (std::vector<std::string>{"Glass Keys", "Night Pad", "Warm Keys"}))
+    EXPECT_EQ(
+        names(controller->Lists().GetPresetsByTypesAndPacks(2, "My Bank", 1, "Pad", 101, "Evolving Pad", {}, true)),
+        std::vector<std::string>{"Night Pad"});
+    EXPECT_EQ(names(controller->Lists().GetPresets(2, 60)),
+              (std::vector<std::string>{"Glass Keys", "Night Pad", "Warm Keys"}))
         << "60: the browser's own instruments";
 }
 

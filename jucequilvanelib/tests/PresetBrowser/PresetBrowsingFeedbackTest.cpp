@@ -48,17 +48,17 @@ TEST(PresetBrowsingFeedback, CategoryBrowsingSetsTheBrowseFeedbackToZeroAndLeavi
 {
     FeedbackFixture fixture;
     PresetBrowserController& browser = *fixture.controller;
-    browser.ToggleBrowseMode();
+    browser.Browsing().ToggleBrowseMode();
     EXPECT_EQ(fixture.manager.mBrowseFeedback, 0.0f);
-    browser.ExitCategoryBrowsing(false);
+    browser.Browsing().ExitCategoryBrowsing(false);
     EXPECT_EQ(fixture.manager.mBrowseFeedback, 1.0f);
 
     // A step among the presets, shown in a view, says presets are browsed.
     PlainView view;
     browser.View().SetBrowserView(&view);
-    browser.ToggleBrowseMode();
+    browser.Browsing().ToggleBrowseMode();
     ASSERT_EQ(fixture.manager.mBrowseFeedback, 0.0f);
-    browser.BrowseStep(1, 0.0f);
+    browser.Stepping().BrowseStep(1, 0.0f);
     EXPECT_EQ(fixture.manager.mBrowseFeedback, 1.0f);
     browser.View().ClearBrowserView();
 }
@@ -76,7 +76,7 @@ TEST(PresetBrowsingFeedback, TheChosenTypeButtonIsTheCategoryFeedback)
     for (const auto& [buttons, feedback] : cases)
     {
         SCOPED_TRACE(std::to_string(buttons.first) + " then " + std::to_string(buttons.second));
-        browser.SelectTypeCategory(buttons.first, buttons.second);
+        browser.Browsing().SelectTypeCategory(buttons.first, buttons.second);
         EXPECT_FLOAT_EQ(fixture.manager.mCategoryFeedback, feedback);
     }
 }

@@ -237,7 +237,7 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
     PresetBrowserController& controller = *fixture.controller;
     const std::string oldPath = PresetBrowserModel::NormalizePath(fixture.PathOf("Mine", "Ash").string());
     ASSERT_EQ(controller.mTagsController->AddPresetsToTag({oldPath}, "Blue"), 1);
-    controller.SetCurrentPreset(fixture.Read("Mine", "Ash").id, oldPath, 0);
+    controller.Stepping().SetCurrentPreset(fixture.Read("Mine", "Ash").id, oldPath, 0);
     const std::string key = fixture.KeyOf("Ash");
 
     PresetInfoRecord edit = fixture.Selection({"Ash"});

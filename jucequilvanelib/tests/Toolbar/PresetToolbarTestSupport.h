@@ -15,6 +15,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLoader.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "widgets/buttons/Button.h"
 
@@ -69,7 +70,7 @@ public:
     void NotifyBrowserPresetLoaded(bool slot) override
     {
         if (mBrowser != nullptr)
-            mBrowser->NotifyPresetLoaded(slot);
+            mBrowser->Stepping().NotifyPresetLoaded(slot);
         DeliverMessage(1);
     }
 
@@ -204,7 +205,7 @@ protected:
     }
     std::string NameShown() { return Toolbar().mPresetNameButton->GetText(); }
     /** Loads a result row as the browser does and reports it. */
-    void LoadRow(int row) { ASSERT_TRUE(mBrowser->LoadPresetAtIndex(row)); }
+    void LoadRow(int row) { ASSERT_TRUE(mBrowser->Stepping().LoadPresetAtIndex(row)); }
 
     std::string mFolder;
     std::string mDatabase;

@@ -9,8 +9,9 @@
 // folder the user added to the sample browser, which lists them in the bank
 // file "folder_explorer_path.xml" of the samples folder
 // ($XDG_DATA_HOME/Quilvane/Samples). The bank file is read again whenever it
-// changed.
+// changed; an instrument's load takes the list once, when it starts.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,5 +37,23 @@ void ClearAllowedFolders();
 
 /** The real path of `path` when it is a regular file inside an allowed folder; nothing otherwise. */
 std::optional<std::string> ResolveInsideSampleFolders(const std::string& path);
+
+/** One load's view of the allowed folders: the list as it stands when the view is made, and
+    the real paths of the folders its files lie in, each resolved once. It answers as
+    ResolveInsideSampleFolders did when it was made. One thread uses it. */
+class SampleFolderView
+{
+public:
+    SampleFolderView();
+    ~SampleFolderView();
+    SampleFolderView(const SampleFolderView&) = delete;
+    SampleFolderView& operator=(const SampleFolderView&) = delete;
+
+    std::optional<std::string> Resolve(const std::string& path);
+
+private:
+    struct Held;
+    std::unique_ptr<Held> mHeld;
+};
 } // namespace SfzPlayer
 } // namespace Quilvane

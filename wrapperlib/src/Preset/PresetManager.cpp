@@ -797,7 +797,7 @@ void PresetManager::NotifyBrowserPresetLoaded(bool slot)
 {
     RunOnMessageThread([slot](PresetManager& manager) {
         if (JuceQuilvaneLib::PresetBrowserController* browser = manager.GetBrowserController())
-            browser->NotifyPresetLoaded(slot);
+            browser->Stepping().NotifyPresetLoaded(slot);
     });
 }
 

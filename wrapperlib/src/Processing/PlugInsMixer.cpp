@@ -563,11 +563,13 @@ void PlugInsMixer::RenderLane(std::uint32_t laneIndex)
     Lane& lane = mLanes[laneIndex];
     const int counter = kCounterSlot0 + static_cast<int>(lane.mSlot) + (lane.mAlternate ? 3 : 0);
     mCounters->Start(counter);
-    const Clock::time_point start = Clock::now();
+    // The lane's cost is read only by the statistics: a block that records none reads no clock.
+    const bool timed = mTimeLanes.load(std::memory_order_relaxed);
+    const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
     // Only slot 0's main lane is asked whether it handed out silence.
     lane.mHandler->SetSilenceWanted(laneIndex == 0);
     const std::int32_t rendered = lane.mHandler->Process(*lane.mRecord);
-    const std::int64_t nanoseconds = NanosecondsSince(start);
+    const std::int64_t nanoseconds = timed ? NanosecondsSince(start) : 0;
     mCounters->Finish(counter);
     const std::uint32_t frames = lane.mRecord->frameCount;
     lane.mRenderCost = rendered != 0 && frames > 0 ? nanoseconds / frames : 0;
@@ -718,6 +720,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
     mCallbackStart = 1;
     mCounters->Start(kCounterProcess);
     const Clock::time_point blockStart = Clock::now();
+    const bool recording = mStatistics != nullptr && mStatistics->IsRecordingStatistics();
+    mTimeLanes.store(recording, std::memory_order_relaxed);
 
     if (frames > kMaxFrames)
     {
@@ -991,7 +995,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
             mProcessData.GetDiagnostics().Note(ProcessingDiagnostics::kParameterOutputQueueFull);
     }
 
-    if (mStatistics != nullptr && mStatistics->IsRecordingStatistics())
+    if (recording)
     {
         AudioStatistics statistics;
         statistics.mProcessingMilliseconds = static_cast<float>(static_cast<double>(elapsed) * 1e-6);

@@ -152,6 +152,9 @@ private:
     float mWorkerLoadMaximum = 0.0f;
     std::unique_ptr<PerfLogger::MeasureSet> mCounters;
     IPerformanceManager* mStatistics = nullptr;
+    /** The block records statistics: its lanes' render costs are timed (set before any
+        lane of the block renders, the worker's lane included). */
+    std::atomic<bool> mTimeLanes{false};
     float mSampleRate = 44100.0f;
     /** Only -1 means none: the load's parameter is an internal one, whose
         id has bit 31 set and reads as negative. */

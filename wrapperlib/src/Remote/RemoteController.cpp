@@ -166,7 +166,7 @@ void RemoteController::WaitForPresetResults()
                 try
                 {
                     const JuceQuilvaneLib::PresetBrowserController& browser = Browser();
-                    settled = !browser.GetModel().mRows.empty() || browser.AreResultsSettled();
+                    settled = !browser.GetModel().mRows.empty() || browser.Fill().AreResultsSettled();
                 }
                 catch (const std::exception&)
                 {

@@ -138,7 +138,7 @@ std::string RemoteController::StepPreset(const Tokens& tokens)
     if (count == 0)
         return "Error: failed to load preset";
     const std::int32_t row = ((model.mCurrentRow + direction) % count + count) % count;
-    if (!browser.LoadPresetAtIndex(row))
+    if (!browser.Stepping().LoadPresetAtIndex(row))
         return "Error: failed to load preset";
     return "Loaded preset: " + model.mCurrentId.name;
 }
@@ -154,7 +154,7 @@ std::string RemoteController::ListPresets(std::int32_t filter, const std::string
             continue;
         const std::string display = Catalog::GetDisplayName(static_cast<std::uint32_t>(instrument), true);
         for (const JuceQuilvaneLib::PresetDataId& id :
-             browser.GetPresetsByTypesAndPacks(2, bank, filter, {}, instrument, {}, {}, false))
+             browser.Lists().GetPresetsByTypesAndPacks(2, bank, filter, {}, instrument, {}, {}, false))
             lines += "\"" + id.name + "\" \"" + id.packName + "\" \"" + display + "\"\n";
     }
     return lines;
@@ -198,7 +198,7 @@ std::string RemoteController::Load(const Tokens& tokens)
         return "Error: unknown bank " + bank;
     if (slot != 0 && preset.empty() && bank.empty() && instrument.empty())
     {
-        browser.LoadPresetFromPath(0, slot, {}, 3);
+        browser.Stepping().LoadPresetFromPath(0, slot, {}, 3);
         return {};
     }
     std::vector<std::pair<std::string, std::int32_t>> found;
@@ -214,7 +214,8 @@ std::string RemoteController::Load(const Tokens& tokens)
     }
     if (slot != 0 && found.front().second == kPresetPlayerIndex)
         return "Error: can't load an Patchwell preset in a part.";
-    return browser.LoadPresetFromPath(0, slot, found.front().first, 3) ? std::string() : "Error: failed to load preset";
+    return browser.Stepping().LoadPresetFromPath(0, slot, found.front().first, 3) ? std::string()
+                                                                                  : "Error: failed to load preset";
 }
 
 std::string RemoteController::CompleteLoad(const Tokens& tokens, unsigned long index)
@@ -240,7 +241,7 @@ std::string RemoteController::CompleteLoad(const Tokens& tokens, unsigned long i
         if (wanted != 0 && instrumentIndex != wanted)
             continue;
         for (const JuceQuilvaneLib::PresetDataId& id :
-             browser.GetPresetsByTypesAndPacks(2, bank, 2, {}, instrumentIndex, {}, {}, false))
+             browser.Lists().GetPresetsByTypesAndPacks(2, bank, 2, {}, instrumentIndex, {}, {}, false))
         {
             if (!preset.empty() && id.name != preset)
                 continue;
@@ -406,7 +407,7 @@ std::string RemoteController::Export(const Tokens& tokens)
             return refused;
 
     std::vector<JuceQuilvaneLib::PresetData> read;
-    for (const JuceQuilvaneLib::PresetDataId& id : browser->GetPresetsByTypesAndPacks(
+    for (const JuceQuilvaneLib::PresetDataId& id : browser->Lists().GetPresetsByTypesAndPacks(
              2, bank, 2, {}, static_cast<std::int32_t>(Catalog::kProductIndex), {}, {}, true))
         if (std::optional<JuceQuilvaneLib::PresetData> preset = PresetManagerHelpers::ReadPresetForSlot(*presets, id))
             read.push_back(std::move(*preset));

@@ -64,8 +64,9 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
-          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
-          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager})),
+          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *this},
+          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager, mConsole,
+                                       mSlotPreferences, mHardware})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
@@ -75,7 +76,10 @@ BaseController::BaseController()
           *this, *this,
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
-      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
+      mSlotPreferences(std::make_unique<ControllerSlotPreferences>(
+          ControllerSlotPreferences::Parts{*this, *mSlotEngines, *mMidiControl, *mLifecycle, mAccessibilityStatePath})),
+      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this, *this,
+                                                         *mSlotPreferences)),
       mEditor(std::make_unique<ControllerEditor>(ControllerEditor::Parts{
           *this, *this, *this, *this, *mSlotEngines, *mLifecycle, *mPerformanceManager, mKeyColours})),
       mDescriptorProxy(kSlotCount, kProductIndex),
@@ -86,9 +90,10 @@ BaseController::BaseController()
                                                      mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
       mAlive(std::make_shared<AliveToken>()),
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
-          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), mLifecycle->Facts(), mStandaloneHost,
-          mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
-          [this](std::function<void()> call) { mEditor->AddEditorOperation(std::move(call)); }}))
+          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
+          mStandaloneHost, mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
+          [this](std::function<void()> call) { mEditor->AddEditorOperation(std::move(call)); }})),
+      mConsole([this](const void* data) { return MakeRemoteConsole(*this, data); })
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try
@@ -454,22 +459,25 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     const auto existing = [owner] { return HardwareBrowser(*owner, nullptr); };
     services.filterLevelType = [existing]() -> std::int32_t {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->mCurrentBrowseNode != nullptr ? found->mCurrentBrowseNode->mKind : -1;
+        return found != nullptr && found->Browsing().mCurrentBrowseNode != nullptr
+                   ? found->Browsing().mCurrentBrowseNode->mKind
+                   : -1;
     };
     services.browserShift = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->mHardwareShift;
+        return found != nullptr && found->Browsing().mHardwareShift;
     };
     services.filterBrowsing = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->IsHardwareFilterBrowsing();
+        return found != nullptr && found->Browsing().IsHardwareFilterBrowsing();
     };
     services.filterLevelName = [existing]() -> std::optional<std::string> {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        if (found == nullptr || found->mCurrentBrowseNode == nullptr)
+        if (found == nullptr || found->Browsing().mCurrentBrowseNode == nullptr)
             return std::nullopt;
-        return found->mCurrentBrowseNode == &found->mBrowseTreeRoot ? std::string("Root")
-                                                                    : found->mCurrentBrowseNode->mName;
+        return found->Browsing().mCurrentBrowseNode == &found->Browsing().mBrowseTreeRoot
+                   ? std::string("Root")
+                   : found->Browsing().mCurrentBrowseNode->mName;
     };
     services.presetFilePath = [existing](const JuceQuilvaneLib::PresetDataId& id) {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -491,11 +499,11 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.selectFilterCategory = [browser](std::int32_t kind) {
         if (auto* found = browser("filter category"))
-            found->SetCurrentFilterCategory(kind, false);
+            found->Browsing().SetCurrentFilterCategory(kind, false);
     };
     services.selectBanksCategory = [browser] {
         if (auto* found = browser("banks category"))
-            found->BrowseSoundBanks();
+            found->Browsing().BrowseSoundBanks();
     };
     services.setCategoryTitle = [browser](const std::string& title) {
         if (auto* found = browser("category title"))
@@ -505,8 +513,9 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         FilterInfo item;
         if (auto* found = browser("filter item"))
         {
-            const JuceQuilvaneLib::HardwareDisplayInfo info =
-                step == 0 ? found->GetHardwareDisplayInfo() : found->BrowseCategoryStep(step, 0.0f);
+            const JuceQuilvaneLib::HardwareDisplayInfo info = step == 0
+                                                                  ? found->Browsing().GetHardwareDisplayInfo()
+                                                                  : found->Browsing().BrowseCategoryStep(step, 0.0f);
             item = FilterInfo{info.mainText, info.contextText, std::string(), info.isCurrentPreset};
         }
         return item;
@@ -516,16 +525,16 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (found == nullptr)
             return;
         // The filter level the page browsed ends with it.
-        if (found->mCurrentBrowseNode != nullptr)
+        if (found->Browsing().mCurrentBrowseNode != nullptr)
         {
-            found->mCurrentBrowseNode->mIndex = -1;
-            found->HighlightBrowseSelection();
-            found->mCurrentBrowseNode = nullptr;
+            found->Browsing().mCurrentBrowseNode->mIndex = -1;
+            found->Browsing().HighlightBrowseSelection();
+            found->Browsing().mCurrentBrowseNode = nullptr;
         }
-        if (found->mCategoryBrowsing)
+        if (found->Browsing().mCategoryBrowsing)
         {
-            found->mCategoryBrowsing = false;
-            found->BrowseStep(0, 0.0f);
+            found->Browsing().mCategoryBrowsing = false;
+            found->Stepping().BrowseStep(0, 0.0f);
             if (JuceQuilvaneLib::IPresetBrowserView* view = found->View().GetBrowserView())
                 view->OnCategoryBrowsingEnded();
         }
@@ -540,15 +549,15 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.validateHighlightedFilter = [browser] {
         if (auto* found = browser("filter validation"))
-            found->BrowseCategoryPush(true);
+            found->Browsing().BrowseCategoryPush(true);
     };
     services.filterValidate = [browser](bool pressed) {
         if (auto* found = browser("filter validation"); found != nullptr && pressed)
-            found->BrowseCategoryPush(true);
+            found->Browsing().BrowseCategoryPush(true);
     };
     services.filterBrowseStep = [browser](std::int32_t step, float value) {
         if (auto* found = browser("filter step"))
-            found->Hardware().ShowOnHardwareDisplay(found->BrowseCategoryStep(step, value));
+            found->Hardware().ShowOnHardwareDisplay(found->Browsing().BrowseCategoryStep(step, value));
     };
     services.showLikedPresets = [browser](bool liked) {
         if (auto* found = browser("liked filter"))
@@ -565,8 +574,9 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (found == nullptr)
             return std::nullopt;
         // With SHIFT held, only while the hardware browses a list of presets.
-        if (found->mHardwareShift && (found->mCurrentBrowseNode == nullptr ||
-                                      found->mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
+        if (found->Browsing().mHardwareShift &&
+            (found->Browsing().mCurrentBrowseNode == nullptr ||
+             found->Browsing().mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
             return std::nullopt;
         const bool liked = found->ToggleSelectedPresetFavorite();
         if (found->GetModel().mCurrentPath.empty())
@@ -610,11 +620,11 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.loadPresetFile = [browser](const std::string& path) {
         if (auto* found = browser("preset restore"))
-            found->LoadPresetFromPath(1, 0, path, 3);
+            found->Stepping().LoadPresetFromPath(1, 0, path, 3);
     };
     services.highlightFirstResult = [browser] {
         if (auto* found = browser("first result"))
-            found->HighlightFirstResult();
+            found->Stepping().HighlightFirstResult();
     };
     services.saveCurrentPresetFile = [owner] {
         std::string path;
@@ -639,7 +649,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.removePart = [browser](std::int32_t part) {
         if (auto* found = browser("part removal"))
-            found->RemovePartFromCurrentPreset(part);
+            found->Stepping().RemovePartFromCurrentPreset(part);
     };
     services.hasDevice = [owner] {
         const OutputMidiManager* output = owner->GetOutputMidiManager();
@@ -814,12 +824,12 @@ void BaseController::CreateOutputHWManager()
         if (found == nullptr)
             return std::nullopt;
         JuceQuilvaneLib::PresetData selected;
-        selected.id = found->BrowseStep(step, 0.0f);
+        selected.id = found->Stepping().BrowseStep(step, 0.0f);
         return selected;
     };
     services.loadSelected = [browser] {
         if (auto* found = browser("preset load"))
-            found->LoadSelectedPreset();
+            found->Stepping().LoadSelectedPreset();
     };
     services.playlistActive = [this] {
         JuceQuilvaneLib::PresetBrowserController* found =
@@ -856,23 +866,12 @@ void BaseController::CreateOutputHWManager()
     mStateStore->AddUndoListener(&mOutputHWManager->Lights());
 }
 
-std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                                   const std::vector<std::string>& controllerNames)
-{
-    return std::make_unique<ContentLoader>(instrumentIndex, mode, controllerNames);
-}
-
 std::unique_ptr<IParamAction> BaseController::CreateProductAction(BaseController*, const SlotData&,
                                                                   const rapidxml::xml_node<char>&,
                                                                   const JuceQuilvaneLib::DeclarativeUI::SShared&,
                                                                   const ParamNameToId&)
 {
     return nullptr;
-}
-
-std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
-{
-    return std::make_unique<ProcessDataManager>();
 }
 
 VersionnedPresetConverter& BaseController::GetPresetConverter()
@@ -1020,26 +1019,6 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
     // Posted by the controller itself: no host thread waits for it, the host hears of it here.
     if (componentHandler != nullptr && mPresetManager != nullptr)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
-}
-
-void BaseController::NotifyHostOfParamValues()
-{
-    if (componentHandler != nullptr)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
-}
-
-void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
-{
-    std::uint32_t first = 0;
-    if (slotNumber < 1 || slotNumber > kSlotCount || !GetInternalParamId(2, 0, first))
-        return;
-    const float value = instrumentIndex != 0 ? 1.0f : 0.0f;
-    CLog::LogParts("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", value, " on slot ",
-                   slotNumber);
-    // The table holds two consecutive "SlotActive" parameters: slot numbers beyond them have none.
-    if (slotNumber - 1 < kReservedTableA[2].mCount)
-        HostParams().SetParamDataNow(kChangeFromHost, first + static_cast<std::uint32_t>(slotNumber - 1),
-                                     ParamValue(value));
 }
 
 // ---------------------------------------------------------------------------

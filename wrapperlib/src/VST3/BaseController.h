@@ -21,10 +21,13 @@
 #include "Processing/IParametersModifier.h"
 #include "DeclarativeUI/IUndoSystem.h"
 #include "VST3/BaseControllerInitFirst.h"
+#include "VST3/ControllerConsole.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IControllerMessages.h"
 #include "VST3/ControllerEditor.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/ILifecycleHost.h"
@@ -38,7 +41,6 @@
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 #include "VST3/StandaloneHostExchange.h"
-#include "VST3/StandaloneHostLink.h"
 #include "VST3/HardwareServices.h"
 #include "VST3/HardwareControllerLink.h"
 #include "VST3/IHardwareLinkHost.h"
@@ -177,7 +179,8 @@ class BaseController : public BaseControllerInitFirst,
                        public IKeyColourParams,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
-                       public IHardwareLinkHost
+                       public IHardwareLinkHost,
+                       public IControllerMessages
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -373,8 +376,6 @@ public:
     bool IsMidiHelperParam(std::uint32_t id) const;
 
     // ---- Parameter groups and units (ControllerSlotServices.cpp and ControllerHostParams.cpp)
-    /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
-    std::vector<ParameterGroup> GetParameterGroups();
     /** Channel c (0 to 15) of the MIDI input belongs to unit c + 1; nothing else has a unit. */
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
@@ -384,33 +385,13 @@ public:
 
     // ---- Preferences (ControllerSlotPreferences.cpp), the hardware display (ControllerHardwareModified.cpp)
     // and the terminating flag (ControllerLifecycle.cpp)
-    /** Stores the slot's preference parameters (one, or all) and saves the slot's preference
-        file; false when not saved (slots 1 and 2 without instrument save nothing). */
-    bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) override;
-    /** Applies the slot's stored preference values to its parameters (source 4, touched), with
-        the MPE settings and the MIDI input channel they carry. */
-    void ApplySlotPreferences(std::int32_t slot) override;
-    /** The same for the record of a context. An alternate record (being loaded on the preset
-        loader's thread) takes the values without notifying anyone and leaves the MPE settings
-        and the MIDI input channel alone. */
-    void ApplySlotPreferences(const SlotData& context);
-    /** Applies one stored value when its kind and size fit the descriptor; false otherwise. */
-    bool ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor, std::int32_t source,
-                          std::uint32_t id, ParamValue&& value, std::int32_t notifyMode = BaseParameter::kNotifyAlways);
-    /** Follows an MPE setting parameter of slot 0; true when the controller's setting changed. */
-    bool UpdateMpeState(std::uint32_t id) override;
-    /** Writes "1" or "0" into the accessibility state file and switches accessibility. */
-    void SaveAccessibilityState(bool enabled) override;
+    /** The slots' preferences (ControllerSlotPreferences.h). */
+    ControllerSlotPreferences& SlotPreferences() { return *mSlotPreferences; }
     /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
     const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
 
     // ---- Slot engines start-up (ControllerSlotEngines.cpp)
-    /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
-        each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
-        part), with all-notes-off and the per-slot hook for each slot visited. False when a
-        set-up failed (the others still run); true when nothing was set up. */
-    bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options) override;
-    /** Called by SetUpSlotEngines for each slot it visits; nothing here. */
+    /** Called by ControllerSlotEngines::SetUpSlotEngines for each slot it visits; nothing here. */
     void OnSlotEngineSetUp(std::int32_t /*slot*/) override {}
     /** The polyphony limiter of slot 0, 1 or 2; null for any other slot. */
     PolyLimiter* GetPolyLimiter(std::int32_t slot);
@@ -422,7 +403,7 @@ public:
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
     bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) override;
     /** Like SetParamData, only when the value differs; true when set, equal or posted. */
-    virtual bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value);
+    bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value) override;
     /** The parameter of an id in its slot's context; registers the listener when given. Throws
         std::out_of_range "ParamInterface <id> not found" for an unknown id. */
     virtual BaseParameter* GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener);
@@ -455,8 +436,6 @@ public:
         controller's own (the screen model of a newly selected controller, the thread check). */
     void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
     void CreateOutputHWManager() override;
-    std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                       const std::vector<std::string>& controllerNames) override;
     /** Creation hook of an action the actions builder does not know; null for unknown names. */
     virtual std::unique_ptr<IParamAction> CreateProductAction(BaseController* controller, const SlotData& slotData,
                                                               const rapidxml::xml_node<char>& node,
@@ -464,18 +443,12 @@ public:
                                                               const ParamNameToId& nameToId);
     /** Starts processor hosting; false when processing cannot start. */
     bool InitProcessing() override;
-    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     /** Takes the processing side down: the mixer, then the process-data manager,
         then the plug-ins manager (which unloads the processor libraries). */
     void ReleaseProcessing() override;
     /** Takes the hardware side down: the hardware output manager (with its screens), then the
         output MIDI manager. Their timers run on the message thread, where this is called. */
     void ReleaseHardwareManagers() override;
-    /** Adds the buses a processor brings (ProcessorBuses.h). */
-    void AddProcessorBuses(const std::vector<ProcessorBus>& buses);
-    /** Binds the host parameter that carries the bypass flag (none when the
-        contents declare none) to the audio side's bypass fade, at its current value. */
-    void BindHostBypass();
     /** The ring bound to a stream parameter of one of this controller's slots
         (ControllerStateStore::FindBoundStream). */
     JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
@@ -521,9 +494,8 @@ public:
     void SetReservedInternalFloat(std::int32_t kind, float value) override;
     /** A parameter name of a slot to its id (0xFFFFFFFF when unknown). */
     ParamNameToId GetFunParamNameToId(std::int32_t slot) override;
-    void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback);
+    void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback) override;
     void NotifySamplerateUnsupported() override;
-    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) override;
 
     // ---- Listener and notification faces
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
@@ -757,10 +729,8 @@ public:
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
 
     // ---- Message-thread operations of the message listener
-    void HandleRestoreMidiConfig();
-    void HandleLoadMonoStereoDefaultPreset(const ParamValue& value);
-    /** Tells the host to read every parameter's value again (on the message thread). */
-    void NotifyHostOfParamValues();
+    void HandleRestoreMidiConfig() override;
+    void HandleLoadMonoStereoDefaultPreset(const ParamValue& value) override;
 
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
@@ -770,17 +740,7 @@ public:
         A repeated call for the instrument the slot holds changes nothing. Always true; an
         instrument without descriptors throws std::out_of_range. */
     bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
-    /** Releases the host's parameters and buses and the edit controller, and leaves the
-        process-wide list of live controllers (the last one shuts the GUI library down). */
-    void ReleaseHostParameters() override;
-    /** The host's edit gestures, for the host parameters (the edit controller's beginEdit,
-        performEdit and endEdit). */
-    std::int32_t BeginHostEdit(std::uint32_t id) override;
-    std::int32_t PerformHostEdit(std::uint32_t id, double normalized) override;
-    std::int32_t EndHostEdit(std::uint32_t id) override;
 
-    /** Publishes the unit tree and program lists of slot 0. */
-    void PublishUnits() override;
     /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
         for parts 1 and 2, after their old actions are destroyed, the instrument name
         followed by "_actions.xml" in the resource folders (none found: no actions). */
@@ -789,10 +749,6 @@ public:
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
-    /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
-        run, error logged) when the audio thread keeps that word past the lock wait limit. */
-    bool WithSwapLock(const std::function<void()>& step) override;
-    std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) override;
     bool IsMessageThread() const override;
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
@@ -808,15 +764,6 @@ public:
     const ControllerStateStore& StateStore() const { return *mStateStore; }
     ControllerEditor& Editor() override { return *mEditor; }
 
-    // The component base's own calls and the controller by pointer, for the lifecycle
-    // (BaseControllerInit.cpp).
-    std::unique_ptr<BaseControllerMessageListener> CreateMessageListener() override;
-    std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) override;
-    bool HoldsHostContext() const override;
-    void TerminateComponentBase() override;
-    void RemoveAllBuses() override;
-    void HoldForTeardown() override;
-    void ReleaseAfterTeardown() override;
     InstrumentParamDescProxy& GetDescriptorProxy() override { return mDescriptorProxy; }
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
     /** The macro mapping manager; null before initialisation. */
@@ -844,6 +791,8 @@ protected:
     std::unique_ptr<ControllerSlotEngines> mSlotEngines;
     /** MIDI input, learn and assignments. */
     std::unique_ptr<ControllerMidiControl> mMidiControl;
+    /** The slots' preferences applied and saved (the files are the slots' records'). */
+    std::unique_ptr<ControllerSlotPreferences> mSlotPreferences;
     /** Host parameters, listener registry, pending values and edit-gesture ids. */
     std::unique_ptr<ControllerHostParams> mHostParams;
     /** Per slot: the instrument and the sample-export description its actions declared. */
@@ -918,36 +867,17 @@ protected:
     virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory();
 
 public:
-    // ---- The text console (RemoteConsole.cpp)
-    struct RemoteConsoleDeleter
-    {
-        void operator()(RemoteController* console) const;
-    };
-    using RemoteConsolePtr = std::unique_ptr<RemoteController, RemoteConsoleDeleter>;
-    /** Makes the text console on the endpoint "Orvella.control" (`data`: what the
-        standalone host sent with its request). */
-    virtual RemoteConsolePtr CreateRemoteController(const void* data);
-    /** The standalone host's request for the console: a new one is built, then
-        the one held before is destroyed (message thread). */
-    void OpenRemoteConsole(const void* data) override;
-    /** Stops and destroys the console, if any (message thread). */
-    void CloseRemoteConsole() override;
-    RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
+    // ---- The text console (ControllerConsole.h; made by RemoteConsole.cpp)
+    ControllerConsole& Console() { return mConsole; }
 
 private:
-    /** Answers the query for the standalone host's link, made on the first one
-        (ControllerHardwarePort.cpp). */
-    Steinberg::tresult QueryStandaloneHostPort(void** obj);
-    std::once_flag mStandaloneHostLinkMade;
-    /** What the standalone host and the controller tell each other; before the link and the
-        console, which send through it. */
-    StandaloneHostExchange mStandaloneHost{*this, mOutputMidiManager, {mMinSampleRate, mMaxSampleRate}};
-    /** Before the console: the console's MIDI goes out through it while the console serves. */
-    std::unique_ptr<StandaloneHostLink> mStandaloneHostLink;
+    /** What the standalone host and the controller tell each other, and the host's link
+        through the controller's queryInterface; before the console, which sends through it. */
+    StandaloneHostExchange mStandaloneHost{*this, mConsole, mOutputMidiManager, {mMinSampleRate, mMaxSampleRate}};
     /** The hardware controller's link; after the exchange it posts to. */
     std::unique_ptr<HardwareControllerLink> mHardware;
     /** Declared last: it stops serving before any part it drives goes. */
-    RemoteConsolePtr mRemoteConsole;
+    ControllerConsole mConsole;
 };
 #pragma GCC diagnostic pop
 } // namespace Quilvane::WrapperLib

@@ -1,7 +1,5 @@
-// What the start-up publishes and builds besides its steps (ControllerLifecycle.cpp):
-// the unit tree and program lists of slot 0, the actions of a slot from its
-// actions XML; and two helpers of the start-up, the swap lock around a step and
-// the choice of the MIDI controller.
+// What the start-up builds besides its steps (ControllerLifecycle.cpp): the
+// actions of a slot from its actions XML.
 
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/BaseController.h"
@@ -56,12 +54,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-/** UTF-16 text of an ASCII name for the SDK's unit records. */
-void ToString128(const std::string& text, Vst::String128 out)
-{
-    UString(out, 128).fromAscii(text.c_str());
-}
-
 /** The path in double quotes; a double quote or an ampersand in it is preceded by an ampersand. */
 std::string QuotedPath(const std::string& path)
 {
@@ -105,45 +97,6 @@ std::int32_t GetIntAttributeMax(const char* name, const rapidxml::xml_node<>& no
 
 // ---------------------------------------------------------------------------
 // Content, parameters and units
-
-void BaseController::PublishUnits()
-{
-    const auto addUnit = [this](std::int32_t id, std::int32_t parent, std::int32_t programList,
-                                const std::string& name) {
-        Vst::String128 text{};
-        ToString128(name, text);
-        EditControllerEx1::addUnit(new Vst::Unit(text, id, parent, programList));
-    };
-    addUnit(Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId, "Root");
-
-    std::uint32_t programChange = 0;
-    if (GetReservedVstParamId(3, 0, programChange))
-    {
-        for (std::int32_t channel = 1; channel <= 16; ++channel)
-        {
-            addUnit(channel, Vst::kRootUnitId, channel - 1, "Program Ch" + std::to_string(channel));
-            const std::uint32_t index = programChange + static_cast<std::uint32_t>(channel) - 1;
-            if (index < static_cast<std::uint32_t>(HostParams().GetHostParameters().getParameterCount()))
-                HostParams()
-                    .GetHostParameters()
-                    .getParameterByIndex(static_cast<std::int32_t>(index))
-                    ->setUnitID(channel);
-            Vst::String128 listName{};
-            ToString128("ProgramList Ch" + std::to_string(channel), listName);
-            addProgramList(new ProgramChangeList(listName, channel - 1, channel));
-        }
-    }
-
-    UnitSink sink;
-    sink.mAddUnit = addUnit;
-    sink.mSetParameterUnit = [this](std::uint32_t index, std::int32_t unit) {
-        VstParam* parameter = HostParams().GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index));
-        if (parameter == nullptr)
-            throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
-        parameter->setUnitID(unit);
-    };
-    PublishUnitList(GetParameterGroups(), 17, sink);
-}
 
 void BaseController::CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName)
 {
@@ -215,54 +168,6 @@ void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::x
 }
 
 // ---------------------------------------------------------------------------
-// Processing and initial state
-
-bool BaseController::WithSwapLock(const std::function<void()>& step)
-{
-    if (mPlugInsManager == nullptr || mPlugInsManager->GetSlotCount() == 0)
-    {
-        step();
-        return true;
-    }
-    // The audio thread never waits for the word; a stalled one makes the step
-    // fail (logged by the manager) rather than freeze the host's thread.
-    if (!mPlugInsManager->LockSwapWord(0))
-        return false;
-    try
-    {
-        step();
-    }
-    catch (...)
-    {
-        mPlugInsManager->UnlockSwapWord(0);
-        throw;
-    }
-    mPlugInsManager->UnlockSwapWord(0);
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Listeners
-
-// ---------------------------------------------------------------------------
-// MIDI configuration and hardware
-
-std::string BaseController::ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference)
-{
-    if (devices.empty())
-        return IsGenericControllerName(preference) ? preference : std::string("Generic MIDI Controller");
-    if (devices.size() == 1)
-        return devices.front();
-    // Among several, the one the musician chose last: the output manager started with it.
-    if (!preference.empty())
-    {
-        const std::string started = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentController() : "";
-        return started.empty() ? preference : started;
-    }
-    return devices.front();
-}
-
-// ---------------------------------------------------------------------------
 // Initialisation and termination (ControllerLifecycle.cpp runs their steps)
 
 tresult PLUGIN_API BaseController::initialize(FUnknown* context)
@@ -279,41 +184,6 @@ tresult PLUGIN_API BaseController::terminate()
     if (mMidiControl != nullptr)
         mMidiControl->WithdrawQueuedLearns();
     return mLifecycle->Terminate();
-}
-
-std::unique_ptr<BaseControllerMessageListener> BaseController::CreateMessageListener()
-{
-    return std::make_unique<BaseControllerMessageListener>(this);
-}
-
-std::int32_t BaseController::InitializeComponentBase(FUnknown* context)
-{
-    return SingleComponentEffect::initialize(context);
-}
-
-bool BaseController::HoldsHostContext() const
-{
-    return getHostContext() != nullptr;
-}
-
-void BaseController::TerminateComponentBase()
-{
-    SingleComponentEffect::terminate();
-}
-
-void BaseController::RemoveAllBuses()
-{
-    removeAllBusses();
-}
-
-void BaseController::HoldForTeardown()
-{
-    addRef();
-}
-
-void BaseController::ReleaseAfterTeardown()
-{
-    release();
 }
 
 } // namespace Quilvane::WrapperLib

@@ -6,9 +6,11 @@
 
 #include "CLog.h"
 #include "VST3/PendingParamValues.h"
-#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/HardwareControllerLink.h"
+
+#include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include <exception>
 #include <memory>
@@ -47,7 +49,7 @@ BaseControllerMessageListener::PostMessageToMessageQueue::PostMessageToMessageQu
 {
 }
 
-BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller)
+BaseControllerMessageListener::BaseControllerMessageListener(const Parts& parts) : mParts(parts)
 {
 }
 
@@ -77,52 +79,53 @@ void BaseControllerMessageListener::RequestDrain()
 std::size_t BaseControllerMessageListener::DrainPendingValues()
 {
     // Nothing is applied once terminate has begun: the controller may be on its way out.
-    if (mController == nullptr || mController->Lifecycle().IsTerminating())
+    if (!mAttached || mParts.mLifecycle.IsTerminating())
         return 0;
-    BaseController& controller = *mController;
-    return controller.HostParams().GetPendingParamValues().Drain(
-        [&controller](std::uint32_t id, float value, std::int32_t source) {
-            RunGuarded("Parameter change", [&] { controller.SetParamData(source, id, ParamValue(value)); });
-        });
+    IControllerMessages& messages = mParts.mMessages;
+    return mParts.mPendingValues.Drain([&messages](std::uint32_t id, float value, std::int32_t source) {
+        RunGuarded("Parameter change", [&] { messages.SetParamData(source, id, ParamValue(value)); });
+    });
 }
 
 std::size_t BaseControllerMessageListener::DrainDuePendingValues()
 {
     std::lock_guard<std::mutex> gate(mGate);
-    if (mController == nullptr || !mController->HostParams().GetPendingParamValues().IsDrainDue())
+    if (!mAttached || !mParts.mPendingValues.IsDrainDue())
         return 0;
     return DrainPendingValues();
 }
 
 void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& message)
 {
-    if (mController == nullptr || message.mKind < BaseController::eSetParamData ||
+    if (!mAttached || message.mKind < BaseController::eSetParamData ||
         message.mKind > BaseController::eNotifyParamValuesChanged)
         return;
     ++mHandled;
     switch (message.mKind)
     {
     case BaseController::eSetParamData:
-        mController->SetParamData(message.mFirst, static_cast<std::uint32_t>(message.mSecond), message.mValue);
+        mParts.mMessages.SetParamData(message.mFirst, static_cast<std::uint32_t>(message.mSecond), message.mValue);
         break;
     case BaseController::eSetParamDataIfChanged:
-        mController->SetParamValueIfChanged(message.mFirst, static_cast<std::uint32_t>(message.mSecond),
-                                            message.mValue);
+        mParts.mMessages.SetParamValueIfChanged(message.mFirst, static_cast<std::uint32_t>(message.mSecond),
+                                                message.mValue);
         break;
     case BaseController::eRestoreMidiConfig:
-        mController->HandleRestoreMidiConfig();
+        mParts.mMessages.HandleRestoreMidiConfig();
         break;
     case BaseController::eResetSlots:
-        mController->ResetSlots(message.mSecond, message.mFirst, {});
+        mParts.mMessages.ResetSlots(message.mSecond, message.mFirst, {});
         break;
     case BaseController::eNotifySamplerateUnsupported:
-        mController->NotifySamplerateUnsupported();
+        mParts.mMessages.NotifySamplerateUnsupported();
         break;
     case BaseController::eLoadMonoStereoDefaultPreset:
-        mController->HandleLoadMonoStereoDefaultPreset(message.mValue);
+        mParts.mMessages.HandleLoadMonoStereoDefaultPreset(message.mValue);
         break;
     case BaseController::eNotifyParamValuesChanged:
-        mController->NotifyHostOfParamValues();
+        // The host reads every parameter's value again.
+        if (Steinberg::Vst::IComponentHandler* handler = mParts.mHostEdits.getComponentHandler())
+            handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
         break;
     default:
         break;
@@ -132,17 +135,17 @@ void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& mess
 void BaseControllerMessageListener::timerCallback(int timerId)
 {
     std::lock_guard<std::mutex> gate(mGate);
-    if (mController == nullptr)
+    if (!mAttached)
         return;
     RunGuarded("Controller timer", [&] {
         switch (timerId)
         {
         case kSwapTimer:
-            if (!mController->SlotEngines().CompleteSlotSwaps())
+            if (!mParts.mSlotEngines.CompleteSlotSwaps())
                 stopTimer(kSwapTimer);
             break;
         case kBrowseValidationTimer:
-            mController->Hardware().OnValidateLongPress();
+            mParts.mHardware.OnValidateLongPress();
             break;
         case kEditorFocusTimer:
             // No editor in this build: nothing to focus.
@@ -150,7 +153,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             break;
         case kLongPressTimer:
             stopTimer(kLongPressTimer);
-            mController->Hardware().OnTabLongPress();
+            mParts.mHardware.OnTabLongPress();
             break;
         default:
             break;
@@ -161,7 +164,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
 void BaseControllerMessageListener::Detach()
 {
     std::lock_guard<std::mutex> gate(mGate);
-    mController = nullptr;
+    mAttached = false;
 }
 
 void BaseControllerMessageListener::DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener>& owner)

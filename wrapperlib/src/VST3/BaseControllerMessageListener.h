@@ -2,8 +2,13 @@
 // The controller's mailbox on the GUI toolkit's message thread: operations
 // called from any thread post a message here (or hand it over directly when
 // already on the message thread), and the controller's small timers run here.
+// What the messages and timers run goes through the parts it is handed: the
+// operations the controller does (IControllerMessages), its lifecycle, its
+// pending parameter values, its slot engines, its hardware controller's link
+// and the SDK's edit controller.
 
 #include "Params/ParamValue.h"
+#include "VST3/IControllerMessages.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,9 +18,17 @@
 #include <memory>
 #include <mutex>
 
+namespace Steinberg::Vst
+{
+class EditController;
+}
+
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class ControllerLifecycle;
+class ControllerSlotEngines;
+class HardwareControllerLink;
+class PendingParamValues;
 
 class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer
 {
@@ -41,7 +54,21 @@ public:
         ParamValue mValue;
     };
 
-    explicit BaseControllerMessageListener(BaseController* controller);
+    /** What the messages and timers work on. */
+    struct Parts
+    {
+        IControllerMessages& mMessages;
+        /** Its terminating flag: no pending value is applied once terminate has begun. */
+        const ControllerLifecycle& mLifecycle;
+        PendingParamValues& mPendingValues;
+        ControllerSlotEngines& mSlotEngines;
+        /** The hardware controller's long presses (the browse validation, a tab button). */
+        HardwareControllerLink& mHardware;
+        /** The host's component handler: it hears that every value changed. */
+        Steinberg::Vst::EditController& mHostEdits;
+    };
+
+    explicit BaseControllerMessageListener(const Parts& parts);
     ~BaseControllerMessageListener() override;
 
     void handleMessage(const juce::Message& message) override;
@@ -60,7 +87,6 @@ public:
         the audio thread stores ask for no message: the process-data drain's ticks call this). */
     std::size_t DrainDuePendingValues();
 
-    BaseController* GetController() const { return mController; }
     /** For a thread other than the message thread: keeps this listener's messages and
         timers, which write the parameter values, from running while the lock is held. */
     std::unique_lock<std::mutex> HoldMessagesAndTimers() { return std::unique_lock<std::mutex>(mGate); }
@@ -72,7 +98,7 @@ public:
     /** Destroys a listener on the message thread, so that no message or timer
         callback can run on it while it goes; the owner's pointer is empty after.
         Called elsewhere, it waits only for a callback of this listener that is
-        running: the listener lets go of its controller at once, the owner's
+        running: the listener lets go of its parts at once, the owner's
         pointer is emptied only then (a running callback may read it), and the
         listener is deleted on the message thread later. */
     static void DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener>& owner);
@@ -83,7 +109,9 @@ private:
 
     /** Held by the posted messages and timers while they run, and by Detach. */
     std::mutex mGate;
-    BaseController* mController;
+    Parts mParts;
+    /** Cleared by Detach, under the gate: the parts are not reached any more. */
+    bool mAttached = true;
     std::int64_t mHandled = 0;
     std::atomic<std::int64_t> mDrainRequests{0};
 };

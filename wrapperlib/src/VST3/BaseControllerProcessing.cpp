@@ -59,6 +59,18 @@ void ForEachOutputChannel(Vst::ProcessData& data, Fn&& fn)
                 fn(bus, channel, samples);
     }
 }
+
+/** Adds the buses a processor brings (ProcessorBuses.h). */
+void AddBusesOfProcessor(Vst::SingleComponentEffect& component, const std::vector<ProcessorBus>& buses)
+{
+    for (const ProcessorBus& bus : buses)
+    {
+        if (bus.mMediaType == Vst::kAudio && bus.mDirection == Vst::kInput)
+            component.addAudioInput(bus.mName, bus.mArrangement, bus.mBusType);
+        else if (bus.mMediaType == Vst::kEvent && bus.mDirection == Vst::kOutput)
+            component.addEventOutput(bus.mName, bus.mChannelCount, bus.mBusType);
+    }
+}
 } // namespace
 
 void SoftClipBlock(float* samples, std::int32_t count)
@@ -113,7 +125,7 @@ bool BaseController::InitProcessing()
 
     ReleaseProcessing();
     mPlugInsManager = std::make_unique<PlugInsManager>();
-    mProcessDataManager = CreateProcessDataManager();
+    mProcessDataManager = std::make_unique<ProcessDataManager>();
     // Its ticks deliver into the parameters and listeners the rest of initialize builds.
     mProcessDataManager->HoldTicks(true);
     mSlotEngines->GetProcessing().mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
@@ -185,21 +197,10 @@ bool BaseController::InitProcessing()
         const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
         mStandaloneHost.Post(StandaloneHostExchange::kMinSampleRate, &minimum, sizeof minimum);
         mStandaloneHost.Post(StandaloneHostExchange::kMaxSampleRate, &maximum, sizeof maximum);
-        AddProcessorBuses(PlanProcessorBuses(CapabilitiesOf(info), GetHostName()));
+        AddBusesOfProcessor(*this, PlanProcessorBuses(CapabilitiesOf(info), GetHostName()));
     }
     mPlugInsManager->UnlockSlotProcessing(0);
     return succeeded;
-}
-
-void BaseController::AddProcessorBuses(const std::vector<ProcessorBus>& buses)
-{
-    for (const ProcessorBus& bus : buses)
-    {
-        if (bus.mMediaType == Vst::kAudio && bus.mDirection == Vst::kInput)
-            addAudioInput(bus.mName, bus.mArrangement, bus.mBusType);
-        else if (bus.mMediaType == Vst::kEvent && bus.mDirection == Vst::kOutput)
-            addEventOutput(bus.mName, bus.mChannelCount, bus.mBusType);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -290,7 +291,7 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     for (std::vector<float>& scratch : mSlotEngines->GetProcessing().mInputScratch)
         scratch.resize(frames, 0.0f);
     mSlotEngines->GetProcessing().mBypass.SetSampleRate(clamped);
-    BindHostBypass();
+    mSlotEngines->BindHostBypass();
     mSlotEngines->GetProcessing().mSwap.mFadeStepA = 200.00000447f / clamped;
     mSlotEngines->GetProcessing().mSwap.mFadeStepB = 0.5f / clamped;
     return result;

@@ -37,15 +37,4 @@ void BaseController::RefreshHardwarePart()
     if (mOutputHWManager != nullptr)
         mOutputHWManager->OnControlledPartChanged();
 }
-
-Steinberg::tresult BaseController::QueryStandaloneHostPort(void** obj)
-{
-    std::call_once(mStandaloneHostLinkMade, [this] {
-        mStandaloneHostLink = std::make_unique<StandaloneHostLink>(*static_cast<Steinberg::Vst::IEditController*>(this),
-                                                                   mStandaloneHost, mStandaloneHost);
-    });
-    addRef();
-    *obj = static_cast<IStandaloneHostPort*>(mStandaloneHostLink.get());
-    return Steinberg::kResultOk;
-}
 } // namespace Quilvane::WrapperLib

@@ -41,10 +41,12 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 #include "VST3/ControllerStateStore.h"
 #include "Preset/PresetManager.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,15 +157,40 @@ struct ControllerHostParams::Records
 
 ControllerHostParams::ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
                                            ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
-                                           JuceQuilvaneLib::MidiConfigManager& configs)
+                                           JuceQuilvaneLib::MidiConfigManager& configs,
+                                           Steinberg::Vst::EditController& hostEdits,
+                                           ControllerSlotPreferences& preferences)
     : mFace(face), mMidiHost(midiHost), mHost(host), mMidi(midi), mLifecycle(lifecycle), mConfigs(configs),
-      mRecords(new Records)
+      mHostEdits(hostEdits), mPreferences(preferences), mRecords(new Records)
 {
 }
 
 ControllerHostParams::~ControllerHostParams()
 {
     delete mRecords;
+}
+
+void ControllerHostParams::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
+{
+    std::uint32_t first = 0;
+    if (slotNumber < 1 || slotNumber > IControllerFace::kSlotCount ||
+        !mHost.SlotEngines().GetInternalParamId(2, 0, first))
+        return;
+    const float value = instrumentIndex != 0 ? 1.0f : 0.0f;
+    CLog::LogParts("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", value, " on slot ",
+                   slotNumber);
+    // The table holds two consecutive "SlotActive" parameters: slot numbers beyond them have none.
+    if (slotNumber - 1 < kReservedTableA[2].mCount)
+        SetParamDataNow(kSourceController, first + static_cast<std::uint32_t>(slotNumber - 1), ParamValue(value));
+}
+
+std::vector<ParameterGroup> ControllerHostParams::ParameterGroups()
+{
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(mHost.SlotEngines().RecordInUse(0).mInstrumentIndex));
+    if (set == nullptr)
+        return {};
+    return GetParameterGroups(*set, static_cast<std::size_t>(GetHostParameters().getParameterCount()));
 }
 
 HostParameterContainer& ControllerHostParams::GetHostParameters()
@@ -315,17 +342,17 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     // The host's gesture around a change of source 10, closed on every way out.
     struct HostGesture
     {
-        IHostParamsHost& mHost;
+        Steinberg::Vst::EditController& mEdits;
         std::uint32_t mId;
         bool mOpen;
         ~HostGesture()
         {
             if (mOpen)
-                mHost.EndHostEdit(static_cast<Steinberg::Vst::ParamID>(mId));
+                mEdits.endEdit(static_cast<Steinberg::Vst::ParamID>(mId));
         }
-    } gesture{mHost, id, source == kSourceHostGesture};
+    } gesture{mHostEdits, id, source == kSourceHostGesture};
     if (gesture.mOpen)
-        mHost.BeginHostEdit(static_cast<Steinberg::Vst::ParamID>(id));
+        mHostEdits.beginEdit(static_cast<Steinberg::Vst::ParamID>(id));
 
     // The value must be of the parameter's kind and fit its size. A refused value leaves no
     // trace, not even an undo step that would apply it again.
@@ -514,7 +541,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     }
     const bool sent = (flags & kFlagAlwaysSent) != 0 || (mLifecycle.IsInitialized() && engineClass);
     if ((sent || source == kSourceEngine) && mLifecycle.IsInitialized() && (flags & kFlagKeptInPreferences) != 0)
-        mHost.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
+        mPreferences.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
     if (!sent)
         return true;
     if (slot == 0 && signedId >= 0)
@@ -553,7 +580,7 @@ void ControllerHostParams::SendToHost(std::uint32_t id, const ParameterDescripto
     {
         mParamIdSentToHost = signedId;
         CLog::LogParts("parameters", CLog::kNotice, "[performEdit] ", id, " ", descriptor.mName);
-        const Steinberg::tresult result = mHost.PerformHostEdit(id, number);
+        const Steinberg::tresult result = mHostEdits.performEdit(id, number);
         mParamIdSentToHost = -1;
         if (result != Steinberg::kResultOk && !mLifecycle.IsInitialising())
             CLog::LogParts("message", CLog::kWarning, "could not send vst param perform edit : id ", id, " name ",
@@ -574,10 +601,10 @@ void ControllerHostParams::SendHostEdit(std::uint32_t id)
     // A gesture of its own, unless the host already hears one on this parameter.
     const bool open = !IsUnderEdition(static_cast<std::int32_t>(id));
     if (open)
-        mHost.BeginHostEdit(static_cast<Steinberg::Vst::ParamID>(id));
+        mHostEdits.beginEdit(static_cast<Steinberg::Vst::ParamID>(id));
     SendToHost(id, descriptor, parameter->GetValue());
     if (open)
-        mHost.EndHostEdit(static_cast<Steinberg::Vst::ParamID>(id));
+        mHostEdits.endEdit(static_cast<Steinberg::Vst::ParamID>(id));
 }
 
 bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
@@ -641,7 +668,7 @@ void ControllerHostParams::BeginEdit(std::int32_t source, std::int32_t id)
                            " while receiving another param ", hostId);
         mParamIdUnderEdition = hostId;
         CLog::LogParts("parameters", CLog::kNotice, "[BeginEdit] ", id);
-        mHost.BeginHostEdit(static_cast<Vst::ParamID>(hostId));
+        mHostEdits.beginEdit(static_cast<Vst::ParamID>(hostId));
     }
     if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
         mFace.GetUndoSystem()->BeginEdit(id);
@@ -654,7 +681,7 @@ void ControllerHostParams::BeginJointEdit(std::int32_t source, std::int32_t id)
     {
         mJointEdits.push_back(hostId);
         CLog::LogParts("parameters", CLog::kNotice, "[BeginEdit] ", id, " (joint)");
-        mHost.BeginHostEdit(static_cast<Vst::ParamID>(hostId));
+        mHostEdits.beginEdit(static_cast<Vst::ParamID>(hostId));
     }
     if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
         mFace.GetUndoSystem()->BeginEdit(id);
@@ -673,7 +700,7 @@ void ControllerHostParams::EndEdit(std::int32_t source, std::int32_t id)
     {
         mJointEdits.erase(joint);
         CLog::LogParts("parameters", CLog::kNotice, "[EndEdit] ", hostId, " (joint)");
-        mHost.EndHostEdit(static_cast<Vst::ParamID>(hostId));
+        mHostEdits.endEdit(static_cast<Vst::ParamID>(hostId));
     }
     else if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && mParamIdUnderEdition != -1)
     {
@@ -681,7 +708,7 @@ void ControllerHostParams::EndEdit(std::int32_t source, std::int32_t id)
             CLog::LogParts("parameters", CLog::kError, "[EndEdit] Trying to end parameter ", hostId,
                            " while the edited parameter is ", mParamIdUnderEdition);
         CLog::LogParts("parameters", CLog::kNotice, "[EndEdit] ", hostId);
-        mHost.EndHostEdit(static_cast<Vst::ParamID>(hostId));
+        mHostEdits.endEdit(static_cast<Vst::ParamID>(hostId));
         mParamIdUnderEdition = -1;
     }
     if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))

@@ -10,6 +10,8 @@
 // the two narrow hosts (IMidiControlHost, IHostParamsHost) and the collaborators
 // it is handed, never through the controller itself.
 
+#include "VST3/ParameterGroups.h"
+
 #include <cstdint>
 // std::string's declaration without the string header itself.
 #include <iosfwd>
@@ -20,11 +22,17 @@ namespace Quilvane::JuceQuilvaneLib
 class MidiConfigManager;
 }
 
+namespace Steinberg::Vst
+{
+class EditController;
+}
+
 namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class ControllerLifecycle;
 class ControllerMidiControl;
+class ControllerSlotPreferences;
 class GuiParamController;
 class HostParameterContainer;
 class IControllerFace;
@@ -43,10 +51,13 @@ class ControllerHostParams
 {
 public:
     /** The controller's face and hosts, its MIDI control, its lifecycle (initialisation
-        state and host facts) and its MIDI configurations. */
+        state and host facts), its MIDI configurations and the SDK's edit controller, whose
+        beginEdit, performEdit and endEdit tell the host of the edit gestures, and the slots'
+        preferences, which keep the values of the parameters saved in them. */
     ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
                          ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
-                         JuceQuilvaneLib::MidiConfigManager& configs);
+                         JuceQuilvaneLib::MidiConfigManager& configs, Steinberg::Vst::EditController& hostEdits,
+                         ControllerSlotPreferences& preferences);
     ~ControllerHostParams();
     ControllerHostParams(const ControllerHostParams&) = delete;
     ControllerHostParams& operator=(const ControllerHostParams&) = delete;
@@ -103,6 +114,10 @@ public:
     void UnregisterController(std::uint32_t id, GuiParamController* controller);
     void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId);
     BaseParameter& LookupParamInterface(std::uint32_t id);
+    /** Sets the "SlotActive" parameter of slot number 1 or 2 (1 when it holds an instrument). */
+    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex);
+    /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
+    std::vector<ParameterGroup> ParameterGroups();
     void UnregisterFromParam(std::uint32_t id, IParamListener* listener);
 
 private:
@@ -117,6 +132,8 @@ private:
     ControllerMidiControl& mMidi;
     const ControllerLifecycle& mLifecycle;
     JuceQuilvaneLib::MidiConfigManager& mConfigs;
+    Steinberg::Vst::EditController& mHostEdits;
+    ControllerSlotPreferences& mPreferences;
     /** The parameter the host automates during one SetParamValue with source 0; -1 for none. */
     std::int32_t mParamIdAutomation = -1;
     /** The host parameter whose edit gesture is open; -1 for none. */

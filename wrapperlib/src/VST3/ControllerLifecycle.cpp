@@ -5,9 +5,11 @@
 // and the controller leaves the list of live controllers last.
 
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerConsole.h"
 #include "VST3/ControllerEditor.h"
 
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerPerformanceManager.h"
 #include "VST3/IParamAction.h"
@@ -40,16 +42,20 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
+#include "VST3/ProgramChangeList.h"
+#include "VST3/UnitList.h"
 #include "VST3/ProductVersion.h"
 #include "VST3/Accessibility.h"
 #include "ALookAndFeel.h"
 #include "vst3platform/MessageLoop.h"
+#include "vst3platform/SingleComponentEffect.h"
 
 #include "CLog.h"
 #include "Resources.h"
 #include "RegularFile.h"
 #include "stlutils.h"
 
+#include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "VST3/ControllerHostParams.h"
 #include "Preset/PresetManager.h"
@@ -134,6 +140,11 @@ std::string ProductControllerFile()
         return {};
     return shared + (shared.back() == '/' ? "" : "/") + "controllers/" +
            Catalog::GetDisplayName(static_cast<std::uint32_t>(IControllerFace::kProductIndex), true) + ".xml";
+}
+/** UTF-16 text of an ASCII name for the SDK's unit records. */
+void UnitText128(const std::string& text, Vst::String128 out)
+{
+    UString(out, 128).fromAscii(text.c_str());
 }
 } // namespace
 
@@ -276,7 +287,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     // The component base refuses a second host context until terminate, so nothing can come of
     // this call; answered before anything is replaced, since the live process-data manager's
     // ticks read the mailbox and every block reads the MIDI output's queues.
-    if (mFaces.mHost.HoldsHostContext())
+    if (mFaces.mComponent.getHostContext() != nullptr)
     {
         CLog::LogParts("init", CLog::kError, "initialize refused: the host context is held until terminate");
         return kResultFalse;
@@ -302,14 +313,16 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     RunningControllers::Register(this);
     // A new mailbox on the message thread.
     BaseControllerMessageListener::DestroyOnMessageThread(mRecords.mMessageListener);
-    mRecords.mMessageListener = mFaces.mHost.CreateMessageListener();
+    mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(
+        BaseControllerMessageListener::Parts{mFaces.mMessages, *this, mFaces.mFace.HostParams().GetPendingParamValues(),
+                                             mFaces.mParams.SlotEngines(), *mRecords.mHardware, mFaces.mComponent});
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
     mFaces.mParams.SlotEngines().ClearSharedLookupFlag();
     // MIDI output.
     mFaces.mHost.CreateOutputMidiManager();
     // The host context, as the component base prescribes.
-    if (mFaces.mHost.InitializeComponentBase(context) != kResultOk)
+    if (mFaces.mComponent.Vst::SingleComponentEffect::initialize(context) != kResultOk)
         return kResultFalse;
     // The NKS host notifications, for hosts that are not the maker's wrappers.
     if (!IsMakersWrapper(mFacts.mHostName) && !mFacts.IsAAXHost())
@@ -407,6 +420,73 @@ void ControllerLifecycle::InitPresetServices()
     browser.NoteDatabaseExisted(existed);
 }
 
+void ControllerLifecycle::PublishUnits()
+{
+    Vst::SingleComponentEffect& component = mFaces.mComponent;
+    ControllerHostParams& hostParams = mFaces.mFace.HostParams();
+    const auto addUnit = [&component](std::int32_t id, std::int32_t parent, std::int32_t programList,
+                                      const std::string& name) {
+        Vst::String128 text{};
+        UnitText128(name, text);
+        component.addUnit(new Vst::Unit(text, id, parent, programList));
+    };
+    addUnit(Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId, "Root");
+
+    std::uint32_t programChange = 0;
+    if (mFaces.mParams.SlotEngines().GetReservedVstParamId(3, 0, programChange))
+    {
+        for (std::int32_t channel = 1; channel <= 16; ++channel)
+        {
+            addUnit(channel, Vst::kRootUnitId, channel - 1, "Program Ch" + std::to_string(channel));
+            const std::uint32_t index = programChange + static_cast<std::uint32_t>(channel) - 1;
+            if (index < static_cast<std::uint32_t>(hostParams.GetHostParameters().getParameterCount()))
+                hostParams.GetHostParameters()
+                    .getParameterByIndex(static_cast<std::int32_t>(index))
+                    ->setUnitID(channel);
+            Vst::String128 listName{};
+            UnitText128("ProgramList Ch" + std::to_string(channel), listName);
+            component.addProgramList(new ProgramChangeList(listName, channel - 1, channel));
+        }
+    }
+
+    UnitSink sink;
+    sink.mAddUnit = addUnit;
+    sink.mSetParameterUnit = [&hostParams](std::uint32_t index, std::int32_t unit) {
+        VstParam* parameter = hostParams.GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index));
+        if (parameter == nullptr)
+            throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
+        parameter->setUnitID(unit);
+    };
+    PublishUnitList(hostParams.ParameterGroups(), 17, sink);
+}
+
+void ControllerLifecycle::ReleaseHostParameters()
+{
+    mFaces.mFace.HostParams().ReleaseHostParameters();
+    mFaces.mComponent.removeAllBusses();
+    mFaces.mComponent.Vst::SingleComponentEffect::terminate();
+    ReleaseGUIToolkit(this);
+}
+
+std::string ControllerLifecycle::ChooseControllerName(const std::vector<std::string>& devices,
+                                                      const std::string& preference) const
+{
+    if (devices.empty())
+        return JuceQuilvaneLib::MidiConfigManager::IsGenericControllerName(preference)
+                   ? preference
+                   : std::string("Generic MIDI Controller");
+    if (devices.size() == 1)
+        return devices.front();
+    // Among several, the one the musician chose last: the output manager started with it.
+    if (!preference.empty())
+    {
+        const OutputMidiManager* output = mFaces.mHost.GetOutputMidiManager();
+        const std::string started = output != nullptr ? output->GetCurrentController() : "";
+        return started.empty() ? preference : started;
+    }
+    return devices.front();
+}
+
 void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, const ParamNameToId& resolver)
 {
     output.GetDescriptions().SetParamLookups(
@@ -460,7 +540,7 @@ void ControllerLifecycle::InitHardwareAndContentLoader()
         }
     }
     mFaces.mParams.SlotEngines().SetMainInstrumentInBothSets(IControllerFace::kProductIndex);
-    mFlags->mContentLoader = mFaces.mHost.CreateContentLoader(
+    mFlags->mContentLoader = std::make_unique<ContentLoader>(
         static_cast<std::uint32_t>(mFaces.mParams.SlotEngines().Slots()[0].mInstrumentIndex), 1,
         mFacts.mControllerNames);
 }
@@ -574,7 +654,7 @@ bool ControllerLifecycle::InitProcessingAndState()
     try
     {
         LoadSlotProcessors(mFaces.mParams.SlotEngines().Context(0));
-        mFaces.mHost.SetUpSlotEngines(mFaces.mParams.SlotEngines().Context(0), SlotSetUpOptions{});
+        mFaces.mParams.SlotEngines().SetUpSlotEngines(mFaces.mParams.SlotEngines().Context(0), SlotSetUpOptions{});
     }
     catch (...)
     {
@@ -586,9 +666,9 @@ bool ControllerLifecycle::InitProcessingAndState()
     mFlags->mInitialising = false;
     if (lock)
         mFaces.mParams.GetPlugInsManager()->UnlockSlotProcessing(0);
-    mFaces.mHost.ApplySlotPreferences(0);
-    mFaces.mHost.PublishUnits();
-    if (!mFaces.mHost.WithSwapLock([this] { ApplySlotInitialValues(0); }))
+    mRecords.mSlotPreferences->ApplySlotPreferences(0);
+    PublishUnits();
+    if (!mFaces.mParams.SlotEngines().WithSwapLock([this] { ApplySlotInitialValues(0); }))
         return false;
     ApplyDefaultPresetAtStartUp();
     return true;
@@ -670,8 +750,8 @@ void ControllerLifecycle::InitMidiConfiguration()
         {
             std::string preference;
             mFaces.mParams.SlotEngines().Slots()[0].mPreferences.GetValue("MidiController", preference);
-            const std::string name = mFaces.mHost.ChooseControllerName(
-                devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
+            const std::string name =
+                ChooseControllerName(devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
             mFacts.mChosenControllerName = name;
             // A controller with screens gets its screen model (a failed build is logged there).
             mFaces.mParams.GetOutputHWManager()->ScreenModel().BuildSysexBrowser(name, false);
@@ -714,7 +794,7 @@ void ControllerLifecycle::CompleteInitialisation()
     mFlags->mMacroApplying = false;
     if (mRecords.mPresetManager != nullptr)
         for (std::int32_t n = 1; n <= IControllerFace::kSlotCount; ++n)
-            mFaces.mHost.SetSlotActive(
+            mFaces.mFace.HostParams().SetSlotActive(
                 n, mFaces.mParams.SlotEngines().Slots()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
     WriteSessionData();
     if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mFaces.mParams.GetProcessDataManager() != nullptr)
@@ -834,7 +914,7 @@ tresult ControllerLifecycle::Terminate()
         ~LateWorkHold() { Vst3Platform::EndLateWork(); }
     };
     auto outcome = std::make_shared<std::atomic<tresult>>(kResultOk);
-    mFaces.mHost.HoldForTeardown();
+    mFaces.mComponent.addRef();
     mFlags->mTeardownPending.store(true);
     const bool inTime = CallOnMessageThreadWithin(
         [this, outcome, hold = std::make_shared<LateWorkHold>()]() mutable {
@@ -845,7 +925,7 @@ tresult ControllerLifecycle::Terminate()
                 ~Release()
                 {
                     mLifecycle.mFlags->mTeardownPending.store(false);
-                    mLifecycle.mFaces.mHost.ReleaseAfterTeardown();
+                    mLifecycle.mFaces.mComponent.release();
                     mHold.reset();
                 }
             } release{*this, hold};
@@ -871,13 +951,13 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
     }
     catch (const std::exception& error)
     {
-        mFaces.mHost.ReleaseHostParameters();
+        ReleaseHostParameters();
         CLog::LogParts("internal", CLog::kError, "could not terminate with exception : ", error.what());
         return kResultFalse;
     }
     catch (...)
     {
-        mFaces.mHost.ReleaseHostParameters();
+        ReleaseHostParameters();
         CLog::LogParts("internal", CLog::kError, "could not terminate");
         return kResultFalse;
     }
@@ -889,9 +969,9 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
     }
     mFaces.mFace.GetNKSHostNotifier().mVst3HostLink = nullptr;
     mFaces.mFace.HostParams().GetHostParameters().removeAll();
-    mFaces.mHost.RemoveAllBuses();
+    mFaces.mComponent.removeAllBusses();
     // Clears the host context, the units and the program lists.
-    mFaces.mHost.TerminateComponentBase();
+    mFaces.mComponent.Vst::SingleComponentEffect::terminate();
     mFaces.mHost.StateStore().ClearDefaultPresetData();
     SetInitialized(false);
     mFlags->mCompanionFlag = false;
@@ -902,7 +982,7 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
 void ControllerLifecycle::RunTerminationSteps()
 {
     // The console's commands drive the parts taken apart below.
-    mFaces.mHost.CloseRemoteConsole();
+    mRecords.mConsole.Close();
     // The "Pocora 3" keeps its last display text: it is told that the plug-in leaves.
     if (mFaces.mParams.GetOutputHWManager() != nullptr)
         mFaces.mParams.GetOutputHWManager()->SendDisplayQuit();
@@ -931,7 +1011,7 @@ void ControllerLifecycle::RunTerminationSteps()
 
     mFaces.mFace.HostParams().GetListenerRegistry().Clear();
     for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
-        mFaces.mParams.SaveSlotPreferences(slot, std::nullopt);
+        mRecords.mSlotPreferences->SaveSlotPreferences(slot, std::nullopt);
     DestroyLastFirst(mRecords.mSlotActions);
     // The parts' actions listen to parameters destroyed below.
     mFaces.mParams.SlotEngines().ReleaseSlotActions();

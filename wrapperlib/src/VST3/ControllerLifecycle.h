@@ -26,7 +26,11 @@
 namespace Steinberg
 {
 class FUnknown;
+namespace Vst
+{
+class SingleComponentEffect;
 }
+} // namespace Steinberg
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -36,9 +40,12 @@ class MidiConfigManager;
 namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
+class ControllerConsole;
 class ControllerPerformanceManager;
+class ControllerSlotPreferences;
+class HardwareControllerLink;
 class IControllerFace;
-class IMidiControlHost;
+class IControllerMessages;
 class IParamAction;
 class IParamListener;
 class IPresetManagerHost;
@@ -57,17 +64,26 @@ public:
         std::vector<std::unique_ptr<IParamAction>>& mSlotActions;
         /** The timings the preset loads are recorded in (made after the lifecycle). */
         const FreshObject<ControllerPerformanceManager>& mPerformance;
+        /** The text console's owner: terminate closes the console. */
+        ControllerConsole& mConsole;
+        /** The slots' preferences: applied at start-up, saved by terminate. */
+        const std::unique_ptr<ControllerSlotPreferences>& mSlotPreferences;
+        /** The hardware controller's link, whose long presses the mailbox's timers time. */
+        const std::unique_ptr<HardwareControllerLink>& mHardware;
     };
 
-    /** The controller as the steps reach it: its face, host parameters, MIDI control and
-        MIDI configurations, the listener of its reserved parameters and the preset manager's
-        host and listener. */
+    /** The controller as the steps reach it: its component base (the base's own
+        initialisation and termination, its buses and host context, the reference count held
+        while terminate waits for the message thread), its face, host parameters, the
+        operations of its mailbox and its MIDI configurations, the listener of its reserved
+        parameters and the preset manager's host and listener. */
     struct Faces
     {
+        Steinberg::Vst::SingleComponentEffect& mComponent;
         ILifecycleHost& mHost;
         IControllerFace& mFace;
         IHostParamsHost& mParams;
-        IMidiControlHost& mMidi;
+        IControllerMessages& mMessages;
         JuceQuilvaneLib::MidiConfigManager& mConfigs;
         IParamListener& mReservedListener;
         IPresetManagerHost& mPresetHost;
@@ -114,11 +130,15 @@ private:
     std::int32_t RunInitialize(Steinberg::FUnknown* context);
     void InitPresetServices();
     void InitHardwareAndContentLoader();
+    /** The MIDI controller to select among the connected devices and the musician's last choice. */
+    std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) const;
     /** Loads the hardware-controller descriptions into the output manager and listens to their parameters. */
     void LoadControllerDescriptions(OutputMidiManager& output, const ParamNameToId& resolver);
     bool InitContentAndParameters();
     bool LoadSlotProcessors(const SlotData& context);
     void ApplySlotInitialValues(std::int32_t slot);
+    /** Publishes the unit tree and program lists of slot 0. */
+    void PublishUnits();
     bool InitProcessingAndState();
     /** Applies the default-preset record when its bank text is set; a failure is logged. */
     void ApplyDefaultPresetAtStartUp();
@@ -132,6 +152,10 @@ private:
     void SendInstallStatistics();
     /** terminate after its terminating flag, run on the message thread. */
     std::int32_t TerminateOnMessageThread();
+    /** After a failed termination: releases the host's parameters and buses and the edit
+        controller, and leaves the process-wide list of live controllers (the last one shuts
+        the GUI library down). */
+    void ReleaseHostParameters();
     /** The steps of terminate between the terminating flag and the host's release. */
     void RunTerminationSteps();
 

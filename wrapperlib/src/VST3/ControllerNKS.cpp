@@ -2,6 +2,7 @@
 // metadata document.
 
 #include "VST3/BaseController.h"
+#include "VST3/ControllerHostParams.h"
 
 #include "Midi/MidiAssignments.h"
 #include "NKS/NKSMetadata.h"
@@ -86,7 +87,7 @@ tresult PLUGIN_API BaseController::getNKSMetadata(IBStream* stream)
         const auto count = static_cast<std::uint32_t>(std::max<int32>(0, getParameterCount()));
         const nks::metadata::Metadata document = BuildNKSMetadata(
             count, [this](std::uint32_t id) -> const ParameterDescriptor& { return mSlotEngines->DescriptorOf(id); },
-            GetNKSPerformanceParameters(), GetParameterGroups());
+            GetNKSPerformanceParameters(), mHostParams->ParameterGroups());
         std::vector<std::uint8_t> bytes;
         if (nks::metadata::write(document, bytes).code != nks::metadata::kOk)
         {
@@ -121,7 +122,7 @@ void BaseController::WriteNKSLayoutFile()
     NKSLayoutMenu menu;
     if (file)
     {
-        const NKSLayout layout = BuildNKSLayout(GetNKSPerformanceParameters(), GetParameterGroups());
+        const NKSLayout layout = BuildNKSLayout(GetNKSPerformanceParameters(), mHostParams->ParameterGroups());
         for (const std::string& line : layout.mLines)
             file << line << '\n' << std::flush;
         menu = layout.mMenu;

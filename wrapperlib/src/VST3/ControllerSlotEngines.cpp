@@ -733,6 +733,31 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
 // ---------------------------------------------------------------------------
 // Message thread: the timer of the message listener
 
+bool ControllerSlotEngines::WithSwapLock(const std::function<void()>& step)
+{
+    PlugInsManager* const manager = Manager();
+    if (manager == nullptr || manager->GetSlotCount() == 0)
+    {
+        step();
+        return true;
+    }
+    // The audio thread never waits for the word; a stalled one makes the step
+    // fail (logged by the manager) rather than freeze the host's thread.
+    if (!manager->LockSwapWord(0))
+        return false;
+    try
+    {
+        step();
+    }
+    catch (...)
+    {
+        manager->UnlockSwapWord(0);
+        throw;
+    }
+    manager->UnlockSwapWord(0);
+    return true;
+}
+
 bool ControllerSlotEngines::CompleteSlotSwaps()
 {
     if (Manager() == nullptr)

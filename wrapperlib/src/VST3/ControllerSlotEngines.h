@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Quilvane::WrapperLib
@@ -161,11 +162,18 @@ public:
         brings the alternate host-side values into line. */
     void SyncAlternateChangedFlags(std::int32_t slot);
 
+    /** Binds the host parameter that carries the bypass flag (none when the
+        contents declare none) to the audio side's bypass fade, at its current value. */
+    void BindHostBypass();
     ControllerProcessing& GetProcessing() { return *mProcessing; }
     const ControllerProcessing& GetProcessing() const { return *mProcessing; }
 
     // Slot start-up
     PolyLimiter* GetPolyLimiter(std::int32_t slot);
+    /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
+        each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
+        part), with all-notes-off and the per-slot hook for each slot visited. False when a
+        set-up failed (the others still run); true when nothing was set up. */
     bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options);
 
     // Message thread. The requested ids are three, one per slot.
@@ -174,6 +182,10 @@ public:
     void DiscardIncomingEngines();
     bool LockSlotProcessing(bool lock, std::int32_t slot);
     bool CompleteSlotSwaps();
+    /** Runs `step` with the plug-ins manager's swap lock of slot 0 held (directly without a
+        manager or slots); false (step not run, error logged) when the audio thread keeps that
+        word past the lock wait limit. */
+    bool WithSwapLock(const std::function<void()>& step);
 
     // Audio thread
     void RunSwapStep();

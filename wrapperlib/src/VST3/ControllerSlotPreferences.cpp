@@ -2,7 +2,7 @@
 // MPE and MIDI-channel settings the controller keeps), the values saved back,
 // and the accessibility setting kept beside them.
 
-#include "VST3/BaseController.h"
+#include "VST3/ControllerSlotPreferences.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -12,7 +12,10 @@
 #include "CLog.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/EditorSizeSteps.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/SlotData.h"
 
 #include <cmath>
 #include <fstream>
@@ -34,16 +37,20 @@ constexpr std::int32_t kInternalMidiChannel = 5;
 constexpr std::int32_t kSourceStored = 4;
 } // namespace
 
-void BaseController::ApplySlotPreferences(std::int32_t slot)
+ControllerSlotPreferences::ControllerSlotPreferences(const Parts& parts) : mParts(parts)
 {
-    if (slot < 0 || slot >= kSlotCount)
-        return;
-    ApplySlotPreferences(mSlotEngines->Context(slot));
 }
 
-void BaseController::ApplySlotPreferences(const SlotData& context)
+void ControllerSlotPreferences::ApplySlotPreferences(std::int32_t slot)
 {
-    if (context.mSlot == nullptr || context.mSlotId < 0 || context.mSlotId >= kSlotCount)
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
+        return;
+    ApplySlotPreferences(mParts.mSlotEngines.Context(slot));
+}
+
+void ControllerSlotPreferences::ApplySlotPreferences(const SlotData& context)
+{
+    if (context.mSlot == nullptr || context.mSlotId < 0 || context.mSlotId >= IControllerFace::kSlotCount)
         return;
     const std::int32_t slot = context.mSlotId;
     SlotRecord& record = *context.mSlot;
@@ -78,13 +85,13 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
     // engine (already set up) is handed them directly.
     const auto toEngine = [&](std::uint32_t id, const ParamValue& value) {
         const ParameterDescriptor& descriptor = descriptorOf(id);
-        if (slot == 0 && !alternate && !Lifecycle().IsInitialized() && descriptor.IsTransmitted() &&
+        if (slot == 0 && !alternate && !mParts.mLifecycle.IsInitialized() && descriptor.IsTransmitted() &&
             descriptor.mEngineParamId != kInvalidParamId)
-            SendParamToEngine(id, value);
+            mParts.mFace.SendParamToEngine(id, value);
     };
     // The editor's size counts among the sizes the file names (a file written before it
     // named them: among the three sizes of then).
-    const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralEditorSize, slot);
+    const std::optional<std::uint32_t> sizeId = mParts.mFace.GetGeneralParamId(kGeneralEditorSize, slot);
     // Copies: applying a value may save the preferences again.
     const std::vector<Preferences::FloatValue> floats = record.mPreferences.GetParamValues();
     for (const Preferences::FloatValue& stored : floats)
@@ -102,12 +109,12 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
             continue;
         UpdateMpeState(*id);
         std::uint32_t channelId = 0;
-        if (GetReservedInternalParamId(kInternalMidiChannel, 0, channelId) && channelId == *id)
+        if (mParts.mFace.GetReservedInternalParamId(kInternalMidiChannel, 0, channelId) && channelId == *id)
         {
             const auto count = static_cast<std::int32_t>(descriptorOf(*id).GetItemCount());
             const std::int32_t channel =
                 std::min(count - 1, static_cast<std::int32_t>(static_cast<float>(count) * entry.mValue));
-            MidiControl().GetState().mMidiInputChannel = count == 0 || channel < 1 ? 0 : channel;
+            mParts.mMidiControl.GetState().mMidiInputChannel = count == 0 || channel < 1 ? 0 : channel;
         }
     }
     const std::vector<Preferences::DataValue> data = record.mPreferences.GetDataValues();
@@ -120,9 +127,9 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
         }
 }
 
-bool BaseController::ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor,
-                                      std::int32_t source, std::uint32_t id, ParamValue&& value,
-                                      std::int32_t notifyMode)
+bool ControllerSlotPreferences::ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor,
+                                                 std::int32_t source, std::uint32_t id, ParamValue&& value,
+                                                 std::int32_t notifyMode)
 {
     if (value.IsData() != descriptor.mDefaultValue.IsData())
         return false;
@@ -136,15 +143,15 @@ bool BaseController::ApplyStoredValue(const SlotData& context, const ParameterDe
     return true;
 }
 
-bool BaseController::UpdateMpeState(std::uint32_t id)
+bool ControllerSlotPreferences::UpdateMpeState(std::uint32_t id)
 {
-    ControllerMidiState& midi = MidiControl().GetState();
+    ControllerMidiState& midi = mParts.mMidiControl.GetState();
     const auto matches = [&](std::int32_t index) {
-        const std::optional<std::uint32_t> reserved = GetGeneralParamId(index, 0);
+        const std::optional<std::uint32_t> reserved = mParts.mFace.GetGeneralParamId(index, 0);
         return reserved && *reserved == id;
     };
     const auto value = [&] {
-        BaseParameter* parameter = FindParameter(id);
+        BaseParameter* parameter = mParts.mFace.FindParameter(id);
         return parameter != nullptr ? parameter->GetValue().GetFloat() : 0.0f;
     };
     const auto update = [](auto& setting, auto newValue) { return setting.exchange(newValue) != newValue; };
@@ -159,26 +166,26 @@ bool BaseController::UpdateMpeState(std::uint32_t id)
     return false;
 }
 
-void BaseController::SaveAccessibilityState(bool enabled)
+void ControllerSlotPreferences::SaveAccessibilityState(bool enabled)
 {
     {
-        std::ofstream out(mAccessibilityStatePath, std::ios::trunc);
+        std::ofstream out(mParts.mAccessibilityStatePath, std::ios::trunc);
         out << (enabled ? "1" : "0");
     }
     WrapperLib::Accessibility::SetEnabled(enabled);
 }
 
-bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id)
+bool ControllerSlotPreferences::SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
         return false;
-    SlotRecord& record = mSlotEngines->Record(slot);
+    SlotRecord& record = mParts.mSlotEngines.Record(slot);
     if (slot != 0 && record.mInstrumentIndex == 0)
         return false;
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex));
-    const SlotData context = mSlotEngines->Context(slot);
-    const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralEditorSize, slot);
+    const SlotData context = mParts.mSlotEngines.Context(slot);
+    const std::optional<std::uint32_t> sizeId = mParts.mFace.GetGeneralParamId(kGeneralEditorSize, slot);
     const auto store = [&](std::uint32_t paramId, const ParameterDescriptor& descriptor, bool skipDefault) {
         // The editor's size is kept with the names of the sizes it counts among, even at
         // its default: a value read from an older file would otherwise stay under the mark.

@@ -383,16 +383,6 @@ void BaseController::CreateParameters(const SlotData& context, std::int32_t inst
                      static_cast<std::uint32_t>(instrumentIndex));
 }
 
-std::vector<ParameterGroup> BaseController::GetParameterGroups()
-{
-    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mSlotEngines->RecordInUse(0).mInstrumentIndex));
-    if (set == nullptr)
-        return {};
-    return WrapperLib::GetParameterGroups(
-        *set, static_cast<std::size_t>(mHostParams->GetHostParameters().getParameterCount()));
-}
-
 std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32_t id, IParamListener* listener)
 {
     BaseParameter& parameter = GetParamInterface(id);
@@ -438,21 +428,6 @@ void BaseController::EndEdit(std::int32_t source, std::int32_t id)
     mHostParams->EndEdit(source, id);
 }
 
-std::int32_t BaseController::BeginHostEdit(std::uint32_t id)
-{
-    return beginEdit(static_cast<Vst::ParamID>(id));
-}
-
-std::int32_t BaseController::PerformHostEdit(std::uint32_t id, double normalized)
-{
-    return performEdit(static_cast<Vst::ParamID>(id), normalized);
-}
-
-std::int32_t BaseController::EndHostEdit(std::uint32_t id)
-{
-    return endEdit(static_cast<Vst::ParamID>(id));
-}
-
 void BaseController::SendHostEdit(std::uint32_t id)
 {
     HostParams().SendHostEdit(id);
@@ -474,7 +449,7 @@ void BaseController::BeginMappingEdit(std::int32_t source, std::uint32_t id)
     if (!IsAnotherGestureOpen(HostParams().GetParamIdUnderEdition(), id))
         BeginEdit(source, static_cast<std::int32_t>(id));
     else if (static_cast<std::int32_t>(id) >= 0 && SlotOfParamId(id) == 0)
-        BeginHostEdit(id);
+        beginEdit(static_cast<Vst::ParamID>(id));
 }
 
 void BaseController::EndMappingEdit(std::int32_t source, std::uint32_t id)
@@ -482,7 +457,7 @@ void BaseController::EndMappingEdit(std::int32_t source, std::uint32_t id)
     if (!IsAnotherGestureOpen(HostParams().GetParamIdUnderEdition(), id))
         EndEdit(source, static_cast<std::int32_t>(id));
     else if (static_cast<std::int32_t>(id) >= 0 && SlotOfParamId(id) == 0)
-        EndHostEdit(id);
+        endEdit(static_cast<Vst::ParamID>(id));
 }
 
 bool BaseController::IsEditGestureOpen(std::uint32_t id)
@@ -504,14 +479,6 @@ bool BaseController::CreateParameters(const SlotData& context, ReservedParamTabl
 bool BaseController::IsMidiHelperParam(std::uint32_t id) const
 {
     return mHostParams->IsMidiHelperParam(id);
-}
-
-void BaseController::ReleaseHostParameters()
-{
-    mHostParams->ReleaseHostParameters();
-    removeAllBusses();
-    SingleComponentEffect::terminate();
-    ReleaseGUIToolkit(mLifecycle.get());
 }
 
 tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
@@ -577,7 +544,7 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, kEditorLayoutProbeIid.toTUID()))
         return QueryEditorLayoutProbe(*static_cast<Vst::IEditController*>(this), *mEditor, obj);
     if (FUnknownPrivate::iidEqual(iid, kStandaloneHostPortIid.toTUID()))
-        return QueryStandaloneHostPort(obj);
+        return mStandaloneHost.QueryPort(*static_cast<Vst::IEditController*>(this), obj);
     // The controller is its own component: no connection between two halves.
     if (FUnknownPrivate::iidEqual(iid, Vst::IConnectionPoint::iid))
     {

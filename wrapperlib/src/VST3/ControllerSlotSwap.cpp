@@ -201,7 +201,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
     {
         if (mProcessDataManager != nullptr)
             mProcessDataManager->FlushSlot(static_cast<std::uint32_t>(slot), false);
-        SetSlotActive(slot, mSlotEngines->Slots()[s].mInstrumentIndex);
+        mHostParams->SetSlotActive(slot, mSlotEngines->Slots()[s].mInstrumentIndex);
     }
 
     mSlotEngines->ExchangeTransferValuesOnRequest(slot);
@@ -233,10 +233,10 @@ BaseController::ParameterFileResult BaseController::ReadParameterFile(std::int32
 
     const std::string previousFolder = resources.GetResourcesFolder();
     resources.AddNewResourcesPath(stlutils::GetParentPath(result.mPath));
-    std::unique_ptr<ContentLoader> loader =
-        CreateContentLoader(static_cast<std::uint32_t>(instrumentIndex), 0, std::vector<std::string>());
-    const std::int32_t outcome =
-        loader != nullptr ? loader->Load(result.mPath, GetHostName()) : MultiThreadLoader::kFailed;
+    // The loader goes before the resource folders are set back.
+    auto loader =
+        std::make_unique<ContentLoader>(static_cast<std::uint32_t>(instrumentIndex), 0, std::vector<std::string>());
+    const std::int32_t outcome = loader->Load(result.mPath, GetHostName());
     ParameterDescriptors* set = outcome == MultiThreadLoader::kLoaded ? parsedSet() : nullptr;
     loader.reset();
     resources.AddNewResourcesPath(previousFolder);
@@ -305,7 +305,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         if (alternateMode)
         {
             record.mPreferences.Load();
-            ApplySlotPreferences(context);
+            mSlotPreferences->ApplySlotPreferences(context);
         }
         else if (mProcessDataManager != nullptr)
             mProcessDataManager->InitSlotValues(0);
@@ -404,7 +404,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     if (reload)
     {
         record.mPreferences.Load();
-        ApplySlotPreferences(context);
+        mSlotPreferences->ApplySlotPreferences(context);
     }
 }
 // ---------------------------------------------------------------------------
@@ -413,11 +413,6 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
 PolyLimiter* BaseController::GetPolyLimiter(std::int32_t slot)
 {
     return mSlotEngines->GetPolyLimiter(slot);
-}
-
-bool BaseController::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
-{
-    return mSlotEngines->SetUpSlotEngines(context, options);
 }
 
 void BaseController::RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate)

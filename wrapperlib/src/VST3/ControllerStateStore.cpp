@@ -42,6 +42,7 @@
 #include "VST3/StateStream.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetFillThread.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/BrowserViewState.h"
 
@@ -1609,7 +1610,7 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
         pending->mName = std::move(*playlist);
         pending->mUuid = std::move(uuid);
         mRecords->mPendingPlaylist = pending;
-        browser.RunWhenDatabaseArrives([this, &browser, waiting = std::weak_ptr<PendingPlaylist>(pending)] {
+        browser.Fill().RunWhenDatabaseArrives([this, &browser, waiting = std::weak_ptr<PendingPlaylist>(pending)] {
             // Only the store holds the selection: once it is gone or replaced, so is this.
             const std::shared_ptr<PendingPlaylist> selection = waiting.lock();
             if (selection == nullptr)

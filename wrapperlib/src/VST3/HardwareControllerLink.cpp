@@ -83,11 +83,11 @@ std::map<std::uint32_t, float>& ToggleMemory()
 
 HardwareControllerLink::HardwareControllerLink(Parts parts)
     : mFace(parts.mFace), mHost(parts.mHost), mMidiConfigs(parts.mMidiConfigs), mSlotEngines(parts.mSlotEngines),
-      mMidiState(parts.mMidiState), mFacts(parts.mFacts), mStandaloneHost(parts.mStandaloneHost),
-      mPresetManager(parts.mPresetManager), mOutputMidiManager(parts.mOutputMidiManager),
-      mOutputHWManager(parts.mOutputHWManager), mMessageListener(parts.mMessageListener),
-      mParamMappingMgr(parts.mParamMappingMgr), mWhenEditorExists(std::move(parts.mWhenEditorExists)),
-      mAlive(std::make_shared<Alive>())
+      mMidiState(parts.mMidiState), mPreferences(parts.mPreferences), mFacts(parts.mFacts),
+      mStandaloneHost(parts.mStandaloneHost), mPresetManager(parts.mPresetManager),
+      mOutputMidiManager(parts.mOutputMidiManager), mOutputHWManager(parts.mOutputHWManager),
+      mMessageListener(parts.mMessageListener), mParamMappingMgr(parts.mParamMappingMgr),
+      mWhenEditorExists(std::move(parts.mWhenEditorExists)), mAlive(std::make_shared<Alive>())
 {
     mAlive->mLink = this;
 }
@@ -362,13 +362,14 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
         JuceQuilvaneLib::PresetBrowserController& browser = mPresetManager->RequireBrowserController();
         const std::uint64_t flags = mOutputMidiManager->FindController(name).flags;
         const auto has = [flags](std::uint64_t flag) { return (flags & flag) != 0; };
-        browser.mHardwareCapabilities = {has(kCanSelectFilteringMode),   has(kLockInCategory),
-                                         has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
-                                         has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
-                                         has(kSingleInstanceLink)};
+        browser.Browsing().mHardwareCapabilities = {
+            has(kCanSelectFilteringMode),   has(kLockInCategory),
+            has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
+            has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
+            has(kSingleInstanceLink)};
         browser.GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
         if (has(kCanSelectFilteringMode))
-            mPresetManager->SetFilterModeParameter(browser.mHardwareShift ? 0.0f : 1.0f);
+            mPresetManager->SetFilterModeParameter(browser.Browsing().mHardwareShift ? 0.0f : 1.0f);
         browser.View().SetControllerName(name);
     }
     return true;
@@ -493,8 +494,8 @@ void HardwareControllerLink::HoldHardwareShift(float value)
     JuceQuilvaneLib::PresetBrowserController* browser = presets != nullptr ? presets->GetBrowserController() : nullptr;
     if (browser == nullptr)
         return;
-    browser->mHardwareShift = value != 0.0f;
-    if (browser->mHardwareShift)
+    browser->Browsing().mHardwareShift = value != 0.0f;
+    if (browser->Browsing().mHardwareShift)
         return;
     // Released: the filter overlay SHIFT opened on the panel closes, the device shows the selection.
     if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser->View().GetPresetBrowser())

@@ -28,6 +28,7 @@ namespace Quilvane::WrapperLib
 class BaseControllerMessageListener;
 class BaseParameter;
 class ControllerSlotEngines;
+class ControllerSlotPreferences;
 class IControllerFace;
 class IHardwareLinkHost;
 class OutputHWManager;
@@ -50,6 +51,8 @@ public:
         JuceQuilvaneLib::MidiConfigManager& mMidiConfigs;
         ControllerSlotEngines& mSlotEngines;
         ControllerMidiState& mMidiState;
+        /** The MPE settings and the accessibility state the commands change. */
+        ControllerSlotPreferences& mPreferences;
         ControllerHostFacts& mFacts;
         StandaloneHostExchange& mStandaloneHost;
         const std::unique_ptr<PresetManager>& mPresetManager;
@@ -239,6 +242,7 @@ private:
     JuceQuilvaneLib::MidiConfigManager& mMidiConfigs;
     ControllerSlotEngines& mSlotEngines;
     ControllerMidiState& mMidiState;
+    ControllerSlotPreferences& mPreferences;
     ControllerHostFacts& mFacts;
     StandaloneHostExchange& mStandaloneHost;
     const std::unique_ptr<PresetManager>& mPresetManager;

@@ -6,6 +6,7 @@
 // part editors' MIDI channel and key-range steps.
 
 #include "VST3/HardwareControllerLink.h"
+#include "VST3/ControllerSlotPreferences.h"
 
 #include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
@@ -80,7 +81,7 @@ std::uint32_t HardwareControllerLink::RemapBrowsingParam(std::uint32_t id)
         return id;
     JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
     // One encoder and its push: the presets, or with SHIFT held the filters.
-    const bool shift = mPresetManager->GetBrowserController()->mHardwareShift;
+    const bool shift = mPresetManager->GetBrowserController()->Browsing().mHardwareShift;
     static const ReservedName browsePresetKind("Browse Preset"), browseFilterKind("Browse Filter"),
         validatePresetKind("Validate Preset"), validateFilterKind("Validate Filter");
     const auto swap = [&](const ReservedName& from, const ReservedName& to) {
@@ -220,7 +221,7 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         if (ready == nullptr || step % 2 == 0)
             return HardwareRule::kClosingSteps;
         ready->View().MakeBrowserView();
-        ready->ExitCategoryBrowsing(true);
+        ready->Browsing().ExitCategoryBrowsing(true);
         const std::int32_t number = step / 2 + 1;
         mPresetManager->RecordUsageEvent("HW", "Snapshot", number);
         // This browser keeps no snapshots of its filter displays: there is none to select.
@@ -240,20 +241,20 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
             return HardwareRule::kStop;
         JuceQuilvaneLib::PresetBrowserController& found = browser();
         const float raw = ReservedFloat(value);
-        (previous ? found.mPreviousPressed : found.mNextPressed) = raw > 0.0f;
+        (previous ? found.Browsing().mPreviousPressed : found.Browsing().mNextPressed) = raw > 0.0f;
         if (raw == 0.0f)
             return HardwareRule::kStop;
         usage(previous ? "Previous" : "Next");
         const bool filtering = (GetSelectedControllerFlags() & kCanSelectFilteringMode) != 0;
-        if (filtering && found.mHardwareShift)
+        if (filtering && found.Browsing().mHardwareShift)
             mFace.SetParamData(kOwnChange, id, ParamValue(0.0f));
         // SHIFT steps through the browsed filter values, on controllers that choose their filtering.
-        const bool presetsOnly = !(filtering && found.mHardwareShift);
+        const bool presetsOnly = !(filtering && found.Browsing().mHardwareShift);
         found.View().MakeBrowserView(); // before the step, as for the encoder's
         if (previous)
-            found.BrowsePrevious(presetsOnly);
+            found.Browsing().BrowsePrevious(presetsOnly);
         else
-            found.BrowseNext(presetsOnly);
+            found.Browsing().BrowseNext(presetsOnly);
         ShowBrowseStatus();
         return HardwareRule::kClosingSteps;
     }
@@ -281,10 +282,10 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         if (filterPreset)
         {
             // Leaving the filter view selects the current preset and shows it on the hardware.
-            browser().ExitCategoryBrowsing(true);
+            browser().Browsing().ExitCategoryBrowsing(true);
             return HardwareRule::kClosingSteps;
         }
-        browser().ToggleBrowseMode();
+        browser().Browsing().ToggleBrowseMode();
         if (const std::optional<std::uint32_t> display = mHost.GetReservedParamId("Hardware TalvexMk2 Filter Display"))
             mFace.SetParamData(kOwnChange, *display, ParamValue(0.0f));
         return HardwareRule::kClosingSteps;
@@ -294,7 +295,7 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         if (blocked())
             return HardwareRule::kStop;
         if (ReservedFloat(value) >= 0.5f)
-            browser().BrowseBack();
+            browser().Browsing().BrowseBack();
         return HardwareRule::kClosingSteps;
     }
     if (is(backControlKind))
@@ -326,7 +327,7 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
     {
         if (source == kOwnChange)
             return HardwareRule::kStop;
-        mHost.SaveAccessibilityState(ReservedFloat(value) > 0.5f);
+        mPreferences.SaveAccessibilityState(ReservedFloat(value) > 0.5f);
         return HardwareRule::kClosingSteps;
     }
     return HardwareRule::kNotMine;
@@ -345,7 +346,8 @@ void HardwareControllerLink::BrowseFilter(const RelativeSteps& step, bool wrap)
     // browsing: its set-up starts the browsing afresh, which after a step would undo where it went.
     browser.View().MakeBrowserView();
     mPresetManager->RecordUsageEvent("HW", "Browse Filter", "", false);
-    const JuceQuilvaneLib::HardwareDisplayInfo info = browser.BrowseCategoryStep(step.mSteps, step.mFraction);
+    const JuceQuilvaneLib::HardwareDisplayInfo info =
+        browser.Browsing().BrowseCategoryStep(step.mSteps, step.mFraction);
     SignalHiddenBrowserPanel(browser);
     if (mOutputHWManager != nullptr)
         mOutputHWManager->ShowDisplayInfo(info);
@@ -360,8 +362,8 @@ void HardwareControllerLink::ValidateFilter(bool pressed)
     if (ArmLongPress(mMessageListener.get(), pressed))
         return;
     mPresetManager->RecordUsageEvent("HW", "Validate Filter", "", false);
-    const JuceQuilvaneLib::HardwareDisplayInfo info = browser.BrowseCategoryPush(true);
-    browser.AnnounceBrowsingStatus(info);
+    const JuceQuilvaneLib::HardwareDisplayInfo info = browser.Browsing().BrowseCategoryPush(true);
+    browser.Browsing().AnnounceBrowsingStatus(info);
     if (mOutputHWManager != nullptr)
         mOutputHWManager->ShowDisplayInfo(info);
 }
@@ -375,17 +377,17 @@ void HardwareControllerLink::BrowsePreset(const RelativeSteps& step)
         return;
     browser.View().MakeBrowserView();
     mPresetManager->RecordUsageEvent("HW", "Browse Preset", "", false);
-    const JuceQuilvaneLib::PresetDataId selected = browser.BrowseStep(step.mSteps, step.mFraction);
+    const JuceQuilvaneLib::PresetDataId selected = browser.Stepping().BrowseStep(step.mSteps, step.mFraction);
     if (browser.IsPlaylistLive())
-        browser.LoadSelectedPreset();
+        browser.Stepping().LoadSelectedPreset();
     else if (!selected.name.empty())
     {
-        browser.LoadSelectedPreset();
+        browser.Stepping().LoadSelectedPreset();
         // The first of a run of steps says what is browsed, the later ones only the names.
         std::string announcement;
-        if (browser.mLastAnnouncedStatus != kBrowsingPresets)
+        if (browser.Browsing().mLastAnnouncedStatus != kBrowsingPresets)
         {
-            browser.mLastAnnouncedStatus = kBrowsingPresets;
+            browser.Browsing().mLastAnnouncedStatus = kBrowsingPresets;
             announcement = kBrowsingPresets;
         }
         AnnounceForAccessibility(announcement + selected.name);
@@ -399,7 +401,7 @@ void HardwareControllerLink::ValidatePreset(bool pressed)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     browser.View().MakeBrowserView();
-    browser.mValidatePressed = pressed;
+    browser.Browsing().mValidatePressed = pressed;
     if (ArmLongPress(mMessageListener.get(), pressed))
         return;
     if (mValidatedByTimeout)
@@ -407,8 +409,8 @@ void HardwareControllerLink::ValidatePreset(bool pressed)
     else
     {
         mPresetManager->RecordUsageEvent("HW", "Validate Preset", "", false);
-        const JuceQuilvaneLib::PresetDataId selected = browser.BrowseStep(0, 0.0f);
-        browser.LoadSelectedPreset();
+        const JuceQuilvaneLib::PresetDataId selected = browser.Stepping().BrowseStep(0, 0.0f);
+        browser.Stepping().LoadSelectedPreset();
         AnnounceForAccessibility("Load " + selected.name);
     }
 }
@@ -420,10 +422,10 @@ void HardwareControllerLink::OnValidateLongPress()
     JuceQuilvaneLib::PresetBrowserController* browser =
         mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
     // Only a held preset validate button loads (the filter validate button acts on its release).
-    if (browser == nullptr || !browser->mValidatePressed || mValidatedByTimeout)
+    if (browser == nullptr || !browser->Browsing().mValidatePressed || mValidatedByTimeout)
         return;
     mValidatedByTimeout = true;
-    browser->LoadSelectedPreset();
+    browser->Stepping().LoadSelectedPreset();
 }
 
 void HardwareControllerLink::ShowBrowseStatus()
@@ -431,10 +433,10 @@ void HardwareControllerLink::ShowBrowseStatus()
     if (mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
-    const JuceQuilvaneLib::HardwareDisplayInfo info = browser.GetHardwareDisplayInfo();
+    const JuceQuilvaneLib::HardwareDisplayInfo info = browser.Browsing().GetHardwareDisplayInfo();
     if (info.mainText.empty())
         return;
-    browser.AnnounceBrowsingStatus(info);
+    browser.Browsing().AnnounceBrowsingStatus(info);
     if (mOutputHWManager != nullptr)
         mOutputHWManager->ShowDisplayInfo(info);
 }

@@ -4,6 +4,7 @@
 // control, undo and redo, and the steps every other change ends with.
 
 #include "VST3/HardwareControllerLink.h"
+#include "VST3/ControllerSlotPreferences.h"
 
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputHWManager.h"
@@ -118,8 +119,8 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
         if (mPresetManager != nullptr)
         {
             JuceQuilvaneLib::PresetBrowserController& found = browser();
-            found.BrowseStep(step, 0.0f);
-            found.LoadSelectedPreset();
+            found.Stepping().BrowseStep(step, 0.0f);
+            found.Stepping().LoadSelectedPreset();
         }
         mFace.SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
         return HardwareRule::kClosingSteps;
@@ -158,7 +159,7 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
             AnnounceForAccessibility(std::string("Select ") + names[tab]);
             usage("Pressed", names[tab]);
         }
-        found.mTabPressed[tab] = pressed;
+        found.Browsing().mTabPressed[tab] = pressed;
         return HardwareRule::kClosingSteps;
     }
     if (is(mapTabKind))
@@ -196,7 +197,7 @@ bool HardwareControllerLink::ApplyClosingSteps(std::uint32_t id, const ParamValu
         const std::optional<std::uint32_t> reserved = mHost.GetReservedParamId(name);
         return reserved && *reserved == id;
     };
-    if (mHost.UpdateMpeState(id))
+    if (mPreferences.UpdateMpeState(id))
     {
         if (Steinberg::Vst::IComponentHandler* handler = mFace.GetComponentHandler())
             handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);

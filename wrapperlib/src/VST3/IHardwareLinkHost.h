@@ -1,7 +1,6 @@
 #pragma once
 // What the hardware controller's link asks of its owner beyond the parameters
-// (IControllerFace): the reserved ids by name, the browser's controller text,
-// the MPE settings and the accessibility state the commands change.
+// (IControllerFace): the reserved ids by name and the browser's controller text.
 
 #include "VST3/ReservedParameters.h"
 
@@ -20,10 +19,6 @@ public:
     virtual std::optional<std::uint32_t> GetReservedParamId(const ReservedName& name) const = 0;
     /** Selects the "MIDI Controller" entry matching a hardware controller's name. */
     virtual void ForwardBrowserText(const std::string& text) = 0;
-    /** Follows an MPE setting parameter of slot 0; true when the setting changed. */
-    virtual bool UpdateMpeState(std::uint32_t id) = 0;
-    /** Stores the accessibility choice and switches accessibility. */
-    virtual void SaveAccessibilityState(bool enabled) = 0;
 
 protected:
     ~IHardwareLinkHost() = default;

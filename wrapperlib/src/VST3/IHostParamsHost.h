@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace Quilvane::WrapperLib
 {
@@ -21,7 +20,7 @@ class ProcessDataManager;
 
 /** What the host parameters ask of their controller beyond the face: the slot engines (the
     owner of the slot records), the reserved tables, the managers built at initialisation (null
-    before), the loading and undo states, the slot preferences and the host's edit gestures. */
+    before) and the loading and undo states. */
 class IHostParamsHost
 {
 public:
@@ -42,15 +41,8 @@ public:
     virtual bool IsApplyingPresetData() const = 0;
     /** The undo history and its switch: the changes the host parameters apply are offered to it. */
     virtual ControllerStateStore& StateStore() = 0;
-    virtual bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) = 0;
     /** The parameter of an id; a missing one throws std::out_of_range after a logged check. */
     virtual BaseParameter& GetParamInterface(std::uint32_t id) = 0;
-
-    /** The host's edit gestures on a host parameter (its component handler's beginEdit,
-        performEdit and endEdit); the host's result codes (0: done). */
-    virtual std::int32_t BeginHostEdit(std::uint32_t id) = 0;
-    virtual std::int32_t PerformHostEdit(std::uint32_t id, double normalized) = 0;
-    virtual std::int32_t EndHostEdit(std::uint32_t id) = 0;
 
 protected:
     ~IHostParamsHost() = default;

@@ -16,7 +16,7 @@ void DeleteBrowserController(JuceQuilvaneLib::PresetBrowserController* controlle
 {
     // The fill's thread calls the product's overrides: it ends while they still exist.
     if (controller != nullptr)
-        controller->StopFill();
+        controller->Fill().StopFill();
     delete controller;
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "Params/BaseParameter.h"
 #include "Params/ParamValue.h"
 #include "VST3/ReservedStepIndex.h"
+#include "VST3/StandaloneHostLink.h"
 
 #include <algorithm>
 #include <vector>
@@ -32,10 +33,20 @@ constexpr std::int32_t kFromHostConsole = 2;
 constexpr std::int32_t kFromHostFocus = 4;
 } // namespace
 
-StandaloneHostExchange::StandaloneHostExchange(IStandaloneHostRequests& requests,
+StandaloneHostExchange::StandaloneHostExchange(IStandaloneHostRequests& requests, IConsoleRequests& console,
                                                const std::unique_ptr<OutputMidiManager>& outputMidi, SampleRates rates)
-    : mRequests(requests), mOutputMidi(outputMidi), mRates(rates)
+    : mRequests(requests), mConsole(console), mOutputMidi(outputMidi), mRates(rates)
 {
+}
+
+StandaloneHostExchange::~StandaloneHostExchange() = default;
+
+Steinberg::tresult StandaloneHostExchange::QueryPort(Steinberg::FUnknown& owner, void** obj)
+{
+    std::call_once(mLinkMade, [this, &owner] { mLink = std::make_unique<StandaloneHostLink>(owner, *this, *this); });
+    owner.addRef();
+    *obj = static_cast<IStandaloneHostPort*>(mLink.get());
+    return Steinberg::kResultOk;
 }
 
 void StandaloneHostExchange::PostText(std::int32_t type, const std::string& text)
@@ -105,7 +116,7 @@ void StandaloneHostExchange::OnStandaloneHostMessage(std::int32_t type, const vo
             mOutputMidi->RecordOutputPortName(port);
         return;
     case kFromHostConsole:
-        mRequests.OpenRemoteConsole(data);
+        mConsole.OpenRemoteConsole(data);
         return;
     case kFromHostFocus:
         mRequests.FocusFirstStartNotice();

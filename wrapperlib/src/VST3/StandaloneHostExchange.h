@@ -4,28 +4,43 @@
 // host attaches (the pending messages, the port settings of the hardware
 // descriptions, the pending value list, the sample-rate range), and the host's
 // messages (the ports it chose, the console's request, the first-start notice's
-// focus). Message thread only. What those messages ask of the controller goes
-// through a face of its own (IStandaloneHostRequests).
+// focus), and the link the host reaches them through (StandaloneHostLink.h,
+// made on the first query). Message thread only. What those messages ask of
+// the controller goes through a face of its own (IStandaloneHostRequests), the
+// console's request to the console's owner (IConsoleRequests).
 
 #include "VST3/StandaloneHostNotifier.h"
 
+#include "pluginterfaces/base/funknown.h"
+
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace Quilvane::WrapperLib
 {
 class BaseParameter;
+class StandaloneHostLink;
 class OutputMidiManager;
 class ParamValue;
+
+/** The standalone host's request for the text console, to the console's owner. */
+class IConsoleRequests
+{
+public:
+    /** The request's data handed on. */
+    virtual void OpenRemoteConsole(const void* data) = 0;
+
+protected:
+    ~IConsoleRequests() = default;
+};
 
 /** What the standalone host's messages ask of the controller. */
 class IStandaloneHostRequests
 {
 public:
-    /** The standalone host's request for the text console (its data handed on). */
-    virtual void OpenRemoteConsole(const void* data) = 0;
     /** An open editor's first-start notice takes the keyboard focus. */
     virtual void FocusFirstStartNotice() = 0;
     /** Slot 0's reserved parameter of that kind name; none when absent. */
@@ -49,8 +64,15 @@ public:
         const float& mMaximum;
     };
 
-    StandaloneHostExchange(IStandaloneHostRequests& requests, const std::unique_ptr<OutputMidiManager>& outputMidi,
-                           SampleRates rates);
+    StandaloneHostExchange(IStandaloneHostRequests& requests, IConsoleRequests& console,
+                           const std::unique_ptr<OutputMidiManager>& outputMidi, SampleRates rates);
+    ~StandaloneHostExchange() override;
+    StandaloneHostExchange(const StandaloneHostExchange&) = delete;
+    StandaloneHostExchange& operator=(const StandaloneHostExchange&) = delete;
+
+    /** Answers the owner's query for the standalone host's link (made on the first query,
+        over this exchange): the link, with a reference of the owner counted. */
+    Steinberg::tresult QueryPort(Steinberg::FUnknown& owner, void** obj);
 
     /** The standalone host connects: it gets the pending messages, then the port settings
         of the descriptions, the pending value list and the sample-rate range. */
@@ -64,7 +86,10 @@ private:
     void SelectInputPort(const std::string& port);
 
     IStandaloneHostRequests& mRequests;
+    IConsoleRequests& mConsole;
     const std::unique_ptr<OutputMidiManager>& mOutputMidi;
     SampleRates mRates;
+    std::once_flag mLinkMade;
+    std::unique_ptr<StandaloneHostLink> mLink;
 };
 } // namespace Quilvane::WrapperLib

@@ -8,7 +8,9 @@
 #include "VST3/ControllerStateStore.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ParameterGroups.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotPreferences.h"
 
 #include <stdexcept>
 #include <utility>
@@ -507,17 +509,22 @@ bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::i
 
 void ModelController::OpenRemoteConsole(const void* data) const
 {
-    mController->OpenRemoteConsole(data);
+    mController->Console().OpenRemoteConsole(data);
 }
 
 Quilvane::WrapperLib::RemoteController* ModelController::RemoteConsole() const
 {
-    return mController->GetRemoteController();
+    return mController->Console().Current();
 }
 
 void ModelController::SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const
 {
     mController->SetEngineCacheSettings(std::move(settings));
+}
+
+Quilvane::WrapperLib::ControllerSlotPreferences& ModelController::SlotPreferences() const
+{
+    return mController->SlotPreferences();
 }
 
 Quilvane::WrapperLib::ControllerSlotEngines& ModelController::SlotEngines() const
@@ -598,7 +605,7 @@ ModelController::ParamInterfaceFor(std::uint32_t id, Quilvane::WrapperLib::IPara
 
 std::vector<Quilvane::WrapperLib::ParameterGroup> ModelController::ParameterGroups() const
 {
-    return mController->GetParameterGroups();
+    return mController->HostParams().ParameterGroups();
 }
 
 void ModelController::ClearUnitsAndProgramLists() const
@@ -610,12 +617,13 @@ bool ModelController::ApplyStoredValue(const Quilvane::WrapperLib::SlotData& con
                                        const Quilvane::WrapperLib::ParameterDescriptor& descriptor, std::int32_t source,
                                        std::uint32_t id, Quilvane::WrapperLib::ParamValue&& value) const
 {
-    return mController->ApplyStoredValue(context, descriptor, source, id, std::move(value));
+    return Quilvane::WrapperLib::ControllerSlotPreferences::ApplyStoredValue(context, descriptor, source, id,
+                                                                             std::move(value));
 }
 
 bool ModelController::UpdateMpeState(std::uint32_t id) const
 {
-    return mController->UpdateMpeState(id);
+    return mController->SlotPreferences().UpdateMpeState(id);
 }
 
 void ModelController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode,

@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/BrowserViewState.h"
@@ -168,7 +169,7 @@ void BrowserToolbarPreset::RegisterSignalsAndSlots()
                                             "A preset loaded on a part toolbar goes to the main browser");
                              part = static_cast<int>(mPartIndex);
                          }
-                         RequireBrowserController().LoadPresetFromPath(1, part, path, 3);
+                         RequireBrowserController().Stepping().LoadPresetFromPath(1, part, path, 3);
                      });
                  }));
     RegisterSlot("Save", e_void_void, Void([this] {

@@ -11,6 +11,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
@@ -194,7 +195,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuNewPreset(juce::PopupMenu& menu)
     menu.addItem("New Preset", true, false, [this, path] {
         Guarded("New Preset", [this, &path] {
             BeforeNewPreset();
-            RequireBrowserController().LoadPresetFromPath(0, 0, path, 3);
+            RequireBrowserController().Stepping().LoadPresetFromPath(0, 0, path, 3);
             RequireBrowserController().SetCurrentPresetFavorite(false);
         });
     });
@@ -364,7 +365,7 @@ std::vector<std::string> BrowserToolbarPreset::GetTargetPresetPaths(IBrowserCore
     {
         const std::vector<std::int32_t> rows = browser->View().GetBrowserView()->GetSelectedRows();
         if (rows.size() > 1)
-            return browser->GetPresetPathsFromRows(rows);
+            return browser->Stepping().GetPresetPathsFromRows(rows);
     }
     return {browser->GetPresetPathByIdentity(preset, true)};
 }

@@ -7,6 +7,7 @@
 
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
@@ -78,7 +79,7 @@ void BrowserToolbarPreset::StepPreset(bool next, double amount)
         browser.GetPresetManager()->NotifyBeforePresetStep();
     if ((next ? StepToNextPreset() : StepToPreviousPreset()).first)
         return;
-    if ((next ? browser.SelectNextPreset(true) : browser.SelectPreviousPreset(true)) < 0)
+    if ((next ? browser.Stepping().SelectNextPreset(true) : browser.Stepping().SelectPreviousPreset(true)) < 0)
         return;
     ScheduleCurrentPresetLoad();
 }
@@ -119,7 +120,7 @@ void BrowserToolbarPreset::timerCallback(int timerId)
         stopTimer(kPreviousNextReloadTimer);
         IBrowserCore& browser = RequireBrowserController();
         UpdatePresetBackground(browser.GetLookups().GetPresetInfoByPath(mSelectedPresetPath));
-        browser.LoadPresetFromPath(1, 0, mSelectedPresetPath, 3);
+        browser.Stepping().LoadPresetFromPath(1, 0, mSelectedPresetPath, 3);
     });
 }
 
@@ -172,7 +173,7 @@ void BrowserToolbarPreset::TakePresetListChoice(std::int32_t result)
             browser.RunFilterQuery(true, true);
         }
     }
-    browser.SetCurrentPreset(chosen, path, -1);
+    browser.Stepping().SetCurrentPreset(chosen, path, -1);
     ScheduleCurrentPresetLoad();
 }
 

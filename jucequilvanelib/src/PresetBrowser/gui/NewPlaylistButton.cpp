@@ -9,6 +9,7 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/UserPresetsViewBase.h"
 #include "PresetBrowser/BrowserViewState.h"
@@ -139,7 +140,7 @@ std::vector<DraggedPreset> NewPlaylistButton::ToolbarPresets() const
     const std::vector<std::int32_t> selected = view != nullptr ? view->GetSelectedRows() : std::vector<std::int32_t>();
     if (selected.size() > 1)
     {
-        for (const std::string& path : browser->GetPresetPathsFromRows(selected))
+        for (const std::string& path : browser->Stepping().GetPresetPathsFromRows(selected))
         {
             DraggedPreset preset;
             if (ReadPresetFile(preset.mData, boost::filesystem::path(path), 0))

@@ -4,6 +4,7 @@
 
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/BrowserViewState.h"
@@ -121,7 +122,7 @@ void PresetBrowser::SelectCurrentPreset()
         mResultHeader->SetCounts(0, rows.size());
     SelectResultRow(index, mBrowserController->KeepsSelectionVisible());
     if (index != -1)
-        mBrowserController->SetCurrentPreset(id, rows[static_cast<std::size_t>(index)].mFilePath, index);
+        mBrowserController->Stepping().SetCurrentPreset(id, rows[static_cast<std::size_t>(index)].mFilePath, index);
 }
 
 void PresetBrowser::SelectResultRow(int index, bool reveal)
@@ -176,7 +177,7 @@ void PresetBrowser::OnListRowClicked(int row, int kind)
     if (kind == 0)
         return; // single clicks load; a double click adds nothing
     Guarded("load", [&] {
-        mBrowserController->LoadPresetAtIndex(row);
+        mBrowserController->Stepping().LoadPresetAtIndex(row);
         const PresetDataId current = mPresetManager.GetCurrentPresetIdentity().id;
         mBrowserController->RecordUsageEvent("Preset", "Clicked", current.name);
     });

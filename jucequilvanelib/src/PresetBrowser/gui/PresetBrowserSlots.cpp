@@ -3,6 +3,7 @@
 
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
@@ -39,7 +40,7 @@ void PresetBrowser::RegisterSlots()
     RegisterSlot("SetSelectedPreset", e_void_string_int, TextInt([this](const std::string&, int row) {
                      Guarded("SetSelectedPreset", [&] {
                          SwitchToFilterMode(true);
-                         mBrowserController->LoadPresetAtIndex(row);
+                         mBrowserController->Stepping().LoadPresetAtIndex(row);
                      });
                  }));
     voidSlot("ClearAllFilters", [this, &browser] {
@@ -100,7 +101,7 @@ void PresetBrowser::RegisterSlots()
     });
     voidSlot("SelectFirstPreset", [this, &browser] {
         SwitchToFilterMode(true);
-        browser.LoadPresetAtIndex(0);
+        browser.Stepping().LoadPresetAtIndex(0);
     });
     voidSlot("FocusResultList", [this, &browser] {
         browser.RunFilterQuery(true, true);

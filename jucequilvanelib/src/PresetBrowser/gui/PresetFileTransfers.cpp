@@ -214,7 +214,7 @@ bool PresetFileTransfers::ExportPackTo(const std::string& bank, const juce::File
     IBrowserCore& browser = mHost.RequireBrowserController();
     const std::int32_t factorySelection = mPresetManager->IsSoundDesignMode() ? 2 : 1;
     std::vector<PresetData> presets;
-    for (const PresetDataId& id : browser.AsMenuSource().GetPresetsByTypesAndPacks(
+    for (const PresetDataId& id : browser.AsMenuSource().Lists().GetPresetsByTypesAndPacks(
              2, bank, factorySelection, "", static_cast<std::int32_t>(InstrumentCatalog::kProductIndex), "", {}, true))
     {
         PresetData record;

@@ -8,6 +8,7 @@
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
@@ -263,7 +264,7 @@ PresetInfoRecord PresetInfoViewer::FillFromRows(const std::vector<std::int32_t>&
     // Bits beyond the known fields are the panel's own and outlive a refill.
     info.mixed = mInfo.mixed & ~((std::uint64_t(1) << (kInfoComment + 1)) - 1);
     bool first = true;
-    for (const std::string& path : controller.GetPresetPathsFromRows(rows))
+    for (const std::string& path : controller.Stepping().GetPresetPathsFromRows(rows))
     {
         const std::string key = controller.GetModel().GetPresetKeyFromPath(path);
         if (key.empty())
@@ -307,7 +308,7 @@ PresetInfoViewer::CharacteristicsMap PresetInfoViewer::CharacteristicsOfSelectio
     IBrowserCore& controller = Controller();
     CharacteristicsMap common;
     bool first = true;
-    for (const std::string& path : controller.GetPresetPathsFromRows(SelectedRows()))
+    for (const std::string& path : controller.Stepping().GetPresetPathsFromRows(SelectedRows()))
     {
         const CharacteristicsMap own = controller.GetLookups().GetPresetInfoByPath(path).characteristics;
         if (first)
@@ -806,7 +807,7 @@ void PresetInfoViewer::SavePreset(int value)
 void PresetInfoViewer::SaveAndLoadNextPreset()
 {
     SaveChanges();
-    Controller().BrowseAndLoad(1);
+    Controller().Stepping().BrowseAndLoad(1);
 }
 
 void PresetInfoViewer::DeletePreset()
@@ -879,7 +880,7 @@ bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
     bool handled = true;
     PresetFields::RunShowingErrors("PresetInfoViewer key", mMessagePopup, [this, character, &handled] {
         if (character == 'd')
-            Controller().BrowseAndLoad(1);
+            Controller().Stepping().BrowseAndLoad(1);
         else if (character == 'z')
         {
             SaveChanges();

@@ -313,7 +313,7 @@ bool PresetSavePopup::PresetExists(const PresetDataId& id)
 std::vector<std::string> PresetSavePopup::GetBankNames()
 {
     IBrowserCore* controller = &RequireBrowserCore(*mPresetManager);
-    return controller->AsMenuSource().GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
+    return controller->AsMenuSource().Lists().GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
 }
 
 PresetSavePopup::CharacteristicsMap PresetSavePopup::GetCharacteristicsByCategory()

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "DeclarativeUI/SignalType.h"
 #include "Preset/IPresetManager.h"
+#include "PresetBrowser/CategoryBrowsing.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
@@ -340,7 +341,7 @@ bool PresetsResultList::keyPressed(const juce::KeyPress& key)
         const int playlistCode = code == juce::KeyPress::upKey     ? 0xF700
                                  : code == juce::KeyPress::downKey ? 0xF701
                                                                    : code;
-        if (browser->HandlePlaylistKey(playlistCode))
+        if (browser->Browsing().HandlePlaylistKey(playlistCode))
             return true;
     }
     if (code == juce::KeyPress::escapeKey && !mods.isAnyModifierKeyDown())

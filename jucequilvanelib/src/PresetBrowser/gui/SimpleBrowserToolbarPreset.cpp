@@ -51,8 +51,8 @@ std::unique_ptr<ui::SmartComponent> SimpleBrowserToolbarPreset::Create(const rap
 juce::PopupMenu SimpleBrowserToolbarPreset::BuildPresetListMenu()
 {
     IBrowserCore& browser = RequireBrowserController();
-    mListedBanks = browser.AsMenuSource().GetPackNamesForInstrument(kFactoryAndUser, kAnyMode, kInstrumentKey);
-    mListedTypes = browser.AsMenuSource().GetTypesForInstrument(kAnyMode, "", kFactoryAndUser, kInstrumentKey);
+    mListedBanks = browser.AsMenuSource().Lists().GetPackNamesForInstrument(kFactoryAndUser, kAnyMode, kInstrumentKey);
+    mListedTypes = browser.AsMenuSource().Lists().GetTypesForInstrument(kAnyMode, "", kFactoryAndUser, kInstrumentKey);
     const std::string bank = FirstSelected(browser.GetPacksFilter());
     const std::string type = FirstSelected(browser.GetTypesFilter());
 

@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
@@ -130,7 +131,7 @@ void SmartSearchBarPresetBrowser::OnSearchValidated()
     EmitValidated();
     if (mController == nullptr)
         return;
-    mController->LoadFirstResultRow();
+    mController->Stepping().LoadFirstResultRow();
     FocusFirstResultRow();
 }
 

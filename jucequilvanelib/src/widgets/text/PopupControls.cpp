@@ -137,10 +137,10 @@ void BrowserCombobox::RefreshItems()
         return;
     IPresetMenuSource& source = PresetMenuSourceOf(*mManager);
     if (mItemType == kPacks)
-        mItems = mManager->IsSoundDesignMode() ? source.GetPackNamesForInstrument(2, 2, kProductInstrument)
-                                               : source.GetBankNames(1);
+        mItems = mManager->IsSoundDesignMode() ? source.Lists().GetPackNamesForInstrument(2, 2, kProductInstrument)
+                                               : source.Lists().GetBankNames(1);
     else
-        mItems = source.GetSoundTypeNames();
+        mItems = source.Lists().GetSoundTypeNames();
 }
 
 juce::PopupMenu BrowserCombobox::BuildMenu()
@@ -163,7 +163,7 @@ juce::PopupMenu BrowserCombobox::BuildMenu()
     {
         juce::PopupMenu sub;
         const std::vector<std::string> subtypes =
-            mManager != nullptr ? PresetMenuSourceOf(*mManager).GetSubtypeNames(type, kProductInstrument)
+            mManager != nullptr ? PresetMenuSourceOf(*mManager).Lists().GetSubtypeNames(type, kProductInstrument)
                                 : std::vector<std::string>();
         for (const std::string& subtype : subtypes)
         {
@@ -201,8 +201,9 @@ void BrowserCombobox::ApplyMenuResult(int result)
         for (const std::string& type : mItems)
         {
             running += static_cast<int>(
-                mManager != nullptr ? PresetMenuSourceOf(*mManager).GetSubtypeNames(type, kProductInstrument).size()
-                                    : 0);
+                mManager != nullptr
+                    ? PresetMenuSourceOf(*mManager).Lists().GetSubtypeNames(type, kProductInstrument).size()
+                    : 0);
             if (running >= result)
             {
                 mCurrentType = type;
