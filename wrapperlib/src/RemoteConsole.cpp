@@ -24,7 +24,7 @@ RemoteController::Parts ConsolePartsOf(BaseController& controller)
             &controller.SlotEngines(),
             &controller.SlotEngines().GetEngineCacheSettings(),
             controller.GetCommonNoteParamBase(),
-            [owner] { return owner->GetRootView(); }};
+            [owner] { return owner->Editor().GetRootView(); }};
 }
 
 void ControllerConsole::Deleter::operator()(RemoteController* console) const

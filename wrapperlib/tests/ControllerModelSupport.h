@@ -110,7 +110,8 @@ class ModelController;
 /** What a test runs inside the controller's own steps (an empty one runs nothing). */
 struct ControllerHooks
 {
-    /** At the start of each GUI build, before the controller builds it (message thread). */
+    /** At the start of each GUI build, when slot 0's builder is made over the editor's new root
+        view, before it builds (message thread). */
     std::function<void(ModelController&)> mBeforeLoadGUI;
     /** Makes the factory of the hardware controllers' output ports in place of the system's. */
     std::function<std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory>()> mMidiOutputPortFactory;

@@ -109,7 +109,7 @@ void OrvellaController::CreateUIBuilder(std::int32_t slot, const std::string& na
     // the main editor's builder away while its widgets live.
     JuceQuilvaneLib::DeclarativeUI::SmartComponent* target = root;
     if (slot == 0 && target == nullptr)
-        target = GetRootViewComponent();
+        target = Editor().GetRootViewComponent();
     auto builder = MakeOrvellaUIBuilder(*this, slot, target);
     std::unique_ptr<WrapperLib::ISlotUIBuilder> previous = SlotEngines().ReplaceBuilder(slot, std::move(builder));
 }

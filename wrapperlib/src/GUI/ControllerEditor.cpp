@@ -1,7 +1,7 @@
-// The controller's side of the editor: building the GUI of slot 0 from the
-// product's GUI description, creating the editor view the host embeds, the
-// operations that wait for an editor, the views of the part slots and the
-// editor's closing at terminate.
+// The controller's editor (VST3/ControllerEditor.h): building the GUI of slot 0
+// from the product's GUI description, creating the editor view the host embeds,
+// the operations that wait for an editor, the views of the part slots, the
+// slots' GUI marks and the editor's closing at terminate.
 //
 // Everything here runs on the toolkit's message thread; the host's createView
 // is carried there when it arrives on another thread.
@@ -9,17 +9,22 @@
 #include "GUI/DadarBaseView.h"
 #include "GUI/DadarViewComp.h"
 #include "Processing/MessageThreadCall.h"
-#include "VST3/BaseController.h"
+#include "VST3/ControllerEditor.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerSlotEngines.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/NKSHostNotifier.h"
+#include "VST3/NKSKeyColours.h"
+#include "Processing/ProcessDataManager.h"
+#include "Macros/ParamMappingMgr.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/EditorSizeSteps.h"
 #include "VST3/ProductVersion.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/ControllerPerformanceManager.h"
-#include "Undo/UndoSystem.h"
-#include "Utils/FileChoosers.h"
 #include "vst3platform/MessageLoop.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -50,16 +55,19 @@ struct EditorState
     /** The root view of the built GUI ("DADAR_VIEW_COMP"). */
     std::unique_ptr<DadarViewComp> mRoot;
     /** Operations waiting for the next editor, run in order by createView. */
-    std::deque<std::function<void(BaseController&)>> mPending;
+    std::deque<std::function<void()>> mPending;
     /** Per slot: set while its GUI is being built. */
-    std::array<bool, BaseController::kSlotCount> mGuiBusy{};
+    std::array<bool, IControllerFace::kSlotCount> mGuiBusy{};
     /** Per slot: the instrument whose view is loaded. */
-    std::array<std::string, BaseController::kSlotCount> mGuiName;
+    std::array<std::string, IControllerFace::kSlotCount> mGuiName;
 };
 
 namespace
 {
+constexpr std::int32_t kSlotCount = IControllerFace::kSlotCount;
 constexpr std::int32_t kSourceController = 2;
+constexpr std::int32_t kEditorRefreshMode = IControllerFace::kEditorRefreshMode;
+constexpr std::int32_t kTableCGuiVisible = IControllerFace::kTableCGuiVisible;
 /** The general reserved parameters of the GUI settings. */
 constexpr std::int32_t kGeneralGuiSize = 6;
 constexpr std::int32_t kGeneralAntiAliasing = 7;
@@ -73,13 +81,6 @@ constexpr int kSplashPaintMs = 100;
 std::atomic<bool> sFirstEditorReported{false};
 /** When the plug-in module was loaded (close enough: its static initialisation). */
 const std::chrono::steady_clock::time_point sProcessStart = std::chrono::steady_clock::now();
-
-EditorState& StateOf(std::unique_ptr<EditorState, BaseController::EditorStateDeleter>& editor)
-{
-    if (editor == nullptr)
-        editor.reset(new EditorState());
-    return *editor;
-}
 
 bool IsOnMessageThread()
 {
@@ -128,7 +129,7 @@ ui::SmartComponent* ComponentOf(ui::UIBuilder* builder, const std::string& name)
 }
 } // namespace
 
-void BaseController::EditorStateDeleter::operator()(EditorState* state) const
+void ControllerEditor::StateDeleter::operator()(EditorState* state) const
 {
     // The root view is a toolkit component: it goes on the message thread.
     const auto destroy = [state] { delete state; };
@@ -141,83 +142,77 @@ void BaseController::EditorStateDeleter::operator()(EditorState* state) const
 // ---------------------------------------------------------------------------
 // Builders and the root view
 
-std::unique_ptr<DadarUIBuilder> BaseController::MakeUIBuilder(std::int32_t slot, ui::SmartComponent* root)
+ControllerEditor::ControllerEditor(Parts parts) : mParts(parts), mSlotGuiVisible(parts.mSlotGuiVisible)
 {
-    auto builder = std::make_unique<DadarUIBuilder>(mPresetManager.get(), this, root, slot);
-    builder->SetWrapperMembers(this, mParamMappingMgr.get(), slot);
+}
+
+ControllerEditor::~ControllerEditor() = default;
+
+EditorState& ControllerEditor::State()
+{
+    if (mState == nullptr)
+        mState.reset(new EditorState());
+    return *mState;
+}
+
+std::unique_ptr<DadarUIBuilder> ControllerEditor::MakeUIBuilder(std::int32_t slot, ui::SmartComponent* root) const
+{
+    auto builder =
+        std::make_unique<DadarUIBuilder>(mParts.mFace.GetPresetManager(), &mParts.mMidiAssignments, root, slot);
+    builder->SetWrapperMembers(&mParts.mFace, mParts.mHost.FindParamMappingMgr(), slot);
     return builder;
 }
 
-ui::UIBuilder* BaseController::GetEditorUIBuilder()
+void ControllerEditor::CreateViewComp()
 {
-    return dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
-}
-
-std::unique_ptr<ui::UIBuilder> BaseController::NewEditorUIBuilder(std::int32_t slot, ui::SmartComponent* root)
-{
-    return MakeUIBuilder(slot, root);
-}
-
-void BaseController::CreateUIBuilder(std::int32_t slot, const std::string& name, ui::SmartComponent* root)
-{
-    (void)name;
-    if (slot < 0 || slot >= kSlotCount)
-        return;
-    std::unique_ptr<ISlotUIBuilder> builder = MakeUIBuilder(slot, root);
-    // The slot's previous builder goes once the new one is in place.
-    std::unique_ptr<ISlotUIBuilder> previous = mSlotEngines->ReplaceBuilder(slot, std::move(builder));
-}
-
-void BaseController::CreateViewComp()
-{
-    EditorState& editor = StateOf(mEditor);
+    EditorState& editor = State();
     // What was built into the previous root goes before it: the parts' views
     // (their builders address the root), slot 0's builder, and the editor
     // view's link to it.
     for (std::int32_t part = 1; part < kSlotCount; ++part)
-        if (mSlotEngines->Slots()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
+        if (mParts.mSlots.Slots()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
             UnloadSlotGUI(part, true);
     if (DadarBaseView* view = GetEditorView(); view != nullptr && view->GetRoot() == editor.mRoot.get())
         view->ForgetContent();
-    mSlotEngines->Record(0).mInstrumentUI.reset();
+    mParts.mSlots.Record(0).mInstrumentUI.reset();
     editor.mRoot = std::make_unique<DadarViewComp>();
-    editor.mRoot->SetPerformanceManager(mPerformanceManager.get());
+    editor.mRoot->SetPerformanceManager(&mParts.mPerformance);
 }
 
-DadarViewComp* BaseController::GetRootView() const
+DadarViewComp* ControllerEditor::GetRootView() const
 {
-    return mEditor != nullptr ? mEditor->mRoot.get() : nullptr;
+    return mState != nullptr ? mState->mRoot.get() : nullptr;
 }
 
-ui::SmartComponent* BaseController::GetRootViewComponent() const
+ui::SmartComponent* ControllerEditor::GetRootViewComponent() const
 {
     return GetRootView();
 }
 
-DadarBaseView* BaseController::GetEditorView() const
+DadarBaseView* ControllerEditor::GetEditorView() const
 {
     return dynamic_cast<DadarBaseView*>(mPlugView);
 }
 
-std::string BaseController::GetSlotGUIName(std::int32_t slot) const
+std::string ControllerEditor::GetSlotGUIName(std::int32_t slot) const
 {
-    if (mEditor == nullptr || slot < 0 || slot >= kSlotCount)
+    if (mState == nullptr || slot < 0 || slot >= kSlotCount)
         return {};
-    return mEditor->mGuiName[static_cast<std::size_t>(slot)];
+    return mState->mGuiName[static_cast<std::size_t>(slot)];
 }
 
-std::string BaseController::GetGUIErrorText(std::int32_t slot)
+std::string ControllerEditor::GetGUIErrorText(std::int32_t slot) const
 {
     auto* builder =
         slot >= 0 && slot < kSlotCount
-            ? dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mInstrumentUI.get())
+            ? dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[static_cast<std::size_t>(slot)].mInstrumentUI.get())
             : nullptr;
     if (builder == nullptr)
         throw std::runtime_error("No UI builder available for this slot idx: " + std::to_string(slot));
     return builder->GetBuildError();
 }
 
-void BaseController::FocusFirstStartNotice()
+void ControllerEditor::FocusFirstStartNotice()
 {
     DadarViewComp* root = GetEditorView() != nullptr ? GetRootView() : nullptr;
     if (root == nullptr)
@@ -237,28 +232,27 @@ void BaseController::FocusFirstStartNotice()
         notice->grabKeyboardFocus();
 }
 
-void BaseController::AddEditorOperation(std::function<void(BaseController&)> operation)
+void ControllerEditor::AddEditorOperation(std::function<void()> operation)
 {
-    StateOf(mEditor).mPending.push_back(std::move(operation));
+    State().mPending.push_back(std::move(operation));
 }
 
-std::size_t BaseController::GetPendingEditorOperationCount() const
+std::size_t ControllerEditor::GetPendingEditorOperationCount() const
 {
-    return mEditor != nullptr ? mEditor->mPending.size() : 0;
+    return mState != nullptr ? mState->mPending.size() : 0;
 }
 
 // ---------------------------------------------------------------------------
 // The editor view
 
-IPlugView* PLUGIN_API BaseController::createView(FIDString name)
+IPlugView* ControllerEditor::CreateViewForHost()
 {
-    (void)name;
     DadarBaseView* view = nullptr;
     try
     {
         if (IsOnMessageThread())
-            view = createView();
-        else if (!CallOnMessageThreadWithin([&view, this] { view = createView(); }, "createView", LateCall::kWithdraw))
+            view = CreateView();
+        else if (!CallOnMessageThreadWithin([&view, this] { view = CreateView(); }, "createView", LateCall::kWithdraw))
             return nullptr;
     }
     catch (const std::exception& error)
@@ -274,21 +268,21 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
     return view;
 }
 
-DadarBaseView* BaseController::createView()
+DadarBaseView* ControllerEditor::CreateView()
 {
     const auto started = std::chrono::steady_clock::now();
     InstallDefaultLookAndFeel();
-    EditorState& editor = StateOf(mEditor);
+    EditorState& editor = State();
     CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "createView", "] ");
     DadarBaseView* created = nullptr;
     {
         BusyMark busy(editor.mGuiBusy[0]);
         try
         {
-            bool built = editor.mRoot != nullptr && mSlotEngines->Slots()[0].mInstrumentUI != nullptr;
+            bool built = editor.mRoot != nullptr && mParts.mSlots.Slots()[0].mInstrumentUI != nullptr;
             if (!built)
                 built = LoadGUI(false);
-            auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
+            auto* builder = dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[0].mInstrumentUI.get());
             DadarViewComp* root = editor.mRoot.get();
             ViewRect rect(0, 0, root != nullptr ? root->getWidth() : 0, root != nullptr ? root->getHeight() : 0);
             // A view still handed out lets go of the GUI the new one takes over.
@@ -307,34 +301,34 @@ DadarBaseView* BaseController::createView()
             // The stored editor size, else the size that fits the display. A size the
             // preference file keeps was applied when the instance started, and a restored
             // state's came after it: the parameter holds the one to open at.
-            const std::optional<std::uint32_t> sizeId = ReservedIds().GetGeneralParamId(kGeneralGuiSize, 0);
+            const std::optional<std::uint32_t> sizeId = mParts.mSlots.GetGeneralParamId(kGeneralGuiSize, 0);
             const bool sizeInPreferences =
-                sizeId && (mSlotEngines->DescriptorOf(*sizeId).mFlags & ParameterDescriptor::kSavedInPrefFile) != 0;
+                sizeId && (mParts.mSlots.DescriptorOf(*sizeId).mFlags & ParameterDescriptor::kSavedInPrefFile) != 0;
             bool sizeStored = false;
-            for (const Preferences::FloatValue& entry : mSlotEngines->Slots()[0].mPreferences.GetParamValues())
+            for (const Preferences::FloatValue& entry : mParts.mSlots.Slots()[0].mPreferences.GetParamValues())
                 if (entry.mName == "GUI Size" && !sizeInPreferences)
                 {
                     sizeStored = true;
                     if (sizeId)
-                        SetParamData(kSourceController, *sizeId,
-                                     ParamValue(EditorSizeSteps::FromPreferences(
-                                         mSlotEngines->Slots()[0].mPreferences, entry.mValue,
-                                         EditorSizeSteps::StepsOf(mSlotEngines->DescriptorOf(*sizeId)))));
+                        mParts.mFace.SetParamData(kSourceController, *sizeId,
+                                                  ParamValue(EditorSizeSteps::FromPreferences(
+                                                      mParts.mSlots.Slots()[0].mPreferences, entry.mValue,
+                                                      EditorSizeSteps::StepsOf(mParts.mSlots.DescriptorOf(*sizeId)))));
                     break;
                 }
             if (!sizeStored && builder != nullptr)
                 builder->Resolutions().FitResolutionToDisplay();
 
-            mHostParams->NotifyAllParamValues(0, ControllerHostParams::kEditorRefreshMode, {});
+            mParts.mFace.HostParams().NotifyAllParamValues(0, ControllerHostParams::kEditorRefreshMode, {});
 
             // The operations that waited for an editor, in order; one that fails stays
             // at the front with those behind it.
             while (!editor.mPending.empty())
             {
-                std::function<void(BaseController&)>& operation = editor.mPending.front();
+                std::function<void()>& operation = editor.mPending.front();
                 if (!operation)
                     throw std::bad_function_call();
-                operation(*this);
+                operation();
                 editor.mPending.pop_front();
             }
         }
@@ -356,37 +350,38 @@ DadarBaseView* BaseController::createView()
         return nullptr;
     }
     CLog::LogParts("init", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "createView", "] ");
-    if (!mSampleRateSupported.load())
-        NotifySamplerateUnsupported();
+    if (!mParts.mHost.IsSampleRateSupported())
+        mParts.mHost.NotifySamplerateUnsupported();
     // An NKS host hears every key colour once the editor has settled.
-    if (mNKSNotifier.IsConnectedToNKSHost())
-        mKeyColours.StartTimer();
-    if (const auto id = ReservedIds().GetReservedInternalParamId(kInternalPluginHostType, 0))
-        SetParamData(kSourceController, *id, ParamValue(static_cast<float>(HostFacts().mHostCode) * (1.0f / 47.0f)));
+    if (mParts.mFace.GetNKSHostNotifier().IsConnectedToNKSHost())
+        mParts.mKeyColours.StartTimer();
+    if (std::uint32_t id = 0; mParts.mSlots.GetReservedInternalParamId(kInternalPluginHostType, 0, id))
+        mParts.mFace.SetParamData(kSourceController, id,
+                                  ParamValue(static_cast<float>(mParts.mLifecycle.Facts().mHostCode) * (1.0f / 47.0f)));
     if (!sFirstEditorReported.exchange(true))
     {
         const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - sProcessStart;
-        mPerformanceManager->RecordValue("First CreateView finished", "s", elapsed.count());
+        mParts.mPerformance.RecordValue("First CreateView finished", "s", elapsed.count());
     }
     const std::chrono::duration<float, std::milli> took = std::chrono::steady_clock::now() - started;
     CLog::LogParts("gui", CLog::kNotice, "BaseController::createView ", took.count(), " ms");
-    mPerformanceManager->RecordValue("BaseController::createView", "ms", took.count());
+    mParts.mPerformance.RecordValue("BaseController::createView", "ms", took.count());
     return created;
 }
 
-bool BaseController::LoadGUI(bool light)
+bool ControllerEditor::LoadGUI(bool light)
 {
     InstallDefaultLookAndFeel();
-    EditorState& editor = StateOf(mEditor);
-    mSlotEngines->Record(0).mPreferences.Load();
+    EditorState& editor = State();
+    mParts.mSlots.Record(0).mPreferences.Load();
 
     CreateViewComp();
-    CreateUIBuilder(0, "", editor.mRoot.get());
-    auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
+    mParts.mHost.CreateUIBuilder(0, "", editor.mRoot.get());
+    auto* builder = dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[0].mInstrumentUI.get());
     if (builder == nullptr)
         throw std::runtime_error("No UI builder available for this slot idx: 0");
-    builder->SetPerformanceRecorder(mPerformanceManager.get());
-    builder->SetNksHost(mNKSNotifier.IsConnectedToNKSHost());
+    builder->SetPerformanceRecorder(&mParts.mPerformance);
+    builder->SetNksHost(mParts.mFace.GetNKSHostNotifier().IsConnectedToNKSHost());
 
     std::string fileName = mGUIDescriptionPath;
     if (fileName.empty())
@@ -400,18 +395,18 @@ bool BaseController::LoadGUI(bool light)
 
     builder->SetBuildFlags(2 + 4 * (light ? 1 : 0));
     builder->SetLight(light);
-    builder->SetStandalone(HostFacts().mHostName == kStandaloneHost);
-    builder->SetHostFormat(HostFacts().mHostKind);
+    builder->SetStandalone(mParts.mLifecycle.Facts().mHostName == kStandaloneHost);
+    builder->SetHostFormat(mParts.mLifecycle.Facts().mHostKind);
     const bool built = builder->BuildUI(path, "", "", true, nullptr);
-    mSlotEngines->AttachSampleMissingPopup(*builder);
+    mParts.mSlots.AttachSampleMissingPopup(*builder);
 
     // The installed resources must be the ones of this plug-in's version.
     const std::string pluginVersion = kProductVersion;
-    if (pluginVersion != GetResourcesVersion())
+    if (pluginVersion != mParts.mLifecycle.Facts().mResourcesVersion)
     {
         const std::string message =
             "The instrument version (" + pluginVersion + ") does not match its resources version (" +
-            GetResourcesVersion() +
+            mParts.mLifecycle.Facts().mResourcesVersion +
             ").\n\nTo resolve this issue:\n- Open the Quilvane Ludrin and go to 'My Preferences > 'Folders'\n"
             "- Make sure the VST paths matches the plugin folder defined in your DAW.\n"
             "- Reinstall the instrument from the Quilvane Ludrin with the 'Reinstall' button.";
@@ -426,51 +421,52 @@ bool BaseController::LoadGUI(bool light)
         view->SetRoot(root);
         builder->SetBaseView(view);
         root->SetBaseView(view);
-        mHostParams->NotifyAllParamValues(0, ControllerHostParams::kEditorRefreshMode, {});
+        mParts.mFace.HostParams().NotifyAllParamValues(0, ControllerHostParams::kEditorRefreshMode, {});
         view->setBounds(0, 0, view->getWidth(), view->getHeight());
     }
     root->EmitGuiLoaded();
-    if (mMessageListener != nullptr)
-        mMessageListener->startTimer(BaseControllerMessageListener::kEditorFocusTimer, 50);
+    if (BaseControllerMessageListener* listener = mParts.mLifecycle.MessageListener())
+        listener->startTimer(BaseControllerMessageListener::kEditorFocusTimer, 50);
 
     BuildLightGUI(1);
     BuildLightGUI(2);
     return built;
 }
 
-bool BaseController::ReloadGUI()
+bool ControllerEditor::ReloadGUI()
 {
     DadarBaseView* view = GetEditorView();
     // The view marks the build while it rebuilds.
     return view != nullptr && view->ReloadGUI() != 0;
 }
 
-bool BaseController::BeginGUIBuild()
+bool ControllerEditor::BeginGUIBuild()
 {
-    EditorState& editor = StateOf(mEditor);
+    EditorState& editor = State();
     if (std::any_of(editor.mGuiBusy.begin(), editor.mGuiBusy.end(), [](bool busy) { return busy; }))
         return false;
     editor.mGuiBusy[0] = true;
-    mParamMappingMgr->SetDisplayMode(1);
+    mParts.mHost.FindParamMappingMgr()->SetDisplayMode(1);
     return true;
 }
 
-void BaseController::EndGUIBuild()
+void ControllerEditor::EndGUIBuild()
 {
-    StateOf(mEditor).mGuiBusy[0] = false;
-    mParamMappingMgr->SetDisplayMode(0);
+    State().mGuiBusy[0] = false;
+    mParts.mHost.FindParamMappingMgr()->SetDisplayMode(0);
 }
 
-bool BaseController::IsGUIBusy(std::int32_t slot) const
+bool ControllerEditor::IsGUIBusy(std::int32_t slot) const
 {
-    return mEditor != nullptr && slot >= 0 && slot < kSlotCount && mEditor->mGuiBusy[static_cast<std::size_t>(slot)];
+    return mState != nullptr && slot >= 0 && slot < kSlotCount && mState->mGuiBusy[static_cast<std::size_t>(slot)];
 }
 
-bool BaseController::BuildLightGUI(std::int32_t part)
+bool ControllerEditor::BuildLightGUI(std::int32_t part)
 {
-    if (!mLightViewsEnabled || mPresetManager == nullptr || GetRootView() == nullptr)
+    PresetManager* presets = mParts.mFace.GetPresetManager();
+    if (!mLightViewsEnabled || presets == nullptr || GetRootView() == nullptr)
         return true;
-    const auto& parts = mPresetManager->mCurrentParts;
+    const auto& parts = presets->mCurrentParts;
     if (part < 1 || static_cast<std::size_t>(part - 1) >= parts.size())
         return true;
     const std::int32_t instrument = parts[static_cast<std::size_t>(part - 1)].instrumentIndex;
@@ -486,15 +482,15 @@ bool BaseController::BuildLightGUI(std::int32_t part)
     return false;
 }
 
-void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized, std::int32_t changeSource)
+void ControllerEditor::OnGUIParameterChanged(std::uint32_t id, float normalized, std::int32_t changeSource)
 {
     // Only the controller's own changes (the editor, the stored preferences) resize or
     // re-render the editor; a host or a hardware controller writing them changes nothing.
     if (changeSource != kSourceController)
         return;
     DadarViewComp* root = GetRootView();
-    auto* builder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
-    if (const auto size = ReservedIds().GetGeneralParamId(kGeneralGuiSize, 0);
+    auto* builder = dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[0].mInstrumentUI.get());
+    if (const auto size = mParts.mSlots.GetGeneralParamId(kGeneralGuiSize, 0);
         size && *size == id && builder != nullptr)
     {
         const auto& resolutions = builder->Resolutions().GetResolutions();
@@ -510,17 +506,17 @@ void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized, s
     }
     if (root == nullptr)
         return;
-    if (const auto antiAliasing = ReservedIds().GetGeneralParamId(kGeneralAntiAliasing, 0);
+    if (const auto antiAliasing = mParts.mSlots.GetGeneralParamId(kGeneralAntiAliasing, 0);
         antiAliasing && *antiAliasing == id)
     {
         root->SetMultisampling(normalized >= 0.5f);
         root->ApplyPixelFormat();
         return;
     }
-    if (const auto frameLimit = ReservedIds().GetGeneralParamId(kGeneralFrameLimiter, 0);
+    if (const auto frameLimit = mParts.mSlots.GetGeneralParamId(kGeneralFrameLimiter, 0);
         frameLimit && *frameLimit == id)
     {
-        const float value = GetParamFloat(id);
+        const float value = mParts.mFace.GetParamFloat(id);
         root->SetFrameRate(std::max(1, static_cast<int>(value)));
     }
 }
@@ -528,7 +524,7 @@ void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized, s
 // ---------------------------------------------------------------------------
 // Part slot views
 
-bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keep)
+bool ControllerEditor::LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keep)
 {
     (void)keep;
     if (slot < 1 || slot >= kSlotCount)
@@ -536,13 +532,13 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     namespace catalog = JuceQuilvaneLib::InstrumentCatalog;
     if (light && catalog::GetSuccessor(catalog::IndexFromName(instrumentText)).has_value())
         return true;
-    EditorState& editor = StateOf(mEditor);
+    EditorState& editor = State();
     BusyMark busy(editor.mGuiBusy[static_cast<std::size_t>(slot)]);
     DadarViewComp* root = editor.mRoot.get();
     std::string path;
     if (root == nullptr || !Resources::GetInstance()->FindFile(instrumentText + "_gui.xml", path, false, true))
         return false;
-    auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
+    auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[0].mInstrumentUI.get());
 
     const std::string n = std::to_string(slot);
     Resources& resources = *Resources::GetInstance();
@@ -564,25 +560,25 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     auto slotView = std::make_unique<ui::SmartComponent>("Slot " + n + " View Comp");
     const std::string resolution =
         mainBuilder != nullptr ? mainBuilder->Resolutions().GetCurrentResolutionName() : std::string();
-    mSlotEngines->Record(slot).mInstrumentUI.reset();
+    mParts.mSlots.Record(slot).mInstrumentUI.reset();
 
-    CreateUIBuilder(slot, instrumentText, slotView.get());
+    mParts.mHost.CreateUIBuilder(slot, instrumentText, slotView.get());
     auto* builder =
-        dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[static_cast<std::size_t>(slot)].mInstrumentUI.get());
+        dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[static_cast<std::size_t>(slot)].mInstrumentUI.get());
     if (builder == nullptr)
         return false;
-    builder->SetPerformanceRecorder(mPerformanceManager.get());
+    builder->SetPerformanceRecorder(&mParts.mPerformance);
     builder->GetShared().mComponents["View Component"] = root;
     builder->SetBuildFlags(2);
     builder->SetHosted(true);
     builder->SetLight(false);
-    builder->SetStandalone(HostFacts().mHostName == kStandaloneHost);
+    builder->SetStandalone(mParts.mLifecycle.Facts().mHostName == kStandaloneHost);
 
     bool built = false;
     if (!light)
     {
-        if (mPresetManager != nullptr)
-            mPresetManager->RecordUsageEvent("GUI", "Open Instrument", 1);
+        if (PresetManager* presets = mParts.mFace.GetPresetManager())
+            presets->RecordUsageEvent("GUI", "Open Instrument", 1);
         built = builder->BuildUI(path, instrumentText, "", true, nullptr);
     }
     else
@@ -658,30 +654,30 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     ui::SmartComponent& view = *slotView;
     container->AdoptChild(std::move(slotView));
     PlaceInto(*container, view);
-    mHostParams->NotifyAllParamValues(slot, ControllerHostParams::kEditorRefreshMode, {});
+    mParts.mFace.HostParams().NotifyAllParamValues(slot, ControllerHostParams::kEditorRefreshMode, {});
     container->LayoutChildren();
     if (!light)
     {
         mSlotGuiVisible[static_cast<std::size_t>(slot)].store(true);
-        if (const auto id = ReservedIds().GetReservedInternalParamId(kTableCGuiVisible, slot);
-            id && FindParameter(*id) != nullptr)
-            SetParamData(kSourceController, *id, ParamValue(1.0f));
+        if (std::uint32_t id = 0; mParts.mSlots.GetReservedInternalParamId(kTableCGuiVisible, slot, id) &&
+                                  mParts.mFace.FindParameter(id) != nullptr)
+            mParts.mFace.SetParamData(kSourceController, id, ParamValue(1.0f));
     }
     return result;
 }
 
-bool BaseController::UnloadSlotGUI(std::int32_t slot, bool notify)
+bool ControllerEditor::UnloadSlotGUI(std::int32_t slot, bool notify)
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    EditorState& editor = StateOf(mEditor);
+    EditorState& editor = State();
     editor.mGuiName[static_cast<std::size_t>(slot)].clear();
     DadarViewComp* root = editor.mRoot.get();
     if (root == nullptr)
         return false;
     const std::string n = std::to_string(slot);
-    auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mSlotEngines->Slots()[0].mInstrumentUI.get());
-    auto& slotBuilder = mSlotEngines->Record(slot).mInstrumentUI;
+    auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[0].mInstrumentUI.get());
+    auto& slotBuilder = mParts.mSlots.Record(slot).mInstrumentUI;
     auto* builder = dynamic_cast<ui::UIBuilder*>(slotBuilder.get());
     if (builder != nullptr)
     {
@@ -702,29 +698,30 @@ bool BaseController::UnloadSlotGUI(std::int32_t slot, bool notify)
     }
     const bool wasVisible = mSlotGuiVisible[static_cast<std::size_t>(slot)].exchange(false);
     if (notify)
-        if (const auto id = ReservedIds().GetReservedInternalParamId(kTableCGuiVisible, slot);
-            id && FindParameter(*id) != nullptr)
-            SetParamData(kSourceController, *id, ParamValue(0.0f));
+        if (std::uint32_t id = 0; mParts.mSlots.GetReservedInternalParamId(kTableCGuiVisible, slot, id) &&
+                                  mParts.mFace.FindParameter(id) != nullptr)
+            mParts.mFace.SetParamData(kSourceController, id, ParamValue(0.0f));
     return wasVisible;
 }
 
-void BaseController::RefreshPartGUI(std::int32_t part)
+void ControllerEditor::RefreshPartGUI(std::int32_t part)
 {
-    if (part < 1 || part > 2 || mPresetManager == nullptr || GetRootView() == nullptr)
+    PresetManager* presets = mParts.mFace.GetPresetManager();
+    if (part < 1 || part > 2 || presets == nullptr || GetRootView() == nullptr)
         return;
-    const auto& parts = mPresetManager->mCurrentParts;
+    const auto& parts = presets->mCurrentParts;
     if (static_cast<std::size_t>(part - 1) >= parts.size())
         return;
     const std::int32_t instrument = parts[static_cast<std::size_t>(part - 1)].instrumentIndex;
     if (instrument == 0)
         return;
-    EditorState& editor = StateOf(mEditor);
+    EditorState& editor = State();
     DadarViewComp& root = *editor.mRoot;
     const std::string text =
         JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(instrument), true);
     const bool changed = text != editor.mGuiName[static_cast<std::size_t>(part)];
     root.EmitCurrentSlotEdited(part);
-    mPresetManager->RequireBrowserController();
+    presets->RequireBrowserController();
     bool failed = false;
     if (changed)
     {
@@ -748,24 +745,94 @@ void BaseController::RefreshPartGUI(std::int32_t part)
 }
 
 // ---------------------------------------------------------------------------
+// Visibility and the SDK's notices
+
+void ControllerEditor::SetGUIVisible(bool visible)
+{
+    mSlotGuiVisible[0].exchange(visible);
+    if (!mParts.mLifecycle.IsInitialized())
+        return;
+    const ParamValue value(visible ? 1.0f : 0.0f);
+    std::uint32_t id = 0;
+    if (mParts.mSlots.GetReservedInternalParamId(kTableCGuiVisible, 0, id))
+        mParts.mFace.SetParamData(kSourceController, id, value);
+    // The part being edited has an editor of its own while its builder exists.
+    const PresetManager* presets = mParts.mFace.GetPresetManager();
+    const std::int32_t part = presets != nullptr ? presets->mCurrentPartSlot : 0;
+    if (part <= 0 || part >= kSlotCount ||
+        mParts.mSlots.Slots()[static_cast<std::size_t>(part)].mInstrumentUI == nullptr)
+        return;
+    mSlotGuiVisible[static_cast<std::size_t>(part)].exchange(visible);
+    if (mParts.mSlots.GetReservedInternalParamId(kTableCGuiVisible, part, id) &&
+        mParts.mFace.FindParameter(id) != nullptr)
+        mParts.mFace.SetParamData(kSourceController, id, value);
+}
+
+bool ControllerEditor::IsSlotGUIVisible(std::int32_t slot) const
+{
+    return slot >= 0 && slot < kSlotCount && mSlotGuiVisible[static_cast<std::size_t>(slot)].load();
+}
+
+void ControllerEditor::OnEditorFrame()
+{
+    if (ProcessDataManager* manager = mParts.mHost.GetProcessDataManager())
+        manager->WakeIfWaiting();
+}
+
+UndoSystem* ControllerEditor::GetUndoSystem()
+{
+    return mParts.mFace.GetUndoSystem();
+}
+
+void ControllerEditor::ViewDestroyed(Vst::EditorView* view)
+{
+    CLog::LogParts("exit", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "editorDestroyed", "] ");
+    const auto logGui = [](std::int32_t level, const char* text, int line) {
+        CLog::LogParts("gui", level, text, "BaseController", ":", line, " [", "editorDestroyed", "] ");
+    };
+    if (view == nullptr)
+    {
+        logGui(CLog::kError, "inView is null", __LINE__);
+        if (mPlugView != nullptr)
+        {
+            logGui(CLog::kWarning, "mPlugView != null but inView == null -> we delete mPlugView anyway", __LINE__);
+            mPlugView = nullptr;
+        }
+        else
+            logGui(CLog::kError, "mPlugView already destroyed and null", __LINE__);
+        return;
+    }
+    if (mPlugView == nullptr)
+    {
+        logGui(CLog::kError, "mPlugView already destroyed and null", __LINE__);
+        return;
+    }
+    // An older view going does not take the current one with it.
+    if (view != mPlugView)
+        return;
+    mPlugView = nullptr;
+    CLog::LogParts("exit", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "editorDestroyed", "] ");
+}
+
+// ---------------------------------------------------------------------------
 // Closing
 
-void BaseController::CloseEditor()
+void ControllerEditor::CloseEditor()
 {
     const auto close = [this] {
         if (DadarBaseView* view = GetEditorView())
             view->ForgetContent();
         for (std::int32_t part = kSlotCount - 1; part >= 1; --part)
-            if (mSlotEngines->Slots()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
+            if (mParts.mSlots.Slots()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
             {
                 UnloadSlotGUI(part, true);
-                mSlotEngines->Record(part).mInstrumentUI.reset();
+                mParts.mSlots.Record(part).mInstrumentUI.reset();
             }
-        mSlotEngines->Record(0).mInstrumentUI.reset();
-        if (mEditor != nullptr)
+        mParts.mSlots.Record(0).mInstrumentUI.reset();
+        if (mState != nullptr)
         {
-            mEditor->mRoot.reset();
-            mEditor->mGuiName = {};
+            mState->mRoot.reset();
+            mState->mGuiName = {};
         }
     };
     if (IsOnMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)

@@ -80,6 +80,8 @@ BaseController::BaseController()
           ControllerSlotPreferences::Parts{*this, *mSlotEngines, *mMidiControl, *mLifecycle, mAccessibilityStatePath})),
       mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this, *this,
                                                          *mSlotPreferences)),
+      mEditor(std::make_unique<ControllerEditor>(ControllerEditor::Parts{
+          *this, *this, *this, *this, *mSlotEngines, *mLifecycle, *mPerformanceManager, mKeyColours, mSlotGuiVisible})),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy, mHostParams.get())),
       mStateStore(std::make_unique<ControllerStateStore>(
@@ -90,9 +92,7 @@ BaseController::BaseController()
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
           *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
           mStandaloneHost, mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
-          [this](std::function<void()> call) {
-              AddEditorOperation([call](BaseController& /*controller*/) { call(); });
-          }})),
+          [this](std::function<void()> call) { mEditor->AddEditorOperation(std::move(call)); }})),
       mConsole([this](const void* data) { return MakeRemoteConsole(*this, data); })
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
@@ -159,7 +159,7 @@ BaseController::~BaseController()
     // The GUI built for the editor goes first: before the parameters its widgets follow,
     // and before the stream buffers its readers read. Then processing (its threads and
     // the processors), then what listens to parameters, then the parameters themselves.
-    CloseEditor();
+    mEditor->CloseEditor();
     ReleaseProcessing();
     mSlotActions.clear();
     mLifecycle->ReleaseContentLoader();
@@ -990,7 +990,7 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
         return;
     // The editor's size, anti-aliasing and frame-rate parameters reach the GUI.
     if (value.IsFloat())
-        OnGUIParameterChanged(id, value.GetFloat(), changeSource);
+        mEditor->OnGUIParameterChanged(id, value.GetFloat(), changeSource);
     // What no rule consumed may colour the keys of an NKS keyboard.
     mKeyColours.Update(static_cast<std::int32_t>(id));
 }

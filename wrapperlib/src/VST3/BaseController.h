@@ -26,10 +26,9 @@
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
-#include "VST3/EditorProbeHost.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IControllerMessages.h"
-#include "VST3/IEditorViewHost.h"
+#include "VST3/ControllerEditor.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/ILifecycleHost.h"
 #include "VST3/IMidiControlHost.h"
@@ -104,7 +103,6 @@ class ContentLoader;
 class DadarBaseView;
 class DadarUIBuilder;
 class DadarViewComp;
-struct EditorState;
 class ControllerHostParams;
 class ControllerMidiControl;
 class ControllerLearnFeed;
@@ -169,12 +167,11 @@ class BaseController : public BaseControllerInitFirst,
                        public IMidiControlHost,
                        public IStateStoreHost,
                        public IHostParamsHost,
-                       public IEditorViewHost,
+                       public IEditorHost,
                        public ILifecycleHost,
                        public IKeyColourParams,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
-                       public IEditorProbeHost,
                        public IParamInterfaceSource,
                        public IHardwareLinkHost,
                        public IControllerMessages
@@ -272,14 +269,6 @@ public:
     void BeginEdit(std::int32_t source, std::int32_t id) override;
     /** Closes the gesture that BeginEdit opened. */
     void EndEdit(std::int32_t source, std::int32_t id) override;
-    /** NotifyAllParamValues for the parameters of `only` alone (the widgets of a page built
-        after the editor opened hear what its opening told the others). */
-    void NotifyParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback,
-                           const std::unordered_set<std::uint32_t>* only);
-    /** The broadcast mode that refreshes the editor's widgets. */
-    static constexpr std::int32_t kEditorRefreshMode = 2;
-    /** Marks the slot's broadcast pending (slot 0: all three) and runs the pending broadcasts. */
-    void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
 
     // ---- Slot parameter services (ControllerSlotServices.cpp)
     /** The parameter of an id in its slot's context, or null for -1 and unknown ids (logged). */
@@ -352,12 +341,10 @@ public:
     virtual void OnMissingInstrument(std::int32_t slot) {}
     virtual void OnMidiAssignmentsReset() {}
     /** Creation hook of the editor builder of a slot: a builder over the given root
-        component, installed as the slot's builder (the previous one is deleted). */
-    virtual void CreateUIBuilder(std::int32_t slot, const std::string& name,
-                                 JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
-    /** The same builder, handed to the caller instead of being installed. */
-    std::unique_ptr<DadarUIBuilder> MakeUIBuilder(std::int32_t slot,
-                                                  JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
+        component, installed as the slot's builder (the previous one is deleted); the
+        base's is the editor's MakeUIBuilder. */
+    void CreateUIBuilder(std::int32_t slot, const std::string& name,
+                         JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override;
     /** The installed builder of slot 0 (the editor's); null while none is built. */
     JuceQuilvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() override;
     /** A builder of the product as CreateUIBuilder makes it, handed to the caller (the
@@ -365,67 +352,9 @@ public:
     std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
     NewEditorUIBuilder(std::int32_t slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override;
 
-    // ---- The editor (GUI/ControllerEditor.cpp)
-    /** Destroys the editor's state (root view, slot GUI flags, waiting operations) on the
-        message thread. */
-    struct EditorStateDeleter
-    {
-        void operator()(EditorState* state) const;
-    };
+    // ---- The editor (VST3/ControllerEditor.h): the host's request for a view
     /** The host's request for the editor: every name gives the editor view. */
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
-    /** Builds the GUI when needed, creates the editor view and runs the operations that
-        waited for it; null when no view could be made. Message thread. */
-    virtual DadarBaseView* createView();
-    /** Builds slot 0's GUI from the product's description (and the light views of the
-        parts); true when the main description was built. */
-    bool LoadGUI(bool light) override;
-    /** Rebuilds the open editor's GUI; false without an editor. */
-    virtual bool ReloadGUI();
-    /** Marks slot 0's GUI as being built and puts the macro mappings in display mode 1, unless
-        a build is marked already (slot 0's or a part's); true when this call marked it. */
-    bool BeginGUIBuild() override;
-    /** Clears slot 0's mark and returns the macro mappings to display mode 0. */
-    void EndGUIBuild() override;
-    /** Whether a slot's GUI is being built. */
-    bool IsGUIBusy(std::int32_t slot) const;
-    /** Builds the light view of part 1 or 2; true when nothing had to be built or it was. */
-    bool BuildLightGUI(std::int32_t part);
-    /** Creates a new root view (the previous one and what was built in it go). */
-    virtual void CreateViewComp();
-    /** The load-error text of a slot's builder; throws std::runtime_error when the slot has none. */
-    virtual std::string GetGUIErrorText(std::int32_t slot);
-    /** Builds the view of an instrument into a part slot's containers; true when the view
-        and every toolbar were placed. */
-    virtual bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames);
-    /** Gives back what a slot's view lent to the main editor and deletes its builder;
-        the slot's previous GUI-visible flag. */
-    bool UnloadSlotGUI(std::int32_t slot, bool notify) override;
-    /** After a preset load: rebuilds a part's view when its instrument changed. */
-    void RefreshPartGUI(std::int32_t part);
-    /** Queues an operation until the next editor exists (createView runs the queue in order). */
-    void AddEditorOperation(std::function<void(BaseController&)> operation);
-    std::size_t GetPendingEditorOperationCount() const;
-    /** A GUI setting parameter changed: size, anti-aliasing or frame limit. Only the
-        controller's own changes (source 2) act. */
-    void OnGUIParameterChanged(std::uint32_t id, float normalized, std::int32_t changeSource);
-    /** The root view of the built GUI; null before the first build. */
-    DadarViewComp* GetRootView() const;
-    /** The same root as the builders' component type. */
-    JuceQuilvaneLib::DeclarativeUI::SmartComponent* GetRootViewComponent() const override;
-    /** The editor view currently handed out, as the plug-in's view class. */
-    DadarBaseView* GetEditorView() const;
-    /** The resources version recorded at initialisation. */
-    const std::string& GetResourcesVersion() const { return mLifecycle->Facts().mResourcesVersion; }
-    /** The GUI description path (empty: the module's name followed by "_gui.xml"). */
-    void SetGUIDescriptionPath(const std::string& path) { mGUIDescriptionPath = path; }
-    /** Whether the parts' light views are built with the main GUI (a product switch). */
-    void SetLightViewsEnabled(bool enabled) { mLightViewsEnabled = enabled; }
-    /** The GUI name of a slot: the instrument whose view is loaded. */
-    std::string GetSlotGUIName(std::int32_t slot) const;
-    /** Closes the editor: the view lets go of the GUI, the parts' views are unloaded and
-        the builders and the root view are deleted (terminate). */
-    void CloseEditor() override;
     /** Creation hook of the preset browser controller. */
     void CreatePresetBrowserController(const std::string& databasePath,
                                        const std::vector<std::string>& instruments) override;
@@ -475,22 +404,8 @@ public:
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
-    /** Records whether the editor is on screen; after initialisation the reserved
-        "GUI Visible" parameter follows it. */
-    void SetGUIVisible(bool visible) override;
-    /** Each frame of the open editor: the resting process-data drain wakes when something
-        waits for it. */
-    void OnEditorFrame() override;
-    /** The editor view's owner and the face its parts use. */
-    Steinberg::Vst::EditController* ViewOwner() override { return this; }
-    IControllerFace& ViewFace() override { return *this; }
-    bool IsGUIVisible() const { return mSlotGuiVisible[0].load(); }
-    bool IsSlotGUIVisible(std::int32_t slot) const
-    {
-        return slot >= 0 && slot < kSlotCount && mSlotGuiVisible[static_cast<std::size_t>(slot)].load();
-    }
     /** The editor view the controller created and has not yet seen destroyed. */
-    Steinberg::Vst::EditorView* GetPlugView() const override { return mPlugView; }
+    Steinberg::Vst::EditorView* GetPlugView() const override;
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const override { return getComponentHandler(); }
 
     // ---- Preset loads by name
@@ -529,7 +444,7 @@ public:
         mReservedParams.SetReservedInternalFloat(kTableCHardwareFilterMode, value);
     }
     void SetPresetLoadingValue(bool loading) override;
-    bool IsSampleRateSupported() const { return mSampleRateSupported; }
+    bool IsSampleRateSupported() const override { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     std::int32_t GetFirstCtorId() const { return mFirstCtorId; }
@@ -664,6 +579,7 @@ public:
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
     ControllerStateStore& StateStore() override { return *mStateStore; }
     const ControllerStateStore& StateStore() const { return *mStateStore; }
+    ControllerEditor& Editor() override { return *mEditor; }
 
     InstrumentParamDescProxy& GetDescriptorProxy() override { return mDescriptorProxy; }
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
@@ -686,6 +602,9 @@ protected:
     std::string mAccessibilityStatePath;
     /** Set while a state record is applied; the audio thread reads it. */
     std::atomic<bool> mApplyingPresetData{false};
+    /** Per slot: whether its editor is on screen. The editor sets them; processing-side code
+        reads them through the slot engines. */
+    std::array<std::atomic<bool>, kSlotCount> mSlotGuiVisible{};
     /** The slots' records, slot engine start-up and swaps; the audio side: mixer, swap record,
         scratch buffers and flags. Made before the collaborators that read the records. */
     std::unique_ptr<ControllerSlotEngines> mSlotEngines;
@@ -701,13 +620,8 @@ protected:
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<OutputHWManager> mOutputHWManager;
-    /** The editor view created for the host (none until an editor exists). */
-    Steinberg::Vst::EditorView* mPlugView = nullptr;
-    std::unique_ptr<EditorState, EditorStateDeleter> mEditor;
-    std::string mGUIDescriptionPath;
-    bool mLightViewsEnabled = false;
-    /** Per slot: whether its editor is on screen (read by processing-side code). */
-    std::array<std::atomic<bool>, kSlotCount> mSlotGuiVisible{};
+    /** The editor: its root view, the view handed to the host, its state and marks. */
+    std::unique_ptr<ControllerEditor> mEditor;
     InstrumentParamDescProxy mDescriptorProxy;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     NKSHostNotifier mNKSNotifier;

@@ -6,6 +6,7 @@
 
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerConsole.h"
+#include "VST3/ControllerEditor.h"
 
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
@@ -1000,7 +1001,7 @@ void ControllerLifecycle::RunTerminationSteps()
     // builders and the root view go (the view itself lives until the host releases it).
     // The editor's stream readers read the process-data manager's stream buffers: they
     // leave before the buffers go.
-    mFaces.mHost.CloseEditor();
+    mFaces.mHost.Editor().CloseEditor();
     // The stream parameters let go of the stream buffers while the engines and the
     // buffers still exist. The mixer renders through both managers: it goes first,
     // then the process-data manager, then the plug-ins manager (which unloads the

@@ -177,9 +177,9 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, nks::INKSMetadataPlugin::iid))
         return answer(static_cast<nks::INKSMetadataPlugin*>(this));
     if (FUnknownPrivate::iidEqual(iid, kEditorProbeIid.toTUID()))
-        return QueryEditorProbe(*static_cast<Vst::IEditController*>(this), *this, obj);
+        return QueryEditorProbe(*static_cast<Vst::IEditController*>(this), *mEditor, obj);
     if (FUnknownPrivate::iidEqual(iid, kEditorLayoutProbeIid.toTUID()))
-        return QueryEditorLayoutProbe(*static_cast<Vst::IEditController*>(this), *this, obj);
+        return QueryEditorLayoutProbe(*static_cast<Vst::IEditController*>(this), *mEditor, obj);
     if (FUnknownPrivate::iidEqual(iid, kStandaloneHostPortIid.toTUID()))
         return mStandaloneHost.QueryPort(*static_cast<Vst::IEditController*>(this), obj);
     // The controller is its own component: no connection between two halves.

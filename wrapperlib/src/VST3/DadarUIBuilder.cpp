@@ -6,7 +6,6 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetManager.h"
-#include "VST3/BaseController.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/DadarGuiParamController.h"
@@ -110,9 +109,9 @@ void DadarUIBuilder::EndLatePage()
     if (mLatePageDepth == 0 || --mLatePageDepth != 0)
         return;
     const std::unique_ptr<std::unordered_set<std::uint32_t>> params = std::move(mLatePageParams);
-    if (auto* controller = dynamic_cast<BaseController*>(mController); controller != nullptr && params != nullptr)
-        controller->HostParams().NotifyParamValues(GetSlot(), ControllerHostParams::kEditorRefreshMode, {},
-                                                   params.get());
+    if (mController != nullptr && params != nullptr)
+        mController->HostParams().NotifyParamValues(GetSlot(), ControllerHostParams::kEditorRefreshMode, {},
+                                                    params.get());
 }
 
 void DadarUIBuilder::RebindParameterController(ui::IParameterController& controller, unsigned paramId, int /*flags*/,

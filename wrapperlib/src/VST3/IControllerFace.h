@@ -7,8 +7,10 @@
 #include "Params/IParamManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -47,6 +49,8 @@ public:
     static constexpr std::int32_t kSlotCount = 3;
     /** The product's catalog index: its instrument in slot 0. */
     static constexpr std::int32_t kProductIndex = 101;
+    /** The broadcast mode that refreshes the editor's widgets. */
+    static constexpr std::int32_t kEditorRefreshMode = 2;
 
     /** Table C kinds the controller reads. */
     enum TableCKind : std::int32_t

@@ -14,6 +14,7 @@
 
 namespace Quilvane::WrapperLib
 {
+class ControllerEditor;
 class ControllerStateStore;
 class OutputMidiManager;
 struct SlotData;
@@ -44,7 +45,8 @@ public:
     // ---- The steps of terminate
     virtual void ReleaseProcessing() = 0;
     virtual void ReleaseHardwareManagers() = 0;
-    virtual void CloseEditor() = 0;
+    /** The editor, closed at terminate. */
+    virtual ControllerEditor& Editor() = 0;
 
 protected:
     ~ILifecycleHost() = default;

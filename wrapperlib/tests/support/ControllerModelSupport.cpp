@@ -35,11 +35,13 @@ public:
             });
     }
 
-    bool LoadGUI(bool light) override
+    void CreateUIBuilder(std::int32_t slot, const std::string& name,
+                         Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override
     {
-        if (mHooks.mBeforeLoadGUI)
+        // A GUI build makes slot 0's builder over the editor's root first.
+        if (slot == 0 && root != nullptr && root == mModel.RootViewComponent() && mHooks.mBeforeLoadGUI)
             mHooks.mBeforeLoadGUI(mModel);
-        return BaseController::LoadGUI(light);
+        BaseController::CreateUIBuilder(slot, name, root);
     }
 
     void CreateOutputMidiManager() override
@@ -68,8 +70,6 @@ public:
                    ? mHooks.mCreateProductAction(node, shared, nameToId)
                    : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
     }
-
-    void AdoptPlugView(Steinberg::Vst::EditorView* view) { mPlugView = view; }
 
     void OnCurrentPresetChanged() override
     {
@@ -220,7 +220,7 @@ Quilvane::WrapperLib::ILifecycleHost& ModelController::LifecycleHost() const
 
 Quilvane::WrapperLib::IEditorViewHost& ModelController::ViewHost() const
 {
-    return *mController;
+    return mController->Editor();
 }
 
 Quilvane::WrapperLib::BaseController* ModelController::Owner() const
@@ -235,7 +235,7 @@ const std::string& ModelController::ContentsFile() const
 
 Quilvane::WrapperLib::DadarViewComp* ModelController::RootView() const
 {
-    return mController->GetRootView();
+    return mController->Editor().GetRootView();
 }
 
 void ModelController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode) const
@@ -271,12 +271,12 @@ Quilvane::WrapperLib::DadarUIBuilder* ModelController::UIBuilder() const
 std::unique_ptr<Quilvane::WrapperLib::DadarUIBuilder>
 ModelController::MakeUIBuilder(std::int32_t slot, Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) const
 {
-    return mController->MakeUIBuilder(slot, root);
+    return mController->Editor().MakeUIBuilder(slot, root);
 }
 
 bool ModelController::IsGUIBusy(std::int32_t slot) const
 {
-    return mController->IsGUIBusy(slot);
+    return mController->Editor().IsGUIBusy(slot);
 }
 
 void ModelController::ReleaseUIBuilder()
@@ -406,43 +406,42 @@ bool ModelController::IsAllChannelsProgramChange(std::int32_t first, std::int32_
 bool ModelController::LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light,
                                   bool keepCheckedNames) const
 {
-    return mController->LoadSlotGUI(slot, instrumentText, light, keepCheckedNames);
+    return mController->Editor().LoadSlotGUI(slot, instrumentText, light, keepCheckedNames);
 }
 
 void ModelController::RefreshPartGUI(std::int32_t part) const
 {
-    mController->RefreshPartGUI(part);
+    mController->Editor().RefreshPartGUI(part);
 }
 
 bool ModelController::SlotGUIVisible(std::int32_t slot) const
 {
-    return mController->IsSlotGUIVisible(slot);
+    return mController->Editor().IsSlotGUIVisible(slot);
 }
 
 std::string ModelController::GUIErrorText(std::int32_t slot) const
 {
-    return mController->GetGUIErrorText(slot);
+    return mController->Editor().GetGUIErrorText(slot);
 }
 
 void ModelController::SetGUIDescriptionPath(const std::string& path) const
 {
-    mController->SetGUIDescriptionPath(path);
+    mController->Editor().SetGUIDescriptionPath(path);
 }
 
 void ModelController::AddEditorOperation(std::function<void()> operation) const
 {
-    mController->AddEditorOperation(
-        [operation = std::move(operation)](Quilvane::WrapperLib::BaseController&) { operation(); });
+    mController->Editor().AddEditorOperation(std::move(operation));
 }
 
 std::size_t ModelController::PendingEditorOperationCount() const
 {
-    return mController->GetPendingEditorOperationCount();
+    return mController->Editor().GetPendingEditorOperationCount();
 }
 
 Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* ModelController::RootViewComponent() const
 {
-    return mController->GetRootViewComponent();
+    return mController->Editor().GetRootViewComponent();
 }
 
 bool ModelController::IsSampleRateSupported() const
@@ -670,14 +669,12 @@ Steinberg::Vst::EditController& ModelController::ViewsController() const
 
 void ModelController::AdoptPlugView(Steinberg::Vst::EditorView* view) const
 {
-    auto* hooked = dynamic_cast<HookedController*>(mController);
-    ASSERT_NE(hooked, nullptr) << "a controller made without hooks keeps its own view";
-    hooked->AdoptPlugView(view);
+    mController->Editor().AdoptPlugView(view);
 }
 
 bool ModelController::GUIVisible() const
 {
-    return mController->IsGUIVisible();
+    return mController->Editor().IsGUIVisible();
 }
 
 Quilvane::WrapperLib::BaseControllerMessageListener* ModelController::MessageListener() const
