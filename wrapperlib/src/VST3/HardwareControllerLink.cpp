@@ -82,12 +82,7 @@ std::map<std::uint32_t, float>& ToggleMemory()
 } // namespace
 
 HardwareControllerLink::HardwareControllerLink(Parts parts)
-    : mFace(parts.mFace), mHost(parts.mHost), mMidiConfigs(parts.mMidiConfigs), mSlotEngines(parts.mSlotEngines),
-      mMidiState(parts.mMidiState), mPreferences(parts.mPreferences), mFacts(parts.mFacts),
-      mStandaloneHost(parts.mStandaloneHost), mPresetManager(parts.mPresetManager),
-      mOutputMidiManager(parts.mOutputMidiManager), mOutputHWManager(parts.mOutputHWManager),
-      mMessageListener(parts.mMessageListener), mParamMappingMgr(parts.mParamMappingMgr),
-      mWhenEditorExists(std::move(parts.mWhenEditorExists)), mAlive(std::make_shared<Alive>())
+    : mParts(std::move(parts)), mAlive(std::make_shared<Alive>())
 {
     mAlive->mLink = this;
 }
@@ -121,7 +116,7 @@ void HardwareControllerLink::RunLater(int milliseconds, std::function<void()> ca
 
 std::string HardwareControllerLink::GetCurrentMidiControllerName() const
 {
-    return mNameSource ? mNameSource() : mFacts.mChosenControllerName;
+    return mNameSource ? mNameSource() : mParts.mFacts.mChosenControllerName;
 }
 
 bool HardwareControllerLink::TakeChange(std::uint32_t id, const ParamValue& value, std::int32_t source)
@@ -151,7 +146,7 @@ bool HardwareControllerLink::TakeChange(std::uint32_t id, const ParamValue& valu
 
 void HardwareControllerLink::TryOpenMidiPort(const std::string& name)
 {
-    if (mOutputMidiManager == nullptr)
+    if (mParts.mOutputMidiManager == nullptr)
         return;
     // The port is opened on the message thread: a choice made on another thread (the
     // host's, at start-up) is tried there, rather than reported as a port that failed. The
@@ -168,23 +163,23 @@ void HardwareControllerLink::TryOpenMidiPort(const std::string& name)
             "Opening the MIDI controller's port", LateCall::kRunLater);
         return;
     }
-    if (mOutputMidiManager->SelectController(name))
+    if (mParts.mOutputMidiManager->SelectController(name))
         return;
-    const ControllerDescription& description = mOutputMidiManager->FindController(name);
-    const std::int32_t family = mFacts.mHostKind;
+    const ControllerDescription& description = mParts.mOutputMidiManager->FindController(name);
+    const std::int32_t family = mParts.mFacts.mHostKind;
     if ((description.flags & kSingleInstanceLink) == 0 || family == HostDetection::kKindProTools ||
         family == HostDetection::kKindDigitalPerformer)
         return;
-    if (mSlotEngines.Slots()[0].mInstrumentUI != nullptr)
+    if (mParts.mSlotEngines.Slots()[0].mInstrumentUI != nullptr)
         ShowPortNotice(name);
     else
-        mWhenEditorExists([this, name] { ShowPortNotice(name); });
+        mParts.mWhenEditorExists([this, name] { ShowPortNotice(name); });
 }
 
 void HardwareControllerLink::ShowPortNotice(const std::string& name)
 {
     auto* builder =
-        dynamic_cast<JuceQuilvaneLib::DeclarativeUI::UIBuilder*>(mSlotEngines.Slots()[0].mInstrumentUI.get());
+        dynamic_cast<JuceQuilvaneLib::DeclarativeUI::UIBuilder*>(mParts.mSlotEngines.Slots()[0].mInstrumentUI.get());
     if (builder == nullptr)
         return;
     auto* popup = dynamic_cast<JuceQuilvaneLib::IMessagePopup*>(builder->FindComponent("MessagePopup"));
@@ -192,9 +187,11 @@ void HardwareControllerLink::ShowPortNotice(const std::string& name)
         return;
     popup->Reset(JuceQuilvaneLib::IMessagePopup::kError);
     popup->SetTitle("Information");
-    const std::string port = mOutputMidiManager != nullptr ? mOutputMidiManager->GetRequestedOutputName() : name;
-    IMidiOutputPortFactory* factory = mOutputMidiManager != nullptr ? mOutputMidiManager->GetPortFactory() : nullptr;
-    popup->SetMessage(mFace.HostFacts().mHostName == kStandaloneHost || factory == nullptr
+    const std::string port =
+        mParts.mOutputMidiManager != nullptr ? mParts.mOutputMidiManager->GetRequestedOutputName() : name;
+    IMidiOutputPortFactory* factory =
+        mParts.mOutputMidiManager != nullptr ? mParts.mOutputMidiManager->GetPortFactory() : nullptr;
+    popup->SetMessage(mParts.mFace.HostFacts().mHostName == kStandaloneHost || factory == nullptr
                           ? "Couldn't open port " + port + "."
                           : factory->GetOpenFailureMessage(port));
     popup->SetButton(
@@ -214,25 +211,25 @@ void HardwareControllerLink::ShowPortNotice(const std::string& name)
 
 void HardwareControllerLink::SetSelectedMidiController(const std::string& name)
 {
-    mSlotEngines.Record(0).mPreferences.SetValue("MidiController", name);
-    mFacts.mChosenControllerName = name;
+    mParts.mSlotEngines.Record(0).mPreferences.SetValue("MidiController", name);
+    mParts.mFacts.mChosenControllerName = name;
     JuceQuilvaneLib::PresetBrowserController* browser =
-        mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
-    if (mOutputHWManager != nullptr && mOutputHWManager->ScreenModel().BuildSysexBrowser(name, false))
-        mOutputHWManager->RefreshDisplay(true);
+        mParts.mPresetManager != nullptr ? &mParts.mPresetManager->RequireBrowserController() : nullptr;
+    if (mParts.mOutputHWManager != nullptr && mParts.mOutputHWManager->ScreenModel().BuildSysexBrowser(name, false))
+        mParts.mOutputHWManager->RefreshDisplay(true);
     if (browser != nullptr)
         browser->View().SetControllerName(name);
 }
 
 void HardwareControllerLink::RebuildHardwareScreens()
 {
-    if (mOutputHWManager == nullptr)
+    if (mParts.mOutputHWManager == nullptr)
         return;
     // A rebuild comes from the editor: what the device's screens throw ends here, logged.
     try
     {
-        if (mOutputHWManager->ScreenModel().BuildSysexBrowser("", true))
-            mOutputHWManager->RefreshDisplay(true);
+        if (mParts.mOutputHWManager->ScreenModel().BuildSysexBrowser("", true))
+            mParts.mOutputHWManager->RefreshDisplay(true);
     }
     catch (const std::exception& error)
     {
@@ -242,17 +239,17 @@ void HardwareControllerLink::RebuildHardwareScreens()
 
 void HardwareControllerLink::SetControllerLockState(std::int32_t state)
 {
-    if (mPresetManager != nullptr)
-        mPresetManager->RequireBrowserController().View().SetMidiFocusState(state);
-    const std::optional<std::uint32_t> lock = mHost.GetReservedParamId("MIDI Controller Lock");
+    if (mParts.mPresetManager != nullptr)
+        mParts.mPresetManager->RequireBrowserController().View().SetMidiFocusState(state);
+    const std::optional<std::uint32_t> lock = mParts.mHost.GetReservedParamId("MIDI Controller Lock");
     if (!lock || (state != 0 && state != 1 && state != kLockHeld))
         return;
-    mFace.SetParamData(kSourceController, *lock, ParamValue(state == kLockHeld ? 1.0f : 0.0f));
+    mParts.mFace.SetParamData(kSourceController, *lock, ParamValue(state == kLockHeld ? 1.0f : 0.0f));
 }
 
 void HardwareControllerLink::UpdateControllerLockState()
 {
-    IMidiOutputPort* port = mOutputMidiManager != nullptr ? mOutputMidiManager->GetPort() : nullptr;
+    IMidiOutputPort* port = mParts.mOutputMidiManager != nullptr ? mParts.mOutputMidiManager->GetPort() : nullptr;
     SetControllerLockState(port != nullptr && port->GetLockState() == kLockHeld ? kLockHeld : 0);
 }
 
@@ -261,9 +258,9 @@ void HardwareControllerLink::ReleaseMidiController()
     std::shared_ptr<Alive> alive = mAlive;
     RunLater(kReleaseDelayMs, [alive] {
         WhileAlive(alive, [](HardwareControllerLink& link) {
-            if (link.mOutputMidiManager == nullptr)
+            if (link.mParts.mOutputMidiManager == nullptr)
                 return;
-            if (IMidiOutputPort* port = link.mOutputMidiManager->GetPort())
+            if (IMidiOutputPort* port = link.mParts.mOutputMidiManager->GetPort())
                 port->UnlockPort();
         });
     });
@@ -275,35 +272,36 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
     static const ReservedName inputChannelKind("GlobalInputMidiChannel"), lockKind("MIDI Controller Lock"),
         saveKind("HardwareSaveControl"), controllerKind("MIDI Controller");
     const auto is = [this, id](const ReservedName& name) {
-        const std::optional<std::uint32_t> reserved = mHost.GetReservedParamId(name);
+        const std::optional<std::uint32_t> reserved = mParts.mHost.GetReservedParamId(name);
         return reserved && *reserved == id;
     };
     const auto names = [this, id]() -> const std::vector<std::string>& {
         static const std::vector<std::string> none;
-        const BaseParameter* parameter = mFace.FindParameter(id);
+        const BaseParameter* parameter = mParts.mFace.FindParameter(id);
         return parameter != nullptr ? parameter->GetItems() : none;
     };
     if (is(inputChannelKind))
     {
         const auto channel = static_cast<std::uint8_t>(ReservedStepIndex(names().size(), ReservedFloat(value)));
-        mStandaloneHost.Post(kHostInputChannel, &channel, 1);
+        mParts.mStandaloneHost.Post(kHostInputChannel, &channel, 1);
         return true;
     }
     if (is(lockKind))
     {
         if (source == kSourceController)
             return true;
-        const std::string controller = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentController() : "";
+        const std::string controller =
+            mParts.mOutputMidiManager != nullptr ? mParts.mOutputMidiManager->GetCurrentController() : "";
         if (value.IsFloat() && value.GetFloat() > 0.5f)
         {
             if (controller.empty())
                 return true;
-            mHost.ForwardBrowserText(controller);
+            mParts.mHost.ForwardBrowserText(controller);
             UpdateControllerLockState();
-            if (mOutputHWManager != nullptr)
+            if (mParts.mOutputHWManager != nullptr)
             {
-                mOutputHWManager->SendSoftConnect(true);
-                mOutputHWManager->RefreshDisplay(true);
+                mParts.mOutputHWManager->SendSoftConnect(true);
+                mParts.mOutputHWManager->RefreshDisplay(true);
             }
         }
         else
@@ -314,11 +312,11 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
     {
         // A press counts when the loaded preset can be saved over; the button's light follows it.
         JuceQuilvaneLib::PresetBrowserController* browser =
-            mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
+            mParts.mPresetManager != nullptr ? &mParts.mPresetManager->RequireBrowserController() : nullptr;
         const bool pressed =
             ReservedFloat(value) > 0.5f && browser != nullptr && browser->Saves().CanSaveCurrentPreset();
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->Lights().ApplyHardwareParamChange(pressed);
+        if (mParts.mOutputHWManager != nullptr)
+            mParts.mOutputHWManager->Lights().ApplyHardwareParamChange(pressed);
         if (source == kSourceMidiController && pressed)
             browser->Saves().RequestSaveFromToolbar(false);
         return true;
@@ -331,37 +329,37 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
         return true;
     const std::string name = list[ReservedStepIndex(list.size(), ReservedFloat(value))];
     // Without a description file the list holds only a placeholder: no controller to choose.
-    if (mOutputMidiManager == nullptr || mOutputMidiManager->FindController(name).name != name)
+    if (mParts.mOutputMidiManager == nullptr || mParts.mOutputMidiManager->FindController(name).name != name)
         return true;
-    mMidiConfigs.SetCurrentFallbackMidiConfigName(name);
+    mParts.mMidiConfigs.SetCurrentFallbackMidiConfigName(name);
     TryOpenMidiPort(name);
-    if (const std::optional<std::uint32_t> text = mHost.GetReservedParamId("MidiControllerName"))
+    if (const std::optional<std::uint32_t> text = mParts.mHost.GetReservedParamId("MidiControllerName"))
     {
-        std::vector<std::uint8_t> bytes(mSlotEngines.DescriptorOf(*text).GetDataSize(), 0);
+        std::vector<std::uint8_t> bytes(mParts.mSlotEngines.DescriptorOf(*text).GetDataSize(), 0);
         std::memcpy(bytes.data(), name.data(), std::min(bytes.size(), name.size()));
-        mFace.SetParamData(source, *text, ParamValue(bytes.data(), bytes.size()));
+        mParts.mFace.SetParamData(source, *text, ParamValue(bytes.data(), bytes.size()));
     }
     if (source == kSourceHost)
     {
-        if (mMidiConfigs.IsCurrentConfigFactory() && !mMidiConfigs.IsCurrentConfigModified())
-            mMidiConfigs.SelectConfigForController(name);
+        if (mParts.mMidiConfigs.IsCurrentConfigFactory() && !mParts.mMidiConfigs.IsCurrentConfigModified())
+            mParts.mMidiConfigs.SelectConfigForController(name);
     }
-    else if (mOutputMidiManager != nullptr)
+    else if (mParts.mOutputMidiManager != nullptr)
     {
-        const std::string input = mOutputMidiManager->GetInputDeviceName();
-        const std::string output = mOutputMidiManager->GetOutputDeviceName();
+        const std::string input = mParts.mOutputMidiManager->GetInputDeviceName();
+        const std::string output = mParts.mOutputMidiManager->GetOutputDeviceName();
         if (!input.empty())
         {
-            mStandaloneHost.PostText(kHostInputPort, input);
+            mParts.mStandaloneHost.PostText(kHostInputPort, input);
             if (!output.empty() && output != input)
-                mStandaloneHost.PostText(kHostInputPort, output);
+                mParts.mStandaloneHost.PostText(kHostInputPort, output);
         }
     }
-    if (mPresetManager != nullptr)
+    if (mParts.mPresetManager != nullptr)
     {
         // The browser follows the chosen controller's browsing capabilities, then its name.
-        JuceQuilvaneLib::PresetBrowserController& browser = mPresetManager->RequireBrowserController();
-        const std::uint64_t flags = mOutputMidiManager->FindController(name).flags;
+        JuceQuilvaneLib::PresetBrowserController& browser = mParts.mPresetManager->RequireBrowserController();
+        const std::uint64_t flags = mParts.mOutputMidiManager->FindController(name).flags;
         const auto has = [flags](std::uint64_t flag) { return (flags & flag) != 0; };
         browser.Browsing().mHardwareCapabilities = {
             has(kCanSelectFilteringMode),   has(kLockInCategory),
@@ -370,7 +368,7 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
             has(kSingleInstanceLink)};
         browser.GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
         if (has(kCanSelectFilteringMode))
-            mPresetManager->SetFilterModeParameter(browser.Browsing().mHardwareShift ? 0.0f : 1.0f);
+            mParts.mPresetManager->SetFilterModeParameter(browser.Browsing().mHardwareShift ? 0.0f : 1.0f);
         browser.View().SetControllerName(name);
     }
     return true;
@@ -401,7 +399,7 @@ std::int32_t HardwareControllerLink::DecodeRelativeEncoder(std::uint32_t id, flo
     }
     if (value == 0.0f || std::fabs(value - kEncoderCentre) < 1e-6f || value == kEncoderCentreWritten)
         return 0;
-    mFace.SetParamData(kSourceController, id, ParamValue(kEncoderCentreWritten));
+    mParts.mFace.SetParamData(kSourceController, id, ParamValue(kEncoderCentreWritten));
     const auto delta = static_cast<std::int32_t>(std::lround(static_cast<double>(value) * 127.0)) - 64;
     return ShapeEncoderSteps(delta);
 }
@@ -431,7 +429,7 @@ void HardwareControllerLink::ApplyRelativeSteps(std::uint32_t id, const Relative
     if (slot >= static_cast<std::uint32_t>(IControllerFace::kSlotCount))
         return;
     BaseParameter* parameter =
-        WrapperLib::FindParamInterface(id, mSlotEngines.Context(static_cast<std::int32_t>(slot)));
+        WrapperLib::FindParamInterface(id, mParts.mSlotEngines.Context(static_cast<std::int32_t>(slot)));
     if (parameter == nullptr)
         return;
     const std::size_t items = parameter->GetItems().size();
@@ -441,12 +439,13 @@ void HardwareControllerLink::ApplyRelativeSteps(std::uint32_t id, const Relative
         delta = steps.mSteps > 0 ? std::max(delta, entry) : std::min(delta, -entry);
     }
     const float current = parameter->GetValue().GetFloat();
-    mFace.SetParamData(kSourceController, id, ParamValue(std::clamp(current + delta, 0.0f, 1.0f)));
+    mParts.mFace.SetParamData(kSourceController, id, ParamValue(std::clamp(current + delta, 0.0f, 1.0f)));
 }
 
 float HardwareControllerLink::ApplyMomentaryToggle(std::uint32_t id, float value)
 {
-    if (GetCurrentMidiControllerName() != "Velkira" || mFace.HostFacts().mHostCode != HostDetection::kBitwigStudio)
+    if (GetCurrentMidiControllerName() != "Velkira" ||
+        mParts.mFace.HostFacts().mHostCode != HostDetection::kBitwigStudio)
         return value;
     float& state = ToggleMemory()[id];
     state = state != 0.0f ? 0.0f : 1.0f;
@@ -491,7 +490,7 @@ const std::array<std::int32_t, kHardwareControlCount>& HardwareControlKinds()
 void HardwareControllerLink::HoldHardwareShift(float value)
 {
     CLog::LogParts("midi", CLog::kWarning, "[MidiController] SHIFT ", value);
-    PresetManager* presets = mPresetManager.get();
+    PresetManager* presets = mParts.mPresetManager.get();
     JuceQuilvaneLib::PresetBrowserController* browser = presets != nullptr ? presets->GetBrowserController() : nullptr;
     if (browser == nullptr)
         return;
@@ -503,25 +502,25 @@ void HardwareControllerLink::HoldHardwareShift(float value)
         panel->CloseFilterOverlay();
     // With an editor open, its browser page built or not (the selection needs no view).
     if (browser->View().GetBrowserView() != nullptr || browser->View().HasBrowserViewMaker())
-        if (OutputHWManager* hardware = mOutputHWManager.get())
+        if (OutputHWManager* hardware = mParts.mOutputHWManager.get())
             hardware->ShowBrowserSelection();
 }
 
 bool HardwareControllerLink::DispatchHardwareInput(std::uint32_t id, const ParamValue& value, std::uint32_t changedId)
 {
-    if (mOutputHWManager == nullptr || !value.IsFloat())
+    if (mParts.mOutputHWManager == nullptr || !value.IsFloat())
         return false;
     // The device's soft-connect input (the internal "HardwareReceiveSoftConnect"): it asks for
     // the plug-in's mode.
     constexpr std::int32_t kReceiveSoftConnect = 21;
     if (std::uint32_t softConnect = 0;
-        mSlotEngines.GetReservedInternalParamId(kReceiveSoftConnect, 0, softConnect) && softConnect == id)
+        mParts.mSlotEngines.GetReservedInternalParamId(kReceiveSoftConnect, 0, softConnect) && softConnect == id)
     {
         if (value.GetFloat() < 0.5f)
             return false;
         try
         {
-            mOutputHWManager->OnSoftConnect();
+            mParts.mOutputHWManager->OnSoftConnect();
         }
         catch (const std::exception& error)
         {
@@ -533,7 +532,7 @@ bool HardwareControllerLink::DispatchHardwareInput(std::uint32_t id, const Param
     std::size_t control = 0;
     const auto isControl = [this, id](std::int32_t kind) {
         std::uint32_t found = 0;
-        return kind >= 0 && mSlotEngines.GetReservedVstParamId(kind, 0, found) && found == id;
+        return kind >= 0 && mParts.mSlotEngines.GetReservedVstParamId(kind, 0, found) && found == id;
     };
     while (control < kinds.size() && !isControl(kinds[control]))
         ++control;
@@ -549,22 +548,22 @@ bool HardwareControllerLink::DispatchHardwareInput(std::uint32_t id, const Param
             // The browser is made ready as for every browsing command (the first waits for a
             // database fill still running), and the screens' filter lists need its counts, also
             // when it was never shown.
-            if (PresetManager* presets = mPresetManager.get())
+            if (PresetManager* presets = mParts.mPresetManager.get())
                 if (JuceQuilvaneLib::PresetBrowserController* browser = presets->GetBrowserController())
                 {
                     browser->ReloadTags(0);
                     browser->EnsureFilterListsEnabled();
                 }
-            mOutputHWManager->OnScreenButton(static_cast<std::uint32_t>(control), raw > 0.5f);
+            mParts.mOutputHWManager->OnScreenButton(static_cast<std::uint32_t>(control), raw > 0.5f);
         }
         else if (control == kShiftControl)
             HoldHardwareShift(raw);
         else if (control == kBackControl)
-            mOutputHWManager->ScreenModel().OfferSysexKind(HardwareEvent::kBackButton, raw > 0.5f);
+            mParts.mOutputHWManager->ScreenModel().OfferSysexKind(HardwareEvent::kBackButton, raw > 0.5f);
         else if (control == kBrowsePushControl)
-            mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(changedId, raw) >= 0.5f);
+            mParts.mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(changedId, raw) >= 0.5f);
         else if (const std::int32_t steps = DecodeRelativeEncoder(changedId, raw); steps != 0)
-            mOutputHWManager->OnEncoderTurn(steps, 0.0f);
+            mParts.mOutputHWManager->OnEncoderTurn(steps, 0.0f);
     }
     catch (const std::exception& error)
     {
@@ -577,33 +576,34 @@ bool HardwareControllerLink::DispatchHardwareInput(std::uint32_t id, const Param
 
 void HardwareControllerLink::RefreshHardwareModifiedState()
 {
-    if (mOutputHWManager == nullptr)
+    if (mParts.mOutputHWManager == nullptr)
         return;
-    mOutputHWManager->Lights().SetPresetModified(mPresetManager != nullptr && mPresetManager->mModified);
-    mOutputHWManager->Lights().ApplyHardwareParamChange(false);
+    mParts.mOutputHWManager->Lights().SetPresetModified(mParts.mPresetManager != nullptr &&
+                                                        mParts.mPresetManager->mModified);
+    mParts.mOutputHWManager->Lights().ApplyHardwareParamChange(false);
 }
 
 void HardwareControllerLink::MarkHardwareModified()
 {
-    if (mOutputHWManager == nullptr || mOutputHWManager->Lights().IsPresetModified())
+    if (mParts.mOutputHWManager == nullptr || mParts.mOutputHWManager->Lights().IsPresetModified())
         return;
-    mOutputHWManager->Lights().SetPresetModified(true);
-    mOutputHWManager->Lights().ApplyHardwareParamChange(false);
+    mParts.mOutputHWManager->Lights().SetPresetModified(true);
+    mParts.mOutputHWManager->Lights().ApplyHardwareParamChange(false);
 }
 
 bool HardwareControllerLink::SetHardwareDisplayText(const std::string& text)
 {
     std::uint32_t id = 0;
-    if (!mSlotEngines.GetReservedInternalParamId(9, 0, id))
+    if (!mParts.mSlotEngines.GetReservedInternalParamId(9, 0, id))
         return false;
-    BaseParameter* parameter = mFace.FindParameter(id);
+    BaseParameter* parameter = mParts.mFace.FindParameter(id);
     if (parameter == nullptr)
         return false;
     // The text is cut to the parameter's data capacity and sent as it is: the device reads
     // every byte it is given, so none is added.
-    const std::size_t capacity = mSlotEngines.DescriptorOf(id).GetDataSize();
+    const std::size_t capacity = mParts.mSlotEngines.DescriptorOf(id).GetDataSize();
     const std::string bytes = text.substr(0, capacity);
-    mFace.HostParams().SetParamDataNow(2, id, ParamValue(bytes.data(), bytes.size()));
+    mParts.mFace.HostParams().SetParamDataNow(2, id, ParamValue(bytes.data(), bytes.size()));
     return true;
 }
 } // namespace Quilvane::WrapperLib

@@ -237,20 +237,7 @@ private:
     JuceQuilvaneLib::PresetBrowserController* ReadyHardwareBrowser();
     void SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser);
 
-    IControllerFace& mFace;
-    IHardwareLinkHost& mHost;
-    JuceQuilvaneLib::MidiConfigManager& mMidiConfigs;
-    ControllerSlotEngines& mSlotEngines;
-    ControllerMidiState& mMidiState;
-    ControllerSlotPreferences& mPreferences;
-    ControllerHostFacts& mFacts;
-    StandaloneHostExchange& mStandaloneHost;
-    const std::unique_ptr<PresetManager>& mPresetManager;
-    const std::unique_ptr<OutputMidiManager>& mOutputMidiManager;
-    const std::unique_ptr<OutputHWManager>& mOutputHWManager;
-    const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
-    const std::unique_ptr<ParamMappingMgr>& mParamMappingMgr;
-    std::function<void(std::function<void()>)> mWhenEditorExists;
+    Parts mParts;
 
     std::shared_ptr<Alive> mAlive;
     DelayedCall mDelayedCall;

@@ -57,20 +57,20 @@ bool ArmLongPress(BaseControllerMessageListener* listener, bool pressed)
 
 std::uint64_t HardwareControllerLink::GetSelectedControllerFlags() const
 {
-    if (mOutputMidiManager == nullptr)
+    if (mParts.mOutputMidiManager == nullptr)
         return 0;
-    const std::string current = mOutputMidiManager->GetCurrentController();
+    const std::string current = mParts.mOutputMidiManager->GetCurrentController();
     if (current.empty())
         return 0;
-    return mOutputMidiManager->FindController(current).flags;
+    return mParts.mOutputMidiManager->FindController(current).flags;
 }
 
 JuceQuilvaneLib::PresetBrowserController* HardwareControllerLink::ReadyHardwareBrowser()
 {
-    if (mPresetManager == nullptr)
+    if (mParts.mPresetManager == nullptr)
         return nullptr;
     JuceQuilvaneLib::PresetBrowserController* browser =
-        &JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
+        &JuceQuilvaneLib::RequireBrowserController(mParts.mPresetManager.get());
     browser->ReloadTags(0);
     return browser;
 }
@@ -79,14 +79,14 @@ std::uint32_t HardwareControllerLink::RemapBrowsingParam(std::uint32_t id)
 {
     if ((GetSelectedControllerFlags() & kFixBrowsingParams) == 0)
         return id;
-    JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
+    JuceQuilvaneLib::RequireBrowserController(mParts.mPresetManager.get());
     // One encoder and its push: the presets, or with SHIFT held the filters.
-    const bool shift = mPresetManager->GetBrowserController()->Browsing().mHardwareShift;
+    const bool shift = mParts.mPresetManager->GetBrowserController()->Browsing().mHardwareShift;
     static const ReservedName browsePresetKind("Browse Preset"), browseFilterKind("Browse Filter"),
         validatePresetKind("Validate Preset"), validateFilterKind("Validate Filter");
     const auto swap = [&](const ReservedName& from, const ReservedName& to) {
-        const std::optional<std::uint32_t> source = mHost.GetReservedParamId(from);
-        const std::optional<std::uint32_t> target = mHost.GetReservedParamId(to);
+        const std::optional<std::uint32_t> source = mParts.mHost.GetReservedParamId(from);
+        const std::optional<std::uint32_t> target = mParts.mHost.GetReservedParamId(to);
         if (!source || !target || *source != id)
             return false;
         id = *target;
@@ -105,8 +105,8 @@ std::uint32_t HardwareControllerLink::RemapBrowsingParam(std::uint32_t id)
 bool HardwareControllerLink::ApplyLearnGate(std::uint32_t id, const ParamValue& value)
 {
     static const ReservedName assignKind("MIDI Assign"), controllerKind("MIDI Controller");
-    const std::optional<std::uint32_t> assign = mHost.GetReservedParamId(assignKind);
-    std::atomic<bool>& learn = mMidiState.mLearnOn;
+    const std::optional<std::uint32_t> assign = mParts.mHost.GetReservedParamId(assignKind);
+    std::atomic<bool>& learn = mParts.mMidiState.mLearnOn;
     if (assign && *assign == id)
     {
         learn = ReservedFloat(value) >= 0.5f;
@@ -114,23 +114,23 @@ bool HardwareControllerLink::ApplyLearnGate(std::uint32_t id, const ParamValue& 
     }
     if (!learn.load())
         return true;
-    const std::optional<std::uint32_t> controller = mHost.GetReservedParamId(controllerKind);
+    const std::optional<std::uint32_t> controller = mParts.mHost.GetReservedParamId(controllerKind);
     return controller && *controller == id;
 }
 
 bool HardwareControllerLink::HandleMidiChannelParam(std::uint32_t id, const ParamValue& value)
 {
     static const ReservedName channelKind("MIDI Channel");
-    const std::optional<std::uint32_t> channelId = mHost.GetReservedParamId(channelKind);
+    const std::optional<std::uint32_t> channelId = mParts.mHost.GetReservedParamId(channelKind);
     if (!channelId || *channelId != id)
         return false;
-    const BaseParameter* parameter = mFace.FindParameter(id);
+    const BaseParameter* parameter = mParts.mFace.FindParameter(id);
     const std::size_t count = parameter != nullptr ? parameter->GetItems().size() : 0;
     const auto channel = static_cast<std::int32_t>(ReservedStepIndex(count, ReservedFloat(value)));
-    std::atomic<std::int32_t>& current = mMidiState.mMidiInputChannel;
+    std::atomic<std::int32_t>& current = mParts.mMidiState.mMidiInputChannel;
     if (current.exchange(channel) == channel)
         return true;
-    if (Steinberg::Vst::IComponentHandler* handler = mFace.GetComponentHandler())
+    if (Steinberg::Vst::IComponentHandler* handler = mParts.mFace.GetComponentHandler())
         handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
     return true;
 }
@@ -149,15 +149,15 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         sendValuesKind("SendValuesToMIDIController"), takeOverKind("MIDITakeOverMode"),
         accessibilityKind("EnableAccessibility");
     const auto is = [this, id](const ReservedName& name) {
-        const std::optional<std::uint32_t> reserved = mHost.GetReservedParamId(name);
+        const std::optional<std::uint32_t> reserved = mParts.mHost.GetReservedParamId(name);
         return reserved && *reserved == id;
     };
     const auto usage = [this](const std::string& action) {
-        if (mPresetManager != nullptr)
-            mPresetManager->RecordUsageEvent("HW", action, "", false);
+        if (mParts.mPresetManager != nullptr)
+            mParts.mPresetManager->RecordUsageEvent("HW", action, "", false);
     };
     const auto browser = [this]() -> JuceQuilvaneLib::PresetBrowserController& {
-        return JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
+        return JuceQuilvaneLib::RequireBrowserController(mParts.mPresetManager.get());
     };
     // The rules of the browse commands refuse the sources that are no musician's.
     const auto blocked = [this, source] { return IsBrowserCommandBlocked(source); };
@@ -169,8 +169,8 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         // The encoder that turned returns to its centre, whichever command it stands for.
         if (const std::int32_t steps = DecodeRelativeEncoder(changedId, ReservedFloat(value)); steps != 0)
         {
-            if (mOutputHWManager != nullptr)
-                mOutputHWManager->OnBrowseTurn(steps, 0.0f);
+            if (mParts.mOutputHWManager != nullptr)
+                mParts.mOutputHWManager->OnBrowseTurn(steps, 0.0f);
             else
                 BrowsePreset(RelativeSteps{steps, 0.0f});
         }
@@ -181,8 +181,8 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         if (blocked())
             return HardwareRule::kStop;
         const bool pressed = ApplyMomentaryToggle(changedId, ReservedFloat(value)) >= 0.5f;
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->OnBrowsePress(pressed);
+        if (mParts.mOutputHWManager != nullptr)
+            mParts.mOutputHWManager->OnBrowsePress(pressed);
         else
             ValidatePreset(pressed);
         return HardwareRule::kClosingSteps;
@@ -207,7 +207,7 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
             return HardwareRule::kStop;
         // This browser selects one filter value at a time: a press always ends back at 0.
         if (ReservedFloat(value) >= 0.5f)
-            mFace.SetParamData(kOwnChange, id, ParamValue(0.0f));
+            mParts.mFace.SetParamData(kOwnChange, id, ParamValue(0.0f));
         return HardwareRule::kClosingSteps;
     }
     if (is(talvexFilterKind))
@@ -223,13 +223,14 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         ready->View().MakeBrowserView();
         ready->Browsing().ExitCategoryBrowsing(true);
         const std::int32_t number = step / 2 + 1;
-        mPresetManager->RecordUsageEvent("HW", "Snapshot", number);
+        mParts.mPresetManager->RecordUsageEvent("HW", "Snapshot", number);
         // This browser keeps no snapshots of its filter displays: there is none to select.
         std::size_t display = 0;
-        if (const std::optional<std::uint32_t> shown = mHost.GetReservedParamId("Hardware TalvexMk2 Filter Display"))
-            if (const BaseParameter* parameter = mFace.FindParameter(*shown);
+        if (const std::optional<std::uint32_t> shown =
+                mParts.mHost.GetReservedParamId("Hardware TalvexMk2 Filter Display"))
+            if (const BaseParameter* parameter = mParts.mFace.FindParameter(*shown);
                 parameter != nullptr && !parameter->GetItems().empty())
-                display = ReservedStepIndex(parameter->GetItems().size(), mFace.GetParamFloat(*shown));
+                display = ReservedStepIndex(parameter->GetItems().size(), mParts.mFace.GetParamFloat(*shown));
         CLog::LogParts("midi", CLog::kInfo, "Select TalvexMk2 Filter: no snapshot ", number, " of filter display ",
                        display);
         return HardwareRule::kClosingSteps;
@@ -247,7 +248,7 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         usage(previous ? "Previous" : "Next");
         const bool filtering = (GetSelectedControllerFlags() & kCanSelectFilteringMode) != 0;
         if (filtering && found.Browsing().mHardwareShift)
-            mFace.SetParamData(kOwnChange, id, ParamValue(0.0f));
+            mParts.mFace.SetParamData(kOwnChange, id, ParamValue(0.0f));
         // SHIFT steps through the browsed filter values, on controllers that choose their filtering.
         const bool presetsOnly = !(filtering && found.Browsing().mHardwareShift);
         found.View().MakeBrowserView(); // before the step, as for the encoder's
@@ -286,8 +287,9 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
             return HardwareRule::kClosingSteps;
         }
         browser().Browsing().ToggleBrowseMode();
-        if (const std::optional<std::uint32_t> display = mHost.GetReservedParamId("Hardware TalvexMk2 Filter Display"))
-            mFace.SetParamData(kOwnChange, *display, ParamValue(0.0f));
+        if (const std::optional<std::uint32_t> display =
+                mParts.mHost.GetReservedParamId("Hardware TalvexMk2 Filter Display"))
+            mParts.mFace.SetParamData(kOwnChange, *display, ParamValue(0.0f));
         return HardwareRule::kClosingSteps;
     }
     if (is(browseBackKind))
@@ -308,15 +310,15 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
         if (source != kAssignedControl || ReservedFloat(value) < 0.5f)
             return HardwareRule::kStop;
         ReadyHardwareBrowser();
-        if (mOutputMidiManager != nullptr)
-            mOutputMidiManager->SendCurrentValues();
+        if (mParts.mOutputMidiManager != nullptr)
+            mParts.mOutputMidiManager->SendCurrentValues();
         return HardwareRule::kClosingSteps;
     }
     if (is(takeOverKind))
     {
-        const BaseParameter* parameter = mFace.FindParameter(id);
+        const BaseParameter* parameter = mParts.mFace.FindParameter(id);
         const std::size_t count = parameter != nullptr ? parameter->GetItems().size() : 0;
-        std::atomic<std::int32_t>& mode = mMidiState.mGlobalTakeoverMode;
+        std::atomic<std::int32_t>& mode = mParts.mMidiState.mGlobalTakeoverMode;
         if (count == 0)
             mode = 0;
         else if (const std::size_t index = ReservedStepIndex(count, ReservedFloat(value)); index <= 2)
@@ -327,7 +329,7 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
     {
         if (source == kOwnChange)
             return HardwareRule::kStop;
-        mPreferences.SaveAccessibilityState(ReservedFloat(value) > 0.5f);
+        mParts.mPreferences.SaveAccessibilityState(ReservedFloat(value) > 0.5f);
         return HardwareRule::kClosingSteps;
     }
     return HardwareRule::kNotMine;
@@ -339,44 +341,44 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
 void HardwareControllerLink::BrowseFilter(const RelativeSteps& step, bool wrap)
 {
     (void)wrap; // the browser's filter steps always wrap at the ends
-    if (mPresetManager == nullptr || IsZeroStep(step))
+    if (mParts.mPresetManager == nullptr || IsZeroStep(step))
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     // An open editor's browser page not built yet is built before the hardware moves the
     // browsing: its set-up starts the browsing afresh, which after a step would undo where it went.
     browser.View().MakeBrowserView();
-    mPresetManager->RecordUsageEvent("HW", "Browse Filter", "", false);
+    mParts.mPresetManager->RecordUsageEvent("HW", "Browse Filter", "", false);
     const JuceQuilvaneLib::HardwareDisplayInfo info =
         browser.Browsing().BrowseCategoryStep(step.mSteps, step.mFraction);
     SignalHiddenBrowserPanel(browser);
-    if (mOutputHWManager != nullptr)
-        mOutputHWManager->ShowDisplayInfo(info);
+    if (mParts.mOutputHWManager != nullptr)
+        mParts.mOutputHWManager->ShowDisplayInfo(info);
 }
 
 void HardwareControllerLink::ValidateFilter(bool pressed)
 {
-    if (mPresetManager == nullptr)
+    if (mParts.mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     browser.View().MakeBrowserView();
-    if (ArmLongPress(mMessageListener.get(), pressed))
+    if (ArmLongPress(mParts.mMessageListener.get(), pressed))
         return;
-    mPresetManager->RecordUsageEvent("HW", "Validate Filter", "", false);
+    mParts.mPresetManager->RecordUsageEvent("HW", "Validate Filter", "", false);
     const JuceQuilvaneLib::HardwareDisplayInfo info = browser.Browsing().BrowseCategoryPush(true);
     browser.Browsing().AnnounceBrowsingStatus(info);
-    if (mOutputHWManager != nullptr)
-        mOutputHWManager->ShowDisplayInfo(info);
+    if (mParts.mOutputHWManager != nullptr)
+        mParts.mOutputHWManager->ShowDisplayInfo(info);
 }
 
 void HardwareControllerLink::BrowsePreset(const RelativeSteps& step)
 {
-    if (mPresetManager == nullptr)
+    if (mParts.mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     if (IsZeroStep(step))
         return;
     browser.View().MakeBrowserView();
-    mPresetManager->RecordUsageEvent("HW", "Browse Preset", "", false);
+    mParts.mPresetManager->RecordUsageEvent("HW", "Browse Preset", "", false);
     const JuceQuilvaneLib::PresetDataId selected = browser.Stepping().BrowseStep(step.mSteps, step.mFraction);
     if (browser.IsPlaylistLive())
         browser.Stepping().LoadSelectedPreset();
@@ -397,18 +399,18 @@ void HardwareControllerLink::BrowsePreset(const RelativeSteps& step)
 
 void HardwareControllerLink::ValidatePreset(bool pressed)
 {
-    if (mPresetManager == nullptr)
+    if (mParts.mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     browser.View().MakeBrowserView();
     browser.Browsing().mValidatePressed = pressed;
-    if (ArmLongPress(mMessageListener.get(), pressed))
+    if (ArmLongPress(mParts.mMessageListener.get(), pressed))
         return;
     if (mValidatedByTimeout)
         mValidatedByTimeout = false; // the long press loaded already
     else
     {
-        mPresetManager->RecordUsageEvent("HW", "Validate Preset", "", false);
+        mParts.mPresetManager->RecordUsageEvent("HW", "Validate Preset", "", false);
         const JuceQuilvaneLib::PresetDataId selected = browser.Stepping().BrowseStep(0, 0.0f);
         browser.Stepping().LoadSelectedPreset();
         AnnounceForAccessibility("Load " + selected.name);
@@ -417,10 +419,10 @@ void HardwareControllerLink::ValidatePreset(bool pressed)
 
 void HardwareControllerLink::OnValidateLongPress()
 {
-    if (mMessageListener != nullptr)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
+    if (mParts.mMessageListener != nullptr)
+        mParts.mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
     JuceQuilvaneLib::PresetBrowserController* browser =
-        mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+        mParts.mPresetManager != nullptr ? mParts.mPresetManager->GetBrowserController() : nullptr;
     // Only a held preset validate button loads (the filter validate button acts on its release).
     if (browser == nullptr || !browser->Browsing().mValidatePressed || mValidatedByTimeout)
         return;
@@ -430,20 +432,20 @@ void HardwareControllerLink::OnValidateLongPress()
 
 void HardwareControllerLink::ShowBrowseStatus()
 {
-    if (mPresetManager == nullptr)
+    if (mParts.mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     const JuceQuilvaneLib::HardwareDisplayInfo info = browser.Browsing().GetHardwareDisplayInfo();
     if (info.mainText.empty())
         return;
     browser.Browsing().AnnounceBrowsingStatus(info);
-    if (mOutputHWManager != nullptr)
-        mOutputHWManager->ShowDisplayInfo(info);
+    if (mParts.mOutputHWManager != nullptr)
+        mParts.mOutputHWManager->ShowDisplayInfo(info);
 }
 
 void HardwareControllerLink::SignalBrowserPanel()
 {
-    SignalHiddenBrowserPanel(JuceQuilvaneLib::RequireBrowserController(mPresetManager.get()));
+    SignalHiddenBrowserPanel(JuceQuilvaneLib::RequireBrowserController(mParts.mPresetManager.get()));
 }
 
 void HardwareControllerLink::SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser)
@@ -468,37 +470,37 @@ std::int32_t HardwareControllerLink::ShiftPartMidiChannel(std::int32_t part, std
     if (parameter == nullptr)
         return kNotShifted;
     const std::vector<std::string>& names = parameter->GetItems();
-    if (mOutputHWManager != nullptr)
-        mOutputHWManager->PartPages().ShowPartChannelText(part,
-                                                          index < names.size() ? names[index] : std::to_string(index));
+    if (mParts.mOutputHWManager != nullptr)
+        mParts.mOutputHWManager->PartPages().ShowPartChannelText(part, index < names.size() ? names[index]
+                                                                                            : std::to_string(index));
     return 0;
 }
 
 void HardwareControllerLink::ShiftPartRangeBound(std::int32_t delta)
 {
-    if (mOutputHWManager == nullptr)
+    if (mParts.mOutputHWManager == nullptr)
         return;
     MarkHardwareModified();
     static const char* const kBounds[] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
-    const std::int32_t bound = mOutputHWManager->PartPages().GetPartEditItem();
+    const std::int32_t bound = mParts.mOutputHWManager->PartPages().GetPartEditItem();
     if (bound < 0 || bound > 3)
         return;
     if (StepReservedList(kBounds[bound], delta).first != nullptr)
-        mOutputHWManager->PartPages().ShowPartRangesCurrent();
+        mParts.mOutputHWManager->PartPages().ShowPartRangesCurrent();
 }
 
 std::pair<BaseParameter*, std::size_t> HardwareControllerLink::StepReservedList(const std::string& name,
                                                                                 std::int32_t delta)
 {
-    const std::optional<std::uint32_t> id = mHost.GetReservedParamId(name);
-    BaseParameter* parameter = id ? mFace.FindParameter(*id) : nullptr;
+    const std::optional<std::uint32_t> id = mParts.mHost.GetReservedParamId(name);
+    BaseParameter* parameter = id ? mParts.mFace.FindParameter(*id) : nullptr;
     if (parameter == nullptr)
         return {nullptr, 0};
     const std::size_t count = parameter->GetItems().size();
     const auto current = static_cast<std::int32_t>(ReservedStepIndex(count, parameter->GetValue().GetFloat()));
     const std::int32_t last = std::max<std::int32_t>(0, static_cast<std::int32_t>(count) - 1);
     const auto index = static_cast<std::size_t>(std::clamp(current + delta, 0, last));
-    mFace.SetParamData(kOwnChange, *id, ParamValue(ReservedEntryValue(index, count)));
+    mParts.mFace.SetParamData(kOwnChange, *id, ParamValue(ReservedEntryValue(index, count)));
     return {parameter, index};
 }
 } // namespace Quilvane::WrapperLib

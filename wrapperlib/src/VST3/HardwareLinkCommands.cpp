@@ -57,8 +57,8 @@ bool IsTwoPartPreset(const JuceQuilvaneLib::PresetDataId& id)
 bool HardwareControllerLink::IsBrowserCommandBlocked(std::int32_t source)
 {
     // The browser itself refuses nothing: it has no overlay that hides its list from the hardware.
-    if (mPresetManager != nullptr)
-        mPresetManager->RequireBrowserController();
+    if (mParts.mPresetManager != nullptr)
+        mParts.mPresetManager->RequireBrowserController();
     if (source < 0 || source > kLastSource)
         return true;
     return (kBlockedSources >> static_cast<std::uint32_t>(source) & 1u) != 0;
@@ -86,18 +86,18 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
                                                  {ReservedName("Oct Plus"), 1, false, "Oct Plus"},
                                                  {ReservedName("TransposePlus"), 1, true, "Transpose Plus"},
                                                  {ReservedName("TransposeMinus"), -1, true, "Transpose Minus"}}};
-    const auto idOf = [this](const ReservedName& name) { return mHost.GetReservedParamId(name); };
+    const auto idOf = [this](const ReservedName& name) { return mParts.mHost.GetReservedParamId(name); };
     const auto is = [&idOf, id](const ReservedName& name) {
         const std::optional<std::uint32_t> reserved = idOf(name);
         return reserved && *reserved == id;
     };
     const auto usage = [this](const std::string& action, const std::string& detail) {
-        if (mPresetManager != nullptr)
-            mPresetManager->RecordUsageEvent("HW", action, detail, false);
+        if (mParts.mPresetManager != nullptr)
+            mParts.mPresetManager->RecordUsageEvent("HW", action, detail, false);
     };
     const auto browser = [this]() -> JuceQuilvaneLib::PresetBrowserController& {
         JuceQuilvaneLib::PresetBrowserController& found =
-            JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
+            JuceQuilvaneLib::RequireBrowserController(mParts.mPresetManager.get());
         found.ReloadTags(0);
         return found;
     };
@@ -116,13 +116,13 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
             return HardwareRule::kClosingSteps;
         const auto n = std::min<long>(std::lround(static_cast<double>(raw) * 127.0), 65);
         const std::int32_t step = n < 64 ? -1 : static_cast<std::int32_t>(n - 64);
-        if (mPresetManager != nullptr)
+        if (mParts.mPresetManager != nullptr)
         {
             JuceQuilvaneLib::PresetBrowserController& found = browser();
             found.Stepping().BrowseStep(step, 0.0f);
             found.Stepping().LoadSelectedPreset();
         }
-        mFace.SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
+        mParts.mFace.SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
         return HardwareRule::kClosingSteps;
     }
     if (is(shiftKind))
@@ -173,11 +173,11 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
     if (undo || is(redoKind))
     {
         const bool pressed = value.GetFloat() > 0.5f;
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->Lights().UpdateUndoRedoLED(undo, pressed);
+        if (mParts.mOutputHWManager != nullptr)
+            mParts.mOutputHWManager->Lights().UpdateUndoRedoLED(undo, pressed);
         if (source != kSourceMidiController || pressed)
             return HardwareRule::kStop;
-        if (JuceQuilvaneLib::IUndoSystem* history = mFace.GetUndoSystem())
+        if (JuceQuilvaneLib::IUndoSystem* history = mParts.mFace.GetUndoSystem())
         {
             if (undo)
                 history->Undo();
@@ -194,19 +194,19 @@ bool HardwareControllerLink::ApplyClosingSteps(std::uint32_t id, const ParamValu
     static const ReservedName latencyKind("LatencyUpdated"), startPageKind("StartPage"),
         softConnectKind("HardwareReceiveSoftConnect"), midiEventKind("MidiEvent");
     const auto is = [this, id](const ReservedName& name) {
-        const std::optional<std::uint32_t> reserved = mHost.GetReservedParamId(name);
+        const std::optional<std::uint32_t> reserved = mParts.mHost.GetReservedParamId(name);
         return reserved && *reserved == id;
     };
-    if (mPreferences.UpdateMpeState(id))
+    if (mParts.mPreferences.UpdateMpeState(id))
     {
-        if (Steinberg::Vst::IComponentHandler* handler = mFace.GetComponentHandler())
+        if (Steinberg::Vst::IComponentHandler* handler = mParts.mFace.GetComponentHandler())
             handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
         return true;
     }
     if (is(latencyKind))
     {
         const bool on = value.GetFloat() > 0.5f;
-        Steinberg::Vst::IComponentHandler* handler = mFace.GetComponentHandler();
+        Steinberg::Vst::IComponentHandler* handler = mParts.mFace.GetComponentHandler();
         if (!mLatencyUpdated && on && handler != nullptr)
             handler->restartComponent(Steinberg::Vst::kLatencyChanged);
         mLatencyUpdated = on;
@@ -217,19 +217,19 @@ bool HardwareControllerLink::ApplyClosingSteps(std::uint32_t id, const ParamValu
     if (is(softConnectKind) && source == kSourceMidiController)
     {
         // The hardware released the plug-in: the lock follows the port, the screen the release.
-        if (mOutputHWManager != nullptr && value.GetFloat() < 0.5f)
+        if (mParts.mOutputHWManager != nullptr && value.GetFloat() < 0.5f)
         {
             UpdateControllerLockState();
-            mOutputHWManager->SendSoftConnect(false);
+            mParts.mOutputHWManager->SendSoftConnect(false);
         }
         return true;
     }
     if (is(midiEventKind))
     {
         // The browser panel shows that the controller sent something.
-        if (mPresetManager != nullptr)
+        if (mParts.mPresetManager != nullptr)
         {
-            JuceQuilvaneLib::RequireBrowserController(mPresetManager.get()).View().NotifyMidiEvent();
+            JuceQuilvaneLib::RequireBrowserController(mParts.mPresetManager.get()).View().NotifyMidiEvent();
         }
         return true;
     }
@@ -238,11 +238,11 @@ bool HardwareControllerLink::ApplyClosingSteps(std::uint32_t id, const ParamValu
 
 void HardwareControllerLink::ShiftLinkedParts(std::int32_t delta, bool transpose)
 {
-    const bool twoPartMode = GetCurrentMidiControllerName() == "Talvex mk3" && mOutputHWManager != nullptr &&
-                             mOutputHWManager->Lights().IsTwoPartMode();
+    const bool twoPartMode = GetCurrentMidiControllerName() == "Talvex mk3" && mParts.mOutputHWManager != nullptr &&
+                             mParts.mOutputHWManager->Lights().IsTwoPartMode();
     for (std::int32_t part = 1; part <= 2; ++part)
-        if (mSlotEngines.Slots()[static_cast<std::size_t>(part)].mTransferMode ||
-            (twoPartMode && mOutputHWManager->Lights().GetShortcutsPart() == part - 1))
+        if (mParts.mSlotEngines.Slots()[static_cast<std::size_t>(part)].mTransferMode ||
+            (twoPartMode && mParts.mOutputHWManager->Lights().GetShortcutsPart() == part - 1))
             ShiftPartTransposeOrOctave(part, delta, transpose);
 }
 
@@ -250,8 +250,9 @@ void HardwareControllerLink::ShiftPartTransposeOrOctave(std::int32_t part, std::
 {
     MarkHardwareModified();
     const std::string name = "Slot" + std::to_string(part) + (transpose ? "_Transpose" : "_TransposeOctave");
-    const std::optional<std::uint32_t> id = part == 1 || part == 2 ? mHost.GetReservedParamId(name) : std::nullopt;
-    BaseParameter* parameter = id ? mFace.FindParameter(*id) : nullptr;
+    const std::optional<std::uint32_t> id =
+        part == 1 || part == 2 ? mParts.mHost.GetReservedParamId(name) : std::nullopt;
+    BaseParameter* parameter = id ? mParts.mFace.FindParameter(*id) : nullptr;
     if (parameter == nullptr)
         return;
     RelativeSteps steps;
@@ -260,8 +261,8 @@ void HardwareControllerLink::ShiftPartTransposeOrOctave(std::int32_t part, std::
     const std::vector<std::string>& names = parameter->GetItems();
     const std::string text =
         names.empty() ? std::string() : names[ReservedStepIndex(names.size(), parameter->GetValue().GetFloat())];
-    if (mOutputHWManager != nullptr)
-        mOutputHWManager->PartPages().ShowTransposeOctave(part, text, transpose, delta);
+    if (mParts.mOutputHWManager != nullptr)
+        mParts.mOutputHWManager->PartPages().ShowTransposeOctave(part, text, transpose, delta);
     AnnounceForAccessibility(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " +
                              text);
 }
@@ -270,32 +271,33 @@ void HardwareControllerLink::HandleTabLongPress(bool pressed)
 {
     if (pressed)
     {
-        if (mMessageListener != nullptr)
-            mMessageListener->startTimer(BaseControllerMessageListener::kLongPressTimer, kTabLongPressMs);
+        if (mParts.mMessageListener != nullptr)
+            mParts.mMessageListener->startTimer(BaseControllerMessageListener::kLongPressTimer, kTabLongPressMs);
         return;
     }
-    if (mMessageListener != nullptr)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kLongPressTimer);
-    const JuceQuilvaneLib::PresetDataId preset =
-        mPresetManager != nullptr ? mPresetManager->GetCurrentPresetIdentity().id : JuceQuilvaneLib::PresetDataId();
+    if (mParts.mMessageListener != nullptr)
+        mParts.mMessageListener->stopTimer(BaseControllerMessageListener::kLongPressTimer);
+    const JuceQuilvaneLib::PresetDataId preset = mParts.mPresetManager != nullptr
+                                                     ? mParts.mPresetManager->GetCurrentPresetIdentity().id
+                                                     : JuceQuilvaneLib::PresetDataId();
     const bool twoPart = IsTwoPartPreset(preset);
     if (mTabLongPressFired)
     {
         mTabLongPressFired = false;
-        if (twoPart && mOutputHWManager != nullptr && mOutputHWManager->IsTvxe3())
+        if (twoPart && mParts.mOutputHWManager != nullptr && mParts.mOutputHWManager->IsTvxe3())
         {
-            mOutputHWManager->EnterBrowseState(mControlledTab != 0 ? OutputHWManager::kControllingPartState
-                                                                   : OutputHWManager::kBrowsingPresetsState);
-            mOutputHWManager->RedisplayShownPreset();
+            mParts.mOutputHWManager->EnterBrowseState(mControlledTab != 0 ? OutputHWManager::kControllingPartState
+                                                                          : OutputHWManager::kBrowsingPresetsState);
+            mParts.mOutputHWManager->RedisplayShownPreset();
         }
         return;
     }
     if (GetCurrentMidiControllerName() == "Talvex Essential mk3" && !twoPart)
     {
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->ShowTwoLines(preset.instrumentPart1 != 0 || preset.instrumentPart2 != 0 ? "Single part"
-                                                                                                      : "No Part",
-                                           "Long press to edit", 0);
+        if (mParts.mOutputHWManager != nullptr)
+            mParts.mOutputHWManager->ShowTwoLines(
+                preset.instrumentPart1 != 0 || preset.instrumentPart2 != 0 ? "Single part" : "No Part",
+                "Long press to edit", 0);
         return;
     }
     CycleControlledPart();
@@ -307,36 +309,37 @@ void HardwareControllerLink::OnTabLongPress()
     if (mTabLongPressFired)
         return;
     mTabLongPressFired = true;
-    const bool twoPart = mPresetManager != nullptr && IsTwoPartPreset(mPresetManager->GetCurrentPresetIdentity().id);
-    if (twoPart && GetCurrentMidiControllerName() == "Talvex Essential mk3" && mOutputHWManager != nullptr)
-        mOutputHWManager->EnterBrowseState(mControlledTab == 2 ? OutputHWManager::kEditingPart2State
-                                                               : OutputHWManager::kEditingPart1State);
+    const bool twoPart =
+        mParts.mPresetManager != nullptr && IsTwoPartPreset(mParts.mPresetManager->GetCurrentPresetIdentity().id);
+    if (twoPart && GetCurrentMidiControllerName() == "Talvex Essential mk3" && mParts.mOutputHWManager != nullptr)
+        mParts.mOutputHWManager->EnterBrowseState(mControlledTab == 2 ? OutputHWManager::kEditingPart2State
+                                                                      : OutputHWManager::kEditingPart1State);
     else
         CycleControlledPart();
 }
 
 void HardwareControllerLink::CycleControlledPart()
 {
-    const std::optional<std::uint32_t> tab = mHost.GetReservedParamId("MapControllerTab");
-    if (mPresetManager == nullptr || !tab)
+    const std::optional<std::uint32_t> tab = mParts.mHost.GetReservedParamId("MapControllerTab");
+    if (mParts.mPresetManager == nullptr || !tab)
         return;
-    const JuceQuilvaneLib::PresetData preset = mPresetManager->GetCurrentPresetIdentity();
+    const JuceQuilvaneLib::PresetData preset = mParts.mPresetManager->GetCurrentPresetIdentity();
     const std::int32_t current = mControlledTab;
     std::int32_t next = (current + 1) % 3;
     const bool firstPartEmpty = !preset.parts.empty() && preset.parts.front().instrumentIndex == 0;
     if (firstPartEmpty)
         next = 1;
-    else if (mOutputHWManager != nullptr && mOutputHWManager->IsTvxe3() &&
-             mOutputHWManager->GetBrowseStateId() != OutputHWManager::kAddingOrReplacingPartState)
-        mOutputHWManager->EnterBrowseState(next != 0 ? OutputHWManager::kControllingPartState
-                                                     : OutputHWManager::kBrowsingPresetsState);
+    else if (mParts.mOutputHWManager != nullptr && mParts.mOutputHWManager->IsTvxe3() &&
+             mParts.mOutputHWManager->GetBrowseStateId() != OutputHWManager::kAddingOrReplacingPartState)
+        mParts.mOutputHWManager->EnterBrowseState(next != 0 ? OutputHWManager::kControllingPartState
+                                                            : OutputHWManager::kBrowsingPresetsState);
     if (IsTwoPartPreset(preset.id))
     {
-        JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
-        mFace.SetParamData(kSourceController, *tab, ParamValue(static_cast<float>(next) / 3.0f));
+        JuceQuilvaneLib::RequireBrowserController(mParts.mPresetManager.get());
+        mParts.mFace.SetParamData(kSourceController, *tab, ParamValue(static_cast<float>(next) / 3.0f));
     }
-    else if (mParamMappingMgr != nullptr)
-        mParamMappingMgr->SlotButtons().ProcessHwEventSelectSlot(current, next);
+    else if (mParts.mParamMappingMgr != nullptr)
+        mParts.mParamMappingMgr->SlotButtons().ProcessHwEventSelectSlot(current, next);
     mControlledTab = next;
 }
 } // namespace Quilvane::WrapperLib
