@@ -15,6 +15,7 @@ started=$(date +%s)
 # the run passed, as a passing test's scratch folder does.
 report() {
   local status=$? trees=()
+  [ -n "${beside_pid:-}" ] && stop_build_beside
   for tree in "$root/build/asan" "$root/build/tsan" "$root/build/release-tests"; do
     [ -d "$tree" ] && trees+=("$tree")
     [ "$status" -eq 0 ] && rm -rf "$tree/orvella/shared-runs"
@@ -114,40 +115,79 @@ cmake --build "$build" --parallel "$ORVELLA_JOBS"
 tests_at_once=${ORVELLA_TEST_JOBS:-$(test_jobs)}
 memory="$(memory_available_mb) MB available"
 [ "$memory" = " MB available" ] && memory="memory available unknown"
-echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $memory)"
-(cd "$build" && ctest --output-on-failure --parallel "$tests_at_once" --timeout 600)
 
-[ "${ORVELLA_TSAN:-0}" = "1" ] && exit 0
+if [ "${ORVELLA_TSAN:-0}" = "1" ]; then
+  echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $memory)"
+  (cd "$build" && ctest --output-on-failure --parallel "$tests_at_once" --timeout 600)
+  exit 0
+fi
 
-# The tests that drive the plug-in's threads once more under ThreadSanitizer
-# (tools/thread_stage_tests.txt names them): the host runs of the state, the
-# stress command (an audio thread, host threads and the message thread at
-# once) and the VST2 entry, the values a preset sends while the audio thread
-# renders, the preset browser's start-up and fills, and the description
-# loaders. A data race, a lock-order inversion or a use of freed memory
-# between threads fails the run. Only what these tests need is built: in that
-# tree each of their files is a program of its own, named as its test, beside
-# the hosts, the bundle and its content (the whole thread-sanitizer tree,
-# ORVELLA_TSAN=1, would double a cold run).
+# The later stages' trees. The tests that drive the plug-in's threads run once
+# more under ThreadSanitizer (tools/thread_stage_tests.txt names them): the
+# host runs of the state, the stress command (an audio thread, host threads
+# and the message thread at once) and the VST2 entry, the values a preset
+# sends while the audio thread renders, the preset browser's start-up and
+# fills, and the description loaders. A data race, a lock-order inversion or
+# a use of freed memory between threads fails the run. Only what these tests
+# need is built: in that tree each of their files is a program of its own,
+# named as its test, beside the hosts, the bundle and its content (the whole
+# thread-sanitizer tree, ORVELLA_TSAN=1, would double a cold run).
+# Then the engine's tests once more in an optimised build without
+# instrumentation: faults that the sanitizers hide (a read of memory never
+# written, code that relies on undefined behaviour the optimiser exploits)
+# show there. The store of fresh-page mappings is compiled out under the
+# address sanitizer: its tests and the bundle's users of it run there only.
 tsan="$root/build/tsan"
 mapfile -t tsan_stage < <(grep -E '^[A-Za-z0-9_]+$' "$root/tools/thread_stage_tests.txt")
 tsan_targets=(orvella_test_runtime "${tsan_stage[@]}")
 tsan_tests="^($(IFS='|'; echo "${tsan_stage[*]}"))\$"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON -DORVELLA_SANITIZE=OFF >/dev/null
-cmake --build "$tsan" --parallel "$ORVELLA_JOBS" --target "${tsan_targets[@]}"
+release="$root/build/release-tests"
+release_targets=(orvellaProcessor dsp_test_programs basictools_tests wrapperlib_freshpages_tests)
+build_later_trees() {
+  cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON -DORVELLA_SANITIZE=OFF >/dev/null
+  cmake --build "$tsan" --parallel "$ORVELLA_JOBS" --target "${tsan_targets[@]}"
+  cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DORVELLA_BUILD_TESTS=ON -DORVELLA_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$release" --parallel "$ORVELLA_JOBS" --target "${release_targets[@]}"
+}
+
+# Much of the sanitizer tests' time is waiting (X servers starting, frame
+# pacing, the hosts' pauses), so the cores are not always busy while they run.
+# The later trees are built meanwhile at the lowest priority, which takes only
+# the time the tests leave, when the memory left beside the tests' share holds
+# ORVELLA_BUILD_MB (1500) for each compiler. Once the tests end, that build
+# stops (ninja keeps what it finished) and the rest is built at full speed.
+ORVELLA_BUILD_MB=1500
+beside_pid=""
+stop_build_beside() {
+  [ -z "$beside_pid" ] && return 0
+  kill -INT -- "-$beside_pid" 2>/dev/null || true
+  wait "$beside_pid" 2>/dev/null || true
+  beside_pid=""
+}
+available=$(memory_available_mb)
+if [ -n "$available" ] &&
+  [ $((available - tests_at_once * ORVELLA_TEST_MB)) -ge $((ORVELLA_JOBS * ORVELLA_BUILD_MB)) ]; then
+  set -m
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    build_later_trees
+  ) >/dev/null 2>&1 &
+  beside_pid=$!
+  set +m
+  memory="$memory; the later trees build beside them"
+fi
+echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $memory)"
+(cd "$build" && ctest --output-on-failure --parallel "$tests_at_once" --timeout 600)
+if [ -n "$beside_pid" ]; then
+  stop_build_beside
+  echo "test.sh: what the later trees' build beside the tests finished stays; the rest builds now"
+fi
+build_later_trees
+
 tests_at_once=${ORVELLA_TEST_JOBS:-$(test_jobs)}
 echo "test.sh: the thread-sanitizer tests run $tests_at_once at a time"
 (cd "$tsan" && ctest --output-on-failure --parallel "$tests_at_once" --timeout 3600 -R "$tsan_tests")
 
-# The engine's tests once more in an optimised build without instrumentation:
-# faults that the sanitizers hide (a read of memory never written, code that
-# relies on undefined behaviour the optimiser exploits) show there. The store
-# of fresh-page mappings is compiled out under the address sanitizer: its tests
-# and the bundle's users of it run here only.
-release="$root/build/release-tests"
-cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DORVELLA_BUILD_TESTS=ON -DORVELLA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$release" --parallel "$ORVELLA_JOBS" \
-  --target orvellaProcessor dsp_test_programs basictools_tests wrapperlib_freshpages_tests
 (cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 \
   -R '^((dsp|processorlib)_|basictools_FreshPageMapping(Bounds)?Test$|wrapperlib_FreshPagesTest$)')
