@@ -105,7 +105,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
       mSaves(*this, mModel, mLookups, mView),
       mBanks(mModel, mLists, mLookups, *this, mFill, presetManager, ParentFolderOf(databasePath), mInstrumentKey),
       mLikes(*this, mModel, mView, mHardware, mStepping, mLookups), mLookups(mModel), mLists(mModel, mLookups, *this),
-      mInfoEdits(*this, mLookups, *this, mFill), mFillStatus(mModel),
+      mInfoEdits(mModel, mLookups, mStepping, mView, *this, mFill), mFillStatus(mModel),
       mFilterQuery(mModel, mLookups,
                    FilterQueryLists{mFilters.GetPacksFilter(), mFilters.GetTypesFilter(),
                                     mFilters.GetCharacteristicsFilter(), mFilters.GetVariationsFilter(),
@@ -329,11 +329,6 @@ void PresetBrowserController::timerCallback(int timerId)
 
 // ---------------------------------------------------------------------------
 // Lookups
-
-std::string PresetBrowserController::GetPresetFilePath(const std::string& key)
-{
-    return mModel.GetPresetFilePath(key);
-}
 
 std::string PresetBrowserController::GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory)
 {

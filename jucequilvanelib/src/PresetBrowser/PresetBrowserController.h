@@ -104,7 +104,6 @@ public:
 
     // ---- Lookups
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
-    std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
 

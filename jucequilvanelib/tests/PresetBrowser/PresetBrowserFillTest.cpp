@@ -312,12 +312,12 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
     {
         EXPECT_FALSE(controller->DeletePreset(key, tree.user.string()));
         EXPECT_TRUE(fs::exists(tree.user));
-        EXPECT_EQ(controller->GetPresetFilePath(key), tree.user.string());
+        EXPECT_EQ(controller->GetModel().GetPresetFilePath(key), tree.user.string());
     }
     fs::permissions(tree.user.parent_path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_TRUE(controller->DeletePreset(key, tree.user.string()));
     EXPECT_FALSE(fs::exists(tree.user));
-    EXPECT_EQ(controller->GetPresetFilePath(key), "");
+    EXPECT_EQ(controller->GetModel().GetPresetFilePath(key), "");
 
     // Adding from preset data, then the time of last opening.
     const fs::path added = WritePreset(tree.folder, "Orvella/User", "My Bank", "Again",
