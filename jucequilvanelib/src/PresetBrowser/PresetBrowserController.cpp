@@ -151,7 +151,7 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
     mPopulate = inBackground;
     mOwnedPlaylists = CreatePlaylistController();
     mPlaylistController = mOwnedPlaylists.get();
-    mFill.mFillRunning.exchange(inBackground);
+    mFill.SetFillRunning(inBackground);
     if (mFill.AwaitsItsOwnOpening())
     {
         if (inBackground && checkAndFill)
@@ -297,10 +297,10 @@ void PresetBrowserController::timerCallback(int timerId)
             mFill.TakeFinishedFill();
             return;
         }
-        if (mFill.mRefreshRequested.load(std::memory_order_acquire))
+        if (mFill.IsRefreshRequested())
         {
             UpdateSmartFilledControllers(false);
-            mFill.mRefreshRequested.exchange(false);
+            mFill.ClearRefreshRequest();
             RunFilterQuery(true, true);
             return;
         }
@@ -309,7 +309,7 @@ void PresetBrowserController::timerCallback(int timerId)
         const PresetFillStatus::Change change = mFillStatus.Poll();
         if (change == PresetFillStatus::Change::kFillFinished)
         {
-            mFill.mFillRunning.exchange(false);
+            mFill.SetFillRunning(false);
             NotifyDatabaseChanged();
         }
         else if (change == PresetFillStatus::Change::kCounterChanged)

@@ -119,7 +119,7 @@ TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
     {
         // The destructor's stop, set before the fill begins: it ends at once.
         PresetBrowserController first(database, nullptr, {"Orvella"});
-        first.Fill().mAbortFill = true;
+        first.Fill().RequestStop();
         first.Initialize(true, false, false);
     }
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0") << "a fill runs no longer";
