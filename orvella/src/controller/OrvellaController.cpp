@@ -11,6 +11,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include "Resources.h"
 #include "XMLUtils.h"
@@ -92,7 +93,8 @@ MakeOrvellaUIBuilder(OrvellaController& controller, std::int32_t slot,
         static_cast<JuceQuilvaneLib::IPresetManager*>(controller.GetPresetManager()));
     if (presets == nullptr)
         throw std::bad_cast();
-    auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller, root, slot);
+    auto builder =
+        std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller.MidiControl(), root, slot);
     builder->SetWrapperMembers(&controller, &controller.GetParamMappingMgr(), slot);
     return builder;
 }
