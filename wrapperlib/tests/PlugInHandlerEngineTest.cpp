@@ -367,7 +367,9 @@ TEST_F(EngineTest, AnIdleStretchThenNotesRenderTheSameInRunsOfSlicesAsSliceBySli
         EXPECT_EQ(0u, sliceBySlice.GetRestSlicesRendered()) << size;
         // Blocks of two slices or more at rest render most of their slices as runs.
         if (size >= 96)
+        {
             EXPECT_GT(inRuns.GetRestSlicesRendered(), runs.mPosition / 48 / 2) << size;
+        }
     }
 }
 } // namespace

@@ -243,8 +243,10 @@ TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
             ASSERT_NO_FATAL_FAILURE(batched.Run(block, runs));
         }
         for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
             EXPECT_EQ(-1, FirstDifference(each.mOutput[channel], runs.mOutput[channel]))
                 << "blocks of " << size << ", output " << channel;
+        }
         EXPECT_EQ(-1, FirstDifference(each.mFeedback, runs.mFeedback)) << "blocks of " << size;
         EXPECT_EQ(each.mLists, runs.mLists) << "blocks of " << size;
         EXPECT_EQ(sliceBySlice.mEngine.mSlices, batched.mEngine.mSlices) << "blocks of " << size;
