@@ -405,7 +405,7 @@ public:
 
     // ---- Preset loads by name
     /** Loads a featured default preset by name; true when found. */
-    virtual bool LoadDefaultPreset(const std::string& name);
+    bool LoadDefaultPreset(const std::string& name) override;
 
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
@@ -528,10 +528,6 @@ public:
     };
     /** Reads an instrument's parameter description once per process. */
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
-
-    // ---- Message-thread operations of the message listener
-    void HandleRestoreMidiConfig() override;
-    void HandleLoadMonoStereoDefaultPreset(const ParamValue& value) override;
 
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
