@@ -70,7 +70,8 @@ BaseController::BaseController()
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
           ControllerSlotEngines::Records{mPresetManager, mPlugInsManager, mProcessDataManager, mMessageListener,
-                                         mHostParams, mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible})),
+                                         mHostParams, mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible,
+                                         [this]() -> VersionnedPresetConverter& { return GetPresetConverter(); }})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                                 mParamMappingMgr, mLifecycle->Facts()})),

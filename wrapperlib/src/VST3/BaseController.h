@@ -46,7 +46,6 @@
 #include "VST3/IHardwareLinkHost.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
-#include "VST3/SampleExportDescriptions.h"
 
 #include "vst3platform/SingleComponentEffect.h"
 
@@ -506,13 +505,6 @@ public:
     /** The job that shows the missing-file popup once the editor exists. */
     static std::function<void(BaseController&)> MakeMissingFilePopupJob();
 
-    // ---- Sample-export descriptions (SampleExportDescriptions.h) and hardware preset preparation
-    // (ControllerSampleExport.cpp)
-    SampleExportDescriptions& SampleExports() { return mSampleExports; }
-    /** Brings a preset up to date (when asked) and rewrites its sample references before it
-        goes to a hardware controller. */
-    void PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool needsConversion);
-
     // ---- Alternate records and slot reloads (ControllerSlotSwap.cpp)
     /** Exchanges a slot's main and alternate records (with swapRecords) and performs the
         processor and transfer swaps the main record requests. Message thread. */
@@ -594,8 +586,6 @@ protected:
     std::unique_ptr<ControllerSlotPreferences> mSlotPreferences;
     /** Host parameters, listener registry, pending values and edit-gesture ids. */
     std::unique_ptr<ControllerHostParams> mHostParams;
-    /** The sample-export descriptions of the product's and the slots' instruments. */
-    SampleExportDescriptions mSampleExports;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
