@@ -74,12 +74,10 @@ BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
                                             mStandaloneHost, mLifecycle->Facts(), mMinSampleRate, mMaxSampleRate})),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
-          ControllerSlotEngines::Records{mPresetManager, mProcessorHosting->PlugInsManagerHeld(),
-                                         mProcessorHosting->ProcessDataManagerHeld(), mMessageListener, mHostParams,
-                                         mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible,
-                                         [this]() -> VersionnedPresetConverter& {
-                                             return mProductHooks->GetPresetConverter();
-                                         }})),
+          ControllerSlotEngines::Records{
+              mPresetManager, mProcessorHosting->PlugInsManagerHeld(), mProcessorHosting->ProcessDataManagerHeld(),
+              mMessageListener, mHostParams, mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible,
+              [this]() -> VersionnedPresetConverter& { return mProductHooks->GetPresetConverter(); }})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                                 mParamMappingMgr, mLifecycle->Facts()})),
