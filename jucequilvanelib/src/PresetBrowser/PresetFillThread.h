@@ -145,6 +145,8 @@ public:
     {
         return mArrivalTaken.load() && !mFillFuture.valid() && !mFillRunning.load() && !mRefreshRequested.load();
     }
+    /** The fill's status rows as this instance reads and writes them. */
+    PresetFillStatus& Status() { return mStatus; }
     /** How often the database's thread found another process holding the write lock. */
     std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
 

@@ -154,7 +154,7 @@ TEST(PresetBrowserFill, AnEmptyPresetsFolderStillEndsTheFill)
     const std::string database = testsupport::FreshScratchFolder("fill-empty") + "/db.db3";
     auto controller = FillNow(database);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
-    EXPECT_FALSE(controller->GetFillStatus().IsWaitingForUpdate());
+    EXPECT_FALSE(controller->Fill().Status().IsWaitingForUpdate());
     EXPECT_EQ(Rows(database), 0);
 }
 
@@ -363,7 +363,7 @@ TEST(PresetBrowserFill, OnAFirstStartEveryChangedFolderAdvancesTheCounterAtOnce)
         WritePreset(folder, "Patchwell/Factory", "Factory", "Old Keys");
         WritePreset(folder, "Rivavar/User", "Mine", "Old Pad");
         CounterWatchingController controller(folder + "/db.db3", nullptr, {"Orvella"});
-        controller.GetFillStatus().SetDefersUpdateCounter(entry.defer);
+        controller.Fill().Status().SetDefersUpdateCounter(entry.defer);
         controller.Initialize(true, false, false);
         ASSERT_FALSE(controller.mCounters.empty());
         EXPECT_EQ(controller.mCounters.back(), entry.counter);

@@ -70,15 +70,15 @@ TEST_F(PresetBrowserTimer, AFinishedFillEndsTheWaitOnceAndOnlyWhileWaiting)
     mController->timerCallback(0);
     EXPECT_EQ(mController->mDatabaseChangedNotices, 0);
 
-    mController->GetFillStatus().SetWaitingForUpdate(true);
+    mController->Fill().Status().SetWaitingForUpdate(true);
     mController->Fill().SetFillRunning(true);
     SetStatus("DBUpdate", "1");
     mController->timerCallback(0);
-    EXPECT_TRUE(mController->GetFillStatus().IsWaitingForUpdate());
+    EXPECT_TRUE(mController->Fill().Status().IsWaitingForUpdate());
     SetStatus("DBUpdate", "0");
     mController->timerCallback(0);
     mController->timerCallback(0);
-    EXPECT_FALSE(mController->GetFillStatus().IsWaitingForUpdate());
-    EXPECT_FALSE(mController->IsFillRunning());
+    EXPECT_FALSE(mController->Fill().Status().IsWaitingForUpdate());
+    EXPECT_FALSE(mController->Fill().IsFillRunning());
     EXPECT_EQ(mController->mDatabaseChangedNotices, 1);
 }
