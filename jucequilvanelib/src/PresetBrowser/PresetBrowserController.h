@@ -312,7 +312,6 @@ public:
     IPresetManager* mPresetManager;
     PresetBrowserModel mModel;
     ActiveFiltersModel mActiveFilters;
-    BrowserFilterLists mFilters;
 
     std::string mVariationName;
     std::int32_t mVariationKey = 0;
@@ -356,6 +355,8 @@ private:
     std::string GetListedTag() const override;
     std::int32_t GetResultInstrumentKey() const override { return mInstrumentKey; }
 
+    /** Before the parts that are handed its lists. */
+    BrowserFilterLists mFilters;
     std::vector<std::string> mInstrumentNames;
     std::string mDatabaseFile;
     std::string mPresetsFolder;
