@@ -268,7 +268,7 @@ TEST(PresetBrowserFill, DescriptionsAreAddedUpdatedAndReadByTheFilterLists)
     EXPECT_EQ(QueryNumber(tree.database, "SELECT count(*) FROM Descriptions;"), 2);
     // The lists read the descriptions the previous fill wrote.
     auto third = FillNow(tree.database);
-    EXPECT_EQ(third->mPacksFilter.mDescriptions.at("Tidal Glass"), "Keys of glass");
+    EXPECT_EQ(third->Filters().GetPacksFilter().mDescriptions.at("Tidal Glass"), "Keys of glass");
     Quilvane::Resources::GetInstance()->SetResourcesFolder("");
 }
 
@@ -324,7 +324,7 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
                                        {"Noor Halvard", "Pad", "Choir", false, {{"Styles", {"Dark"}}}});
     Quilvane::JuceQuilvaneLib::PresetDataId id;
     ASSERT_TRUE(PresetData::ReadPresetId(added.string(), id, 3));
-    const std::int32_t newKey = controller->AddPresetData(id, added.string(), 0, true);
+    const std::int32_t newKey = controller->Fill().AddPresetData(id, added.string(), 0, true);
     EXPECT_GT(newKey, 0);
     controller->GetLookups().UpdateTimeLastOpen(added.string());
     EXPECT_NE(QueryNumber(tree.database,

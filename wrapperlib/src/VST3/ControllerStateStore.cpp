@@ -53,6 +53,7 @@
 #include "xml_tools.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -1327,7 +1328,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         // A host thread reads values and preset marks that the message thread's messages
         // and timers write: they wait until the record is built.
         std::unique_lock<std::mutex> hold;
-        if (mWith.mMessageListener.get() != nullptr && !mHost.IsMessageThread())
+        if (mWith.mMessageListener.get() != nullptr && !IsMessageThread())
             hold = mWith.mMessageListener.get()->HoldMessagesAndTimers();
         // The float values in name order, written from this list without a map of them (unless
         // they could not be listed in name order and went into the record).
@@ -1367,8 +1368,8 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         }
         if (browser.View().IsStageViewShown())
             record.textValues[kStageViewKey] = "1";
-        if (mWith.mLifecycle.Facts().mHostName != "Standalone Quilvane" || mWith.mConfigs.IsCurrentConfigModified())
-            record.textValues[kMidiConfigKey] = mWith.mConfigs.GetCurrentConfigAsXml();
+        if (mWith.mLifecycle.Facts().mHostName != "Standalone Quilvane" || mWith.mMidi.IsCurrentConfigModified())
+            record.textValues[kMidiConfigKey] = mWith.mMidi.GetCurrentConfigAsXml();
         else
         {
             JuceQuilvaneLib::PresetData::RemoveParameters(record, {kMidiConfigKey}, {kMidiConfigKey});

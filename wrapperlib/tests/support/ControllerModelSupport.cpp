@@ -2,6 +2,7 @@
 #include "../ControllerTestSupport.h"
 
 #include "Midi/OutputMidiManager.h"
+#include "VST3/BaseProductHooks.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/ControllerHostParams.h"
@@ -21,11 +22,41 @@ namespace controllertest
 {
 namespace
 {
+/** The wrapper's product hooks, with the test's actions and output ports in place of them. */
+class HookedProductHooks final : public Quilvane::WrapperLib::BaseProductHooks
+{
+public:
+    explicit HookedProductHooks(const ControllerHooks& hooks)
+        : mCreateProductAction(hooks.mCreateProductAction), mMidiOutputPortFactory(hooks.mMidiOutputPortFactory)
+    {
+    }
+
+    std::unique_ptr<Quilvane::WrapperLib::IParamAction>
+    CreateProductAction(const Quilvane::WrapperLib::ProductActionParts& parts,
+                        const Quilvane::WrapperLib::SlotData& slotData, const rapidxml::xml_node<char>& node,
+                        const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                        const Quilvane::WrapperLib::ParamNameToId& nameToId) override
+    {
+        return mCreateProductAction ? mCreateProductAction(node, shared, nameToId)
+                                    : BaseProductHooks::CreateProductAction(parts, slotData, node, shared, nameToId);
+    }
+
+    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    {
+        return mMidiOutputPortFactory ? mMidiOutputPortFactory() : BaseProductHooks::CreateMidiOutputPortFactory();
+    }
+
+private:
+    decltype(ControllerHooks::mCreateProductAction) mCreateProductAction;
+    decltype(ControllerHooks::mMidiOutputPortFactory) mMidiOutputPortFactory;
+};
+
 /** The controller with the test's hooks run inside its own steps. */
 class HookedController final : public Quilvane::WrapperLib::BaseController
 {
 public:
-    HookedController(ControllerHooks hooks, ModelController& model) : mHooks(std::move(hooks)), mModel(model)
+    HookedController(ControllerHooks hooks, ModelController& model)
+        : BaseController(std::make_unique<HookedProductHooks>(hooks)), mHooks(std::move(hooks)), mModel(model)
     {
         // The hooks may name the hardware controller the commands are shaped for.
         if (mHooks.mCurrentMidiControllerName)
@@ -60,29 +91,11 @@ public:
         BaseController::OnSlotEngineSetUp(slot);
     }
 
-    std::unique_ptr<Quilvane::WrapperLib::IParamAction>
-    CreateProductAction(BaseController* controller, const Quilvane::WrapperLib::SlotData& slotData,
-                        const rapidxml::xml_node<char>& node,
-                        const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
-                        const Quilvane::WrapperLib::ParamNameToId& nameToId) override
-    {
-        return mHooks.mCreateProductAction
-                   ? mHooks.mCreateProductAction(node, shared, nameToId)
-                   : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
-    }
-
     void OnCurrentPresetChanged() override
     {
         BaseController::OnCurrentPresetChanged();
         if (mHooks.mOnCurrentPresetChanged)
             mHooks.mOnCurrentPresetChanged(mModel);
-    }
-
-protected:
-    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
-    {
-        return mHooks.mMidiOutputPortFactory ? mHooks.mMidiOutputPortFactory()
-                                             : BaseController::CreateMidiOutputPortFactory();
     }
 
 private:
@@ -173,11 +186,6 @@ Quilvane::WrapperLib::IControllerFace& ModelController::Face() const
     return *mController;
 }
 
-Quilvane::WrapperLib::IMidiControlHost& ModelController::MidiHost() const
-{
-    return *mController;
-}
-
 Quilvane::WrapperLib::IHostParamsHost& ModelController::HostParamsHost() const
 {
     return *mController;
@@ -195,7 +203,7 @@ Quilvane::WrapperLib::IProcessDataController& ModelController::ProcessData() con
 
 Quilvane::JuceQuilvaneLib::IMidiAssignmentManager& ModelController::MidiAssignments() const
 {
-    return *mController;
+    return mController->MidiControl();
 }
 
 Quilvane::WrapperLib::ControllerMidiControl& ModelController::MidiControl() const
@@ -385,7 +393,7 @@ void ModelController::ForwardBrowserText(const std::string& text) const
 
 std::string ModelController::ParamName(std::int32_t paramId) const
 {
-    return mController->GetParamName(paramId);
+    return mController->MidiControl().GetParamName(paramId);
 }
 
 bool ModelController::IsAftertouchController(std::int32_t controller)
@@ -472,36 +480,36 @@ const std::string& ModelController::ParamActionsXML() const
 bool ModelController::FindSampleExportHelper(std::int32_t catalogIndex,
                                              Quilvane::WrapperLib::SampleExportHelper& out) const
 {
-    return mController->SampleExports().GetSampleExportHelper(catalogIndex, out);
+    return mController->SlotEngines().SampleExports().GetSampleExportHelper(catalogIndex, out);
 }
 
 void ModelController::SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
                                                 std::optional<Quilvane::WrapperLib::SampleExportHelper> helper) const
 {
-    mController->SampleExports().SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
+    mController->SlotEngines().SampleExports().SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
 }
 
 Quilvane::WrapperLib::SampleExportHelper* ModelController::SlotSampleExportHelper(std::int32_t slot) const
 {
-    return mController->SampleExports().GetSlotSampleExportHelper(slot);
+    return mController->SlotEngines().SampleExports().GetSlotSampleExportHelper(slot);
 }
 
 void ModelController::ExportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
                                           bool flag) const
 {
-    mController->SampleExports().ExportPresetSamples(preset, target, flag);
+    mController->SlotEngines().SampleExports().ExportPresetSamples(preset, target, flag);
 }
 
 void ModelController::ImportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
                                           bool flag) const
 {
-    mController->SampleExports().ImportPresetSamples(preset, target, flag);
+    mController->SlotEngines().SampleExports().ImportPresetSamples(preset, target, flag);
 }
 
 void ModelController::PrepareToSendToHardware(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
                                               bool needsConversion) const
 {
-    mController->PrepareToSendToHardware(preset, target, needsConversion);
+    mController->SlotEngines().SampleExports().PrepareToSendToHardware(preset, target, needsConversion);
 }
 
 bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex,
@@ -689,7 +697,7 @@ Quilvane::WrapperLib::IPresetManagerHost& ModelController::PresetManagerHost() c
 
 Quilvane::JuceQuilvaneLib::IMidiConfigAccess* ModelController::MidiConfigAccess() const
 {
-    return mController->GetMidiConfigAccess();
+    return mController->MidiControl().GetMidiConfigAccess();
 }
 
 void ModelController::SetDelayedCall(std::function<void(int milliseconds, std::function<void()> call)> call) const

@@ -3,7 +3,9 @@
 // preset, and the list's and header's events turned into query changes.
 
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -108,7 +110,7 @@ void PresetBrowser::SelectCurrentPreset()
             index = current;
         else
         {
-            const auto& banks = mBrowserController->GetPacksFilter().mSelection;
+            const auto& banks = mBrowserController->Filters().GetPacksFilter().mSelection;
             const bool bankShown = banks.empty() || std::find(banks.begin(), banks.end(), id.packName) != banks.end();
             for (std::size_t i = 0; bankShown && i < rows.size(); ++i)
                 if (SameFile(rows[i].mFilePath, path))
@@ -200,7 +202,7 @@ void PresetBrowser::OnRowsLikedChanged(const std::map<int, SBrowserRow>& changed
             likes.emplace_back(keys.back(), entry.mLiked, row == model.mCurrentRow);
         }
         for (const auto& [key, value, isCurrent] : likes)
-            mBrowserController->SetFavorite(key, value, isCurrent, -1, false);
+            mBrowserController->Likes().SetFavorite(key, value, isCurrent, -1, false);
         if (keys.empty())
             return;
         model.SetFavorites(keys, liked);
