@@ -216,7 +216,8 @@ TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
     script.mLoudSlices = {5, 17, 18, 40, 95, 96, 97, 180, 181, 400};
     script.mFeedbackSlices = {9, 18, 60, 61, 130, 401};
     script.mListSlices = {12, 40, 75, 76, 250};
-    const std::uint32_t sizes[] = {1, 7, 64, 512, 4096};
+    // 16384 frames hold more slices than one call may be asked for.
+    const std::uint32_t sizes[] = {1, 7, 64, 512, 4096, 16384};
     for (const std::uint32_t size : sizes)
     {
         // A stretch at rest, a note at an odd offset, rest, a value at an odd offset, rest,
@@ -263,6 +264,16 @@ TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
             EXPECT_LT(batched.mEngine.mCalls, sliceBySlice.mEngine.mCalls) << size;
             EXPECT_EQ(batched.mEngine.mSlices, batched.mEngine.mCalls + batched.mRebufferizer.GetRestSlicesRendered())
                 << size;
+        }
+        // A block of more slices than one call may be asked for takes several calls.
+        const std::uint32_t largest = Quilvane::Processor::kRestSlicesLargest;
+        if (size / kRestSlice > largest + 1)
+        {
+            EXPECT_EQ(largest, batched.mEngine.mLargestAsk) << size;
+        }
+        else
+        {
+            EXPECT_LT(batched.mEngine.mLargestAsk, largest) << size;
         }
     }
 }
