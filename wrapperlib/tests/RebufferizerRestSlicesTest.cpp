@@ -6,6 +6,7 @@
 #include "Processing/Rebufferizer.h"
 
 #include "FakeProcessor.h"
+#include "FirstBitDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -195,19 +196,6 @@ struct RestRig
     std::uint64_t mPosition = 0;
 };
 
-/** The first frame where two runs differ, or -1. */
-std::int64_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return static_cast<std::int64_t>(std::min(a.size(), b.size()));
-    for (std::size_t frame = 0; frame < a.size(); ++frame)
-    {
-        if (std::memcmp(&a[frame], &b[frame], sizeof(float)) != 0)
-            return static_cast<std::int64_t>(frame);
-    }
-    return -1;
-}
-
 TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
 {
     ScriptedRestEngine script;
@@ -245,10 +233,10 @@ TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
         }
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
-            EXPECT_EQ(-1, FirstDifference(each.mOutput[channel], runs.mOutput[channel]))
+            EXPECT_EQ(-1, testsupport::FirstBitDifference(each.mOutput[channel], runs.mOutput[channel]))
                 << "blocks of " << size << ", output " << channel;
         }
-        EXPECT_EQ(-1, FirstDifference(each.mFeedback, runs.mFeedback)) << "blocks of " << size;
+        EXPECT_EQ(-1, testsupport::FirstBitDifference(each.mFeedback, runs.mFeedback)) << "blocks of " << size;
         EXPECT_EQ(each.mLists, runs.mLists) << "blocks of " << size;
         EXPECT_EQ(sliceBySlice.mEngine.mSlices, batched.mEngine.mSlices) << "blocks of " << size;
         // The script sounds: every kind of slice reached the host.
