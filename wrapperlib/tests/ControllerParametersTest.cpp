@@ -31,6 +31,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,10 @@ public:
     {
         return mModel->Face().HostParams().LookupParamInterface(id);
     }
-    PlugInsManager* GetPlugInsManager() const { return mModel->HostParamsHost().GetPlugInsManager(); }
+    PlugInsManager* GetPlugInsManager() const
+    {
+        return mModel->HostParamsHost().ProcessorHosting().GetPlugInsManager();
+    }
     bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) const
     {
         return mModel->SlotPreferences().SaveSlotPreferences(slot, id);

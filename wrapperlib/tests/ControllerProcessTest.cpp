@@ -32,6 +32,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <gtest/gtest.h>
 
@@ -832,7 +833,7 @@ TEST_F(ControllerProcess, ABlockLeavingSomethingWakesTheSleepingDrain)
     const auto value = [&] {
         return GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(-1.0f);
     };
-    ProcessDataManager& drain = *controller->GetProcessDataManager();
+    ProcessDataManager& drain = *controller->ProcessorHosting().GetProcessDataManager();
     ASSERT_TRUE(WaitFor([&] { return !drain.IsTicking(); })) << "the drain never fell asleep";
     EXPECT_TRUE(drain.IsTimerRunning());
     EXPECT_EQ(value(), 0.0f);
@@ -1265,7 +1266,7 @@ namespace
 /** Puts a fresh instance of slot 0's processor into slot 0's incoming handle; its handler. */
 PlugInHandler* PrepareIncomingEngine(BaseController& controller)
 {
-    PlugInsManager& manager = *controller.GetPlugInsManager();
+    PlugInsManager& manager = *controller.ProcessorHosting().GetPlugInsManager();
     SlotEntry& incoming = manager.GetIncomingSlots().at(0);
     EXPECT_TRUE(manager.PutProcessorInstanceInSlot(incoming, manager.GetMainSlots().at(0).mProcessorId,
                                                    BaseController::kProductIndex));
@@ -1320,7 +1321,7 @@ TEST_F(ControllerProcess, FadesLastFiveMillisecondsFastAndTwoSecondsSlow)
 TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAudioThreadAfter)
 {
     ControllerPtr controller = Start(48000.0, 256);
-    PlugInsManager& manager = *controller->GetPlugInsManager();
+    PlugInsManager& manager = *controller->ProcessorHosting().GetPlugInsManager();
     SlotRecord& slot = controller->SlotEngines().Record(0);
 
     // Before the first process call the message thread exchanges the handles itself.
@@ -1372,7 +1373,7 @@ TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAu
 TEST_F(ControllerProcess, AnAudioHoldPastTheWaitLimitLeavesSlotAndEngineUntouched)
 {
     ControllerPtr controller = Start(48000.0, 256);
-    PlugInsManager& manager = *controller->GetPlugInsManager();
+    PlugInsManager& manager = *controller->ProcessorHosting().GetPlugInsManager();
     testsupport::LogLinesCapture capture({"internal"});
 
     // Processing lock: the wait fails and no later unlock releases the audio thread's hold.
@@ -1419,7 +1420,8 @@ TEST_F(ControllerProcess, AnAudioHoldPastTheWaitLimitLeavesSlotAndEngineUntouche
 TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
 {
     ControllerPtr controller = Start(48000.0, 480);
-    controller->GetPlugInsManager()->SetEngineCacheMode(0); // no swap handling: the slot itself fades
+    controller->ProcessorHosting().GetPlugInsManager()->SetEngineCacheMode(
+        0); // no swap handling: the slot itself fades
     SlotRecord& slot = controller->SlotEngines().Record(0);
     constexpr std::size_t kBlock = 480;
     constexpr std::size_t kFadeBlock = 20;
@@ -1453,7 +1455,7 @@ TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
 TEST_F(ControllerProcess, HostAutomationReachesTheEngineOnlyThroughTheProcessCall)
 {
     ControllerPtr controller = Start(48000.0, 256);
-    auto& queue = controller->GetProcessDataManager()->GetSlotQueues(0).mParamInputQueue;
+    auto& queue = controller->ProcessorHosting().GetProcessDataManager()->GetSlotQueues(0).mParamInputQueue;
     struct : IParamListener
     {
         void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override { mHeard = true; }
@@ -1503,7 +1505,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
     ASSERT_EQ(controller->process(first.mData), kResultOk);
 
     // A swap request that the audio thread performs at the next block, calling the hook.
-    controller->GetPlugInsManager()->SetEngineCacheMode(1);
+    controller->ProcessorHosting().GetPlugInsManager()->SetEngineCacheMode(1);
     SlotRecord& slot = controller->SlotEngines().Record(0);
     slot.mRequestedId = 3;
     slot.mSwapState.store(1);
@@ -1604,7 +1606,7 @@ struct FadeWatcher : PlugInHandler
 TEST_F(ControllerProcess, TheEndOfSlotZerosSwapFadeIsToldToBothEngines)
 {
     ControllerPtr controller = Start(44100.0, 441);
-    PlugInsManager& manager = *controller->GetPlugInsManager();
+    PlugInsManager& manager = *controller->ProcessorHosting().GetPlugInsManager();
     SlotSwapState& swap = controller->SlotEngines().GetProcessing().mSwap;
     SlotRecord& slot = controller->SlotEngines().Record(0);
     std::vector<std::int32_t> activeCalls, outgoingCalls;
@@ -1878,7 +1880,7 @@ TEST_F(ControllerProcess, APresetSentWhileTheHostProcessesReachesTheEngineBetwee
     const auto semitonesUp = [](double semitones) { return 440.0 * std::pow(2.0, semitones / 12.0); };
 
     // Before processing starts the engine is written at once: nothing waits in the queue.
-    SlotQueues& queues = controller->GetProcessDataManager()->GetSlotQueues(0);
+    SlotQueues& queues = controller->ProcessorHosting().GetProcessDataManager()->GetSlotQueues(0);
     EXPECT_FALSE(controller->IsProcessing());
     ASSERT_TRUE(apply(0.0f));
     EXPECT_TRUE(queues.mMessageInputQueue.IsEmpty());

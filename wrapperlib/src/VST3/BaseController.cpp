@@ -1,5 +1,6 @@
 #include "VST3/BaseController.h"
 #include "VST3/ControllerAliveToken.h"
+#include "VST3/BaseProductHooks.h"
 
 #include "Content/ContentLoader.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -61,17 +62,22 @@ constexpr std::int32_t kChangeFromMidi = 5;
 void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager* manager);
 } // namespace
 
-BaseController::BaseController()
-    : mLifecycle(std::make_unique<ControllerLifecycle>(
-          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
+BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
+    : mProductHooks(productHooks != nullptr ? std::move(productHooks) : std::make_unique<BaseProductHooks>()),
+      mLifecycle(std::make_unique<ControllerLifecycle>(
+          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *mProductHooks},
           ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager, mConsole,
                                        mSlotPreferences, mHardware, mMidiControl})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
+      mProcessorHosting(std::make_unique<ControllerProcessorHosting>(
+          ControllerProcessorHosting::Parts{*this, mSlotEngines, *this, mOutputMidiManager, mPerformanceManager,
+                                            mStandaloneHost, mLifecycle->Facts(), mMinSampleRate, mMaxSampleRate})),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
-          ControllerSlotEngines::Records{mPresetManager, mPlugInsManager, mProcessDataManager, mMessageListener,
-                                         mHostParams, mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible,
-                                         [this]() -> VersionnedPresetConverter& { return GetPresetConverter(); }})),
+          ControllerSlotEngines::Records{
+              mPresetManager, mProcessorHosting->PlugInsManagerHeld(), mProcessorHosting->ProcessDataManagerHeld(),
+              mMessageListener, mHostParams, mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible,
+              [this]() -> VersionnedPresetConverter& { return mProductHooks->GetPresetConverter(); }})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                                 mParamMappingMgr, mLifecycle->Facts()})),
@@ -85,10 +91,10 @@ BaseController::BaseController()
       mDescriptorProxy(kSlotCount, kProductIndex), mParamMappingMgr(std::make_unique<ParamMappingMgr>(
                                                        this, mMidiControl.get(), &mDescriptorProxy, mHostParams.get())),
       mStateStore(std::make_unique<ControllerStateStore>(
-          *this,
-          ControllerStateStore::Collaborators{mPresetManager, mProcessDataManager, mPlugInsManager, mOutputHWManager,
-                                              mMessageListener, *mSlotEngines, mApplyingPresetData, *mHostParams,
-                                              *mLifecycle, *mMidiControl, mParamMappingMgr})),
+          *this, ControllerStateStore::Collaborators{mPresetManager, mProcessorHosting->ProcessDataManagerHeld(),
+                                                     mProcessorHosting->PlugInsManagerHeld(), mOutputHWManager,
+                                                     mMessageListener, *mSlotEngines, mApplyingPresetData, *mHostParams,
+                                                     *mLifecycle, *mMidiControl, mParamMappingMgr})),
       mAlive(std::make_shared<OwnerAliveToken>()),
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
           *this, *this, *mMidiControl, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
@@ -161,7 +167,7 @@ BaseController::~BaseController()
     // and before the stream buffers its readers read. Then processing (its threads and
     // the processors), then what listens to parameters, then the parameters themselves.
     mEditor->CloseEditor();
-    ReleaseProcessing();
+    mProcessorHosting->ReleaseProcessing();
     mSlotActions.clear();
     mLifecycle->ReleaseContentLoader();
     ReleaseHardwareManagers();
@@ -511,7 +517,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.setLoadedPresetLiked = [browser](bool liked) {
         if (auto* found = browser("like"))
-            found->SetCurrentPresetFavorite(liked);
+            found->Likes().SetCurrentPresetFavorite(liked);
     };
     services.toggleHighlightedLike = [browser]() -> std::optional<std::pair<bool, JuceQuilvaneLib::PresetDataId>> {
         auto* found = browser("like");
@@ -522,7 +528,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
             (found->Browsing().mCurrentBrowseNode == nullptr ||
              found->Browsing().mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
             return std::nullopt;
-        const bool liked = found->ToggleSelectedPresetFavorite();
+        const bool liked = found->Likes().ToggleSelectedPresetFavorite();
         if (found->GetModel().mCurrentPath.empty())
             return std::nullopt;
         return std::pair{liked, found->GetModel().mCurrentId};
@@ -617,26 +623,6 @@ void BaseController::ReleaseHardwareManagers()
     mOutputMidiManager.reset();
 }
 
-void BaseController::CreatePresetBrowserController(const std::string& databasePath,
-                                                   const std::vector<std::string>& instruments)
-{
-    if (mPresetManager == nullptr)
-        return;
-    // The database opens on its own thread: initialize never waits for its file or its lock.
-    auto browser = std::make_unique<JuceQuilvaneLib::PresetBrowserController>(
-        databasePath, mPresetManager.get(), instruments,
-        JuceQuilvaneLib::PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
-    JuceQuilvaneLib::PresetBrowserController& created = *browser;
-    mPresetManager->SetBrowserController(std::move(browser));
-    ConnectBrowserToHardware(*this, mOutputHWManager.get());
-    Resources& resources = *Resources::GetInstance();
-    const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
-    // Made by initialize on the host's thread: the browser's ticks wait until
-    // the rest is built and handed to the message thread.
-    created.HoldTicks(mLifecycle != nullptr && mLifecycle->IsSettingUp());
-    created.Initialize(true, !harness, false);
-}
-
 void BaseController::CreateOutputMidiManager()
 {
     OutputMidiServices services;
@@ -652,7 +638,7 @@ void BaseController::CreateOutputMidiManager()
     };
     // What "send all values" sends of each parameter the controller's actions show.
     services.currentValue = [this](std::uint32_t id) { return ParamValue(GetParamFloat(id)); };
-    InstallOutputMidiManager(CreateMidiOutputPortFactory(), std::move(services));
+    InstallOutputMidiManager(mProductHooks->CreateMidiOutputPortFactory(), std::move(services));
 }
 
 void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory,
@@ -808,19 +794,6 @@ void BaseController::CreateOutputHWManager()
     mOutputHWManager->Init();
     mOutputHWManager->Lights().UpdateUndoRedoLEDs();
     mStateStore->AddUndoListener(&mOutputHWManager->Lights());
-}
-
-std::unique_ptr<IParamAction> BaseController::CreateProductAction(BaseController*, const SlotData&,
-                                                                  const rapidxml::xml_node<char>&,
-                                                                  const JuceQuilvaneLib::DeclarativeUI::SShared&,
-                                                                  const ParamNameToId&)
-{
-    return nullptr;
-}
-
-VersionnedPresetConverter& BaseController::GetPresetConverter()
-{
-    return GetDefaultPresetConverter();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // The wrapper's single object that the host sees as VST3 component, audio
-// processor and edit controller at once. Products derive from it and plug
-// their decisions into the creation hooks (UI builder, preset browser
-// controller, product actions, preset converter).
+// processor and edit controller at once. Products derive from it (their UI
+// builder) and hand their other decisions to its constructor as product hooks
+// (IProductHooks.h: preset browser controller, product actions, preset
+// converter, the hardware's output ports).
 //
 // The constructor builds the members and finds the product's description
 // files; `initialize` creates the services, reads the contents into
@@ -24,6 +25,7 @@
 #include "VST3/ControllerConsole.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
+#include "VST3/ControllerProcessorHosting.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IControllerFace.h"
@@ -33,6 +35,7 @@
 #include "VST3/ILifecycleHost.h"
 #include "VST3/IStateStoreHost.h"
 #include "VST3/IParamAction.h"
+#include "VST3/IProductHooks.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/NKSKeyColours.h"
@@ -187,7 +190,8 @@ public:
     static constexpr float kDefaultMinSampleRate = 44100.0f;
     static constexpr float kDefaultMaxSampleRate = 384000.0f;
 
-    BaseController();
+    /** A controller with the product's hooks (null: the wrapper's own, BaseProductHooks). */
+    explicit BaseController(std::unique_ptr<IProductHooks> productHooks = nullptr);
     /** Waits first for the MIDI learn work running on another thread. The last release
         (lastReleased) has waited already, before a derived controller's destructor; a
         controller deleted without a release waits only here, after it. */
@@ -349,32 +353,17 @@ public:
     // ---- The editor (VST3/ControllerEditor.h): the host's request for a view
     /** The host's request for the editor: every name gives the editor view. */
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
-    /** Creation hook of the preset browser controller. */
-    void CreatePresetBrowserController(const std::string& databasePath,
-                                       const std::vector<std::string>& instruments) override;
     void CreateOutputMidiManager() override;
     /** Replaces the output MIDI manager by one on these ports, with these services and the
         controller's own (the screen model of a newly selected controller, the thread check). */
     void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
     void CreateOutputHWManager() override;
-    /** Creation hook of an action the actions builder does not know; null for unknown names. */
-    virtual std::unique_ptr<IParamAction> CreateProductAction(BaseController* controller, const SlotData& slotData,
-                                                              const rapidxml::xml_node<char>& node,
-                                                              const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
-                                                              const ParamNameToId& nameToId);
-    /** Starts processor hosting; false when processing cannot start. */
-    bool InitProcessing() override;
-    /** Takes the processing side down: the mixer, then the process-data manager,
-        then the plug-ins manager (which unloads the processor libraries). */
-    void ReleaseProcessing() override;
     /** Takes the hardware side down: the hardware output manager (with its screens), then the
         output MIDI manager. Their timers run on the message thread, where this is called. */
     void ReleaseHardwareManagers() override;
     /** The ring bound to a stream parameter of one of this controller's slots
         (ControllerStateStore::FindBoundStream). */
     JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
-    /** The converter that brings older presets up to date. */
-    virtual VersionnedPresetConverter& GetPresetConverter();
 
     // ---- Parameter model services
     // ---- Reserved-parameter access: the ids are the slot engines' (IReservedIds), the
@@ -453,8 +442,6 @@ public:
     IMappingQueries& MappingQueries() override;
     OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }
     OutputMidiManager* GetOutputMidiManager() const override { return mOutputMidiManager.get(); }
-    PlugInsManager* GetPlugInsManager() const override { return mPlugInsManager.get(); }
-    ProcessDataManager* GetProcessDataManager() const override { return mProcessDataManager.get(); }
     std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
 
     // ---- State chunk of the host (ControllerStateStore.cpp holds it)
@@ -546,6 +533,7 @@ public:
     const ControllerLifecycle& Lifecycle() const { return *mLifecycle; }
     /** MIDI input, learn, the assignments and the MIDI configurations. */
     ControllerMidiControl& MidiControl() override { return *mMidiControl; }
+    ControllerProcessorHosting& ProcessorHosting() override { return *mProcessorHosting; }
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
     ControllerSlotEngines& SlotEngines() override { return *mSlotEngines; }
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
@@ -560,6 +548,8 @@ public:
 
 protected:
     std::int32_t mFirstCtorId = 0;
+    /** The product's decisions (IProductHooks.h); made before the lifecycle, which calls them. */
+    std::unique_ptr<IProductHooks> mProductHooks;
     /** The initialise and terminate steps and their flags; destroyed last, as the flags are
         read while the other members are taken down. */
     std::unique_ptr<ControllerLifecycle> mLifecycle;
@@ -567,6 +557,8 @@ protected:
     /** In fresh pages of its own: the render ring, written only while an editor draws,
         takes no memory before that, whatever the heap held (MakeFreshObject). */
     FreshObject<ControllerPerformanceManager> mPerformanceManager;
+    /** The plug-ins and process-data managers; before the collaborators that read them. */
+    std::unique_ptr<ControllerProcessorHosting> mProcessorHosting;
     std::string mParamXML;
     std::string mParamActionsXML;
     std::string mControllersXML;
@@ -602,8 +594,6 @@ protected:
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
-    std::unique_ptr<PlugInsManager> mPlugInsManager;
-    std::unique_ptr<ProcessDataManager> mProcessDataManager;
     bool mDefaultApplied = true;
     // Written by setupProcessing, read by the message thread and the audio thread.
     std::atomic<bool> mSampleRateSupported{true};
@@ -630,11 +620,6 @@ public:
     StandaloneHostExchange& StandaloneHost() { return mStandaloneHost; }
     /** An open editor's first-start notice takes the keyboard focus when it shows (ControllerEditor.cpp). */
     void FocusFirstStartNotice() override;
-
-protected:
-    /** The port factory of the output MIDI manager: the outside MIDI-output library's when it
-        is installed, else the toolkit's MIDI outputs. */
-    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory();
 
 public:
     // ---- The text console (ControllerConsole.h; made by RemoteConsole.cpp)

@@ -50,6 +50,7 @@ class IControllerMessages;
 class IParamAction;
 class IParamListener;
 class IPresetManagerHost;
+class IProductHooks;
 class OutputMidiManager;
 class PresetManager;
 struct SlotData;
@@ -78,8 +79,8 @@ public:
     /** The controller as the steps reach it: its component base (the base's own
         initialisation and termination, its buses and host context, the reference count held
         while terminate waits for the message thread), its face, host parameters, the
-        operations of its mailbox, the listener of its reserved
-        parameters and the preset manager's host and listener. */
+        operations of its mailbox, the listener of its reserved parameters, the preset
+        manager's host and listener and the product's hooks. */
     struct Faces
     {
         Steinberg::Vst::SingleComponentEffect& mComponent;
@@ -90,6 +91,8 @@ public:
         IParamListener& mReservedListener;
         IPresetManagerHost& mPresetHost;
         JuceQuilvaneLib::IPresetManager::IListener& mPresetListener;
+        /** The product's decisions: the preset browser controller initialize installs. */
+        IProductHooks& mProductHooks;
     };
 
     ControllerLifecycle(const Faces& faces, const Records& records);
@@ -137,6 +140,8 @@ private:
     /** The steps of `initialize` after the re-entry guard (throw on failure). */
     std::int32_t RunInitialize(Steinberg::FUnknown* context);
     void InitPresetServices();
+    /** Makes the product's preset browser controller and hands it to the preset manager. */
+    void InstallPresetBrowser(const std::string& databasePath, const std::vector<std::string>& instruments);
     void InitHardwareAndContentLoader();
     /** The MIDI controller to select among the connected devices and the musician's last choice. */
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) const;

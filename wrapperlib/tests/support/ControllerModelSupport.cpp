@@ -2,6 +2,7 @@
 #include "../ControllerTestSupport.h"
 
 #include "Midi/OutputMidiManager.h"
+#include "VST3/BaseProductHooks.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/ControllerHostParams.h"
@@ -21,11 +22,41 @@ namespace controllertest
 {
 namespace
 {
+/** The wrapper's product hooks, with the test's actions and output ports in place of them. */
+class HookedProductHooks final : public Quilvane::WrapperLib::BaseProductHooks
+{
+public:
+    explicit HookedProductHooks(const ControllerHooks& hooks)
+        : mCreateProductAction(hooks.mCreateProductAction), mMidiOutputPortFactory(hooks.mMidiOutputPortFactory)
+    {
+    }
+
+    std::unique_ptr<Quilvane::WrapperLib::IParamAction>
+    CreateProductAction(const Quilvane::WrapperLib::ProductActionParts& parts,
+                        const Quilvane::WrapperLib::SlotData& slotData, const rapidxml::xml_node<char>& node,
+                        const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                        const Quilvane::WrapperLib::ParamNameToId& nameToId) override
+    {
+        return mCreateProductAction ? mCreateProductAction(node, shared, nameToId)
+                                    : BaseProductHooks::CreateProductAction(parts, slotData, node, shared, nameToId);
+    }
+
+    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    {
+        return mMidiOutputPortFactory ? mMidiOutputPortFactory() : BaseProductHooks::CreateMidiOutputPortFactory();
+    }
+
+private:
+    decltype(ControllerHooks::mCreateProductAction) mCreateProductAction;
+    decltype(ControllerHooks::mMidiOutputPortFactory) mMidiOutputPortFactory;
+};
+
 /** The controller with the test's hooks run inside its own steps. */
 class HookedController final : public Quilvane::WrapperLib::BaseController
 {
 public:
-    HookedController(ControllerHooks hooks, ModelController& model) : mHooks(std::move(hooks)), mModel(model)
+    HookedController(ControllerHooks hooks, ModelController& model)
+        : BaseController(std::make_unique<HookedProductHooks>(hooks)), mHooks(std::move(hooks)), mModel(model)
     {
         // The hooks may name the hardware controller the commands are shaped for.
         if (mHooks.mCurrentMidiControllerName)
@@ -60,29 +91,11 @@ public:
         BaseController::OnSlotEngineSetUp(slot);
     }
 
-    std::unique_ptr<Quilvane::WrapperLib::IParamAction>
-    CreateProductAction(BaseController* controller, const Quilvane::WrapperLib::SlotData& slotData,
-                        const rapidxml::xml_node<char>& node,
-                        const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
-                        const Quilvane::WrapperLib::ParamNameToId& nameToId) override
-    {
-        return mHooks.mCreateProductAction
-                   ? mHooks.mCreateProductAction(node, shared, nameToId)
-                   : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
-    }
-
     void OnCurrentPresetChanged() override
     {
         BaseController::OnCurrentPresetChanged();
         if (mHooks.mOnCurrentPresetChanged)
             mHooks.mOnCurrentPresetChanged(mModel);
-    }
-
-protected:
-    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
-    {
-        return mHooks.mMidiOutputPortFactory ? mHooks.mMidiOutputPortFactory()
-                                             : BaseController::CreateMidiOutputPortFactory();
     }
 
 private:
