@@ -368,6 +368,18 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     EXPECT_EQ(controller->GetChosenControllerName(), "Generic MIDI Controller");
 }
 
+TEST_F(ControllerHardwarePort, ResettingTheControllerChoiceSetsItToTheFirstEntry)
+{
+    Install();
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    const float mk3 = ChoiceOf(*controller, "Talvex mk3");
+    ASSERT_GT(mk3, 0.0f);
+    Set(*controller, 0, "MIDI Controller", mk3);
+    ASSERT_EQ(Value(*controller, "MIDI Controller"), mk3);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->MidiControl().ResetMidiControllerParam(); });
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, "MIDI Controller") == 0.0f; }));
+}
+
 TEST_F(ControllerHardwarePort, AStoredPreferenceOfTheFormerNameOfAModelChoosesTheModel)
 {
     Install();
