@@ -485,9 +485,9 @@ TEST_F(ControllerHardwarePort, TheChosenModelsOwnConfigurationDrivesItsButtonsAn
         EXPECT_EQ(controller->setParamNormalized(helper, value7 / 127.0), Steinberg::kResultOk);
     };
     press(127);
-    EXPECT_TRUE(WaitFor([&] { return Browser(*controller).Browsing().mHardwareShift; }));
+    EXPECT_TRUE(WaitFor([&] { return Browser(*controller).Browsing().IsHardwareShiftHeld(); }));
     press(0);
-    EXPECT_TRUE(WaitFor([&] { return !Browser(*controller).Browsing().mHardwareShift; }));
+    EXPECT_TRUE(WaitFor([&] { return !Browser(*controller).Browsing().IsHardwareShiftHeld(); }));
 
     // Picking a model makes its configuration the fallback one: the MIDI page hears of it and
     // reads the model's name, its layout and its default configuration.
