@@ -93,7 +93,8 @@ MakeOrvellaUIBuilder(OrvellaController& controller, std::int32_t slot,
     if (presets == nullptr)
         throw std::bad_cast();
     auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller, root, slot);
-    builder->SetWrapperMembers(&controller, &controller.GetParamMappingMgr(), slot);
+    builder->SetWrapperMembers(&controller, controller.FindParamMappingMgr(), slot,
+                               controller.SlotEngines().GetSamplesManager(slot));
     return builder;
 }
 } // namespace

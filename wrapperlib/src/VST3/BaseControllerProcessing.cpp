@@ -130,7 +130,7 @@ bool BaseController::InitProcessing()
     mProcessDataManager->HoldTicks(true);
     mSlotEngines->GetProcessing().mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
     mSlotEngines->GetProcessing().mMixer->SetPerformanceManager(mPerformanceManager.get());
-    if (PolyLimiter* limiter = GetPolyLimiter(0))
+    if (PolyLimiter* limiter = mSlotEngines->GetPolyLimiter(0))
         limiter->SetInstrument(kProductIndex, 0);
 
     bool succeeded = true;
@@ -188,13 +188,9 @@ bool BaseController::InitProcessing()
             stream.mRing->SetSampleRate(0.0f);
         const Processor::Info_V6& info = handler->GetInfo();
         // Processors that report no range keep the defaults.
-        if (info.minSampleRate > 0.0f && info.maxSampleRate >= info.minSampleRate)
-        {
-            mMinSampleRate = info.minSampleRate;
-            mMaxSampleRate = info.maxSampleRate;
-        }
-        const auto minimum = static_cast<std::int32_t>(mMinSampleRate);
-        const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
+        mSampleRates.Adopt(info.minSampleRate, info.maxSampleRate);
+        const auto minimum = static_cast<std::int32_t>(mSampleRates.Minimum());
+        const auto maximum = static_cast<std::int32_t>(mSampleRates.Maximum());
         mStandaloneHost.Post(StandaloneHostExchange::kMinSampleRate, &minimum, sizeof minimum);
         mStandaloneHost.Post(StandaloneHostExchange::kMaxSampleRate, &maximum, sizeof maximum);
         AddBusesOfProcessor(*this, PlanProcessorBuses(CapabilitiesOf(info), mLifecycle->Facts().mHostName));
@@ -234,28 +230,28 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 
     const auto rate = static_cast<float>(setup.sampleRate);
     // A rate that is not a number compares false both ways: unsupported.
-    if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
+    if (rate >= mSampleRates.Minimum() && rate <= mSampleRates.Maximum())
     {
-        mSampleRateSupported = true;
+        mSampleRates.SetSupported(true);
         // The notice belongs to the message thread (a request posted before
         // this call may still be on its way there); when that thread is busy,
         // the notice is hidden after it, as long as the controller lives.
         std::shared_ptr<OwnerAliveToken> alive = mAlive;
-        UnsupportedRateNotice* const notice = &mUnsupportedRateNotice;
+        SampleRateSupport* const rates = &mSampleRates;
         CallOnMessageThreadWithin(
-            [alive, notice] {
+            [alive, rates] {
                 std::lock_guard<std::mutex> lock(alive->mMutex);
-                if (alive->mAlive && notice->mTitle == kUnsupportedSampleRateTitle)
-                    notice->mVisible = false;
+                if (alive->mAlive)
+                    rates->HideNotice();
             },
             "setupProcessing (rate notice)", LateCall::kRunLater);
     }
-    else if (mSampleRateSupported)
+    else if (mSampleRates.IsSupported())
     {
-        mSampleRateSupported = false;
+        mSampleRates.SetSupported(false);
         PostControllerMessage(eNotifySamplerateUnsupported, 3, 0.0f);
     }
-    const float clamped = std::isnan(rate) ? mMinSampleRate : std::clamp(rate, mMinSampleRate, mMaxSampleRate);
+    const float clamped = mSampleRates.Clamp(rate);
 
     if (mSlotEngines->GetProcessing().mMixer)
     {
@@ -305,19 +301,7 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     {
         mSlotEngines->GetProcessing().mMixer->SetActive(state != 0);
         if (state == 0)
-        {
-            for (std::size_t slot = 0; slot < mSlotEngines->GetProcessing().mSwap.mSlotState.size(); ++slot)
-            {
-                mSlotEngines->GetProcessing().mSwap.mSlotState[slot] = SlotSwapState::kNormal;
-                mSlotEngines->GetProcessing().mSwap.mFadeState[slot] = 0;
-                SlotRecord& record = mSlotEngines->Record(static_cast<std::int32_t>(slot));
-                record.mFadeRequest.store(0);
-                record.mSwapState.store(3);
-            }
-            mSlotEngines->GetProcessing().mSwap.mFadeStartRequest = 0;
-            // No swap runs until processing starts again.
-            mSlotEngines->GetProcessing().mSwapBusy.store(false, std::memory_order_release);
-        }
+            mSlotEngines->SettleSwaps();
     }
     if (state != 0 && IsAAXHost() && mLifecycle->Facts().mPanicParamId != kInvalidPanicId)
     {
@@ -457,7 +441,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     if (!failed && data.numSamples > 0)
     {
         // Nothing may be heard: silence, or the inputs where the host passes audio through.
-        if (!rendered || !Lifecycle().IsInitialized() || !mSampleRateSupported)
+        if (!rendered || !Lifecycle().IsInitialized() || !mSampleRates.IsSupported())
         {
             silentOutputs = false;
             const bool passThrough = IsAudioPassThrough();

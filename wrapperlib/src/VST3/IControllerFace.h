@@ -89,13 +89,12 @@ public:
     virtual bool IsMidiLearnOn() const = 0;
     /** Selects (or, with `remove`, unassigns) a parameter for MIDI learn. */
     virtual void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) = 0;
-    virtual ParamMappingMgr& GetParamMappingMgr() = 0;
+    /** The macro mapping manager (made with the controller). */
+    virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
 
     // ---- Slots, presets and the host
     virtual std::int32_t GetSlotInstrumentId(std::uint32_t slot) const = 0;
     virtual PresetManager* GetPresetManager() const = 0;
-    /** The samples manager of a slot; null when the slot has none. */
-    virtual SamplesManager* GetSamplesManager(std::int32_t slot) const = 0;
     /** What the initialisation learnt of the host (its name, code and kind) and the contents. */
     virtual const ControllerHostFacts& HostFacts() const = 0;
     /** The editor view the controller created and has not yet seen destroyed. */
