@@ -6,6 +6,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "VST3/HostParameterContainer.h"
 #include "controller/OrvellaController.h"
+#include "controller/OrvellaProductHooks.h"
 #include "controller/OrvellaUIBuilder.h"
 #include "controller/browser/OrvlToolbar.h"
 #include "controller/browser/OrvlPresetBrowserController.h"
@@ -342,16 +343,18 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
     JuceQuilvaneLib::DeclarativeUI::SShared shared;
     shared.mStringConstants["UI_LINK"] = "Release Link UI";
     const ParamNameToId nameToId = controller->SlotEngines().ParamNameToIdOf(0);
+    Vornak::OrvellaProductHooks hooks;
+    const WrapperLib::ProductActionParts parts{*controller, *controller, *controller, controller->Lifecycle()};
 
     WithNode("<other_action/>", [&](const rapidxml::xml_node<>& node) {
-        EXPECT_EQ(controller->CreateProductAction(controller.get(), context, node, shared, nameToId), nullptr);
+        EXPECT_EQ(hooks.CreateProductAction(parts, context, node, shared, nameToId), nullptr);
     });
     WithNode("<natural_release_link_converter release-link-ui=\"Release Link UI\" release-link-audio=\"Release Link "
              "Audio\" release-mode=\"Release Mode\"/>",
              [&](const rapidxml::xml_node<>& node) {
                  try
                  {
-                     controller->CreateProductAction(controller.get(), context, node, shared, nameToId);
+                     hooks.CreateProductAction(parts, context, node, shared, nameToId);
                      FAIL() << "preset-loading is required";
                  }
                  catch (const CException& error)
@@ -365,7 +368,7 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
              [&](const rapidxml::xml_node<>& node) {
                  try
                  {
-                     controller->CreateProductAction(controller.get(), context, node, shared, nameToId);
+                     hooks.CreateProductAction(parts, context, node, shared, nameToId);
                      FAIL() << "an unknown parameter name has no id";
                  }
                  catch (const std::out_of_range& error)
@@ -379,7 +382,7 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
              "release-mode=\"Release Mode\" preset-loading=\"PresetLoading\"/>",
              [&](const rapidxml::xml_node<>& node) {
                  std::unique_ptr<IParamAction> action =
-                     controller->CreateProductAction(controller.get(), context, node, shared, nameToId);
+                     hooks.CreateProductAction(parts, context, node, shared, nameToId);
                  ASSERT_NE(action, nullptr);
                  EXPECT_EQ(action->mRegistrations.count(2), 1u); // the constant was resolved
              });
@@ -409,10 +412,11 @@ ProductWidget(JuceQuilvaneLib::Vornak::OrvellaUIBuilder& builder, const rapidxml
 TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
 {
     ControllerPtr controller(new Vornak::OrvellaController());
-    ControllerPtr other(new Vornak::OrvellaController());
     // Every instance shares the one process-wide converter.
-    EXPECT_EQ(&controller->GetPresetConverter(), &other->GetPresetConverter());
-    EXPECT_EQ(&controller->GetPresetConverter(), &VornakPresetConverter::Instance());
+    Vornak::OrvellaProductHooks hooks;
+    Vornak::OrvellaProductHooks otherHooks;
+    EXPECT_EQ(&hooks.GetPresetConverter(), &otherHooks.GetPresetConverter());
+    EXPECT_EQ(&hooks.GetPresetConverter(), &VornakPresetConverter::Instance());
 
     ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
     auto* browser = controller->GetPresetManager()->GetBrowserController();

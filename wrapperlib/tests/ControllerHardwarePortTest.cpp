@@ -53,6 +53,7 @@
 #include "NKS/NKSMetadata.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,10 @@ public:
 
     const controllertest::ModelController& Model() const { return mModel; }
     OutputMidiManager* GetOutputMidiManager() const { return mModel.ProcessData().GetOutputMidiManager(); }
-    ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
+    ProcessDataManager* GetProcessDataManager() const
+    {
+        return mModel.HostParamsHost().ProcessorHosting().GetProcessDataManager();
+    }
     ParamMappingMgr* FindParamMappingMgr() const { return mModel.HostParamsHost().FindParamMappingMgr(); }
     ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
     ControllerMidiControl& MidiControl() const { return mModel.MidiControl(); }

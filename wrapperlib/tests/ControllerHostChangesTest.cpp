@@ -31,9 +31,9 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/IHostParamsHost.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -91,8 +91,11 @@ public:
     MidiAssignments& GetConfig(std::int32_t index) const { return mModel.MidiAssignments().GetConfig(index); }
     BaseControllerMessageListener* GetMessageListener() const { return mModel.MessageListener(); }
     OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
-    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
-    ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
+    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().ProcessorHosting().GetPlugInsManager(); }
+    ProcessDataManager* GetProcessDataManager() const
+    {
+        return mModel.HostParamsHost().ProcessorHosting().GetProcessDataManager();
+    }
     BaseParameter& GetParamInterface(std::uint32_t id) const
     {
         return mModel.Face().HostParams().LookupParamInterface(id);

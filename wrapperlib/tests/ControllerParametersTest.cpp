@@ -17,7 +17,6 @@
 #include "VST3/ControllerMidiState.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IHostParamsHost.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
 #include "VST3/ReservedParameters.h"
@@ -33,6 +32,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +171,10 @@ public:
     {
         return mModel->Face().HostParams().LookupParamInterface(id);
     }
-    PlugInsManager* GetPlugInsManager() const { return mModel->HostParamsHost().GetPlugInsManager(); }
+    PlugInsManager* GetPlugInsManager() const
+    {
+        return mModel->HostParamsHost().ProcessorHosting().GetPlugInsManager();
+    }
     bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) const
     {
         return mModel->SlotPreferences().SaveSlotPreferences(slot, id);

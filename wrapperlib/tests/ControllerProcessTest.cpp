@@ -33,6 +33,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <gtest/gtest.h>
 
@@ -537,8 +538,8 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
     ControllerPtr controller = Start(48000.0, 256);
     constexpr std::int32_t kController = 7;
     constexpr std::int32_t kChannel = 3;
-    ASSERT_TRUE(controller->GetConfig(0).Assign(kGainId, kController, kChannel));
-    ASSERT_TRUE(controller->GetConfig(0).Update(kController, kChannel, [](MidiAssignmentCell& cell) {
+    ASSERT_TRUE(controller->MidiControl().GetConfig(0).Assign(kGainId, kController, kChannel));
+    ASSERT_TRUE(controller->MidiControl().GetConfig(0).Update(kController, kChannel, [](MidiAssignmentCell& cell) {
         cell.mMinimum = 13;
         cell.mMaximum = 77;
     }));
@@ -569,8 +570,8 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
             if (index == 10)
                 CallOnMessageThread([&] { controller->MidiControl().SetMidiLearn(false); });
             if (index == 12)
-                controller->GetConfig(0).Update(kController, kChannel,
-                                                [](MidiAssignmentCell& cell) { cell.mTakeoverMode = 1; });
+                controller->MidiControl().GetConfig(0).Update(kController, kChannel,
+                                                              [](MidiAssignmentCell& cell) { cell.mTakeoverMode = 1; });
             const auto found = changes.find(index);
             if (found != changes.end())
                 data.inputParameterChanges = &found->second;
@@ -833,7 +834,7 @@ TEST_F(ControllerProcess, ABlockLeavingSomethingWakesTheSleepingDrain)
     const auto value = [&] {
         return GetParamFloatInContext(midiEvent, controller->SlotEngines().Context(0)).value_or(-1.0f);
     };
-    ProcessDataManager& drain = *controller->GetProcessDataManager();
+    ProcessDataManager& drain = *controller->ProcessorHosting().GetProcessDataManager();
     ASSERT_TRUE(WaitFor([&] { return !drain.IsTicking(); })) << "the drain never fell asleep";
     EXPECT_TRUE(drain.IsTimerRunning());
     EXPECT_EQ(value(), 0.0f);
@@ -856,7 +857,7 @@ TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
     ControllerPtr controller = Start(48000.0, 256);
     constexpr std::int32_t kController = 7;
     constexpr std::int32_t kChannel = 3;
-    ASSERT_TRUE(controller->GetConfig(0).Assign(kGainId, kController, kChannel));
+    ASSERT_TRUE(controller->MidiControl().GetConfig(0).Assign(kGainId, kController, kChannel));
     const Vst::ParamID helper =
         controller->MidiControl().GetFirstMidiHelperId() + static_cast<Vst::ParamID>(kChannel * 130 + kController);
 
@@ -1266,7 +1267,7 @@ namespace
 /** Puts a fresh instance of slot 0's processor into slot 0's incoming handle; its handler. */
 PlugInHandler* PrepareIncomingEngine(BaseController& controller)
 {
-    PlugInsManager& manager = *controller.GetPlugInsManager();
+    PlugInsManager& manager = *controller.ProcessorHosting().GetPlugInsManager();
     SlotEntry& incoming = manager.GetIncomingSlots().at(0);
     EXPECT_TRUE(manager.PutProcessorInstanceInSlot(incoming, manager.GetMainSlots().at(0).mProcessorId,
                                                    BaseController::kProductIndex));
@@ -1321,7 +1322,7 @@ TEST_F(ControllerProcess, FadesLastFiveMillisecondsFastAndTwoSecondsSlow)
 TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAudioThreadAfter)
 {
     ControllerPtr controller = Start(48000.0, 256);
-    PlugInsManager& manager = *controller->GetPlugInsManager();
+    PlugInsManager& manager = *controller->ProcessorHosting().GetPlugInsManager();
     SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
 
     // Before the first process call the message thread exchanges the handles itself.
@@ -1373,7 +1374,7 @@ TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAu
 TEST_F(ControllerProcess, AnAudioHoldPastTheWaitLimitLeavesSlotAndEngineUntouched)
 {
     ControllerPtr controller = Start(48000.0, 256);
-    PlugInsManager& manager = *controller->GetPlugInsManager();
+    PlugInsManager& manager = *controller->ProcessorHosting().GetPlugInsManager();
     testsupport::LogLinesCapture capture({"internal"});
 
     // Processing lock: the wait fails and no later unlock releases the audio thread's hold.
@@ -1420,7 +1421,8 @@ TEST_F(ControllerProcess, AnAudioHoldPastTheWaitLimitLeavesSlotAndEngineUntouche
 TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
 {
     ControllerPtr controller = Start(48000.0, 480);
-    controller->GetPlugInsManager()->SetEngineCacheMode(0); // no swap handling: the slot itself fades
+    controller->ProcessorHosting().GetPlugInsManager()->SetEngineCacheMode(
+        0); // no swap handling: the slot itself fades
     SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
     constexpr std::size_t kBlock = 480;
     constexpr std::size_t kFadeBlock = 20;
@@ -1454,7 +1456,7 @@ TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
 TEST_F(ControllerProcess, HostAutomationReachesTheEngineOnlyThroughTheProcessCall)
 {
     ControllerPtr controller = Start(48000.0, 256);
-    auto& queue = controller->GetProcessDataManager()->GetSlotQueues(0).mParamInputQueue;
+    auto& queue = controller->ProcessorHosting().GetProcessDataManager()->GetSlotQueues(0).mParamInputQueue;
     struct : IParamListener
     {
         void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override { mHeard = true; }
@@ -1504,7 +1506,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
     ASSERT_EQ(controller->process(first.mData), kResultOk);
 
     // A swap request that the audio thread performs at the next block, calling the hook.
-    controller->GetPlugInsManager()->SetEngineCacheMode(1);
+    controller->ProcessorHosting().GetPlugInsManager()->SetEngineCacheMode(1);
     SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
     slot.mRequestedId = 3;
     slot.mSwapState.store(1);
@@ -1605,7 +1607,7 @@ struct FadeWatcher : PlugInHandler
 TEST_F(ControllerProcess, TheEndOfSlotZerosSwapFadeIsToldToBothEngines)
 {
     ControllerPtr controller = Start(44100.0, 441);
-    PlugInsManager& manager = *controller->GetPlugInsManager();
+    PlugInsManager& manager = *controller->ProcessorHosting().GetPlugInsManager();
     SlotSwapState& swap = controller->SlotEngines().GetProcessing().mSwap;
     SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
     std::vector<std::int32_t> activeCalls, outgoingCalls;
@@ -1879,7 +1881,7 @@ TEST_F(ControllerProcess, APresetSentWhileTheHostProcessesReachesTheEngineBetwee
     const auto semitonesUp = [](double semitones) { return 440.0 * std::pow(2.0, semitones / 12.0); };
 
     // Before processing starts the engine is written at once: nothing waits in the queue.
-    SlotQueues& queues = controller->GetProcessDataManager()->GetSlotQueues(0);
+    SlotQueues& queues = controller->ProcessorHosting().GetProcessDataManager()->GetSlotQueues(0);
     EXPECT_FALSE(controller->IsProcessing());
     ASSERT_TRUE(apply(0.0f));
     EXPECT_TRUE(queues.mMessageInputQueue.IsEmpty());

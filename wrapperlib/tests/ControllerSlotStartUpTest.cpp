@@ -21,7 +21,6 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/IParamAction.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 #include "VST3/ResourceFiles.h"
 
@@ -30,6 +29,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ public:
     {
         mModel.LifecycleHost().CreateAndAddAllParamActions(context, instrumentName);
     }
-    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
+    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().ProcessorHosting().GetPlugInsManager(); }
     OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
     PolyLimiter* GetPolyLimiter(std::int32_t slot) const { return mModel.SlotPolyLimiter(slot); }
     SlotRecord& GetSlotRecord(std::int32_t slot) const

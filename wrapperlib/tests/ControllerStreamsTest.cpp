@@ -29,6 +29,7 @@
 #include "VST3/ControllerStateStore.h"
 #include "VST3/SlotData.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +146,11 @@ public:
         mModel.InternalParamData(id, size, data);
     }
     float GetMinSampleRate() const { return mModel.MinSampleRate(); }
-    ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
-    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
+    ProcessDataManager* GetProcessDataManager() const
+    {
+        return mModel.HostParamsHost().ProcessorHosting().GetProcessDataManager();
+    }
+    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().ProcessorHosting().GetPlugInsManager(); }
     SlotData GetRecordContext(std::int32_t slot, bool alternate) const { return mModel.RecordContext(slot, alternate); }
     ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
     {

@@ -36,6 +36,7 @@
 #include "IPC/SocketEndpoint.h"
 #include "IPC/SocketFrames.h"
 #include "IPC/SocketServer.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>
@@ -85,7 +86,7 @@ public:
     ControllerPerformanceManager& GetPerformanceManager() const { return mModel.PerformanceManager(); }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     ControllerSlotEngines& SlotEngines() const { return mModel.SlotEngines(); }
-    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
+    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().ProcessorHosting().GetPlugInsManager(); }
     void SetEngineCacheSettings(std::optional<EngineCacheSettings> settings) const
     {
         mModel.SetEngineCacheSettings(std::move(settings));

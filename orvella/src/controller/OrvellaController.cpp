@@ -1,31 +1,25 @@
 #include "controller/OrvellaController.h"
 #include "controller/NewOrvellaController.h"
 
-#include "controller/NaturalReleaseLinkConverter.h"
+#include "controller/OrvellaProductHooks.h"
 #include "controller/SmoothUnitFollower.h"
 #include "controller/OrvellaUIBuilder.h"
-#include "controller/browser/OrvlPresetBrowserController.h"
-#include "controller/VornakPresetConverter.h"
 
 #include "Params/BaseParameter.h"
+#include "Preset/PresetManager.h"
 #include "Params/ParamListenerRegistry.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 
-#include "Resources.h"
-#include "XMLUtils.h"
-
-#include <rapidxml/rapidxml.hpp>
-
-#include <cstring>
-#include <functional>
 #include <mutex>
-#include <optional>
 #include <typeinfo>
 
 namespace Quilvane::Vornak
 {
-OrvellaController::OrvellaController() = default;
+OrvellaController::OrvellaController() : BaseController(std::make_unique<OrvellaProductHooks>())
+{
+}
 OrvellaController::~OrvellaController() = default;
 
 Steinberg::Vst::IEditController* NewOrvellaController()
@@ -92,7 +86,8 @@ MakeOrvellaUIBuilder(OrvellaController& controller, std::int32_t slot,
         static_cast<JuceQuilvaneLib::IPresetManager*>(controller.GetPresetManager()));
     if (presets == nullptr)
         throw std::bad_cast();
-    auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller, root, slot);
+    auto builder =
+        std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller.MidiControl(), root, slot);
     builder->SetWrapperMembers(&controller, controller.FindParamMappingMgr(), slot,
                                controller.SlotEngines().GetSamplesManager(slot));
     return builder;
@@ -123,61 +118,4 @@ OrvellaController::NewEditorUIBuilder(std::int32_t slot, JuceQuilvaneLib::Declar
     return MakeOrvellaUIBuilder(*this, slot, root);
 }
 
-void OrvellaController::CreatePresetBrowserController(const std::string& databasePath,
-                                                      const std::vector<std::string>& instruments)
-{
-    WrapperLib::PresetManager* presets = GetPresetManager();
-    if (presets == nullptr)
-        return;
-    // The database opens on its own thread: initialize never waits for its file or its lock.
-    auto browser = std::make_unique<JuceQuilvaneLib::OrvlPresetBrowserController>(
-        databasePath, presets, instruments, JuceQuilvaneLib::PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
-    JuceQuilvaneLib::PresetBrowserController& created = *browser;
-    presets->SetBrowserController(std::move(browser));
-    Resources& resources = *Resources::GetInstance();
-    const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
-    // Made by initialize on the host's thread: the browser's ticks (on the message thread) wait
-    // until the parameters and the hardware link they reach are built and handed over.
-    created.HoldTicks(Lifecycle().IsSettingUp());
-    created.Initialize(true, !harness, false);
-}
-
-std::unique_ptr<WrapperLib::IParamAction> OrvellaController::CreateProductAction(
-    WrapperLib::BaseController* controller, const WrapperLib::SlotData& slotData, const rapidxml::xml_node<char>& node,
-    const JuceQuilvaneLib::DeclarativeUI::SShared& shared, const WrapperLib::ParamNameToId& nameToId)
-{
-    (void)slotData;
-    static constexpr char kName[] = "natural_release_link_converter";
-    if (node.name_size() != sizeof kName - 1 || std::memcmp(node.name(), kName, sizeof kName - 1) != 0)
-        return nullptr;
-    std::uint32_t ids[4] = {};
-    const char* attributes[4] = {"release-link-ui", "release-link-audio", "release-mode", "preset-loading"};
-    for (int i = 0; i < 4; ++i)
-    {
-        const rapidxml::xml_attribute<char>* attribute = node.first_attribute(attributes[i]);
-        XMLUtils::RequireAttribute(attribute, "OrvellaController", __LINE__, attributes[i]);
-        const std::string text(attribute->value(), attribute->value_size());
-        const std::string substituted = shared.Substitute(shared.Substitute(text));
-        if (!nameToId)
-            throw std::bad_function_call();
-        ids[i] = nameToId(substituted);
-    }
-    std::optional<NaturalReleaseLinkConverter::Controller> parts;
-    if (controller != nullptr)
-        parts.emplace(NaturalReleaseLinkConverter::Controller{*controller, *controller, controller->Lifecycle()});
-    auto converter = std::make_unique<NaturalReleaseLinkConverter>(ids[0], ids[1], ids[2], ids[3], parts);
-    if (controller != nullptr)
-    {
-        // The audio link is only written by the action, never listened to.
-        controller->GetParamInterfaceForSlot(ids[0], converter.get());
-        controller->GetParamInterfaceForSlot(ids[2], converter.get());
-        controller->GetParamInterfaceForSlot(ids[3], converter.get());
-    }
-    return converter;
-}
-
-WrapperLib::VersionnedPresetConverter& OrvellaController::GetPresetConverter()
-{
-    return VornakPresetConverter::Instance();
-}
 } // namespace Quilvane::Vornak

@@ -1,6 +1,6 @@
 #pragma once
 // The product's controller: the wrapper's base controller with the product's
-// decisions plugged into its creation hooks (editor builder, preset browser
+// editor builder and its hooks (OrvellaProductHooks: preset browser
 // controller, the release-link action of the actions XML, preset converter),
 // and the modulators' smoothing units that follow their switches.
 
@@ -32,17 +32,6 @@ public:
     /** The product's builder for a slot over the root, handed to the caller. */
     std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
     NewEditorUIBuilder(std::int32_t slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override;
-    /** Creates the product's browser controller and hands it to the preset manager. */
-    void CreatePresetBrowserController(const std::string& databasePath,
-                                       const std::vector<std::string>& instruments) override;
-    /** Makes the release-link action ("natural_release_link_converter"); null for other names. */
-    std::unique_ptr<WrapperLib::IParamAction> CreateProductAction(WrapperLib::BaseController* controller,
-                                                                  const WrapperLib::SlotData& slotData,
-                                                                  const rapidxml::xml_node<char>& node,
-                                                                  const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
-                                                                  const WrapperLib::ParamNameToId& nameToId) override;
-    /** The product's process-wide converter. */
-    WrapperLib::VersionnedPresetConverter& GetPresetConverter() override;
 
 private:
     /** Asks the host to read the parameters' texts and units again (not while loading). */

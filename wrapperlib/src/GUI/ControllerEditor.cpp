@@ -10,6 +10,7 @@
 #include "GUI/DadarViewComp.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerEditor.h"
+#include "VST3/ControllerProcessorHosting.h"
 #include "VST3/SampleRateSupport.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostParams.h"
@@ -777,7 +778,7 @@ bool ControllerEditor::IsSlotGUIVisible(std::int32_t slot) const
 
 void ControllerEditor::OnEditorFrame()
 {
-    if (ProcessDataManager* manager = mParts.mHost.GetProcessDataManager())
+    if (ProcessDataManager* manager = mParts.mHost.ProcessorHosting().GetProcessDataManager())
         manager->WakeIfWaiting();
 }
 

@@ -7,6 +7,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IHostParamsHost.h"
+#include "VST3/ControllerProcessorHosting.h"
 #include "VST3/SlotData.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerProcessing.h"
@@ -559,7 +560,7 @@ DadarViewComp* RemoteController::RootView() const
 
 PlugInsManager* RemoteController::PlugIns() const
 {
-    return mParts.mHost->GetPlugInsManager();
+    return mParts.mHost->ProcessorHosting().GetPlugInsManager();
 }
 
 const EngineCacheSettings* RemoteController::ConfiguredEngineCache() const

@@ -1,5 +1,6 @@
 #include "VST3/BaseController.h"
 #include "VST3/ControllerAliveToken.h"
+#include "VST3/BaseProductHooks.h"
 
 #include "Content/ContentLoader.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -15,10 +16,9 @@
 #include "Processing/ProcessDataManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
-#include "VST3/ControllerLearnFeed.h"
-#include "VST3/ControllerMidiConfigFeed.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
@@ -62,36 +62,41 @@ constexpr std::int32_t kChangeFromMidi = 5;
 void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager* manager);
 } // namespace
 
-BaseController::BaseController()
-    : mLifecycle(std::make_unique<ControllerLifecycle>(
-          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *this},
+BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
+    : mProductHooks(productHooks != nullptr ? std::move(productHooks) : std::make_unique<BaseProductHooks>()),
+      mLifecycle(std::make_unique<ControllerLifecycle>(
+          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *mProductHooks},
           ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager, mConsole,
-                                       mSlotPreferences, mHardware})),
+                                       mSlotPreferences, mHardware, mMidiControl})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
+      mProcessorHosting(std::make_unique<ControllerProcessorHosting>(
+          ControllerProcessorHosting::Parts{*this, mSlotEngines, *this, mOutputMidiManager, mPerformanceManager,
+                                            mStandaloneHost, mLifecycle->Facts(), mSampleRates})),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
-          ControllerSlotEngines::Records{mPresetManager, mPlugInsManager, mProcessDataManager, mMessageListener,
-                                         mHostParams, mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible})),
+          ControllerSlotEngines::Records{mPresetManager, mProcessorHosting->PlugInsManagerHeld(),
+                                         mProcessorHosting->ProcessDataManagerHeld(), mMessageListener, mHostParams,
+                                         mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
-          *this, *this,
-          ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
-                                         mParamMappingMgr, *this, mLifecycle->Facts()})),
+          *this, ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
+                                                mParamMappingMgr, mLifecycle->Facts()})),
       mSlotPreferences(std::make_unique<ControllerSlotPreferences>(
           ControllerSlotPreferences::Parts{*this, *mSlotEngines, *mMidiControl, *mLifecycle, mAccessibilityStatePath})),
-      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this, *this,
+      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *mMidiControl, *mLifecycle, *mMidiControl, *this,
                                                          *mSlotPreferences)),
-      mEditor(std::make_unique<ControllerEditor>(ControllerEditor::Parts{*this, *this, *this, *this, *mSlotEngines,
-                                                                         *mLifecycle, *mPerformanceManager, mKeyColours,
-                                                                         mSlotGuiVisible, mSampleRates})),
-      mDescriptorProxy(kSlotCount, kProductIndex),
-      mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy, mHostParams.get())),
+      mEditor(std::make_unique<ControllerEditor>(
+          ControllerEditor::Parts{*this, *this, *this, *mMidiControl, *mSlotEngines, *mLifecycle, *mPerformanceManager,
+                                  mKeyColours, mSlotGuiVisible, mSampleRates})),
+      mDescriptorProxy(kSlotCount, kProductIndex), mParamMappingMgr(std::make_unique<ParamMappingMgr>(
+                                                       this, mMidiControl.get(), &mDescriptorProxy, mHostParams.get())),
       mStateStore(std::make_unique<ControllerStateStore>(
-          *this, ControllerStateStore::Collaborators{mPresetManager, mProcessDataManager, mPlugInsManager,
-                                                     mOutputHWManager, mMessageListener, *mSlotEngines,
-                                                     mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
+          *this, ControllerStateStore::Collaborators{mPresetManager, mProcessorHosting->ProcessDataManagerHeld(),
+                                                     mProcessorHosting->PlugInsManagerHeld(), mOutputHWManager,
+                                                     mMessageListener, *mSlotEngines, mApplyingPresetData, *mHostParams,
+                                                     *mLifecycle, *mMidiControl})),
       mAlive(std::make_shared<OwnerAliveToken>()),
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
-          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
+          *this, *this, *mMidiControl, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
           mStandaloneHost, mPresetManager, mOutputMidiManager, mOutputHWManager, mMessageListener, mParamMappingMgr,
           [this](std::function<void()> call) { mEditor->AddEditorOperation(std::move(call)); }})),
       mConsole([this](const void* data) {
@@ -165,7 +170,7 @@ BaseController::~BaseController()
     // and before the stream buffers its readers read. Then processing (its threads and
     // the processors), then what listens to parameters, then the parameters themselves.
     mEditor->CloseEditor();
-    ReleaseProcessing();
+    mProcessorHosting->ReleaseProcessing();
     mSlotActions.clear();
     mLifecycle->ReleaseContentLoader();
     ReleaseHardwareManagers();
@@ -173,6 +178,8 @@ BaseController::~BaseController()
     mSlotEngines->ReleaseSlotObjects();
     HostParams().GetHostParameters().removeAll();
     HostParams().GetAlternateHostParameters().removeAll();
+    // The MIDI control's feeds unregister from the host parameters, which go before it.
+    mMidiControl->ReleaseFeeds();
 }
 
 void BaseController::lastReleased() noexcept
@@ -217,12 +224,6 @@ void PostToListener(ControllerLifecycle& lifecycle, const std::unique_ptr<BaseCo
         post();
 }
 } // namespace
-
-bool BaseController::IsMessageThread() const
-{
-    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager == nullptr || manager->isThisTheMessageThread();
-}
 
 void BaseController::PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue)
 {
@@ -519,7 +520,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.setLoadedPresetLiked = [browser](bool liked) {
         if (auto* found = browser("like"))
-            found->SetCurrentPresetFavorite(liked);
+            found->Likes().SetCurrentPresetFavorite(liked);
     };
     services.toggleHighlightedLike = [browser]() -> std::optional<std::pair<bool, JuceQuilvaneLib::PresetDataId>> {
         auto* found = browser("like");
@@ -530,7 +531,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
             (found->Browsing().mCurrentBrowseNode == nullptr ||
              found->Browsing().mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
             return std::nullopt;
-        const bool liked = found->ToggleSelectedPresetFavorite();
+        const bool liked = found->Likes().ToggleSelectedPresetFavorite();
         if (found->GetModel().mCurrentPath.empty())
             return std::nullopt;
         return std::pair{liked, found->GetModel().mCurrentId};
@@ -625,26 +626,6 @@ void BaseController::ReleaseHardwareManagers()
     mOutputMidiManager.reset();
 }
 
-void BaseController::CreatePresetBrowserController(const std::string& databasePath,
-                                                   const std::vector<std::string>& instruments)
-{
-    if (mPresetManager == nullptr)
-        return;
-    // The database opens on its own thread: initialize never waits for its file or its lock.
-    auto browser = std::make_unique<JuceQuilvaneLib::PresetBrowserController>(
-        databasePath, mPresetManager.get(), instruments,
-        JuceQuilvaneLib::PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
-    JuceQuilvaneLib::PresetBrowserController& created = *browser;
-    mPresetManager->SetBrowserController(std::move(browser));
-    ConnectBrowserToHardware(*this, mOutputHWManager.get());
-    Resources& resources = *Resources::GetInstance();
-    const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
-    // Made by initialize on the host's thread: the browser's ticks wait until
-    // the rest is built and handed to the message thread.
-    created.HoldTicks(mLifecycle != nullptr && mLifecycle->IsSettingUp());
-    created.Initialize(true, !harness, false);
-}
-
 void BaseController::CreateOutputMidiManager()
 {
     OutputMidiServices services;
@@ -656,11 +637,11 @@ void BaseController::CreateOutputMidiManager()
     services.preferredController = [this] {
         std::string name;
         mSlotEngines->Slots()[0].mPreferences.GetValue("MidiController", name);
-        return NormalizeControllerName(name);
+        return JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(name);
     };
     // What "send all values" sends of each parameter the controller's actions show.
     services.currentValue = [this](std::uint32_t id) { return ParamValue(GetParamFloat(id)); };
-    InstallOutputMidiManager(CreateMidiOutputPortFactory(), std::move(services));
+    InstallOutputMidiManager(mProductHooks->CreateMidiOutputPortFactory(), std::move(services));
 }
 
 void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory,
@@ -818,19 +799,6 @@ void BaseController::CreateOutputHWManager()
     mStateStore->AddUndoListener(&mOutputHWManager->Lights());
 }
 
-std::unique_ptr<IParamAction> BaseController::CreateProductAction(BaseController*, const SlotData&,
-                                                                  const rapidxml::xml_node<char>&,
-                                                                  const JuceQuilvaneLib::DeclarativeUI::SShared&,
-                                                                  const ParamNameToId&)
-{
-    return nullptr;
-}
-
-VersionnedPresetConverter& BaseController::GetPresetConverter()
-{
-    return GetDefaultPresetConverter();
-}
-
 // ---------------------------------------------------------------------------
 // Message-thread operations
 
@@ -881,7 +849,7 @@ void BaseController::ResetSlots(std::int32_t slot, std::int32_t reason, const st
     }
     if (reason == 4 && (slot == 0 || slot == -1))
     {
-        ClearLearnAssignments();
+        mMidiControl->ClearLearnAssignments();
         OnMidiAssignmentsReset();
     }
     else if (reason == 4 && slot > 0 && mSlotEngines->RecordInUse(slot).mInstrumentIndex == 0)
@@ -919,13 +887,11 @@ void BaseController::HandleRestoreMidiConfig()
             name.assign(reinterpret_cast<const char*>(data.mBytes),
                         std::find(data.mBytes, data.mBytes + data.mSize, std::uint8_t{0}) - data.mBytes);
         CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
-        ForwardBrowserText(NormalizeControllerName(name));
+        ForwardBrowserText(JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(name));
     }
     const auto found = StateStore().GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
-    if (found != StateStore().GetStatePresetData().textValues.end() && SetCurrentConfigFromXml(found->second) &&
-        mMidiConfigFeed != nullptr)
-        // An open MIDI page shows the restored configuration at once.
-        mMidiConfigFeed->Access().SyncCells();
+    if (found != StateStore().GetStatePresetData().textValues.end())
+        mMidiControl->RestoreConfigFromText(found->second);
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0);
 }
@@ -1037,61 +1003,9 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
     return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
 }
 
-bool BaseController::IsMidiLearnOn() const
-{
-    return mMidiControl->IsMidiLearnOn();
-}
-
-void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
-{
-    mMidiControl->SetLastSelectedParameterId(paramId, remove, toggleLearn);
-}
-
-void BaseController::StartLearnFeed()
-{
-    if (mLearnFeed == nullptr)
-        mLearnFeed =
-            std::make_unique<ControllerLearnFeed>(*this, *mMidiControl, GetLearnRecords(), FindParamMappingMgr());
-}
-
-JuceQuilvaneLib::IMidiConfigAccess* BaseController::GetMidiConfigAccess()
-{
-    if (mMidiConfigFeed == nullptr && mMidiControl != nullptr)
-        mMidiConfigFeed = std::make_unique<ControllerMidiConfigFeed>(
-            *this, *mMidiControl, *this, [this](std::int32_t paramId) { return GetParamName(paramId); },
-            [this] {
-                std::vector<std::int32_t> ids;
-                const auto& hostParameters = HostParams().GetHostParameters();
-                for (std::int32_t index = 0; index < hostParameters.getParameterCount(); ++index)
-                    if (const VstParam* parameter = hostParameters.getParameterByIndex(index))
-                        ids.push_back(static_cast<std::int32_t>(parameter->getId()));
-                return ids;
-            });
-    return mMidiConfigFeed != nullptr ? &mMidiConfigFeed->Access() : nullptr;
-}
-
-std::string BaseController::GetParamName(std::int32_t paramId)
-{
-    const auto id = static_cast<std::uint32_t>(paramId);
-    const std::uint32_t slot = SlotOfParamId(id);
-    const std::uint32_t instrument =
-        slot < static_cast<std::uint32_t>(kSlotCount) ? static_cast<std::uint32_t>(GetSlotInstrumentId(slot)) : 0;
-    if (slot >= static_cast<std::uint32_t>(kSlotCount))
-        return mDescriptorProxy.mDefaultDescriptor.mName;
-    return mDescriptorProxy.GetDescriptor(instrument, SlotFreeParamId(id)).mName;
-}
-
 IMidiAssignmentQueries& BaseController::MidiAssignmentQueries()
 {
     return *mMidiControl;
-}
-
-void BaseController::OnCurrentConfigReplaced()
-{
-    // Also called while the controller is built or taken apart, when there is no MIDI control.
-    if (mMidiControl == nullptr)
-        return;
-    mMidiControl->OnCurrentConfigReplaced();
 }
 
 } // namespace Quilvane::WrapperLib

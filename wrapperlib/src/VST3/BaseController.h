@@ -1,8 +1,9 @@
 #pragma once
 // The wrapper's single object that the host sees as VST3 component, audio
-// processor and edit controller at once. Products derive from it and plug
-// their decisions into the creation hooks (UI builder, preset browser
-// controller, product actions, preset converter).
+// processor and edit controller at once. Products derive from it (their UI
+// builder) and hand their other decisions to its constructor as product hooks
+// (IProductHooks.h: preset browser controller, product actions, preset
+// converter, the hardware's output ports).
 //
 // The constructor builds the members and finds the product's description
 // files; `initialize` creates the services, reads the contents into
@@ -24,6 +25,7 @@
 #include "VST3/ControllerConsole.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
+#include "VST3/ControllerProcessorHosting.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IControllerFace.h"
@@ -31,9 +33,9 @@
 #include "VST3/ControllerEditor.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/ILifecycleHost.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/IStateStoreHost.h"
 #include "VST3/IParamAction.h"
+#include "VST3/IProductHooks.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/NKSKeyColours.h"
@@ -105,8 +107,6 @@ class DadarUIBuilder;
 class DadarViewComp;
 class ControllerHostParams;
 class ControllerMidiControl;
-class ControllerLearnFeed;
-class ControllerMidiConfigFeed;
 class ControllerSlotEngines;
 class ControllerPerformanceManager;
 class RemoteController;
@@ -157,14 +157,12 @@ class BaseController : public BaseControllerInitFirst,
                        public IBaseController,
                        public IControllerFace,
                        public IMappingParams,
-                       public JuceQuilvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IStandaloneHostRequests,
                        public JuceQuilvaneLib::IPresetManager::IListener,
                        public IPresetManagerHost,
                        public ControllerProcessDataFace,
                        public ISlotEngineHooks,
-                       public IMidiControlHost,
                        public IStateStoreHost,
                        public IHostParamsHost,
                        public IEditorHost,
@@ -189,7 +187,8 @@ public:
         eNotifyParamValuesChanged = 6
     };
 
-    BaseController();
+    /** A controller with the product's hooks (null: the wrapper's own, BaseProductHooks). */
+    explicit BaseController(std::unique_ptr<IProductHooks> productHooks = nullptr);
     /** Waits first for the MIDI learn work running on another thread. The last release
         (lastReleased) has waited already, before a derived controller's destructor; a
         controller deleted without a release waits only here, after it. */
@@ -350,32 +349,17 @@ public:
     // ---- The editor (VST3/ControllerEditor.h): the host's request for a view
     /** The host's request for the editor: every name gives the editor view. */
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
-    /** Creation hook of the preset browser controller. */
-    void CreatePresetBrowserController(const std::string& databasePath,
-                                       const std::vector<std::string>& instruments) override;
     void CreateOutputMidiManager() override;
     /** Replaces the output MIDI manager by one on these ports, with these services and the
         controller's own (the screen model of a newly selected controller, the thread check). */
     void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
     void CreateOutputHWManager() override;
-    /** Creation hook of an action the actions builder does not know; null for unknown names. */
-    virtual std::unique_ptr<IParamAction> CreateProductAction(BaseController* controller, const SlotData& slotData,
-                                                              const rapidxml::xml_node<char>& node,
-                                                              const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
-                                                              const ParamNameToId& nameToId);
-    /** Starts processor hosting; false when processing cannot start. */
-    bool InitProcessing() override;
-    /** Takes the processing side down: the mixer, then the process-data manager,
-        then the plug-ins manager (which unloads the processor libraries). */
-    void ReleaseProcessing() override;
     /** Takes the hardware side down: the hardware output manager (with its screens), then the
         output MIDI manager. Their timers run on the message thread, where this is called. */
     void ReleaseHardwareManagers() override;
     /** The ring bound to a stream parameter of one of this controller's slots
         (ControllerStateStore::FindBoundStream). */
     JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
-    /** The converter that brings older presets up to date. */
-    virtual VersionnedPresetConverter& GetPresetConverter();
 
     // ---- Parameter model services
     // ---- Reserved-parameter access: the ids are the slot engines' (IReservedIds), the
@@ -422,9 +406,6 @@ public:
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override;
     // MIDI assignments on the processing thread (ControllerMidiControl.cpp)
     IMidiAssignmentQueries& MidiAssignmentQueries() override;
-    // Another MIDI configuration became current: the takeover memories of both roads
-    // start over (ControllerMidiControl.cpp).
-    void OnCurrentConfigReplaced() override;
 
     // ---- State read by the product, the message listener and tests
     const std::string& GetParamXML() const override { return mParamXML; }
@@ -447,8 +428,6 @@ public:
     IMappingQueries& MappingQueries() override;
     OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }
     OutputMidiManager* GetOutputMidiManager() const override { return mOutputMidiManager.get(); }
-    PlugInsManager* GetPlugInsManager() const override { return mPlugInsManager.get(); }
-    ProcessDataManager* GetProcessDataManager() const override { return mProcessDataManager.get(); }
 
     // ---- State chunk of the host (ControllerStateStore.cpp holds it)
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
@@ -489,16 +468,8 @@ protected:
     bool HasPendingEngineValues() const override;
 
 public:
-    // ---- MIDI input, learn and assignments (ControllerMidiControl does the work: MidiControl())
-    bool IsMidiLearnOn() const override;
-    /** The descriptor name of a parameter (ids of 4000000 and above: the default descriptor). */
-    std::string GetParamName(std::int32_t paramId);
-    /** A widget selected (or asked to unassign) a parameter: MIDI learn and macro assignment. */
-    void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) override;
-
     // ---- Small services (ControllerServices.cpp)
     bool IsEffect() const override;
-    void ResetMidiControllerParam();
 
     // ---- Sample-export descriptions (SampleExportDescriptions.h) and hardware preset preparation
     // (ControllerSampleExport.cpp)
@@ -544,14 +515,15 @@ public:
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
-    bool IsMessageThread() const override;
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }
     const ControllerHostParams& HostParams() const { return *mHostParams; }
     ControllerLifecycle& Lifecycle() { return *mLifecycle; }
     const ControllerLifecycle& Lifecycle() const { return *mLifecycle; }
-    ControllerMidiControl& MidiControl() { return *mMidiControl; }
+    /** MIDI input, learn, the assignments and the MIDI configurations. */
+    ControllerMidiControl& MidiControl() override { return *mMidiControl; }
+    ControllerProcessorHosting& ProcessorHosting() override { return *mProcessorHosting; }
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
     ControllerSlotEngines& SlotEngines() override { return *mSlotEngines; }
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
@@ -565,6 +537,8 @@ public:
     ParamMappingMgr* FindParamMappingMgr() const override { return mParamMappingMgr.get(); }
 
 protected:
+    /** The product's decisions (IProductHooks.h); made before the lifecycle, which calls them. */
+    std::unique_ptr<IProductHooks> mProductHooks;
     /** The initialise and terminate steps and their flags; destroyed last, as the flags are
         read while the other members are taken down. */
     std::unique_ptr<ControllerLifecycle> mLifecycle;
@@ -572,6 +546,8 @@ protected:
     /** In fresh pages of its own: the render ring, written only while an editor draws,
         takes no memory before that, whatever the heap held (MakeFreshObject). */
     FreshObject<ControllerPerformanceManager> mPerformanceManager;
+    /** The plug-ins and process-data managers; before the collaborators that read them. */
+    std::unique_ptr<ControllerProcessorHosting> mProcessorHosting;
     std::string mParamXML;
     std::string mParamActionsXML;
     std::string mControllersXML;
@@ -585,7 +561,7 @@ protected:
     /** The slots' records, slot engine start-up and swaps; the audio side: mixer, swap record,
         scratch buffers and flags. Made before the collaborators that read the records. */
     std::unique_ptr<ControllerSlotEngines> mSlotEngines;
-    /** MIDI input, learn and assignments. */
+    /** MIDI input, learn and assignments, the MIDI configurations and the learn records. */
     std::unique_ptr<ControllerMidiControl> mMidiControl;
     /** The slots' preferences applied and saved (the files are the slots' records'). */
     std::unique_ptr<ControllerSlotPreferences> mSlotPreferences;
@@ -609,8 +585,6 @@ protected:
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
-    std::unique_ptr<PlugInsManager> mPlugInsManager;
-    std::unique_ptr<ProcessDataManager> mProcessDataManager;
     bool mDefaultApplied = true;
     /** The engine's rate range; setupProcessing writes whether the host's rate lies in it. */
     SampleRateSupport mSampleRates;
@@ -619,20 +593,6 @@ protected:
     std::shared_ptr<OwnerAliveToken> mAlive;
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
-    /** Follows the learn parameters for the controls' learn records once the
-        first record registered (declared last: it goes first). */
-    std::unique_ptr<ControllerLearnFeed> mLearnFeed;
-
-    /** Makes the learn parameters reach the controls' learn records. */
-    void StartLearnFeed() override;
-
-public:
-    /** The MIDI page's face on the configurations, made on the first call (message thread). */
-    JuceQuilvaneLib::IMidiConfigAccess* GetMidiConfigAccess() override;
-
-private:
-    /** Declared after the learn feed: it goes before it. */
-    std::unique_ptr<ControllerMidiConfigFeed> mMidiConfigFeed;
 
 private:
     const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);
@@ -646,11 +606,6 @@ public:
     StandaloneHostExchange& StandaloneHost() { return mStandaloneHost; }
     /** An open editor's first-start notice takes the keyboard focus when it shows (ControllerEditor.cpp). */
     void FocusFirstStartNotice() override;
-
-protected:
-    /** The port factory of the output MIDI manager: the outside MIDI-output library's when it
-        is installed, else the toolkit's MIDI outputs. */
-    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory();
 
 public:
     // ---- The text console (ControllerConsole.h; made by RemoteConsole.cpp)

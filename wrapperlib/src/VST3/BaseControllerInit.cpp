@@ -157,7 +157,8 @@ void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::x
         // The file's constants are read before the actions, into the shared context.
         if (name == "constants")
             continue;
-        std::unique_ptr<IParamAction> action = CreateProductAction(this, context, *node, shared, nameToId);
+        std::unique_ptr<IParamAction> action = mProductHooks->CreateProductAction(
+            ProductActionParts{*this, *this, *this, *mLifecycle}, context, *node, shared, nameToId);
         if (action == nullptr)
             throw CException("Unknown action: " + name, "wrapperlib/src/VST3/BaseController", 3053);
         if (context.mSlotId == 0)

@@ -36,8 +36,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-/** The reserved internal parameter that receives the mixer's load. */
-constexpr std::int32_t kReservedCpu = 6;
 /** The general reserved parameter that the first note event of a block pulses. */
 constexpr std::int32_t kReservedMidiEvent = 68;
 constexpr std::int32_t kSourceController = 2;
@@ -60,17 +58,6 @@ void ForEachOutputChannel(Vst::ProcessData& data, Fn&& fn)
     }
 }
 
-/** Adds the buses a processor brings (ProcessorBuses.h). */
-void AddBusesOfProcessor(Vst::SingleComponentEffect& component, const std::vector<ProcessorBus>& buses)
-{
-    for (const ProcessorBus& bus : buses)
-    {
-        if (bus.mMediaType == Vst::kAudio && bus.mDirection == Vst::kInput)
-            component.addAudioInput(bus.mName, bus.mArrangement, bus.mBusType);
-        else if (bus.mMediaType == Vst::kEvent && bus.mDirection == Vst::kOutput)
-            component.addEventOutput(bus.mName, bus.mChannelCount, bus.mBusType);
-    }
-}
 } // namespace
 
 void SoftClipBlock(float* samples, std::int32_t count)
@@ -103,100 +90,6 @@ void SoftClipBlock(float* samples, std::int32_t count)
     }
     for (; i < count; ++i)
         samples[i] = SoftClipSample(samples[i]);
-}
-
-// ---------------------------------------------------------------------------
-// Building the processing side
-
-void BaseController::ReleaseProcessing()
-{
-    if (mSlotEngines->GetProcessing().mMixer)
-        mSlotEngines->GetProcessing().mMixer->SetActive(false);
-    mSlotEngines->GetProcessing().mMixer.reset();
-    mProcessDataManager.reset();
-    mPlugInsManager.reset();
-}
-
-bool BaseController::InitProcessing()
-{
-    removeAllBusses();
-    addAudioOutput(STR16("Stereo Out"), Vst::SpeakerArr::kStereo);
-    addEventInput(STR16("Midi In"), 16);
-
-    ReleaseProcessing();
-    mPlugInsManager = std::make_unique<PlugInsManager>();
-    mProcessDataManager = std::make_unique<ProcessDataManager>();
-    // Its ticks deliver into the parameters and listeners the rest of initialize builds.
-    mProcessDataManager->HoldTicks(true);
-    mSlotEngines->GetProcessing().mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
-    mSlotEngines->GetProcessing().mMixer->SetPerformanceManager(mPerformanceManager.get());
-    if (PolyLimiter* limiter = mSlotEngines->GetPolyLimiter(0))
-        limiter->SetInstrument(kProductIndex, 0);
-
-    bool succeeded = true;
-    if (!mPlugInsManager->Init(mSlotEngines.get(), mPerformanceManager.get()))
-    {
-        CLog::LogParts("init", CLog::kError, "mPlugInsManager->Init(this) failed: ", "BaseController", ":", __LINE__,
-                       " [ ", "virtual bool Quilvane::WrapperLib::BaseController::InitProcessing()", " ] ");
-        succeeded = false;
-    }
-    const auto started = std::chrono::steady_clock::now();
-    if (mPlugInsManager->LoadPlugInsFactories())
-    {
-        if (mPerformanceManager)
-        {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            mPerformanceManager->RecordValue("Audio Engine Creation", "ms", static_cast<float>(elapsed.count()));
-        }
-    }
-    else
-    {
-        CLog::LogParts("init", CLog::kError, "mPlugInsManager->LoadPlugInsFactories() failed: ", "BaseController", ":",
-                       __LINE__, " [ ", "virtual bool Quilvane::WrapperLib::BaseController::InitProcessing()", " ] ");
-        succeeded = false;
-    }
-
-    // The configured preset transition, until the console switches it.
-    if (const std::optional<EngineCacheSettings>& engineCache = mSlotEngines->GetEngineCacheSettings())
-    {
-        mPlugInsManager->SetEngineCacheMode(engineCache->GetTransitionKind());
-        mPlugInsManager->SetEngineCacheFlag(engineCache->WaitsForAsyncLoad());
-    }
-    mProcessDataManager->SetUp(this, mPlugInsManager.get(), mOutputMidiManager.get());
-    std::uint32_t cpu = 0;
-    if (mSlotEngines->GetReservedInternalParamId(kReservedCpu, 0, cpu))
-        mSlotEngines->GetProcessing().mMixer->SetCpuLoadParamId(static_cast<std::int32_t>(cpu));
-
-    if (mPlugInsManager->GetSlotCount() == 0)
-        return succeeded;
-    // The mixer must not render slot 0 while its processor is being read.
-    if (!mPlugInsManager->LockSlotProcessing(0))
-    {
-        CLog::LogParts("init", CLog::kError, "InitProcessing: slot 0 engine not read, its processing lock is busy");
-        return false;
-    }
-    if (PlugInHandler* handler = mPlugInsManager->GetMainSlots()[0].mHandler.get())
-    {
-        // One stream buffer per audio stream of the processor (its auxiliary outputs, then
-        // its outputs), sized by setupProcessing.
-        std::vector<FeedbackQueueEntry>& streams = mProcessDataManager->GetSlotQueues(0).mFeedbackQueues;
-        const std::int32_t outputs = std::max(handler->GetInfo().outputCount, 0);
-        ProcessDataManager::ResizeOutputQueues(streams,
-                                               handler->GetFeedbackCount() + static_cast<std::uint32_t>(outputs));
-        for (FeedbackQueueEntry& stream : streams)
-            stream.mRing->SetSampleRate(0.0f);
-        const Processor::Info_V6& info = handler->GetInfo();
-        // Processors that report no range keep the defaults.
-        mSampleRates.Adopt(info.minSampleRate, info.maxSampleRate);
-        const auto minimum = static_cast<std::int32_t>(mSampleRates.Minimum());
-        const auto maximum = static_cast<std::int32_t>(mSampleRates.Maximum());
-        mStandaloneHost.Post(StandaloneHostExchange::kMinSampleRate, &minimum, sizeof minimum);
-        mStandaloneHost.Post(StandaloneHostExchange::kMaxSampleRate, &maximum, sizeof maximum);
-        AddBusesOfProcessor(*this, PlanProcessorBuses(CapabilitiesOf(info), mLifecycle->Facts().mHostName));
-    }
-    mPlugInsManager->UnlockSlotProcessing(0);
-    return succeeded;
 }
 
 // ---------------------------------------------------------------------------
@@ -339,9 +232,10 @@ tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* i
 
 uint32 PLUGIN_API BaseController::getLatencySamples()
 {
-    if (mPlugInsManager == nullptr || mPlugInsManager->GetSlotCount() == 0)
+    if (mProcessorHosting->GetPlugInsManager() == nullptr ||
+        mProcessorHosting->GetPlugInsManager()->GetSlotCount() == 0)
         return 0;
-    PlugInHandler* handler = mPlugInsManager->GetMainSlots()[0].mHandler.get();
+    PlugInHandler* handler = mProcessorHosting->GetPlugInsManager()->GetMainSlots()[0].mHandler.get();
     if (handler == nullptr)
         return 0;
     Processor::IProcessor* processor = handler->GetProcessor();
@@ -413,7 +307,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         if (data.inputParameterChanges != nullptr && processing.mMixer)
             processing.mMixer->FlushParameters(data.inputParameterChanges);
     }
-    else if (processing.mMixer && mPlugInsManager && !mApplyingPresetData.load(std::memory_order_acquire))
+    else if (processing.mMixer && mProcessorHosting->GetPlugInsManager() &&
+             !mApplyingPresetData.load(std::memory_order_acquire))
     {
         try
         {
@@ -496,8 +391,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     if (failed)
         processing.mFailedBlocks.fetch_add(1, std::memory_order_relaxed);
     // What the block left for the message thread wakes its drain if it sleeps.
-    if (mProcessDataManager)
-        mProcessDataManager->WakeIfAsleep();
+    if (mProcessorHosting->GetProcessDataManager())
+        mProcessorHosting->GetProcessDataManager()->WakeIfAsleep();
     // A block longer than any set-up allows is not played: it is silent, and the host hears so.
     const bool refused = data.numSamples > static_cast<int32>(kLargestHostBlock);
     return failed || refused ? kResultFalse : kResultOk;

@@ -43,6 +43,7 @@ namespace Quilvane::WrapperLib
 class BaseControllerMessageListener;
 class ControllerLifecycle;
 class ControllerPerformanceManager;
+class ControllerProcessorHosting;
 class ControllerSlotEngines;
 class DadarBaseView;
 class DadarUIBuilder;
@@ -67,7 +68,8 @@ public:
     virtual void NotifySamplerateUnsupported() = 0;
     /** The macro mapping manager; null before initialisation. */
     virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
-    virtual ProcessDataManager* GetProcessDataManager() const = 0;
+    /** The plug-ins and process-data managers (the editor's frames wake the latter). */
+    virtual ControllerProcessorHosting& ProcessorHosting() = 0;
     virtual bool IsEffect() const = 0;
     /** The hardware controller's link (a reload of the editor builds its screens again). */
     virtual HardwareControllerLink& Hardware() = 0;

@@ -12,6 +12,7 @@
 // keeps its faces and forwards here (ControllerSlotServices.cpp).
 
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerProcessorHosting.h"
 
 #include "Macros/MacroContentPanel.h"
 #include "Macros/ParamMappingMgr.h"
@@ -32,11 +33,11 @@
 #include "VST3/IControllerFace.h"
 #include "VST3/IReservedIds.h"
 #include "VST3/IHostParamsHost.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/PendingParamValues.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 #include "VST3/Accessibility.h"
+#include "Processing/MessageThreadCall.h"
 
 #include "CLog.h"
 #include "VST3/ControllerLifecycle.h"
@@ -161,13 +162,13 @@ struct ControllerHostParams::Records
     std::mutex mHostMidiRoadMutex;
 };
 
-ControllerHostParams::ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
-                                           ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
+ControllerHostParams::ControllerHostParams(IControllerFace& face, IHostParamsHost& host, ControllerMidiControl& midi,
+                                           const ControllerLifecycle& lifecycle,
                                            JuceQuilvaneLib::MidiConfigManager& configs,
                                            Steinberg::Vst::EditController& hostEdits,
                                            ControllerSlotPreferences& preferences)
-    : mFace(face), mMidiHost(midiHost), mHost(host), mMidi(midi), mLifecycle(lifecycle), mConfigs(configs),
-      mHostEdits(hostEdits), mPreferences(preferences), mRecords(new Records)
+    : mFace(face), mHost(host), mMidi(midi), mLifecycle(lifecycle), mConfigs(configs), mHostEdits(hostEdits),
+      mPreferences(preferences), mRecords(new Records)
 {
 }
 
@@ -264,7 +265,7 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
         // MIDI learn heard on the road is queued for the message thread and the road goes on
         // without waiting for it (ControllerMidiControl::OnMidiControllerReceived).
         std::unique_lock<std::mutex> midiRoad(mRecords->mHostMidiRoadMutex, std::defer_lock);
-        if ((mMidi.IsMidiHelperId(tag) || mMidi.ProgramChangeChannel(tag)) && !mMidiHost.IsMessageThread())
+        if ((mMidi.IsMidiHelperId(tag) || mMidi.ProgramChangeChannel(tag)) && !IsMessageThread())
             midiRoad.lock();
         if (mMidi.IsMidiHelperId(tag))
             return mMidi.HandleMidiHelperParam(tag, value);
@@ -284,7 +285,7 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
 
         // Off the message thread only the host's copy of the value may be read or written:
         // the value itself belongs to the message thread, which applies the change.
-        const bool onMessageThread = mMidiHost.IsMessageThread();
+        const bool onMessageThread = IsMessageThread();
         VstParam* parameter = GetParameter(tag);
         const double current = onMessageThread || parameter == nullptr ? static_cast<double>(mFace.GetParamFloat(tag))
                                                                        : parameter->GetHostValue();
@@ -524,7 +525,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     // side's copy, which its takeover reads, takes the value too. The processor never
     // receives the control, so nothing else would tell it.
     if (applied.IsFloat() && (roles & ParameterDescriptor::kMappable) != 0 && descriptor.mMappingCount == 1)
-        if (ProcessDataManager* processing = mHost.GetProcessDataManager())
+        if (ProcessDataManager* processing = mHost.ProcessorHosting().GetProcessDataManager())
             processing->StoreSlotValue(id, number);
 
     // A destination moved by another hand, in any part: its base follows, so that the rows on it
@@ -559,9 +560,9 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     }
     if (source > kSourceHostGesture && slot != 0 && mHost.FindParamMappingMgr()->HasMappedTargets(id))
         return true;
-    if (mHost.GetPlugInsManager() != nullptr)
+    if (mHost.ProcessorHosting().GetPlugInsManager() != nullptr)
     {
-        std::vector<SlotEntry>& entries = mHost.GetPlugInsManager()->GetMainSlots();
+        std::vector<SlotEntry>& entries = mHost.ProcessorHosting().GetPlugInsManager()->GetMainSlots();
         if (slot >= entries.size() || entries[slot].mBindingPending)
             return true;
     }
@@ -764,8 +765,9 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         BaseParameter* parameter = mFace.FindParameter(id);
         return parameter != nullptr ? parameter->GetName() : std::string();
     };
-    if (mHost.GetPlugInsManager() == nullptr || mHost.GetProcessDataManager() == nullptr ||
-        !mHost.GetProcessDataManager()->IsSetUp())
+    if (mHost.ProcessorHosting().GetPlugInsManager() == nullptr ||
+        mHost.ProcessorHosting().GetProcessDataManager() == nullptr ||
+        !mHost.ProcessorHosting().GetProcessDataManager()->IsSetUp())
     {
         CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                        ", name:", name(), ") PluginManager or ProcessDataMgr not initialized");
@@ -776,10 +778,11 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
     // key of the note parameters is no engine value: the manager plays its note.
     bool pushed = false;
     if (slot < static_cast<std::uint32_t>(IControllerFace::kSlotCount) && value.IsFloat() &&
-        mHost.GetProcessDataManager()->IsNoteParam(slot, id))
+        mHost.ProcessorHosting().GetProcessDataManager()->IsNoteParam(slot, id))
     {
         const float number = value.GetFloat();
-        pushed = mHost.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(id, &number, sizeof number);
+        pushed = mHost.ProcessorHosting().GetProcessDataManager()->PushParamDataToProcessorFromUIThread(id, &number,
+                                                                                                        sizeof number);
     }
     else if (slot < static_cast<std::uint32_t>(IControllerFace::kSlotCount))
     {
@@ -789,11 +792,11 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         if (!mHost.SlotEngines().DescriptorOf(id).IsTransmitted())
             return true;
         if (value.IsFloat())
-            pushed = mHost.GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(
+            pushed = mHost.ProcessorHosting().GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(
                 ParameterInputEntry{mHost.SlotEngines().RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex,
                                     static_cast<std::int32_t>(id), value.GetFloat()});
         else
-            pushed = mHost.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(
+            pushed = mHost.ProcessorHosting().GetProcessDataManager()->PushParamDataToProcessorFromUIThread(
                 id, value.GetData(), static_cast<std::uint32_t>(value.GetSize()));
     }
     if (!pushed)

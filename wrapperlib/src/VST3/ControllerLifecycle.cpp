@@ -13,13 +13,14 @@
 #include "VST3/BaseController.h"
 #include "VST3/ControllerPerformanceManager.h"
 #include "VST3/IParamAction.h"
+#include "VST3/IProductHooks.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/ReservedParameters.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputHWManager.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/ReservedParamInterfaces.h"
-#include "VST3/IMidiControlHost.h"
+#include "VST3/ControllerMidiControl.h"
 #include "VST3/SlotData.h"
 
 #include "Content/ContentLoader.h"
@@ -416,10 +417,30 @@ void ControllerLifecycle::InitPresetServices()
             throw fs::filesystem_error("preset database", databasePath, error);
         existed = fs::exists(databaseStatus);
     }
-    mFaces.mHost.CreatePresetBrowserController(databasePath, config.mInstruments);
+    InstallPresetBrowser(databasePath, config.mInstruments);
     JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*mRecords.mPresetManager);
     // A first start counts every changed preset folder at once; later starts once after the fill.
     browser.NoteDatabaseExisted(existed);
+}
+
+void ControllerLifecycle::InstallPresetBrowser(const std::string& databasePath,
+                                               const std::vector<std::string>& instruments)
+{
+    PresetManager* presets = mRecords.mPresetManager.get();
+    if (presets == nullptr)
+        return;
+    std::unique_ptr<JuceQuilvaneLib::PresetBrowserController> browser =
+        mFaces.mProductHooks.CreatePresetBrowserController(databasePath, *presets, instruments);
+    JuceQuilvaneLib::PresetBrowserController& created = *browser;
+    presets->SetBrowserController(std::move(browser));
+    if (OutputHWManager* hardware = mFaces.mParams.GetOutputHWManager())
+        created.Hardware().SetOutputHWManager(hardware);
+    Resources& resources = *Resources::GetInstance();
+    const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
+    // Made on the host's thread: the browser's ticks (on the message thread) wait until the
+    // parameters and the hardware link they reach are built and handed over.
+    created.HoldTicks(IsSettingUp());
+    created.Initialize(true, !harness, false);
 }
 
 void ControllerLifecycle::PublishUnits()
@@ -511,7 +532,7 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
     {
         output.LoadMIDIControllersFile(mFaces.mHost.GetControllersXML());
         // The RPN and NRPN assignments of the controller's own configuration reach it as well.
-        JuceQuilvaneLib::MidiConfigManager& configs = mFaces.mConfigs;
+        JuceQuilvaneLib::MidiConfigManager& configs = *mRecords.mMidiControl;
         const MidiAssignments& fallback = configs.GetConfig(1);
         output.AddRpnAssignmentsAsActions(configs.GetCurrentFallbackMidiConfigName(), fallback.RpnTable(false),
                                           fallback.RpnTable(true));
@@ -593,11 +614,11 @@ bool ControllerLifecycle::InitContentAndParameters()
 
 bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
 {
-    if (mFaces.mParams.GetPlugInsManager() == nullptr)
+    if (mFaces.mParams.ProcessorHosting().GetPlugInsManager() == nullptr)
         return false;
     bool result = true;
-    const std::uint32_t slots =
-        std::min<std::uint32_t>(mFaces.mParams.GetPlugInsManager()->GetSlotCount(), IControllerFace::kSlotCount);
+    const std::uint32_t slots = std::min<std::uint32_t>(
+        mFaces.mParams.ProcessorHosting().GetPlugInsManager()->GetSlotCount(), IControllerFace::kSlotCount);
     for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots;
          ++slot)
     {
@@ -605,12 +626,13 @@ bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
             mFaces.mParams.SlotEngines().RecordInUse(static_cast<std::int32_t>(slot)).mInstrumentIndex;
         if (instrument == 0)
             continue;
-        SlotEntry& entry = mFaces.mParams.GetPlugInsManager()->GetMainSlots()[slot];
+        SlotEntry& entry = mFaces.mParams.ProcessorHosting().GetPlugInsManager()->GetMainSlots()[slot];
         if (!entry.HasHandler())
         {
             const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
-            if (main.mIndex >= 0 && mFaces.mParams.GetPlugInsManager()->GetPlugInFactories().count(main.mIndex) != 0)
-                result = mFaces.mParams.GetPlugInsManager()->PutProcessorInstanceInSlot(
+            if (main.mIndex >= 0 &&
+                mFaces.mParams.ProcessorHosting().GetPlugInsManager()->GetPlugInFactories().count(main.mIndex) != 0)
+                result = mFaces.mParams.ProcessorHosting().GetPlugInsManager()->PutProcessorInstanceInSlot(
                              entry, main.mIndex, static_cast<std::uint32_t>(instrument)) &&
                          result;
         }
@@ -645,12 +667,12 @@ bool ControllerLifecycle::InitProcessingAndState()
 {
     // A processor that cannot be loaded is logged there; the controller still
     // initialises and renders silence while no processor is in a slot.
-    mFaces.mHost.InitProcessing();
+    mFaces.mParams.ProcessorHosting().InitProcessing();
     // The slots' engines start as a start-up load, with the audio thread kept
     // away from slot 0. A failed set-up is logged by the plug-ins manager.
-    const bool lock =
-        mFaces.mParams.GetPlugInsManager() != nullptr && mFaces.mParams.GetPlugInsManager()->GetSlotCount() != 0;
-    if (lock && !mFaces.mParams.GetPlugInsManager()->LockSlotProcessing(0))
+    const bool lock = mFaces.mParams.ProcessorHosting().GetPlugInsManager() != nullptr &&
+                      mFaces.mParams.ProcessorHosting().GetPlugInsManager()->GetSlotCount() != 0;
+    if (lock && !mFaces.mParams.ProcessorHosting().GetPlugInsManager()->LockSlotProcessing(0))
         return false;
     mFlags->mInitialising = true;
     try
@@ -662,12 +684,12 @@ bool ControllerLifecycle::InitProcessingAndState()
     {
         mFlags->mInitialising = false;
         if (lock)
-            mFaces.mParams.GetPlugInsManager()->UnlockSlotProcessing(0);
+            mFaces.mParams.ProcessorHosting().GetPlugInsManager()->UnlockSlotProcessing(0);
         throw;
     }
     mFlags->mInitialising = false;
     if (lock)
-        mFaces.mParams.GetPlugInsManager()->UnlockSlotProcessing(0);
+        mFaces.mParams.ProcessorHosting().GetPlugInsManager()->UnlockSlotProcessing(0);
     mRecords.mSlotPreferences->ApplySlotPreferences(0);
     PublishUnits();
     if (!mFaces.mParams.SlotEngines().WithSwapLock([this] { ApplySlotInitialValues(0); }))
@@ -725,12 +747,12 @@ void ControllerLifecycle::RegisterReservedListeners()
 void ControllerLifecycle::InitMidiConfiguration()
 {
     // The factory configurations come with the installed resources, the user's beside the preferences.
-    mFaces.mConfigs.SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
+    mRecords.mMidiControl->SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
     if (const std::string product = ProductControllerFile(); !product.empty())
-        mFaces.mConfigs.SetProductControllerFile(product);
-    mFaces.mConfigs.LoadAllMIDIConfigs(true);
-    mFaces.mConfigs.mCurrentConfigFirst = true;
-    mFaces.mConfigs.mLookupEnabled = true;
+        mRecords.mMidiControl->SetProductControllerFile(product);
+    mRecords.mMidiControl->LoadAllMIDIConfigs(true);
+    mRecords.mMidiControl->mCurrentConfigFirst = true;
+    mRecords.mMidiControl->mLookupEnabled = true;
     mFacts.mChosenControllerName.clear();
     if (!mFaces.mHost.GetControllersXML().empty())
     {
@@ -739,8 +761,8 @@ void ControllerLifecycle::InitMidiConfiguration()
             const std::uint32_t id = toId ? toId(name) : 0xFFFFFFFFu;
             return static_cast<std::int32_t>(id);
         };
-        mFaces.mConfigs.LoadFallbackMIDIConfigs(mFaces.mHost.GetControllersXML(), resolver, false);
-        mFaces.mConfigs.LoadUserControllerConfigs(resolver);
+        mRecords.mMidiControl->LoadFallbackMIDIConfigs(mFaces.mHost.GetControllersXML(), resolver, false);
+        mRecords.mMidiControl->LoadUserControllerConfigs(resolver);
         std::vector<std::string> devices;
         if (OutputMidiManager* output = mFaces.mHost.GetOutputMidiManager())
         {
@@ -770,7 +792,7 @@ void ControllerLifecycle::InitMidiConfiguration()
                     const float value =
                         n == 1 ? 0.0f : static_cast<float>(found - names.begin()) / static_cast<float>(n - 1);
                     mFaces.mFace.HostParams().SetParamDataNow(kOrigin, controllerParam, ParamValue(value));
-                    mFaces.mConfigs.SelectConfigForController(name);
+                    mRecords.mMidiControl->SelectConfigForController(name);
                 }
             }
         }
@@ -800,8 +822,9 @@ void ControllerLifecycle::CompleteInitialisation()
             mFaces.mFace.HostParams().SetSlotActive(
                 n, mFaces.mParams.SlotEngines().Slots()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
     WriteSessionData();
-    if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mFaces.mParams.GetProcessDataManager() != nullptr)
-        mFaces.mParams.GetProcessDataManager()->GetMidiOutputSettings().mOn = false;
+    if (mFacts.mHostCode == HostDetection::kDigitalPerformer &&
+        mFaces.mParams.ProcessorHosting().GetProcessDataManager() != nullptr)
+        mFaces.mParams.ProcessorHosting().GetProcessDataManager()->GetMidiOutputSettings().mOn = false;
     ApplyAccessibilityState();
     SendInstallStatistics();
     PublishToMessageThread();
@@ -818,8 +841,8 @@ void ControllerLifecycle::PublishToMessageThread()
         if (JuceQuilvaneLib::PresetBrowserController* browser = mRecords.mPresetManager->GetBrowserController())
             browser->HoldTicks(false);
     }
-    if (mFaces.mParams.GetProcessDataManager() != nullptr)
-        mFaces.mParams.GetProcessDataManager()->HoldTicks(false);
+    if (mFaces.mParams.ProcessorHosting().GetProcessDataManager() != nullptr)
+        mFaces.mParams.ProcessorHosting().GetProcessDataManager()->HoldTicks(false);
     // Changes from now on take the message thread's road; what waited goes there, in order.
     std::vector<std::function<void()>> held;
     {
@@ -1007,7 +1030,7 @@ void ControllerLifecycle::RunTerminationSteps()
     // then the process-data manager, then the plug-ins manager (which unloads the
     // processor library).
     mFaces.mHost.StateStore().UnbindAllSlotStreams();
-    mFaces.mHost.ReleaseProcessing();
+    mFaces.mParams.ProcessorHosting().ReleaseProcessing();
     // The hardware managers' timers and screens run on this thread: they go here, not with
     // the controller, which the host may release on its own thread.
     mFaces.mHost.ReleaseHardwareManagers();

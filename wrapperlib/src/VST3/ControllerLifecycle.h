@@ -41,6 +41,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
 class ControllerConsole;
+class ControllerMidiControl;
 class ControllerPerformanceManager;
 class ControllerSlotPreferences;
 class HardwareControllerLink;
@@ -49,6 +50,7 @@ class IControllerMessages;
 class IParamAction;
 class IParamListener;
 class IPresetManagerHost;
+class IProductHooks;
 class OutputMidiManager;
 class PresetManager;
 struct SlotData;
@@ -70,13 +72,15 @@ public:
         const std::unique_ptr<ControllerSlotPreferences>& mSlotPreferences;
         /** The hardware controller's link, whose long presses the mailbox's timers time. */
         const std::unique_ptr<HardwareControllerLink>& mHardware;
+        /** The MIDI control, whose configurations the start-up loads (made after the lifecycle). */
+        const std::unique_ptr<ControllerMidiControl>& mMidiControl;
     };
 
     /** The controller as the steps reach it: its component base (the base's own
         initialisation and termination, its buses and host context, the reference count held
         while terminate waits for the message thread), its face, host parameters, the
-        operations of its mailbox and its MIDI configurations, the listener of its reserved
-        parameters and the preset manager's host and listener. */
+        operations of its mailbox, the listener of its reserved parameters, the preset
+        manager's host and listener and the product's hooks. */
     struct Faces
     {
         Steinberg::Vst::SingleComponentEffect& mComponent;
@@ -84,10 +88,11 @@ public:
         IControllerFace& mFace;
         IHostParamsHost& mParams;
         IControllerMessages& mMessages;
-        JuceQuilvaneLib::MidiConfigManager& mConfigs;
         IParamListener& mReservedListener;
         IPresetManagerHost& mPresetHost;
         JuceQuilvaneLib::IPresetManager::IListener& mPresetListener;
+        /** The product's decisions: the preset browser controller initialize installs. */
+        IProductHooks& mProductHooks;
     };
 
     ControllerLifecycle(const Faces& faces, const Records& records);
@@ -135,6 +140,8 @@ private:
     /** The steps of `initialize` after the re-entry guard (throw on failure). */
     std::int32_t RunInitialize(Steinberg::FUnknown* context);
     void InitPresetServices();
+    /** Makes the product's preset browser controller and hands it to the preset manager. */
+    void InstallPresetBrowser(const std::string& databasePath, const std::vector<std::string>& instruments);
     void InitHardwareAndContentLoader();
     /** The MIDI controller to select among the connected devices and the musician's last choice. */
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) const;

@@ -21,7 +21,7 @@ void BaseController::PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset
         const ParameterDescriptors* descriptors = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
             static_cast<std::uint32_t>(preset.id.instrumentIndex));
         PresetConversionContext context(descriptors, std::string(), 0, preset.values, preset.textValues, preset.id);
-        GetPresetConverter().Convert(context);
+        mProductHooks->GetPresetConverter().Convert(context);
     }
     mSampleExports.PrepareForHardware(preset, target);
 }

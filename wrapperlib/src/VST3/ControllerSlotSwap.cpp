@@ -124,16 +124,18 @@ void BuildPartMidiHelperTable(ReservedParamTables::MidiHelperTable& table, std::
 
 void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
 {
+    PlugInsManager* const plugIns = mProcessorHosting->GetPlugInsManager();
+    ProcessDataManager* const processData = mProcessorHosting->GetProcessDataManager();
     if (slot < 0 || slot >= kSlotCount)
     {
         CLog::LogParts("internal", CLog::kError, "SwapAlternateSlot: no slot ", slot);
         return;
     }
     const auto s = static_cast<std::size_t>(slot);
-    const bool cacheExchangesEngines = HasEngineCache(mPlugInsManager.get()) && mPlugInsManager->GetEngineCacheFlag();
+    const bool cacheExchangesEngines = HasEngineCache(plugIns) && plugIns->GetEngineCacheFlag();
 
-    if (slot == 0 && mProcessDataManager != nullptr)
-        mProcessDataManager->FlushSlot(0, false);
+    if (slot == 0 && processData != nullptr)
+        processData->FlushSlot(0, false);
 
     if (swapRecords)
     {
@@ -148,28 +150,28 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         // do the processing side's values of the slot (whatever happens to the engines).
         if (instrumentChanges && mParamMappingMgr != nullptr)
             mParamMappingMgr->SwapSlotMappings(static_cast<std::uint32_t>(slot));
-        if (mProcessDataManager != nullptr)
-            mProcessDataManager->InitSlotValues(static_cast<std::uint32_t>(slot));
+        if (processData != nullptr)
+            processData->InitSlotValues(static_cast<std::uint32_t>(slot));
         mSlotEngines->HandOverSamplesManager(slot);
     }
 
     if (mSlotEngines->TakeProcessorSwapRequest(slot))
     {
-        if (mPlugInsManager != nullptr && s < mPlugInsManager->GetSlotCount())
+        if (plugIns != nullptr && s < plugIns->GetSlotCount())
         {
-            std::vector<SlotEntry>& mains = mPlugInsManager->GetMainSlots();
-            std::vector<SlotEntry>& alternates = mPlugInsManager->GetIncomingSlots();
+            std::vector<SlotEntry>& mains = plugIns->GetMainSlots();
+            std::vector<SlotEntry>& alternates = plugIns->GetIncomingSlots();
             bool exchanged = true;
             if (!cacheExchangesEngines && s < alternates.size())
             {
                 // The audio thread keeps away from the slot while its entry changes hands.
-                exchanged = mPlugInsManager->LockSlotProcessing(static_cast<std::uint32_t>(slot));
+                exchanged = plugIns->LockSlotProcessing(static_cast<std::uint32_t>(slot));
                 if (exchanged)
                 {
                     std::swap(mains[s], alternates[s]);
-                    mPlugInsManager->UnlockSlotProcessing(static_cast<std::uint32_t>(slot));
+                    plugIns->UnlockSlotProcessing(static_cast<std::uint32_t>(slot));
                     if (alternates[s].HasHandler())
-                        mPlugInsManager->AddToCacheOrDestroy(std::move(alternates[s]));
+                        plugIns->AddToCacheOrDestroy(std::move(alternates[s]));
                     alternates[s].Empty();
                 }
                 else
@@ -180,9 +182,9 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
                                    " not exchanged");
                 }
             }
-            if (exchanged && mains[s].HasHandler() && mProcessDataManager != nullptr)
+            if (exchanged && mains[s].HasHandler() && processData != nullptr)
             {
-                mProcessDataManager->InitSlot(static_cast<std::uint32_t>(slot));
+                processData->InitSlot(static_cast<std::uint32_t>(slot));
                 // Two stream parameters with one id: the new engine plays without its
                 // streams rather than leaving the rest of the swap undone.
                 try
@@ -199,8 +201,8 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
 
     if (slot != 0)
     {
-        if (mProcessDataManager != nullptr)
-            mProcessDataManager->FlushSlot(static_cast<std::uint32_t>(slot), false);
+        if (processData != nullptr)
+            processData->FlushSlot(static_cast<std::uint32_t>(slot), false);
         mHostParams->SetSlotActive(slot, mSlotEngines->Slots()[s].mInstrumentIndex);
     }
 
@@ -256,6 +258,8 @@ BaseController::ParameterFileResult BaseController::ReadParameterFile(std::int32
 
 void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex)
 {
+    PlugInsManager* const plugIns = mProcessorHosting->GetPlugInsManager();
+    ProcessDataManager* const processData = mProcessorHosting->GetProcessDataManager();
     if (slot < 0 || slot >= kSlotCount)
         return;
     const auto s = static_cast<std::size_t>(slot);
@@ -267,39 +271,38 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
 
     const std::int32_t old = record.mInstrumentIndex;
     const std::int32_t mainOld = mSlotEngines->Slots()[s].mInstrumentIndex;
-    const bool engineCache = HasEngineCache(mPlugInsManager.get());
+    const bool engineCache = HasEngineCache(plugIns);
     record.mSwapNeeded = mainOld != instrumentIndex || engineCache;
 
     // The engine entry the reload fills: the alternate one while loading into the
     // alternates (the swap hands it over), else the slot's own.
     SlotEntry* entry = nullptr;
-    if (mPlugInsManager != nullptr && s < mPlugInsManager->GetSlotCount())
+    if (plugIns != nullptr && s < plugIns->GetSlotCount())
     {
-        std::vector<SlotEntry>& entries =
-            alternateMode ? mPlugInsManager->GetIncomingSlots() : mPlugInsManager->GetMainSlots();
+        std::vector<SlotEntry>& entries = alternateMode ? plugIns->GetIncomingSlots() : plugIns->GetMainSlots();
         if (s < entries.size())
             entry = &entries[s];
     }
     const auto putProcessor = [&](std::int32_t processorId, std::int32_t catalogIndex) {
         if (entry == nullptr)
             return;
-        if (!alternateMode && !mPlugInsManager->LockSlotProcessing(static_cast<std::uint32_t>(slot)))
+        if (!alternateMode && !plugIns->LockSlotProcessing(static_cast<std::uint32_t>(slot)))
         {
             CLog::LogParts("internal", CLog::kError, "ReloadSlotParameters: engine of slot ", slot, " not replaced");
             return;
         }
-        mPlugInsManager->PutProcessorInstanceInSlot(*entry, processorId, static_cast<std::uint32_t>(catalogIndex));
+        plugIns->PutProcessorInstanceInSlot(*entry, processorId, static_cast<std::uint32_t>(catalogIndex));
         if (entry->HasHandler())
-            mPlugInsManager->SetUpPluginSlot(*entry);
+            plugIns->SetUpPluginSlot(*entry);
         if (!alternateMode)
-            mPlugInsManager->UnlockSlotProcessing(static_cast<std::uint32_t>(slot));
+            plugIns->UnlockSlotProcessing(static_cast<std::uint32_t>(slot));
         if (alternateMode)
             record.mProcessorSwapPending = true;
     };
 
     if (slot == 0)
     {
-        if (mPlugInsManager == nullptr || !engineCache)
+        if (plugIns == nullptr || !engineCache)
             return;
         CreateParameters(context, reserved, static_cast<std::uint32_t>(record.mInstrumentIndex));
         if (alternateMode)
@@ -307,8 +310,8 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
             record.mPreferences.Load();
             mSlotPreferences->ApplySlotPreferences(context);
         }
-        else if (mProcessDataManager != nullptr)
-            mProcessDataManager->InitSlotValues(0);
+        else if (processData != nullptr)
+            processData->InitSlotValues(0);
         const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
         putProcessor(main.mIndex, instrumentIndex);
         return;
@@ -356,8 +359,8 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         CreateParameters(context, reserved, static_cast<std::uint32_t>(loaded));
         record.mInstrumentIndex = loaded;
         // The processing side's values of the slot are those of its new parameters from now on.
-        if (!alternateMode && mProcessDataManager != nullptr)
-            mProcessDataManager->InitSlotValues(static_cast<std::uint32_t>(slot));
+        if (!alternateMode && processData != nullptr)
+            processData->InitSlotValues(static_cast<std::uint32_t>(slot));
         if (!text.empty())
         {
             std::string programData;

@@ -9,6 +9,7 @@
 namespace Quilvane::WrapperLib
 {
 class BaseParameter;
+class ControllerProcessorHosting;
 class ControllerSlotEngines;
 class ControllerStateStore;
 class InstrumentParamDescProxy;
@@ -34,8 +35,8 @@ public:
     virtual InstrumentParamDescProxy& GetDescriptorProxy() = 0;
     virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
     virtual OutputHWManager* GetOutputHWManager() const = 0;
-    virtual PlugInsManager* GetPlugInsManager() const = 0;
-    virtual ProcessDataManager* GetProcessDataManager() const = 0;
+    /** The plug-ins and process-data managers (null before initialisation). */
+    virtual ControllerProcessorHosting& ProcessorHosting() = 0;
 
     virtual bool IsPresetLoading() const = 0;
     virtual bool IsApplyingPresetData() const = 0;

@@ -36,14 +36,10 @@ public:
     // ---- The steps of initialize
     virtual void CreateOutputMidiManager() = 0;
     virtual void CreateOutputHWManager() = 0;
-    virtual void CreatePresetBrowserController(const std::string& databasePath,
-                                               const std::vector<std::string>& instruments) = 0;
     virtual void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) = 0;
     virtual void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) = 0;
-    virtual bool InitProcessing() = 0;
 
     // ---- The steps of terminate
-    virtual void ReleaseProcessing() = 0;
     virtual void ReleaseHardwareManagers() = 0;
     /** The editor, closed at terminate. */
     virtual ControllerEditor& Editor() = 0;

@@ -3,6 +3,7 @@
 #include "../ControllerTestSupport.h"
 
 #include "Midi/OutputMidiManager.h"
+#include "VST3/BaseProductHooks.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/ControllerHostParams.h"
@@ -22,11 +23,41 @@ namespace controllertest
 {
 namespace
 {
+/** The wrapper's product hooks, with the test's actions and output ports in place of them. */
+class HookedProductHooks final : public Quilvane::WrapperLib::BaseProductHooks
+{
+public:
+    explicit HookedProductHooks(const ControllerHooks& hooks)
+        : mCreateProductAction(hooks.mCreateProductAction), mMidiOutputPortFactory(hooks.mMidiOutputPortFactory)
+    {
+    }
+
+    std::unique_ptr<Quilvane::WrapperLib::IParamAction>
+    CreateProductAction(const Quilvane::WrapperLib::ProductActionParts& parts,
+                        const Quilvane::WrapperLib::SlotData& slotData, const rapidxml::xml_node<char>& node,
+                        const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                        const Quilvane::WrapperLib::ParamNameToId& nameToId) override
+    {
+        return mCreateProductAction ? mCreateProductAction(node, shared, nameToId)
+                                    : BaseProductHooks::CreateProductAction(parts, slotData, node, shared, nameToId);
+    }
+
+    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    {
+        return mMidiOutputPortFactory ? mMidiOutputPortFactory() : BaseProductHooks::CreateMidiOutputPortFactory();
+    }
+
+private:
+    decltype(ControllerHooks::mCreateProductAction) mCreateProductAction;
+    decltype(ControllerHooks::mMidiOutputPortFactory) mMidiOutputPortFactory;
+};
+
 /** The controller with the test's hooks run inside its own steps. */
 class HookedController final : public Quilvane::WrapperLib::BaseController
 {
 public:
-    HookedController(ControllerHooks hooks, ModelController& model) : mHooks(std::move(hooks)), mModel(model)
+    HookedController(ControllerHooks hooks, ModelController& model)
+        : BaseController(std::make_unique<HookedProductHooks>(hooks)), mHooks(std::move(hooks)), mModel(model)
     {
         // The hooks may name the hardware controller the commands are shaped for.
         if (mHooks.mCurrentMidiControllerName)
@@ -61,29 +92,11 @@ public:
         BaseController::OnSlotEngineSetUp(slot);
     }
 
-    std::unique_ptr<Quilvane::WrapperLib::IParamAction>
-    CreateProductAction(BaseController* controller, const Quilvane::WrapperLib::SlotData& slotData,
-                        const rapidxml::xml_node<char>& node,
-                        const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
-                        const Quilvane::WrapperLib::ParamNameToId& nameToId) override
-    {
-        return mHooks.mCreateProductAction
-                   ? mHooks.mCreateProductAction(node, shared, nameToId)
-                   : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
-    }
-
     void OnCurrentPresetChanged() override
     {
         BaseController::OnCurrentPresetChanged();
         if (mHooks.mOnCurrentPresetChanged)
             mHooks.mOnCurrentPresetChanged(mModel);
-    }
-
-protected:
-    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
-    {
-        return mHooks.mMidiOutputPortFactory ? mHooks.mMidiOutputPortFactory()
-                                             : BaseController::CreateMidiOutputPortFactory();
     }
 
 private:
@@ -174,11 +187,6 @@ Quilvane::WrapperLib::IControllerFace& ModelController::Face() const
     return *mController;
 }
 
-Quilvane::WrapperLib::IMidiControlHost& ModelController::MidiHost() const
-{
-    return *mController;
-}
-
 Quilvane::WrapperLib::IHostParamsHost& ModelController::HostParamsHost() const
 {
     return *mController;
@@ -196,7 +204,7 @@ Quilvane::WrapperLib::IProcessDataController& ModelController::ProcessData() con
 
 Quilvane::JuceQuilvaneLib::IMidiAssignmentManager& ModelController::MidiAssignments() const
 {
-    return *mController;
+    return mController->MidiControl();
 }
 
 Quilvane::WrapperLib::ControllerMidiControl& ModelController::MidiControl() const
@@ -387,7 +395,7 @@ void ModelController::ForwardBrowserText(const std::string& text) const
 
 std::string ModelController::ParamName(std::int32_t paramId) const
 {
-    return mController->GetParamName(paramId);
+    return mController->MidiControl().GetParamName(paramId);
 }
 
 bool ModelController::IsAftertouchController(std::int32_t controller)
@@ -691,7 +699,7 @@ Quilvane::WrapperLib::IPresetManagerHost& ModelController::PresetManagerHost() c
 
 Quilvane::JuceQuilvaneLib::IMidiConfigAccess* ModelController::MidiConfigAccess() const
 {
-    return mController->GetMidiConfigAccess();
+    return mController->MidiControl().GetMidiConfigAccess();
 }
 
 void ModelController::SetDelayedCall(std::function<void(int milliseconds, std::function<void()> call)> call) const
