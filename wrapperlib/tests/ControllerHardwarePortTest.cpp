@@ -9,6 +9,7 @@
 // destination, also through a reload of them.
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "SlotRecordsTestAccess.h"
 #include "ControllerModelSupport.h"
 #include "GUI/DadarBaseView.h"
 #include "Midi/RecordingPort.h"
@@ -111,7 +112,10 @@ public:
     {
         return mModel.SlotEngines().GetSlotPreferenceValue(slot, key, value);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     const std::string& GetControllersXML() const { return mModel.LifecycleHost().GetControllersXML(); }
     const std::string& GetChosenControllerName() const { return mModel.Lifecycle().Facts().mChosenControllerName; }
     std::string GetCurrentFallbackMidiConfigName() const
