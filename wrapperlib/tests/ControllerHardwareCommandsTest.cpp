@@ -5,6 +5,7 @@
 // targets, selects, shifts and removes, and how the save button counts.
 
 #include "ControllerModelSupport.h"
+#include "SlotRecordsTestAccess.h"
 #include "Midi/RecordingPort.h"
 
 #include "Macros/ParamMappingMgr.h"
@@ -77,7 +78,10 @@ public:
     {
         return mModel.SlotEngines().ReservedTablesForUpdate(false);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     std::int32_t setStateFromPresetData(PresetData& data, bool restoreModified) const
     {
         return mModel.SetStateFromPresetData(data, restoreModified);

@@ -9,6 +9,7 @@
 // destination, also through a reload of them.
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "SlotRecordsTestAccess.h"
 #include "ControllerModelSupport.h"
 #include "GUI/DadarBaseView.h"
 #include "Midi/RecordingPort.h"
@@ -111,7 +112,10 @@ public:
     {
         return mModel.SlotEngines().GetSlotPreferenceValue(slot, key, value);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     const std::string& GetControllersXML() const { return mModel.LifecycleHost().GetControllersXML(); }
     const std::string& GetChosenControllerName() const { return mModel.Lifecycle().Facts().mChosenControllerName; }
     std::string GetCurrentFallbackMidiConfigName() const
@@ -366,6 +370,18 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     EXPECT_EQ(preference, "Generic MIDI Controller");
     EXPECT_EQ(Browser(*controller).View().GetControllerName(), "Generic MIDI Controller");
     EXPECT_EQ(controller->GetChosenControllerName(), "Generic MIDI Controller");
+}
+
+TEST_F(ControllerHardwarePort, ResettingTheControllerChoiceSetsItToTheFirstEntry)
+{
+    Install();
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    const float mk3 = ChoiceOf(*controller, "Talvex mk3");
+    ASSERT_GT(mk3, 0.0f);
+    Set(*controller, 0, "MIDI Controller", mk3);
+    ASSERT_EQ(Value(*controller, "MIDI Controller"), mk3);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->MidiControl().ResetMidiControllerParam(); });
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, "MIDI Controller") == 0.0f; }));
 }
 
 TEST_F(ControllerHardwarePort, AStoredPreferenceOfTheFormerNameOfAModelChoosesTheModel)

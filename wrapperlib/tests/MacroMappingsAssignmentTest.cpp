@@ -201,7 +201,7 @@ TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsA
     // part's row.
     const PartsTakeTheInstrument parts;
     const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *instance->Face().FindParamMappingMgr();
     const std::uint32_t partLevel = ParamIdInSlot(Id("Level"), 1);
     const MacroMappings& main = mappings.Records().GetMacros()[0];
     const MacroMappings& part = mappings.Records().GetSlotMappings(1)->mMacros[0];

@@ -211,7 +211,7 @@ void HardwareControllerLink::ShowPortNotice(const std::string& name)
 
 void HardwareControllerLink::SetSelectedMidiController(const std::string& name)
 {
-    mParts.mSlotEngines.Record(0).mPreferences.SetValue("MidiController", name);
+    mParts.mSlotEngines.PreferencesOf(0).SetValue("MidiController", name);
     mParts.mFacts.mChosenControllerName = name;
     JuceQuilvaneLib::PresetBrowserController* browser =
         mParts.mPresetManager != nullptr ? &mParts.mPresetManager->RequireBrowserController() : nullptr;
