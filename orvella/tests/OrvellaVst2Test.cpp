@@ -433,6 +433,38 @@ TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayab
     }
 }
 
+TEST_F(OrvellaVst2, AValueTheHostSetsReachesTheSoundAtTheNextBlockWhereverItsParameterStands)
+{
+    // A parameter near the start of the host's list and the last one, each silencing the
+    // held chord once set.
+    const std::vector<std::pair<std::string, std::string>> cases = {{"Master Volume", "0"}, {"Bypass", "1"}};
+    const ToolRun& listed = Vst2Listing();
+    ASSERT_EQ(listed.mStatus, 0);
+    std::map<std::string, std::string> indexOf;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        indexOf[fields["name"]] = fields["index"];
+    std::string arguments = "render " + ShellQuote(kModule);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        ASSERT_EQ(indexOf.count(cases[i].first), 1u) << cases[i].first;
+        arguments += std::string(i == 0 ? "" : " --then") + " --rate 48000 --seconds 1.5" + kChord +
+                     " --param-at 0.75:" + indexOf[cases[i].first] + "=" + cases[i].second + " --out " +
+                     ShellQuote(mFolder + "/set-" + std::to_string(i) + ".wav");
+    }
+    const ToolRun run = Vst2(arguments);
+    ASSERT_EQ(run.mStatus, 0) << run.mOut;
+    ASSERT_EQ(testsupport::HostRecords(run.mOut, "render").size(), cases.size()) << run.mOut;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].first);
+        const testsupport::HostWav wav = testsupport::ReadHostWav(mFolder + "/set-" + std::to_string(i) + ".wav");
+        const auto frame = [&wav](double seconds) { return static_cast<std::size_t>(seconds * wav.rate); };
+        EXPECT_GT(testsupport::LevelDb(wav, frame(0.4), frame(0.7)), -40.0) << "silent before the value";
+        // A block and the engine's smoothing after the value, nothing is heard.
+        EXPECT_LT(testsupport::LevelDb(wav, frame(0.85), frame(1.45)), -90.0) << "the value did not reach the sound";
+    }
+}
+
 TEST_F(OrvellaVst2, LoadsThroughTheLinkInTheVst2Folder)
 {
     // The installed layout: ~/.vst3/Orvella.vst3 and ~/.vst/Orvella.so linking into it.

@@ -36,7 +36,7 @@ struct ProcessState
     static constexpr std::int32_t kMidiChannels = 16;
 
     explicit ProcessState(std::size_t parameters)
-        : mPendingValues(parameters), mPendingFlags(parameters), mInputChanges(parameters + 256),
+        : mPendingValues(parameters), mPendingWords((parameters + 63) / 64), mInputChanges(parameters + 256),
           mPieceChanges(parameters + 256), mOutputChanges(parameters + 16), mEvents(kEventCapacity),
           mPieceEvents(kEventCapacity), mOutputEvents(kEventCapacity)
     {
@@ -44,9 +44,11 @@ struct ProcessState
             id.store(Vst::kNoParamId, std::memory_order_relaxed);
     }
 
-    // Host parameter changes waiting for the next block (any thread writes, the audio thread takes).
+    // Host parameter changes waiting for the next block (any thread writes, the audio thread takes):
+    // a parameter's value, and its bit (index % 64) in word index / 64 while it waits. The block
+    // visits the waiting ones only, not every parameter.
     std::vector<std::atomic<double>> mPendingValues;
-    std::vector<std::atomic<bool>> mPendingFlags;
+    std::vector<std::atomic<std::uint64_t>> mPendingWords;
     std::atomic<bool> mAnyPending{false};
     // The controller's MIDI controller assignments, channel by channel.
     std::array<std::atomic<std::uint32_t>, kMidiChannels * kMidiControllers> mMidiMap;
@@ -567,7 +569,7 @@ void Vst2Wrapper::QueueForProcessor(std::int32_t index, double value)
 {
     const auto slot = static_cast<std::size_t>(index);
     mProcess->mPendingValues[slot].store(value, std::memory_order_relaxed);
-    mProcess->mPendingFlags[slot].store(true, std::memory_order_release);
+    mProcess->mPendingWords[slot / 64].fetch_or(std::uint64_t{1} << (slot % 64), std::memory_order_release);
     mProcess->mAnyPending.store(true, std::memory_order_release);
 }
 
@@ -817,10 +819,13 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
     }
 
     // Values the host set since the last block arrive at its start.
+    // In the order of their indices, as before.
     if (state.mAnyPending.exchange(false, std::memory_order_acquire))
-        for (std::size_t i = 0; i < state.mPendingFlags.size(); ++i)
-            if (state.mPendingFlags[i].exchange(false, std::memory_order_acquire))
+        for (std::size_t word = 0; word < state.mPendingWords.size(); ++word)
+            for (std::uint64_t bits = state.mPendingWords[word].exchange(0, std::memory_order_acquire); bits != 0;
+                 bits &= bits - 1)
             {
+                const std::size_t i = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
                 int32 queueIndex = 0;
                 int32 pointIndex = 0;
                 if (Vst::IParamValueQueue* queue = state.mInputChanges.addParameterData(mParameterIds[i], queueIndex))
