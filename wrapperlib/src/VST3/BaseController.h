@@ -49,7 +49,6 @@
 #include "VST3/IHardwareLinkHost.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
-#include "VST3/SampleExportDescriptions.h"
 
 #include "vst3platform/SingleComponentEffect.h"
 
@@ -389,7 +388,7 @@ public:
 
     // ---- Preset loads by name
     /** Loads a featured default preset by name; true when found. */
-    virtual bool LoadDefaultPreset(const std::string& name);
+    bool LoadDefaultPreset(const std::string& name) override;
 
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
@@ -471,13 +470,6 @@ public:
     // ---- Small services (ControllerServices.cpp)
     bool IsEffect() const override;
 
-    // ---- Sample-export descriptions (SampleExportDescriptions.h) and hardware preset preparation
-    // (ControllerSampleExport.cpp)
-    SampleExportDescriptions& SampleExports() { return mSampleExports; }
-    /** Brings a preset up to date (when asked) and rewrites its sample references before it
-        goes to a hardware controller. */
-    void PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool needsConversion);
-
     // ---- Alternate records and slot reloads (ControllerSlotSwap.cpp)
     /** Exchanges a slot's main and alternate records (with swapRecords) and performs the
         processor and transfer swaps the main record requests. Message thread. */
@@ -493,10 +485,6 @@ public:
     };
     /** Reads an instrument's parameter description once per process. */
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
-
-    // ---- Message-thread operations of the message listener
-    void HandleRestoreMidiConfig() override;
-    void HandleLoadMonoStereoDefaultPreset(const ParamValue& value) override;
 
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
@@ -567,8 +555,6 @@ protected:
     std::unique_ptr<ControllerSlotPreferences> mSlotPreferences;
     /** Host parameters, listener registry, pending values and edit-gesture ids. */
     std::unique_ptr<ControllerHostParams> mHostParams;
-    /** The sample-export descriptions of the product's and the slots' instruments. */
-    SampleExportDescriptions mSampleExports;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;

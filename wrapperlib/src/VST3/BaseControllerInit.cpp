@@ -115,6 +115,9 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, const 
             path.clear();
     }
     mSlotEngines->AttachSamplesManager(context);
+    // The slot's sample-export description is the one its actions file declares (none without one).
+    const std::int32_t instrumentIndex = context.mSlot != nullptr ? context.mSlot->mInstrumentIndex : kProductIndex;
+    mSlotEngines->SampleExports().ReadSlotSampleExportHelper(context.mSlotId, instrumentIndex, path, nullptr);
     if (path.empty())
         return;
     try
@@ -123,6 +126,7 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, const 
         std::string buffer;
         const rapidxml::xml_node<>* root = xml_tools::ReadXmlRoot(path, document, buffer, false);
         xml_tools::RequireNode(root, "wrapperlib/src/VST3/BaseController", 3029, "rootnode");
+        mSlotEngines->SampleExports().ReadSlotSampleExportHelper(context.mSlotId, instrumentIndex, path, root);
         JuceQuilvaneLib::DeclarativeUI::SShared shared;
         shared.mSyntaxVersion =
             GetIntAttributeMax("syntax_version", *root, 1, std::numeric_limits<std::int32_t>::max());
@@ -154,8 +158,9 @@ void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::x
         if (node->type() != rapidxml::node_element)
             continue;
         const std::string name(node->name(), node->name_size());
-        // The file's constants are read before the actions, into the shared context.
-        if (name == "constants")
+        // The file's constants are read before the actions, into the shared context; its
+        // sample-export description is the slot engines' (SampleExports).
+        if (name == "constants" || name == "SampleExportHelper")
             continue;
         std::unique_ptr<IParamAction> action = mProductHooks->CreateProductAction(
             ProductActionParts{*this, *this, *this, *mLifecycle}, context, *node, shared, nameToId);
