@@ -13,6 +13,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
+#include "Params/HostDetection.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/ParameterUndoableChange.h"
 #include "Undo/UndoSystem.h"
@@ -1862,6 +1863,47 @@ TEST_F(ControllerState, InstancesShareTheDefaultPresetRecordUntilOneWritesIt)
     ControllerPtr fourth = Initialised();
     EXPECT_EQ(fourth->StateStore().GetDefaultPresetData(), changed);
     EXPECT_NE(&first->StateStore().GetDefaultPresetData(), &fourth->StateStore().GetDefaultPresetData());
+}
+
+TEST_F(ControllerState, TheBusLayoutsDefaultPresetLoadsForAKnownLayoutOnlyAndNotOverARestoredState)
+{
+    ControllerPtr controller = Initialised();
+    controller->StateStore().EditDefaultPresetData() = FreshInstancePreset("Layout Init", 0.125f);
+    const std::uint8_t bytes[2] = {1, 2};
+    ParamValue data;
+    data.SetData(bytes, sizeof bytes);
+    const struct
+    {
+        const char* mName;
+        ParamValue mValue;
+        bool mReaper;
+        bool mLoads;
+    } cases[] = {
+        {"mono", ParamValue(1.0f), false, true},
+        {"mono to stereo", ParamValue(0.5f), false, true},
+        {"stereo outside Reaper", ParamValue(0.0f), false, false},
+        {"stereo in Reaper", ParamValue(0.0f), true, true},
+        {"no layout", ParamValue(0.25f), false, false},
+        {"data", data, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        controller->Lifecycle().Facts().mHostKind = c.mReaper ? Quilvane::WrapperLib::HostDetection::kKindReaper
+                                                              : Quilvane::WrapperLib::HostDetection::kKindOther;
+        SetFromHost(*controller, kStateCutoff, 0.75);
+        CallOnMessageThread([&] { controller->StateStore().LoadMonoStereoDefaultPreset(c.mValue); });
+        EXPECT_EQ(Value(*controller, kStateCutoff), c.mLoads ? 0.125f : 0.75f);
+    }
+
+    // Once a host restored its state, the layout's default preset no longer replaces it.
+    ControllerPtr source = Initialised();
+    SetFromHost(*source, kStateCutoff, 0.8125);
+    EXPECT_EQ(Restore(*controller, SaveState(*source)), kResultOk);
+    ASSERT_TRUE(controller->StateStore().IsStateRestored());
+    controller->Lifecycle().Facts().mHostKind = Quilvane::WrapperLib::HostDetection::kKindOther;
+    CallOnMessageThread([&] { controller->StateStore().LoadMonoStereoDefaultPreset(ParamValue(1.0f)); });
+    EXPECT_EQ(Value(*controller, kStateCutoff), 0.8125f);
 }
 
 TEST_F(ControllerState, AnInstanceStartingAfterTheLastOneEndedTakesTheRecordReadBefore)

@@ -252,7 +252,7 @@ TEST_F(MacroMappingsController, TheSoundDesignersRepairSavesRowsOverZeroToOneAnd
     // the macro's value drives too, the macro keeps its own.
     const std::vector<Case> cases{{"Deep One", false, 0.5f}, {"Deep Two", true, 0.3f}};
     // The database's first fill is over before presets are added to it.
-    ASSERT_TRUE(controllertest::WaitFor([&] { return !manager.RequireBrowserController().IsFillRunning(); }));
+    ASSERT_TRUE(controllertest::WaitFor([&] { return !manager.RequireBrowserController().Fill().IsFillRunning(); }));
     for (const Case& c : cases)
     {
         PresetData preset = mController->StateStore().BuildPresetDataFromParameters();

@@ -413,13 +413,13 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     const auto existing = [owner] { return HardwareBrowser(*owner, nullptr); };
     services.filterLevelType = [existing]() -> std::int32_t {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->Browsing().mCurrentBrowseNode != nullptr
-                   ? found->Browsing().mCurrentBrowseNode->mKind
+        return found != nullptr && found->Browsing().GetCurrentBrowseNode() != nullptr
+                   ? found->Browsing().GetCurrentBrowseNode()->mKind
                    : -1;
     };
     services.browserShift = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->Browsing().mHardwareShift;
+        return found != nullptr && found->Browsing().IsHardwareShiftHeld();
     };
     services.filterBrowsing = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -427,11 +427,11 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.filterLevelName = [existing]() -> std::optional<std::string> {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        if (found == nullptr || found->Browsing().mCurrentBrowseNode == nullptr)
+        if (found == nullptr || found->Browsing().GetCurrentBrowseNode() == nullptr)
             return std::nullopt;
-        return found->Browsing().mCurrentBrowseNode == &found->Browsing().mBrowseTreeRoot
+        return found->Browsing().GetCurrentBrowseNode() == &found->Browsing().GetBrowseTreeRoot()
                    ? std::string("Root")
-                   : found->Browsing().mCurrentBrowseNode->mName;
+                   : found->Browsing().GetCurrentBrowseNode()->mName;
     };
     services.presetFilePath = [existing](const JuceQuilvaneLib::PresetDataId& id) {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -478,20 +478,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         auto* found = browser("filter page end");
         if (found == nullptr)
             return;
-        // The filter level the page browsed ends with it.
-        if (found->Browsing().mCurrentBrowseNode != nullptr)
-        {
-            found->Browsing().mCurrentBrowseNode->mIndex = -1;
-            found->Browsing().HighlightBrowseSelection();
-            found->Browsing().mCurrentBrowseNode = nullptr;
-        }
-        if (found->Browsing().mCategoryBrowsing)
-        {
-            found->Browsing().mCategoryBrowsing = false;
-            found->Stepping().BrowseStep(0, 0.0f);
-            if (JuceQuilvaneLib::IPresetBrowserView* view = found->View().GetBrowserView())
-                view->OnCategoryBrowsingEnded();
-        }
+        found->Browsing().LeaveFilterView();
     };
     services.showFilterPanel = [existing] {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -528,9 +515,9 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (found == nullptr)
             return std::nullopt;
         // With SHIFT held, only while the hardware browses a list of presets.
-        if (found->Browsing().mHardwareShift &&
-            (found->Browsing().mCurrentBrowseNode == nullptr ||
-             found->Browsing().mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
+        if (found->Browsing().IsHardwareShiftHeld() &&
+            (found->Browsing().GetCurrentBrowseNode() == nullptr ||
+             found->Browsing().GetCurrentBrowseNode()->mKind != JuceQuilvaneLib::kBrowsePresetList))
             return std::nullopt;
         const bool liked = found->Likes().ToggleSelectedPresetFavorite();
         if (found->GetModel().mCurrentPath.empty())
