@@ -53,6 +53,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,10 @@ public:
     LoopbackPortFactory* mFactory = nullptr;
 
     const controllertest::ModelController& Model() const { return mModel; }
-    OutputMidiManager* GetOutputMidiManager() const { return mModel.ProcessData().GetOutputMidiManager(); }
+    OutputMidiManager* GetOutputMidiManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputMidiManager();
+    }
     ProcessDataManager* GetProcessDataManager() const
     {
         return mModel.HostParamsHost().ProcessorHosting().GetProcessDataManager();
@@ -1358,7 +1362,7 @@ TEST_F(ControllerHardwarePort, TheEditedPartReachesTheHardwaresPartDisplay)
 {
     PortPtr controller = InitialisedWithTwoParts();
     PortController& c = *controller;
-    OutputHWManager* hardware = c.Model().HostParamsHost().GetOutputHWManager();
+    OutputHWManager* hardware = c.Model().HostParamsHost().HardwareOutputs().GetOutputHWManager();
     ASSERT_NE(hardware, nullptr);
     MidiControllerBrowser* before = nullptr;
     std::unique_ptr<PartRecordingBrowser> browser;

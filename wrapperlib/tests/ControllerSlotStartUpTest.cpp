@@ -30,6 +30,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,10 @@ public:
         mModel.LifecycleHost().CreateAndAddAllParamActions(context, instrumentName);
     }
     PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().ProcessorHosting().GetPlugInsManager(); }
-    OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
+    OutputMidiManager* GetOutputMidiManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputMidiManager();
+    }
     PolyLimiter* GetPolyLimiter(std::int32_t slot) const { return mModel.SlotPolyLimiter(slot); }
     SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mModel.SlotActions(); }

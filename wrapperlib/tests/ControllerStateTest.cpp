@@ -31,6 +31,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerStateStore.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <boost/archive/text_iarchive.hpp>
 
@@ -1741,8 +1742,8 @@ TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreFo
     ControllerPtr controller = Initialised();
     UndoSystem& undo = *controller->GetUndoSystem();
     const std::size_t listeners = UndoListenersAccess::Count(undo);
-    controller->CreateOutputHWManager();
-    controller->CreateOutputHWManager();
+    controller->HardwareOutputs().CreateOutputHWManager();
+    controller->HardwareOutputs().CreateOutputHWManager();
     EXPECT_EQ(UndoListenersAccess::Count(undo), listeners);
     EXPECT_GE(listeners, 1u);
 

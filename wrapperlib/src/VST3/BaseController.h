@@ -26,6 +26,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IControllerFace.h"
@@ -359,14 +360,6 @@ public:
     // ---- The editor (VST3/ControllerEditor.h): the host's request for a view
     /** The host's request for the editor: every name gives the editor view. */
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
-    void CreateOutputMidiManager() override;
-    /** Replaces the output MIDI manager by one on these ports, with these services and the
-        controller's own (the screen model of a newly selected controller, the thread check). */
-    void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
-    void CreateOutputHWManager() override;
-    /** Takes the hardware side down: the hardware output manager (with its screens), then the
-        output MIDI manager. Their timers run on the message thread, where this is called. */
-    void ReleaseHardwareManagers() override;
     /** The ring bound to a stream parameter of one of this controller's slots
         (ControllerStateStore::FindBoundStream). */
     JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
@@ -449,8 +442,6 @@ public:
     // The process-data manager's questions about the macro mappings (processing thread): the
     // published rows of the mapping manager answer them.
     IMappingQueries& MappingQueries() override;
-    OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }
-    OutputMidiManager* GetOutputMidiManager() const override { return mOutputMidiManager.get(); }
     std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
 
     // ---- State chunk of the host (ControllerStateStore.cpp holds it)
@@ -562,6 +553,7 @@ public:
     const ControllerLifecycle& Lifecycle() const { return *mLifecycle; }
     ControllerMidiControl& MidiControl() { return *mMidiControl; }
     ControllerProcessorHosting& ProcessorHosting() override { return *mProcessorHosting; }
+    ControllerHardwareOutputs& HardwareOutputs() override { return *mHardwareOutputs; }
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
     ControllerSlotEngines& SlotEngines() override { return *mSlotEngines; }
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
@@ -585,6 +577,9 @@ protected:
     /** In fresh pages of its own: the render ring, written only while an editor draws,
         takes no memory before that, whatever the heap held (MakeFreshObject). */
     FreshObject<ControllerPerformanceManager> mPerformanceManager;
+    /** The output MIDI manager and the hardware output manager; before the collaborators
+        that read them. */
+    std::unique_ptr<ControllerHardwareOutputs> mHardwareOutputs;
     /** The plug-ins and process-data managers; before the collaborators that read them. */
     std::unique_ptr<ControllerProcessorHosting> mProcessorHosting;
     std::string mParamXML;
@@ -610,8 +605,6 @@ protected:
     SampleExportDescriptions mSampleExports;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
-    std::unique_ptr<OutputMidiManager> mOutputMidiManager;
-    std::unique_ptr<OutputHWManager> mOutputHWManager;
     /** The editor: its root view, the view handed to the host, its state and marks. */
     std::unique_ptr<ControllerEditor> mEditor;
     InstrumentParamDescProxy mDescriptorProxy;
@@ -672,7 +665,8 @@ public:
 private:
     /** What the standalone host and the controller tell each other, and the host's link
         through the controller's queryInterface; before the console, which sends through it. */
-    StandaloneHostExchange mStandaloneHost{*this, mConsole, mOutputMidiManager, {mMinSampleRate, mMaxSampleRate}};
+    StandaloneHostExchange mStandaloneHost{
+        *this, mConsole, mHardwareOutputs->OutputMidiManagerHeld(), {mMinSampleRate, mMaxSampleRate}};
     /** The hardware controller's link; after the exchange it posts to. */
     std::unique_ptr<HardwareControllerLink> mHardware;
     /** Declared last: it stops serving before any part it drives goes. */

@@ -27,7 +27,8 @@ class HookedProductHooks final : public Quilvane::WrapperLib::BaseProductHooks
 {
 public:
     explicit HookedProductHooks(const ControllerHooks& hooks)
-        : mCreateProductAction(hooks.mCreateProductAction), mMidiOutputPortFactory(hooks.mMidiOutputPortFactory)
+        : mCreateProductAction(hooks.mCreateProductAction), mMidiOutputPortFactory(hooks.mMidiOutputPortFactory),
+          mOutputMidiManager(hooks.mOutputMidiManager)
     {
     }
 
@@ -41,14 +42,23 @@ public:
                                     : BaseProductHooks::CreateProductAction(parts, slotData, node, shared, nameToId);
     }
 
-    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory>
+    CreateMidiOutputPortFactory(Quilvane::WrapperLib::OutputMidiServices& services) override
     {
-        return mMidiOutputPortFactory ? mMidiOutputPortFactory() : BaseProductHooks::CreateMidiOutputPortFactory();
+        // The test's choice of both starts from no services at all.
+        if (mOutputMidiManager)
+        {
+            services = {};
+            return mOutputMidiManager(services);
+        }
+        return mMidiOutputPortFactory ? mMidiOutputPortFactory()
+                                      : BaseProductHooks::CreateMidiOutputPortFactory(services);
     }
 
 private:
     decltype(ControllerHooks::mCreateProductAction) mCreateProductAction;
     decltype(ControllerHooks::mMidiOutputPortFactory) mMidiOutputPortFactory;
+    decltype(ControllerHooks::mOutputMidiManager) mOutputMidiManager;
 };
 
 /** The controller with the test's hooks run inside its own steps. */
@@ -73,15 +83,6 @@ public:
         if (slot == 0 && root != nullptr && root == mModel.RootViewComponent() && mHooks.mBeforeLoadGUI)
             mHooks.mBeforeLoadGUI(mModel);
         BaseController::CreateUIBuilder(slot, name, root);
-    }
-
-    void CreateOutputMidiManager() override
-    {
-        if (!mHooks.mOutputMidiManager)
-            return BaseController::CreateOutputMidiManager();
-        Quilvane::WrapperLib::OutputMidiServices services;
-        std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> factory = mHooks.mOutputMidiManager(services);
-        InstallOutputMidiManager(std::move(factory), std::move(services));
     }
 
     void OnSlotEngineSetUp(std::int32_t slot) override
