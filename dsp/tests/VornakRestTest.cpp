@@ -113,9 +113,11 @@ TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
                             : k % 3 == 0 ? 0.5f
                                          : -0.0f);
             // Every other bit set, but the one that says the call runs in a denormal
-            // scope's environment (it does not here).
+            // scope's environment (it does not here) and the count of further slices
+            // asked for (each slice here is a call of its own).
             const std::uint32_t givenBits = kRenderGivenFeedbackZero | kRenderGivenOutputsZero;
-            const std::uint32_t others = ~(givenBits | kRenderGivenFlushing);
+            const std::uint32_t others =
+                ~(givenBits | kRenderGivenFlushing | (kRestSlicesLargest << kRenderGivenRestSlicesShift));
             host.Data().renderReport = given ? others | givenBits : others;
             host.Slice();
             report = host.Data().renderReport;

@@ -93,6 +93,22 @@ constexpr uint32_t kRenderGivenOutputsZero = 1u << 9;
     environment the processor's render would set for itself; it then need not. */
 constexpr uint32_t kRenderGivenFlushing = 1u << 10;
 
+/** Given by the host in these bits (a count, 0 to 255): the call may render up to this
+    many further slices after the first, one after the other in this call, each the same
+    call again as the host would make it next: the record as it stands (the host asks only
+    for a slice that brings no MIDI, parameter value or input audio, with the transport
+    stopped), the events cleared before each, the outputs and feedback buffers given at +0.
+    The processor renders a further slice only after one that left every output and
+    feedback buffer at +0 and put nothing in any output list (MIDI, part notes, parameter
+    changes); the record then holds what the last slice rendered handed back. A host that
+    asks hands out +0 for the frames of every slice before the last. */
+constexpr uint32_t kRenderGivenRestSlicesShift = 16;
+/** Reported by the processor in these bits: how many further slices it rendered (never
+    more than the host asked for; 0 from a processor that does not know the count). */
+constexpr uint32_t kRenderReportRestSlicesShift = 24;
+/** The largest count of either field. */
+constexpr uint32_t kRestSlicesLargest = 255;
+
 static_assert(sizeof(HostTransportHeader) == 16, "host header: 13 bytes used");
 static_assert(offsetof(QuilvaneProcessData, outputs) == 16 && offsetof(QuilvaneProcessData, inputs) == 24 &&
                   offsetof(QuilvaneProcessData, inputCount) == 32 && offsetof(QuilvaneProcessData, outputCount) == 36 &&

@@ -11,7 +11,6 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerHostParams.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 #include "VST3/ControllerSlotEngines.h"
 

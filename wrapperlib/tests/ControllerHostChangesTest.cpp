@@ -30,7 +30,6 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/IHostParamsHost.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerProcessorHosting.h"

@@ -11,7 +11,6 @@
 #include "Params/IParamListener.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/SlotData.h"
 

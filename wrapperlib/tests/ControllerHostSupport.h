@@ -419,7 +419,7 @@ inline void AddPresetToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserControlle
         folder + "/" + bank + "/" + name + extension.value_or(own.empty() ? std::string() : "." + own);
     std::filesystem::create_directories(folder + "/" + bank);
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(path), preset));
-    EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
+    EXPECT_GT(browser.Fill().AddPresetData(preset.id, path, 0, true), 0) << path;
 }
 
 /** A browser view that answers nothing: what an editor's page binds, for the tests that need a

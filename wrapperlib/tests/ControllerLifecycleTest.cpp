@@ -30,7 +30,6 @@
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
-#include "VST3/IMidiControlHost.h"
 #include "Params/BaseParameter.h"
 #include "Params/IParamListener.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"

@@ -57,7 +57,6 @@ class IEditorViewHost;
 class IHostParamsHost;
 class ILifecycleHost;
 class IMappingParams;
-class IMidiControlHost;
 class IMidiOutputPortFactory;
 class IParamAction;
 class IParamListener;
@@ -170,7 +169,6 @@ public:
     Quilvane::JuceQuilvaneLib::StandaloneHostNotifier& StandaloneNotifier() const;
     Quilvane::JuceQuilvaneLib::IStandaloneHostListener& StandaloneListener() const;
     Quilvane::WrapperLib::IControllerFace& Face() const;
-    Quilvane::WrapperLib::IMidiControlHost& MidiHost() const;
     Quilvane::WrapperLib::IHostParamsHost& HostParamsHost() const;
     /** The parameters as the macro mappings read and set them. */
     Quilvane::WrapperLib::IMappingParams& MappingParams() const;

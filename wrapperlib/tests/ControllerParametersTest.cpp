@@ -16,7 +16,6 @@
 #include "VST3/ControllerMidiState.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IHostParamsHost.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
 #include "VST3/ReservedParameters.h"

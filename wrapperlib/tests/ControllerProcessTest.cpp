@@ -538,8 +538,8 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
     ControllerPtr controller = Start(48000.0, 256);
     constexpr std::int32_t kController = 7;
     constexpr std::int32_t kChannel = 3;
-    ASSERT_TRUE(controller->GetConfig(0).Assign(kGainId, kController, kChannel));
-    ASSERT_TRUE(controller->GetConfig(0).Update(kController, kChannel, [](MidiAssignmentCell& cell) {
+    ASSERT_TRUE(controller->MidiControl().GetConfig(0).Assign(kGainId, kController, kChannel));
+    ASSERT_TRUE(controller->MidiControl().GetConfig(0).Update(kController, kChannel, [](MidiAssignmentCell& cell) {
         cell.mMinimum = 13;
         cell.mMaximum = 77;
     }));
@@ -570,8 +570,8 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
             if (index == 10)
                 CallOnMessageThread([&] { controller->MidiControl().SetMidiLearn(false); });
             if (index == 12)
-                controller->GetConfig(0).Update(kController, kChannel,
-                                                [](MidiAssignmentCell& cell) { cell.mTakeoverMode = 1; });
+                controller->MidiControl().GetConfig(0).Update(kController, kChannel,
+                                                              [](MidiAssignmentCell& cell) { cell.mTakeoverMode = 1; });
             const auto found = changes.find(index);
             if (found != changes.end())
                 data.inputParameterChanges = &found->second;
@@ -857,7 +857,7 @@ TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
     ControllerPtr controller = Start(48000.0, 256);
     constexpr std::int32_t kController = 7;
     constexpr std::int32_t kChannel = 3;
-    ASSERT_TRUE(controller->GetConfig(0).Assign(kGainId, kController, kChannel));
+    ASSERT_TRUE(controller->MidiControl().GetConfig(0).Assign(kGainId, kController, kChannel));
     const Vst::ParamID helper =
         controller->MidiControl().GetFirstMidiHelperId() + static_cast<Vst::ParamID>(kChannel * 130 + kController);
 

@@ -11,7 +11,6 @@
 #include "VST3/StateStream.h"
 #include "ControllerModelSupport.h"
 #include "Utils/SShared.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/IParamAction.h"
 #include "VST3/standins/SampleExportHelper.h"
 #include "Params/HostDetection.h"

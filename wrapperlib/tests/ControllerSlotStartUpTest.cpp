@@ -20,7 +20,6 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/IParamAction.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 #include "VST3/ResourceFiles.h"
 

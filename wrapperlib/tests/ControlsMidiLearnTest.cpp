@@ -151,9 +151,9 @@ TEST_F(ControlsMidiLearn, AControlThatSwitchesMidiAssignSwitchesLearnAndIsNotAss
     EXPECT_FALSE(learn->IsMidiAssignable());
     CallOnMessageThread([&] { learn->SetNormalizedValue(1.0f); });
     EXPECT_TRUE(WaitFor([this] { return mRecord->IsMidiLearnModeOn(); }));
-    EXPECT_TRUE(mController->Face().IsMidiLearnOn());
+    EXPECT_TRUE(mController->Face().MidiControl().IsMidiLearnOn());
     CallOnMessageThread([&] { learn->SetNormalizedValue(0.0f); });
     EXPECT_TRUE(WaitFor([this] { return !mRecord->IsMidiLearnModeOn(); }));
-    EXPECT_FALSE(mController->Face().IsMidiLearnOn());
+    EXPECT_FALSE(mController->Face().MidiControl().IsMidiLearnOn());
     CallOnMessageThread([&] { learn.reset(); });
 }

@@ -116,7 +116,7 @@ protected:
         CallOnMessageThread([this] {
             mView->setVisible(true);
             mView->addToDesktop(0);
-            Browser().populateDatabase();
+            Browser().Fill().populateDatabase();
             Browser().RunFilterQuery(true, true);
         });
         ASSERT_TRUE(controllertest::WaitFor([this] { return mView->isShowing(); }));

@@ -8,6 +8,7 @@
 // range leaves 0 to 1, on preset files saved into the controller's own database.
 
 #include "MacroMappingsControllerSupport.h"
+#include "VST3/ControllerMidiControl.h"
 
 using namespace MacroMappingsControllerTest;
 
@@ -17,8 +18,9 @@ TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTh
     const MacroMappings& macro = Mappings().Records().GetMacros()[0];
     const auto row = [&](int k) { return Mappings().Records().GetRowDestination(macro.mRows[std::size_t(k)]); };
     const auto select = [&](std::uint32_t id) {
-        Quilvane::WrapperLib::CallOnMessageThread(
-            [&] { mController->Face().SetLastSelectedParameterId(static_cast<std::int32_t>(id), false, false); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            mController->Face().MidiControl().SetLastSelectedParameterId(static_cast<std::int32_t>(id), false, false);
+        });
     };
     const auto assignMode = [&](bool on) {
         Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().Assignment().SetMappingFlagParam(on); });
@@ -413,7 +415,7 @@ TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelected
     const float before = mController->Face().GetParamFloat(Id("Level"));
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().Assignment().SetMappingFlagParam(true); });
     Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { mController->Face().SetLastSelectedParameterId(level, false, false); });
+        [&] { mController->Face().MidiControl().SetLastSelectedParameterId(level, false, false); });
     EXPECT_EQ(Mappings().Records().GetSourcesMappedTo(level), std::vector<std::uint32_t>{Id("__Slot1")});
     EXPECT_FALSE(Mappings().Assignment().IsAssignModeOn());
     EXPECT_FLOAT_EQ(published(), static_cast<float>(level));
@@ -452,8 +454,10 @@ TEST_F(MacroMappingsController, ARowsChooserStartsTheAssignmentThatFillsTheMacro
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(colour));
     // A cleared row in between stays free: the row after the last mapped one is filled.
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappedParameterModel(Id("__Macro1"), -1, 0); });
-    Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { mController->Face().SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Level")), false, false); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mController->Face().MidiControl().SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Level")), false,
+                                                                     false);
+    });
     EXPECT_EQ(row(0), -1);
     EXPECT_EQ(row(1), std::int32_t(Id("Cutoff")));
     EXPECT_EQ(row(2), std::int32_t(Id("Level")));
@@ -462,8 +466,10 @@ TEST_F(MacroMappingsController, ARowsChooserStartsTheAssignmentThatFillsTheMacro
     Quilvane::WrapperLib::CallOnMessageThread([&] { shown = Mappings().Assignment().StartAssignment(Id("__Macro1")); });
     EXPECT_EQ(shown, -1);
     EXPECT_EQ(Mappings().Assignment().GetAssignTarget(), -1);
-    Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { mController->Face().SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Drive")), false, false); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mController->Face().MidiControl().SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Drive")), false,
+                                                                     false);
+    });
     EXPECT_EQ(row(3), std::int32_t(Id("Drive")));
 }
 

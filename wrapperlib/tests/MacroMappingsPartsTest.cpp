@@ -6,6 +6,7 @@
 // its own while rows published anew move the sources' places.
 
 #include "MacroMappingsControllerSupport.h"
+#include "VST3/ControllerMidiControl.h"
 
 using namespace MacroMappingsControllerTest;
 
@@ -555,7 +556,7 @@ TEST_F(MacroMappingsController, ARefreshReachingTheWaitingPanelBuildsItsRowsAsTh
          [&](PanelEditor&) {
              CallOnMessageThread([&] {
                  Mappings().Assignment().SetMappingFlagParam(true);
-                 mController->Face().SetLastSelectedParameterId(level, false, false);
+                 mController->Face().MidiControl().SetLastSelectedParameterId(level, false, false);
              });
          },
          level},

@@ -14,7 +14,6 @@
 #include "VST3/StateStream.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/HardwareServices.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 #include "pluginterfaces/vst/ivstcomponent.h"

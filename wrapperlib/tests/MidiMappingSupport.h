@@ -17,7 +17,6 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/HardwareServices.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "Midi/OutputMidiManager.h"
@@ -120,10 +119,10 @@ public:
     {
         return mModel.SlotEngines().GetInternalParamId(kind, slot, id);
     }
-    bool IsMidiLearnOn() const { return mModel.Face().IsMidiLearnOn(); }
+    bool IsMidiLearnOn() const { return mModel.Face().MidiControl().IsMidiLearnOn(); }
     void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) const
     {
-        mModel.Face().SetLastSelectedParameterId(paramId, remove, toggleLearn);
+        mModel.Face().MidiControl().SetLastSelectedParameterId(paramId, remove, toggleLearn);
     }
     void SetMidiLearn(bool on) const { MidiControl().SetMidiLearn(on); }
     std::int32_t MIDICCAssignmentParamChanged() const { return MidiControl().MIDICCAssignmentParamChanged(); }

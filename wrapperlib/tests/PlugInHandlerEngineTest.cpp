@@ -1,7 +1,8 @@
 // The handler driving the real processor library: loading, set-up,
 // parameter enumeration, blocks of many sizes through the rebufferizer,
 // silence out without notes, data packets back, the master output on its
-// two streams, and no allocation while processing.
+// two streams, no allocation while processing, and blocks at rest rendered
+// in runs of slices heard as slice by slice.
 
 #include "Processing/PlugInHandler.h"
 #include "Processing/PrePlugInHandler.h"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
@@ -175,5 +178,198 @@ TEST_F(EngineTest, ATooltipRequestComesBackAsADataPacket)
     block.Prepare(44);
     ASSERT_EQ(1, mHandler->Process(block.mRecord));
     EXPECT_EQ(0u, block.mRecord.dataOut.count);
+}
+
+/** What one handler hands its host over a run: output and feedback frames, the lists
+    and packets with their positions, and every parameter's value at each phase's end. */
+struct HandedRun
+{
+    std::vector<float> mAudio;
+    std::vector<std::string> mLists;
+    std::vector<float> mValues;
+};
+
+/** One handler over the real processor, played by the same script as another. */
+struct ScriptedHandler
+{
+    /** Loads, sets up for 48 kHz and ends a preset load, so that the streams run while the
+        editor is shown (check with ASSERT_NO_FATAL_FAILURE). */
+    void Start(bool restRuns)
+    {
+        ASSERT_NO_FATAL_FAILURE(mOwner.Load());
+        Quilvane::WrapperLib::PlugInHandler& handler = *mOwner.mHandler;
+        ASSERT_TRUE(handler.Initialize(false));
+        const float rate = 48000.0f;
+        ASSERT_TRUE(handler.SetUpProcessing(&rate));
+        ASSERT_TRUE(handler.SetHostBlockSize({4096, false}));
+        handler.Reset();
+        handler.GetRebufferizer().SetRestSlicesWanted(restRuns);
+        MakeHeldNotesAudible(handler);
+        mBlock = std::make_unique<StereoBlock>(handler);
+        const std::int32_t loading = handler.GetNameIndex().at("PresetLoading");
+        ASSERT_NO_FATAL_FAILURE(Run(256, {}, {{loading, 0, 1.0f}}));
+        ASSERT_NO_FATAL_FAILURE(Run(256, {}, {{loading, 0, 0.0f}}));
+    }
+
+    void Run(std::uint32_t frames, const std::vector<MidiRecord>& midi, const std::vector<ParameterChange>& values)
+    {
+        Quilvane::WrapperLib::PlugInHandler& handler = *mOwner.mHandler;
+        StereoBlock& block = *mBlock;
+        std::copy(midi.begin(), midi.end(), block.mRecord.MidiInputStorage());
+        block.mRecord.midiIn.count = static_cast<std::uint32_t>(midi.size());
+        std::copy(values.begin(), values.end(), block.mRecord.ParameterInputStorage());
+        block.mRecord.parametersIn.count = static_cast<std::uint32_t>(values.size());
+        block.Prepare(frames);
+        ASSERT_EQ(1, handler.Process(block.mRecord));
+        handler.PollBusy();
+        block.mRecord.midiIn.count = 0;
+        block.mRecord.parametersIn.count = 0;
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+            mHanded.mAudio.insert(mHanded.mAudio.end(), block.mOutput[channel].begin(),
+                                  block.mOutput[channel].begin() + frames);
+        for (std::uint32_t stream = 0; stream < block.mRecord.auxiliaryCount; ++stream)
+        {
+            const float* feedback = block.mRecord.auxiliaryBuffers[stream];
+            mHanded.mAudio.insert(mHanded.mAudio.end(), feedback, feedback + std::min(frames, kLargestHostBlock));
+        }
+        const std::string at = " at " + std::to_string(mPosition) + "+";
+        for (std::uint32_t k = 0; k < block.mRecord.parametersOut.count; ++k)
+        {
+            const ParameterChange& change = block.mRecord.parametersOut.records[k];
+            mHanded.mLists.push_back("value " + std::to_string(change.id) + " " + std::to_string(change.value) + at +
+                                     std::to_string(change.sampleOffset));
+        }
+        for (std::uint32_t k = 0; k < block.mRecord.midiOut.count; ++k)
+            mHanded.mLists.push_back("midi " + std::to_string(block.mRecord.midiOut.records[k].bytes[0]) + at +
+                                     std::to_string(block.mRecord.midiOut.records[k].sampleOffset));
+        for (std::uint32_t k = 0; k < block.mRecord.dataOut.count; ++k)
+        {
+            const Quilvane::Processor::DataPacket& packet = block.mRecord.dataOut.records[k];
+            // The bytes as one FNV-1a hash, so that a difference reads as a line.
+            std::uint64_t hash = 14695981039346656037ull;
+            const auto* bytes = static_cast<const unsigned char*>(packet.data);
+            for (std::int64_t b = 0; bytes != nullptr && b < packet.size; ++b)
+                hash = (hash ^ bytes[b]) * 1099511628211ull;
+            mHanded.mLists.push_back("packet " + std::to_string(packet.id) + " of " + std::to_string(packet.size) + at +
+                                     std::to_string(hash));
+        }
+        mPosition += frames;
+    }
+
+    /** Every parameter's value as the processor answers it now. */
+    void KeepValues()
+    {
+        auto* processor = static_cast<Quilvane::Processor::IProcessor_V9*>(mOwner.mHandler->GetProcessor());
+        for (std::uint32_t id = 0; id < kParameterCount - 2; ++id)
+        {
+            float value = -2.0f;
+            processor->GetParameterValue(id, &value);
+            mHanded.mValues.push_back(id < mDrawn.size() && mDrawn[id] ? 0.0f : value);
+        }
+    }
+
+    RealProcessorHandler mOwner;
+    std::unique_ptr<StereoBlock> mBlock;
+    /** The ids whose values the instances drew apart at their start. */
+    std::vector<bool> mDrawn;
+    HandedRun mHanded;
+    std::uint64_t mPosition = 0;
+};
+
+/** The first place two runs of samples differ in their bits, or -1. */
+std::int64_t FirstBitDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return static_cast<std::int64_t>(std::min(a.size(), b.size()));
+    for (std::size_t k = 0; k < a.size(); ++k)
+    {
+        if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0)
+            return static_cast<std::int64_t>(k);
+    }
+    return -1;
+}
+
+TEST_F(EngineTest, AnIdleStretchThenNotesRenderTheSameInRunsOfSlicesAsSliceBySlice)
+{
+    ASSERT_TRUE(mHandler->Initialize(false));
+    const std::int32_t guiVisible = mHandler->GetNameIndex().at("GUI Visible");
+    const std::uint32_t sizes[] = {1, 7, 64, 512, 4096};
+    for (const std::uint32_t size : sizes)
+    {
+        ScriptedHandler each;
+        ScriptedHandler runs;
+        ASSERT_NO_FATAL_FAILURE(each.Start(false));
+        ASSERT_NO_FATAL_FAILURE(runs.Start(true));
+        // Values each instance draws for itself (the random start phases) are not compared.
+        each.KeepValues();
+        runs.KeepValues();
+        std::vector<bool> drawn(each.mHanded.mValues.size());
+        for (std::size_t k = 0; k < drawn.size(); ++k)
+            drawn[k] = std::memcmp(&each.mHanded.mValues[k], &runs.mHanded.mValues[k], sizeof(float)) != 0;
+        each.mDrawn = drawn;
+        runs.mDrawn = drawn;
+        each.mHanded.mValues.clear();
+        runs.mHanded.mValues.clear();
+        // A second at rest.
+        const std::uint32_t restBlocks = std::max<std::uint32_t>(6, 48000 / size);
+        const auto offset = [size](std::uint32_t wanted) {
+            return static_cast<std::int32_t>(std::min(wanted, size - 1));
+        };
+        const auto play = [&](std::uint32_t frames, const std::vector<MidiRecord>& midi,
+                              const std::vector<ParameterChange>& values) {
+            each.Run(frames, midi, values);
+            runs.Run(frames, midi, values);
+        };
+        const auto rest = [&](std::uint32_t blocks) {
+            for (std::uint32_t k = 0; k < blocks && !::testing::Test::HasFatalFailure(); ++k)
+                play(size, {}, {});
+            each.KeepValues();
+            runs.KeepValues();
+        };
+        // At rest, a note at an odd offset held, its release, the tail
+        // and rest again; a block of another size; the editor's streams on at rest
+        // and a second note while they run.
+        rest(restBlocks);
+        play(size, {MakeMidiRecord(0x90, 64, 100, offset(13))}, {});
+        rest(std::max<std::uint32_t>(2, 9600 / size));
+        play(size, {MakeMidiRecord(0x80, 64, 0, offset(29))}, {});
+        rest(restBlocks);
+        play(331, {}, {});
+        rest(restBlocks / 2);
+        play(size, {}, {{guiVisible, offset(7), 1.0f}});
+        rest(restBlocks / 2);
+        play(size, {MakeMidiRecord(0x90, 57, 90, offset(3))}, {});
+        rest(std::max<std::uint32_t>(2, 4800 / size));
+        play(size, {MakeMidiRecord(0x80, 57, 0, offset(1))}, {{guiVisible, offset(41), 0.0f}});
+        rest(restBlocks);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure()) << size;
+
+        EXPECT_EQ(-1, FirstBitDifference(each.mHanded.mAudio, runs.mHanded.mAudio)) << "blocks of " << size;
+        const std::int64_t value = FirstBitDifference(each.mHanded.mValues, runs.mHanded.mValues);
+        std::string named;
+        if (value >= 0)
+        {
+            const auto differing = static_cast<std::int32_t>(value % (kParameterCount - 2));
+            for (const auto& [name, engineId] : mHandler->GetNameIndex())
+                named = engineId == differing ? name : named;
+            named += " " + std::to_string(each.mHanded.mValues[static_cast<std::size_t>(value)]) + " " +
+                     std::to_string(runs.mHanded.mValues[static_cast<std::size_t>(value)]);
+        }
+        EXPECT_EQ(-1, value) << "blocks of " << size << ": " << named;
+        EXPECT_EQ(each.mHanded.mLists, runs.mHanded.mLists) << "blocks of " << size;
+        // The notes sound.
+        double energy = 0.0;
+        for (const float sample : each.mHanded.mAudio)
+            energy += static_cast<double>(sample) * sample;
+        EXPECT_GT(energy, 1.0) << size;
+        Rebufferizer& sliceBySlice = each.mOwner.mHandler->GetRebufferizer();
+        Rebufferizer& inRuns = runs.mOwner.mHandler->GetRebufferizer();
+        EXPECT_EQ(0u, sliceBySlice.GetRestSlicesRendered()) << size;
+        // Blocks of two slices or more at rest render most of their slices as runs.
+        if (size >= 96)
+        {
+            EXPECT_GT(inRuns.GetRestSlicesRendered(), runs.mPosition / 48 / 2) << size;
+        }
+    }
 }
 } // namespace

@@ -668,7 +668,7 @@ TEST_F(PresetManagerCase, ABrowserOpenedDuringAnotherInstancesFillListsItsPreset
         browser->SetBrowserShown(true);
         rowsWhileFilling = browser->GetModel().mRows.size();
         // Its fill ends: the rows are in and "DBUpdate" reads "0".
-        other.populateDatabase();
+        other.Fill().populateDatabase();
     });
     ASSERT_TRUE(waited) << "the browser filled instead of waiting for the other instance";
     EXPECT_EQ(rowsWhileFilling, 0u);

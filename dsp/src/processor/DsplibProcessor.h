@@ -102,6 +102,19 @@ struct HasRenderReport<T, std::void_t<decltype(std::declval<const T&>().RenderRe
 {
 };
 
+/** True when TProcessor tells whether parameter changes wait to be taken (`bool
+    HoldsParameterChanges() const`): only then does a call render further slices at rest
+    (kRenderGivenRestSlicesShift), which it may not after a slice that reported one. */
+template <class T, class = void>
+struct HasParameterChangeQuery : std::false_type
+{
+};
+template <class T>
+struct HasParameterChangeQuery<T, std::void_t<decltype(std::declval<const T&>().HoldsParameterChanges())>>
+    : std::true_type
+{
+};
+
 template <class TProcessor>
 class DsplibProcessor final : public IProcessor_V9
 {
@@ -385,29 +398,25 @@ public:
         return Guarded("Process", false, [&] {
             if (data == nullptr)
                 return false;
-            // Buffers the host gives at +0 are not cleared again.
             const uint32_t given = data->renderReport;
-#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
-            TrapOnFalseGiven(*data, given);
-#endif
-            if ((given & kRenderGivenOutputsZero) == 0)
-                ClearBuffers(data->outputs, data->outputCount, data->frameCount);
-            if ((given & kRenderGivenFeedbackZero) == 0)
-                ClearBuffers(data->auxiliaryBuffers, data->auxiliaryCount, data->frameCount);
-            data->renderReport = 0;
-            if (!mPrepared)
+            RenderOneSlice(*data, given);
+            // Further slices at rest, where the host asks for them: each one the call the
+            // host would make next, after a slice that handed back nothing but +0.
+            uint32_t asked = 0;
+            if constexpr (HasRenderReport<TProcessor>::value && HasParameterChangeQuery<TProcessor>::value)
+                asked = (given >> kRenderGivenRestSlicesShift) & kRestSlicesLargest;
+            if (asked == 0 || data->midiIn.count != 0 || data->parametersIn.count != 0)
                 return true;
-            if (Render(*data, (given & kRenderGivenFlushing) != 0))
+            const uint32_t repeated =
+                kRenderGivenFeedbackZero | kRenderGivenOutputsZero | (given & kRenderGivenFlushing);
+            uint32_t rendered = 0;
+            while (rendered < asked && LeftNothing(*data))
             {
-                if constexpr (HasRenderReport<TProcessor>::value)
-                    data->renderReport = mProcessor.RenderReport();
+                ClearEvents();
+                RenderOneSlice(*data, repeated);
+                ++rendered;
             }
-#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
-            TrapOnFalseReport(*data);
-#endif
-            data->midiOut.count = static_cast<uint32_t>(mMidiOut.CopyMidiTo(mMidiOutRecords, kMidiOutputCapacity));
-            data->midiOut.records = mMidiOutRecords;
-            WritePartNotes(*data);
+            data->renderReport |= rendered << kRenderReportRestSlicesShift;
             return true;
         });
     }
@@ -718,6 +727,51 @@ private:
         }
     }
 #endif
+
+    /** One slice of a render call: the buffers cleared unless given at +0, the passes,
+        the report, and the output lists into the record. */
+    void RenderOneSlice(QuilvaneProcessData& data, uint32_t given)
+    {
+        // Buffers the host gives at +0 are not cleared again.
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+        TrapOnFalseGiven(data, given);
+#endif
+        if ((given & kRenderGivenOutputsZero) == 0)
+            ClearBuffers(data.outputs, data.outputCount, data.frameCount);
+        if ((given & kRenderGivenFeedbackZero) == 0)
+            ClearBuffers(data.auxiliaryBuffers, data.auxiliaryCount, data.frameCount);
+        data.renderReport = 0;
+        if (!mPrepared)
+            return;
+        if (Render(data, (given & kRenderGivenFlushing) != 0))
+        {
+            if constexpr (HasRenderReport<TProcessor>::value)
+                data.renderReport = mProcessor.RenderReport();
+        }
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+        TrapOnFalseReport(data);
+#endif
+        data.midiOut.count = static_cast<uint32_t>(mMidiOut.CopyMidiTo(mMidiOutRecords, kMidiOutputCapacity));
+        data.midiOut.records = mMidiOutRecords;
+        WritePartNotes(data);
+    }
+
+    /** Whether the slice just rendered handed back nothing but +0: every output and
+        feedback buffer reported at +0, no MIDI, no part note and no parameter change. */
+    bool LeftNothing(const QuilvaneProcessData& data) const
+    {
+        constexpr uint32_t kBoth = kRenderReportFeedbackZero | kRenderReportOutputsZero;
+        if ((data.renderReport & kBoth) != kBoth || data.midiOut.count != 0)
+            return false;
+        for (const EventList& list : mPartEvents)
+        {
+            if (list.count != 0)
+                return false;
+        }
+        if constexpr (HasParameterChangeQuery<TProcessor>::value)
+            return !mProcessor.HoldsParameterChanges();
+        return false;
+    }
 
     /** The top-level processor's passes for one block; answers whether the audio pass ran.
         A block longer than the prepared slice would overrun the processor's buffers: it

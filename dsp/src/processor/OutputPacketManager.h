@@ -45,6 +45,8 @@ public:
         return true;
     }
 
+    /** Whether parameter changes wait to be handed out. */
+    bool HoldsParameterChanges() const { return mChangeCount > 0; }
     /** Hands out the parameter changes and empties the list; the count. */
     std::uint32_t TakeParameterChanges(const ParameterChange** list) { return Take(mChanges, mChangeCount, list); }
     /** Hands out the data packets and empties the list; the count. */

@@ -33,6 +33,8 @@ public:
     {
         return mOutputPackets.TakeParameterChanges(list);
     }
+    /** Whether the block's parameter changes wait to be taken. */
+    bool HoldsParameterChanges() const { return mOutputPackets.HoldsParameterChanges(); }
     /** The block's data packets for the host; empties the list. */
     std::uint32_t TakeDataPackets(const DataPacket** list) { return mOutputPackets.TakeDataPackets(list); }
 

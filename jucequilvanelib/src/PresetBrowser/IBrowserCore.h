@@ -37,6 +37,7 @@ class CategoryBrowsing;
 class PresetBanks;
 class PresetBrowserModel;
 class PresetInfoEdits;
+class PresetLikes;
 class PresetLists;
 class PresetLookups;
 class PresetFilterQuery;
@@ -142,7 +143,8 @@ public:
 
     // ---- The database's arrival
     /** The background thread: what needs the database's rows runs through its
-        RunWhenDatabaseArrives (at once when the database is open, else once it has arrived). */
+        RunWhenDatabaseArrives (at once when the database is open, else once it has arrived);
+        the fill, and the preset rows' writes that join its transaction. */
     virtual PresetFillThread& Fill() = 0;
 
     // ---- The editor's shortcuts and MIDI
@@ -166,18 +168,13 @@ public:
     // ---- The current preset, stepping, loading and likes
     /** The current preset among the result rows, stepping through them and the load requests. */
     virtual PresetStepping& Stepping() = 0;
-    virtual bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row,
-                             bool updateDatabase) = 0;
-    virtual void SetCurrentPresetFavorite(bool liked) = 0;
+    /** The likes: written into the preset files and the rows, and shown. */
+    virtual PresetLikes& Likes() = 0;
 
     // ---- Edits, saves, deletes and banks
     /** Removes the file, then the rows; false (logged) when the file stays. */
     virtual bool DeletePreset(const std::string& key, const std::string& path) = 0;
     virtual std::int32_t DeleteSelectedPresets() = 0;
-    virtual void LinkCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics,
-                                     const std::string& key,
-                                     std::map<std::pair<std::string, std::string>, std::int32_t>& lookup,
-                                     bool useTransaction) = 0;
     /** The rules asked before a save or a move, and the saves that follow them. */
     virtual PresetSaveRules& Saves() = 0;
 };

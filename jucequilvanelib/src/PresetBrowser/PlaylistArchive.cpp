@@ -320,7 +320,7 @@ bool PlaylistController::ImportInNewThread(const std::string& archive)
             const std::string copy = mBrowser->GetPresetsFolder() + entry.path;
             PresetData record;
             if (browser != nullptr && ReadPresetFile(record, boost::filesystem::path(copy), 0))
-                browser->AddPresetData(record.id, copy, 0, true);
+                browser->Fill().AddPresetData(record.id, copy, 0, true);
         }
     // The new playlist comes last in the instrument's order.
     file->GetData().idx = static_cast<std::int32_t>(LoadPlaylists().size()) - 1;

@@ -752,7 +752,7 @@ void PlaylistController::SaveImportedPlaylists(const LegacyProjects& projects)
                 PresetData record;
                 if (browser != nullptr && mBrowser->GetModel().GetPresetKeyFromPath(preset.path).empty() &&
                     ReadPresetFile(record, boost::filesystem::path(preset.path), 0))
-                    browser->AddPresetData(record.id, preset.path, 0, true);
+                    browser->Fill().AddPresetData(record.id, preset.path, 0, true);
             }
             file->AddExistingPresets(playlist.name, presets);
         }

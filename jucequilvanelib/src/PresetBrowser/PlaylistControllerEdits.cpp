@@ -347,7 +347,7 @@ bool PlaylistController::PasteCopiedElements(std::int32_t position, const std::s
             }
             PresetData record;
             if (browser != nullptr && ReadPresetFile(record, boost::filesystem::path(destination.string()), 0))
-                browser->AddPresetData(record.id, destination.string(), 0, false);
+                browser->Fill().AddPresetData(record.id, destination.string(), 0, false);
             row.uuid = uuid;
             row.path = destination.string();
             pasted.push_back(row);

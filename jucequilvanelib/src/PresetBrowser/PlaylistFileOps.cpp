@@ -177,7 +177,7 @@ bool PlaylistFile::AddPreset(const std::string& source, JsonData::Song& song, st
     PresetData record;
     if (ReadPresetFile(record, boost::filesystem::path(destination), 0))
         if (PresetBrowserController* browser = mController->AsController())
-            browser->AddPresetData(record.id, destination, 0, true);
+            browser->Fill().AddPresetData(record.id, destination, 0, true);
     const auto count = static_cast<std::int32_t>(song.presets.size());
     const std::int32_t position = idx < 0 ? count : std::min(idx, count);
     song.presets.insert(song.presets.begin() + position,
@@ -309,7 +309,7 @@ std::unique_ptr<PlaylistFile> PlaylistFile::Duplicate(const std::string& newName
             PresetData record;
             if (ReadPresetFile(record, boost::filesystem::path(destination), 0))
                 if (PresetBrowserController* browser = mController->AsController())
-                    browser->AddPresetData(record.id, destination, 0, false);
+                    browser->Fill().AddPresetData(record.id, destination, 0, false);
             added.presets.push_back({entry.name, uuid, mModel->GetRelativePath(destination, true), entry.idx});
         }
     }

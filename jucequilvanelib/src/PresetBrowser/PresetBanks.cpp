@@ -3,6 +3,7 @@
 
 #include "PresetBrowser/PresetBanks.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetFillThread.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetLists.h"
 #include "PresetBrowser/PresetLookups.h"
@@ -61,8 +62,9 @@ void RemoveFolderUnlessItHoldsFiles(const fs::path& folder, bool top = true)
 } // namespace
 
 PresetBanks::PresetBanks(PresetBrowserModel& model, PresetLists& lists, PresetLookups& lookups, IPresetBanksHost& host,
-                         IPresetManager* presetManager, std::string presetsFolder, std::int32_t instrumentKey)
-    : mModel(model), mLists(lists), mLookups(lookups), mHost(host), mPresetManager(presetManager),
+                         IPresetRowWrites& rows, IPresetManager* presetManager, std::string presetsFolder,
+                         std::int32_t instrumentKey)
+    : mModel(model), mLists(lists), mLookups(lookups), mHost(host), mRows(rows), mPresetManager(presetManager),
       mPresetsFolder(std::move(presetsFolder)), mInstrumentKey(instrumentKey)
 {
 }
@@ -183,7 +185,7 @@ bool PresetBanks::DeletePack(const std::string& pack)
         CLog::LogParts(kPresetCategory, CLog::kError, "Failed to delete pack:`", pack, "` with error:`",
                        exception.what(), "`");
     }
-    mHost.RemoveOrphanRows(true);
+    mRows.RemoveOrphanRows(true);
     mHost.OnBanksChanged(true);
     return true;
 }

@@ -13,6 +13,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
+class IPresetRowWrites;
 class PresetBrowserModel;
 class PresetLists;
 class PresetLookups;
@@ -29,7 +30,6 @@ public:
     virtual std::vector<PresetDataId> GetPresetsOfPack(const std::string& pack, std::int32_t factorySelection) = 0;
     /** Removes the file, then the rows; false (logged) when the file stays. */
     virtual bool DeletePreset(const std::string& key, const std::string& path) = 0;
-    virtual void RemoveOrphanRows(bool useOwnTransaction) = 0;
     /** While a fill runs, writes join its transaction. */
     virtual bool IsFillRunning() const = 0;
     /** A bank changed: the filter lists are recounted, the active filters updated with
@@ -43,7 +43,8 @@ public:
     /** The model, the host and the manager (may be null) outlive the commands; the presets
         folder is that of the browser and `instrumentKey` the product's catalog key. */
     PresetBanks(PresetBrowserModel& model, PresetLists& lists, PresetLookups& lookups, IPresetBanksHost& host,
-                IPresetManager* presetManager, std::string presetsFolder, std::int32_t instrumentKey);
+                IPresetRowWrites& rows, IPresetManager* presetManager, std::string presetsFolder,
+                std::int32_t instrumentKey);
 
     /** Copies the preset files into the user bank as user presets, skipping unreadable files
         and presets the bank holds already; then refreshes. The refusal message of a bank name
@@ -73,6 +74,7 @@ private:
     PresetLists& mLists;
     PresetLookups& mLookups;
     IPresetBanksHost& mHost;
+    IPresetRowWrites& mRows;
     IPresetManager* mPresetManager;
     std::string mPresetsFolder;
     std::int32_t mInstrumentKey;

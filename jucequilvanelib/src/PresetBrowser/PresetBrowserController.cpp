@@ -95,14 +95,15 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
                 mStepping),
       mStepping(*this, mModel, mView, mBrowsing, mPresetsFolder, mInstrumentKey),
       mSaves(*this, mModel, mLookups, mView),
-      mBanks(mModel, mLists, mLookups, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey),
-      mLikes(mModel), mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, mLookups, *this),
-      mFillStatus(mModel), mFilterQuery(mModel, mLookups,
-                                        FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter,
-                                                         mVariationsFilter, mArtistsFilter, mDesignersFilter},
-                                        *this, *this),
+      mBanks(mModel, mLists, mLookups, *this, mFill, presetManager, ParentFolderOf(databasePath), mInstrumentKey),
+      mLikes(*this, mModel, mView, mHardware, mStepping, mLookups), mLookups(mModel), mLists(mModel, mLookups, *this),
+      mInfoEdits(*this, mLookups, *this, mFill), mFillStatus(mModel),
+      mFilterQuery(mModel, mLookups,
+                   FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter, mVariationsFilter,
+                                    mArtistsFilter, mDesignersFilter},
+                   *this, *this),
       mFill(*this, mModel, mLookups, mFillStatus, databasePath,
-            opening == DatabaseOpening::kOnItsOwnThread && !databasePath.empty())
+            opening == DatabaseOpening::kOnItsOwnThread && !databasePath.empty(), mPresetsFolder, mInstrumentKey)
 {
     const bool opensOnItsOwnThread = mFill.AwaitsItsOwnOpening();
     if (opensOnItsOwnThread)
@@ -182,7 +183,7 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             firstTickMs = kFirstTickAfterFillMs;
         }
         else
-            populateDatabase();
+            mFill.populateDatabase();
     }
     ConfigureFilterLists();
     mBrowsing.BuildBrowseTree();

@@ -51,9 +51,6 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
 
-/** File path (as stored) to (time_last_save text, key_id text). */
-using PresetStampMap = PresetBrowserModel::PathStamps;
-
 class PresetBrowserController : public juce::MultiTimer,
                                 public IPresetMenuSource,
                                 public IPresetLibrary,
@@ -65,11 +62,10 @@ class PresetBrowserController : public juce::MultiTimer,
                                 private ICategoryBrowsingHost,
                                 private IPresetFillThreadHost,
                                 private IPresetSteppingHost,
-                                private IPresetSaveRulesHost
+                                private IPresetSaveRulesHost,
+                                private IPresetLikesHost
 {
 public:
-    /** Presets written per commit while a scan writes its rows. */
-    static constexpr std::int32_t kPresetsPerCommit = 33;
     static constexpr std::uint64_t kAbandonedFillSeconds = PresetFillStatus::kAbandonedFillSeconds;
     static constexpr std::uint64_t kRecentFillSeconds = PresetFillStatus::kRecentFillSeconds;
     static constexpr int kHeartbeatMs = 5000;
@@ -98,38 +94,6 @@ public:
     /** Creates the playlists, decides whether to fill (and fills, in the background or not)
         and configures the filter lists. */
     void Initialize(bool checkAndFill, bool inBackground, bool writeFavorites) override;
-    /** Brings the database in line with the preset folders; catches everything. */
-    void populateDatabase() override;
-
-    // ---- The folder scan and its rows
-    /** Scans <root>/<folder>/<bank>/<preset> (and the playlists below "Playlists"); true when
-        a preset was queued for adding or updating. */
-    bool processPresetsFiles(const std::string& root, PresetStampMap& stamps, const std::string& bankFilter,
-                             bool hideAll);
-    /** Rewrites the row of a changed preset; logs and never throws. */
-    void updatePresetFromFile(const PresetDataId& id, const std::string& key, PresetBrowserModel::LookupTables& tables,
-                              std::int64_t stamp, bool hidden);
-    /** Adds the row of a preset read from a file; its key, -1 on failure (logged). */
-    virtual std::int32_t addPresetFromFile(const PresetDataId& id, const std::string& path,
-                                           PresetBrowserModel::LookupTables& tables, std::int64_t stamp,
-                                           bool useTransaction, bool hidden);
-    /** Adds or updates the row of a preset; its key. */
-    std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
-                               bool useTransaction) override;
-    void LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics, const std::string& key,
-                             PresetBrowserModel::NamePairKeys& lookup, bool useTransaction) override;
-
-    // ---- Reconciliation
-    void RemoveMissingPresets();
-    void RemoveOrphanRows(bool useOwnTransaction) override;
-    /** The stamps of one instrument's rows (kAllInstruments: every row). */
-    void GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey);
-    void FixVariationsAndModes();
-
-    // ---- Featured presets and descriptions
-    void ReadFeaturedPresets();
-    void ReadDescriptions();
-
     // ---- Timer 0
     void timerCallback(int timerId) override;
     /** Held, a tick of timer 0 does nothing and comes again at its interval:
@@ -154,8 +118,8 @@ public:
     PresetLists& Lists() override { return mLists; }
     /** The information panel's edits of presets. */
     PresetInfoEdits& InfoEdits() override { return mInfoEdits; }
-    /** The likes written into the preset files. */
-    PresetLikes& Likes() { return mLikes; }
+    /** The likes: written into the preset files and the rows, and shown. */
+    PresetLikes& Likes() override { return mLikes; }
     /** The bound view, toolbar and panel, and what the view shows of the browser. */
     BrowserViewState& View() override { return mView; }
     const BrowserViewState& View() const override { return mView; }
@@ -210,7 +174,7 @@ public:
     bool IsVariationFilterShown() const override { return mVariationsFilter.mEnabled && mVariationFilterShown; }
     virtual std::unique_ptr<IPlaylistController> CreatePlaylistController();
     /** Called after the fill or an import changed presets. */
-    virtual void OnPresetsChanged() {}
+    void OnPresetsChanged() override {}
 
     // ---- The filter query (the library's PresetFilterQuery)
     /** The result list query over this browser's filter state. */
@@ -249,11 +213,7 @@ public:
     }
     std::string GetPresetPathForId(const PresetDataId& id) const override;
 
-    // ---- Likes and previous/next
-    /** Likes or unlikes the preset of the key in its file, then in its row; true when written. */
-    bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row, bool updateDatabase) override;
-    void SetCurrentPresetFavorite(bool liked) override;
-    bool ToggleSelectedPresetFavorite();
+    // ---- The playlist's playback and deletes
     bool IsPlaylistLive() const override;
     /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
         product's likes of the database go into its preset files. */
@@ -284,7 +244,7 @@ public:
     bool HasUserPack(const std::string& name) override { return mLists.PackExists(name); }
     std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
     {
-        return AddPresetData(id, path, 0, true);
+        return mFill.AddPresetData(id, path, 0, true);
     }
     void RefreshAfterSave(bool revealCurrent) override { RunFilterQuery(true, revealCurrent); }
 
@@ -393,16 +353,11 @@ public:
     bool HasAtMostOneActiveFilter() const override { return !HasMoreThanOneActiveFilter(); }
 
 private:
-    /** A transaction of the operation's own unless it is not wanted or a fill runs. */
-    std::unique_ptr<ScopedTransaction> OwnTransaction(bool wanted);
     /** The opened database has been taken over: the filter lists, the browse tree and the
         tags read it, and the manager hears of it. */
     void OnDatabaseTaken() override;
     void ConfigureFilterLists();
-    void UpdateVariations() override;
-    void MarkRenamedInstruments();
-    void RereadUntypedPresets();
-    void FinishTags();
+    IBrowserCore& FilesCore() override { return *this; }
 
     // ---- What the bank commands ask of the browser
     std::vector<PresetDataId> GetPresetsOfPack(const std::string& pack, std::int32_t factorySelection) override;

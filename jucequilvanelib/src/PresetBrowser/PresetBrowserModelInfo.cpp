@@ -4,6 +4,7 @@
 
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/PresetFillThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -261,7 +262,7 @@ bool PresetBrowserModel::ApplyCharacteristicsToSelection(
     const std::vector<std::string> keys = selection.record.keys;
     if (keys.size() == 1)
     {
-        controller.LinkCharacteristics(edited, keys.front(), lookup, true);
+        controller.Fill().LinkCharacteristics(edited, keys.front(), lookup, true);
         return true;
     }
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -289,7 +290,7 @@ bool PresetBrowserModel::ApplyCharacteristicsToSelection(
                 if (checked && std::find(list.begin(), list.end(), name) == list.end())
                     list.push_back(name);
         }
-        controller.LinkCharacteristics(merged, keys[i], lookup, true);
+        controller.Fill().LinkCharacteristics(merged, keys[i], lookup, true);
     }
     return true;
 }

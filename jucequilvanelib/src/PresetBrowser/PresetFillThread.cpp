@@ -116,9 +116,11 @@ struct FillsAtExit
 };
 
 PresetFillThread::PresetFillThread(IPresetFillThreadHost& host, PresetBrowserModel& model, PresetLookups& lookups,
-                                   PresetFillStatus& status, std::string databaseFile, bool opensOnItsOwnThread)
+                                   PresetFillStatus& status, std::string databaseFile, bool opensOnItsOwnThread,
+                                   const std::string& presetsFolder, const std::int32_t& instrumentKey)
     : mHost(host), mModel(model), mLookups(lookups), mStatus(status), mDatabaseFile(std::move(databaseFile)),
-      mOpensOnItsOwnThread(opensOnItsOwnThread), mArrivalTaken(!opensOnItsOwnThread)
+      mOpensOnItsOwnThread(opensOnItsOwnThread), mPresetsFolder(presetsFolder), mInstrumentKey(instrumentKey),
+      mArrivalTaken(!opensOnItsOwnThread)
 {
 }
 
@@ -188,7 +190,7 @@ bool PresetFillThread::DecideToFill(bool inBackground, bool writeFavorites)
 void PresetFillThread::RunFillJob()
 {
     ThreadConnection connection(mModel.GetDatabase());
-    mHost.populateDatabase();
+    populateDatabase();
     mFillRunning.exchange(false);
 }
 
@@ -230,13 +232,13 @@ void PresetFillThread::RunDatabaseJob(bool writeFavorites)
         std::uint64_t variations = 0;
         mModel.GetDatabase().Execute("SELECT COUNT(*) FROM Variations", Database::ReadSingleUnsigned, &variations);
         if (variations == 0)
-            mHost.UpdateVariations();
+            UpdateVariations();
         mModel.ShareOpenedDatabase();
         mDatabaseArrived.store(true);
         if (writeFavorites)
             mHost.WriteFavoritesBack();
         if (DecideToFill(true, writeFavorites))
-            mHost.populateDatabase();
+            populateDatabase();
     }
     catch (const std::exception& error)
     {

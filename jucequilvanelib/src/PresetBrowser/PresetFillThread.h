@@ -1,37 +1,70 @@
 #pragma once
 // The preset browser's background thread: the fill that brings the database in
-// line with the preset folders, and, for a database opened on its own thread,
+// line with the preset folders (the folder walk, reconciliation with the files on
+// disk, featured presets, descriptions and the built-in tags), the preset rows'
+// writes that join a running fill's transaction, and, for a database opened on its own thread,
 // the job that opens it, waits for its turn to write while another process holds
 // the write lock, decides from the status rows whether to fill, and fills. The
 // message thread takes the opened database and the finished fill over from here;
 // what waits for the database runs once it has arrived. A process that exits with
 // a fill running stops it before the static objects the fill reads go.
 
+#include "PresetBrowser/PresetBrowserModel.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class PresetBrowserModel;
+class IBrowserCore;
+class IPlaylistController;
 class PresetFillStatus;
 class PresetLookups;
+class ScopedTransaction;
 class TagsController;
+struct InstrumentCondition;
+struct PresetDataId;
 
-/** What the background thread and its take-over ask of the browser. */
+/** File path (as stored) to (time_last_save text, key_id text). */
+using PresetStampMap = PresetBrowserModel::PathStamps;
+
+/** The preset rows' writes other parts make (the banks, the edits, the playlists): each
+    is a transaction of its own unless it is not wanted or the calling thread's fill runs one. */
+class IPresetRowWrites
+{
+public:
+    virtual ~IPresetRowWrites() = default;
+    /** Adds or updates the row of a preset; its key. */
+    virtual std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
+                                       bool useTransaction) = 0;
+    virtual void LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics, const std::string& key,
+                                     PresetBrowserModel::NamePairKeys& lookup, bool useTransaction) = 0;
+    /** Deletes the rows nothing refers to any more. */
+    virtual void RemoveOrphanRows(bool useOwnTransaction) = 0;
+};
+
+/** What the background thread, the fill and its take-over ask of the browser. */
 class IPresetFillThreadHost
 {
 public:
     virtual ~IPresetFillThreadHost() = default;
-    /** Brings the database in line with the preset folders (on the fill's thread); catches
-        everything. */
-    virtual void populateDatabase() = 0;
-    /** Writes the variations' rows (on the database's thread, before the database is shared). */
-    virtual void UpdateVariations() = 0;
+    /** The playlists (their legacy import and the check for missing ones); null before
+        the browser is initialised. */
+    virtual IPlaylistController* GetPlaylistController() const = 0;
+    /** Called after the fill changed presets (a product hook). */
+    virtual void OnPresetsChanged() = 0;
+    /** The condition selecting the rows of the instruments of the keys. */
+    virtual InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted) = 0;
+    /** The core the tag and playlist files the fill writes are opened with. */
+    virtual IBrowserCore& FilesCore() = 0;
     /** Once per presets folder: the product's likes of the database go into its preset files. */
     virtual void WriteFavoritesBack() = 0;
     /** On the message thread, once the opened database has been taken over: the filter
@@ -43,9 +76,11 @@ public:
     virtual TagsController* GetTags() const = 0;
 };
 
-class PresetFillThread
+class PresetFillThread : public IPresetRowWrites
 {
 public:
+    /** Presets written per commit while a scan writes its rows. */
+    static constexpr std::int32_t kPresetsPerCommit = 33;
     /** How long one try of the database's thread waits for another process's write lock. */
     static constexpr std::int32_t kWriteTurnTryMs = 10;
     /** While the wait for the write lock goes on, it is logged again at most this often. */
@@ -56,9 +91,10 @@ public:
     /** With `opensOnItsOwnThread` the database at the path is opened by this part's job
         (StartDatabaseJob); until then the browser reads an empty database. */
     PresetFillThread(IPresetFillThreadHost& host, PresetBrowserModel& model, PresetLookups& lookups,
-                     PresetFillStatus& status, std::string databaseFile, bool opensOnItsOwnThread);
+                     PresetFillStatus& status, std::string databaseFile, bool opensOnItsOwnThread,
+                     const std::string& presetsFolder, const std::int32_t& instrumentKey);
     /** Leaves the exit list; the browser stops the fill (StopFill) before its parts go. */
-    ~PresetFillThread();
+    ~PresetFillThread() override;
     PresetFillThread(const PresetFillThread&) = delete;
     PresetFillThread& operator=(const PresetFillThread&) = delete;
 
@@ -112,6 +148,37 @@ public:
     /** How often the database's thread found another process holding the write lock. */
     std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
 
+    // ---- The fill (on the fill's thread, or on the calling one when not in the background)
+    /** Brings the database in line with the preset folders; catches everything. */
+    void populateDatabase();
+    /** Scans <root>/<folder>/<bank>/<preset> (and the playlists below "Playlists"); true when
+        a preset was queued for adding or updating. */
+    bool processPresetsFiles(const std::string& root, PresetStampMap& stamps, const std::string& bankFilter,
+                             bool hideAll);
+    /** Rewrites the row of a changed preset; logs and never throws. */
+    void updatePresetFromFile(const PresetDataId& id, const std::string& key, PresetBrowserModel::LookupTables& tables,
+                              std::int64_t stamp, bool hidden);
+    /** Adds the row of a preset read from a file; its key, -1 on failure (logged). */
+    std::int32_t addPresetFromFile(const PresetDataId& id, const std::string& path,
+                                   PresetBrowserModel::LookupTables& tables, std::int64_t stamp, bool useTransaction,
+                                   bool hidden);
+    /** Deletes the rows of the presets whose files are gone, and the orphans. */
+    void RemoveMissingPresets();
+    /** The stamps of one instrument's rows (IBrowserCore::kAllInstruments: every row). */
+    void GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey);
+    void FixVariationsAndModes();
+    void ReadFeaturedPresets();
+    void ReadDescriptions();
+    /** Writes the variations' rows. */
+    void UpdateVariations();
+
+    // ---- The rows' writes other parts make
+    std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
+                               bool useTransaction) override;
+    void LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics, const std::string& key,
+                             PresetBrowserModel::NamePairKeys& lookup, bool useTransaction) override;
+    void RemoveOrphanRows(bool useOwnTransaction) override;
+
     /** A fill runs (or is about to); the message thread clears it when another instance's ends. */
     std::atomic<bool> mFillRunning{false};
     /** The fill changed presets: the next tick recounts the lists and runs the query again. */
@@ -137,6 +204,12 @@ private:
         while another process holds the lock, logged once and then at most every
         kRefusalLogPeriodSeconds; any other error ends the wait, logged once. */
     WriteTurn WaitForWriteTurn();
+    /** A transaction of the operation's own unless it is not wanted or a fill runs. */
+    std::unique_ptr<ScopedTransaction> OwnTransaction(bool wanted);
+    void MarkRenamedInstruments();
+    void RereadUntypedPresets();
+    /** The built-in tags' files and rows. */
+    void FinishTags();
 
     IPresetFillThreadHost& mHost;
     PresetBrowserModel& mModel;
@@ -144,6 +217,8 @@ private:
     PresetFillStatus& mStatus;
     const std::string mDatabaseFile;
     const bool mOpensOnItsOwnThread;
+    const std::string& mPresetsFolder;
+    const std::int32_t& mInstrumentKey;
     std::future<void> mFillFuture;
     /** The fills stopped at the process's exit, linked through themselves (under the list's mutex). */
     PresetFillThread* mPreviousFilling = nullptr;

@@ -9,6 +9,7 @@
 
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetFillThread.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoRecord.h"
@@ -57,8 +58,9 @@ bool SameFile(const fs::path& a, const fs::path& b)
 }
 } // namespace
 
-PresetInfoEdits::PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host)
-    : mCore(core), mLookups(lookups), mHost(host)
+PresetInfoEdits::PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host,
+                                 IPresetRowWrites& rows)
+    : mCore(core), mLookups(lookups), mHost(host), mRows(rows)
 {
 }
 
@@ -240,7 +242,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
     const std::string newRowPath = PresetBrowserModel::NormalizePath(target.string());
     if (oldRowPath != newRowPath)
         model.UpdatePresetNameAndPath(current.filePath, id.name, newRowPath);
-    mHost.AddPresetData(id, newRowPath, lastWrite, true);
+    mRows.AddPresetData(id, newRowPath, lastWrite, true);
     PresetBrowserModel::PresetUpdate update;
     update.key = keyText;
     update.soundDesignerKey = designerKey;
@@ -263,7 +265,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
     update.part1Version = id.instVersionPart1;
     update.part2Version = id.instVersionPart2;
     model.UpdatePresetRow(update);
-    mHost.RemoveOrphanRows(true);
+    mRows.RemoveOrphanRows(true);
 
     if (TagsController* tags = mCore.GetTags(); packChanged && tags != nullptr)
         for (const std::string& tag : model.TagRows().GetPresetTags(newRowPath))

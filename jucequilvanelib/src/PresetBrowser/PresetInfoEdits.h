@@ -13,6 +13,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IBrowserCore;
+class IPresetRowWrites;
 class PresetLookups;
 struct PresetDataId;
 struct PresetInfoRecord;
@@ -24,17 +25,13 @@ public:
     virtual ~IPresetInfoEditsHost() = default;
     /** A playlist is being played (its current entry is the loaded preset). */
     virtual bool IsPlaylistLive() const = 0;
-    /** Adds or updates the row of a preset; its key. */
-    virtual std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
-                                       bool useTransaction) = 0;
-    virtual void RemoveOrphanRows(bool useOwnTransaction) = 0;
 };
 
 class PresetInfoEdits
 {
 public:
-    /** The core and the host outlive the edits. */
-    PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host);
+    /** The core, the host and the row writes outlive the edits. */
+    PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host, IPresetRowWrites& rows);
 
     /** Saves what the information panel changed of the preset of `key` (decimal text, read
         up to its first non-digit): the file is rewritten, moved when its name or bank changed,
@@ -58,5 +55,6 @@ private:
     IBrowserCore& mCore;
     PresetLookups& mLookups;
     IPresetInfoEditsHost& mHost;
+    IPresetRowWrites& mRows;
 };
 } // namespace Quilvane::JuceQuilvaneLib

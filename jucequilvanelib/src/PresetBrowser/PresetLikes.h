@@ -1,22 +1,51 @@
 #pragma once
 // Likes over the preset database and the preset files: a like is stored in the
 // preset's file first (a factory preset's in its favourite side file, the factory
-// file stays as installed), then in its row and its result row. The browser that
-// owns the likes shows them (the view's mark, the toolbar, the announcement).
+// file stays as installed), then in its row and its result row, and shown: the
+// view's mark, the toolbar's button, the hardware's display, the announcement.
 
 #include <cstdint>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class BrowserHardwareOutput;
+class BrowserViewState;
+class IPresetManager;
 class PresetBrowserModel;
+class PresetLookups;
+class PresetStepping;
 struct PresetData;
+struct PresetDataId;
+
+/** What the likes ask of the browser that shows them. */
+class IPresetLikesHost
+{
+public:
+    virtual ~IPresetLikesHost() = default;
+    /** The preset manager whose loaded preset a like may change; null without one. */
+    virtual IPresetManager* GetPresetManager() const = 0;
+    virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) = 0;
+    /** Rebuilds the result rows (runQuery) and refreshes the view. */
+    virtual void RunFilterQuery(bool runQuery, bool revealCurrent) = 0;
+    virtual std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) = 0;
+    virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
+};
 
 class PresetLikes
 {
 public:
-    /** The model outlives the likes. */
-    explicit PresetLikes(PresetBrowserModel& model);
+    /** The model and the parts outlive the likes. */
+    PresetLikes(IPresetLikesHost& host, PresetBrowserModel& model, BrowserViewState& view,
+                BrowserHardwareOutput& hardware, PresetStepping& stepping, PresetLookups& lookups);
+
+    /** Likes or unlikes the preset of the key in its file, then in its row; true when written.
+        With `notify` the loaded preset, the toolbar and the hardware's display show it too. */
+    bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row, bool updateDatabase);
+    /** Likes or unlikes the loaded preset (a multi's first part when the multi has no mode). */
+    void SetCurrentPresetFavorite(bool liked);
+    /** Makes the pending row current and toggles its like; the new like. */
+    bool ToggleSelectedPresetFavorite();
 
     /** The file and the whole record, as stored, of the preset of the key: nothing but the
         like may change in the file. False (logged) without a file or when it cannot be read. */
@@ -38,6 +67,11 @@ public:
     void WriteFavoritesBack(const std::string& presetsFolder, std::int32_t catalogIndex);
 
 private:
+    IPresetLikesHost& mHost;
     PresetBrowserModel& mModel;
+    BrowserViewState& mView;
+    BrowserHardwareOutput& mHardware;
+    PresetStepping& mStepping;
+    PresetLookups& mLookups;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -290,7 +290,7 @@ bool SoundDesignerModeController::SaveFixedPreset(PresetCheckResult& result, boo
         mErrors.MarkFixed(fixed);
     }
     WithMessageThreadLock([&] {
-        browser.RemoveOrphanRows(true);
+        browser.Fill().RemoveOrphanRows(true);
         browser.UpdateSmartFilledControllers(false);
         browser.RunFilterQuery(true, false);
     });

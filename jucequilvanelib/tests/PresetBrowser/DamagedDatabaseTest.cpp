@@ -38,7 +38,7 @@ struct DamagedDatabaseFolder
         WritePreset(folder, "Orvella/Factory", "Factory", "Glass Keys");
         auto controller = FillNow(database);
         const std::string key = controller->GetModel().GetPresetKeyFromPath(liked.string());
-        EXPECT_TRUE(controller->SetFavorite(key, true, false, -1, true));
+        EXPECT_TRUE(controller->Likes().SetFavorite(key, true, false, -1, true));
         EXPECT_EQ(controller->mTagsController->AddPresetsToTag({liked.string()}, "Blue"), 1);
     }
 

@@ -124,7 +124,7 @@ TEST(PresetBankCommands, RenameMovesTheBankAndRefusesATakenName)
 {
     BankFixture fixture("bank-rename");
     WritePreset(fixture.presets, "Orvella/User", "Other", "Sigma", {"Someone", "Pad", "Evolving Pad", false, {}});
-    fixture.controller->populateDatabase();
+    fixture.controller->Fill().populateDatabase();
     fs::create_directories(fixture.folder + "/pictures");
     WriteFileBytes(fixture.folder + "/pictures/My Bank.png", "picture");
     const auto before = Snapshot(fixture.folder);
@@ -154,7 +154,7 @@ TEST(PresetBankCommands, DeleteRemovesOnlyTheBanksOwnFoldersAndKeepsForeignFiles
 {
     BankFixture fixture("bank-delete");
     WritePreset(fixture.presets, "Orvella/User", "Gone", "Tau", {"Someone", "Pad", "Evolving Pad", false, {}});
-    fixture.controller->populateDatabase();
+    fixture.controller->Fill().populateDatabase();
     WriteFileBytes((fixture.presets / "Orvella/User/My Bank/notes.txt").string(), "mine");
     fs::create_directories(fixture.presets.parent_path() / "Shared/Gone/sub");
     WriteFileBytes((fixture.presets.parent_path() / "Shared/Gone/sub/f").string(), "shared");
@@ -192,7 +192,7 @@ TEST(PresetBankCommands, DeleteRemovesLinksNeverWhatTheyPointTo)
                                     {"Someone", "Pad", "Evolving Pad", false, {}});
     fs::create_symlink(rho, user / "My Bank/Rho");
     fs::create_directory_symlink(lambda.parent_path(), user / "Linked");
-    fixture.controller->populateDatabase();
+    fixture.controller->Fill().populateDatabase();
     ASSERT_EQ(fixture.PresetRows("My Bank"), 2);
     ASSERT_EQ(fixture.PresetRows("Linked"), 2);
     const auto pathOf = [&](const std::string& pack, const std::string& name) {
@@ -229,7 +229,7 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
     const fs::path user = fixture.presets / "Orvella/User";
     const fs::path other =
         WritePreset(fixture.presets, "Orvella/User", "My Bank", "Other", {"Someone", "Pad", "Evolving Pad", false, {}});
-    fixture.controller->populateDatabase();
+    fixture.controller->Fill().populateDatabase();
     const auto keyOf = [&](const fs::path& path) {
         return fixture.controller->GetModel().GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(path.string()));
     };

@@ -324,7 +324,7 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
                                        {"Noor Halvard", "Pad", "Choir", false, {{"Styles", {"Dark"}}}});
     Quilvane::JuceQuilvaneLib::PresetDataId id;
     ASSERT_TRUE(PresetData::ReadPresetId(added.string(), id, 3));
-    const std::int32_t newKey = controller->AddPresetData(id, added.string(), 0, true);
+    const std::int32_t newKey = controller->Fill().AddPresetData(id, added.string(), 0, true);
     EXPECT_GT(newKey, 0);
     controller->GetLookups().UpdateTimeLastOpen(added.string());
     EXPECT_NE(QueryNumber(tree.database,

@@ -315,7 +315,7 @@ TEST_F(PresetBrowserInstances, PresetsSavedWhileTheFirstFillRunsKeepTheirNames)
         const fs::path path = WritePreset(folder, "Orvella/Factory", "Saved", "Saved " + n, traits);
         Quilvane::JuceQuilvaneLib::PresetDataId id;
         ASSERT_TRUE(PresetData::ReadPresetId(path.string(), id, 3));
-        EXPECT_GT(controller.AddPresetData(id, path.string(), 0, true), 0) << path;
+        EXPECT_GT(controller.Fill().AddPresetData(id, path.string(), 0, true), 0) << path;
         ++savedWhileFilling;
         expected += "Saved " + n + "|Saved|Designer " + n + "|Type " + n + "|Subtype " + n + "\n";
     }

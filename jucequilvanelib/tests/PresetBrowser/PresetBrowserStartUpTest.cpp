@@ -173,7 +173,7 @@ TEST_F(PresetBrowserStartUp, WritesMadeWhileTheDatabaseOpensReachItOnce)
         PresetDataId id("Bank A", name, "Keys", "Mira Solberg", 0);
         id.instrumentIndex = PresetBrowserController::kProductKey;
         const std::string path = WritePreset(folder + "/elsewhere", "Orvella/User", "Bank A", name).string();
-        EXPECT_GT(controller.AddPresetData(id, path, 0, true), 0) << name;
+        EXPECT_GT(controller.Fill().AddPresetData(id, path, 0, true), 0) << name;
     }
     EXPECT_TRUE(
         PumpUntil([&] { return controller.Fill().HasDatabaseArrived() && !controller.Fill().HasFillJob(); }, 60000));
@@ -231,7 +231,7 @@ TEST_F(PresetBrowserStartUp, ADatabaseThatCannotBeOpenedArrivesEmpty)
                                        PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
     controller.Initialize(true, true, false);
     PresetDataId id("Bank A", "Alpha", "Keys", "Mira Solberg", 0);
-    EXPECT_LE(controller.AddPresetData(id, folder + "/Alpha", 0, true), 0);
+    EXPECT_LE(controller.Fill().AddPresetData(id, folder + "/Alpha", 0, true), 0);
     EXPECT_TRUE(
         PumpUntil([&] { return controller.Fill().HasDatabaseArrived() && !controller.Fill().HasFillJob(); }, 60000));
     EXPECT_EQ(controller.Lists().GetPresetCount(), 0u);

@@ -221,7 +221,7 @@ TEST(PresetBrowserSteps, LikingAUserPresetRewritesItsFileAndRow)
     PresetBrowserController& browser = *fixture.controller;
     const std::string key = fixture.Model().GetPresetKeyFromPath(fixture.user.string());
     ASSERT_FALSE(key.empty());
-    ASSERT_TRUE(browser.SetFavorite(key, true, false, -1, true));
+    ASSERT_TRUE(browser.Likes().SetFavorite(key, true, false, -1, true));
     PresetData reread;
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(reread, fixture.user.string(), 0));
     EXPECT_TRUE(reread.id.isFavorite);
@@ -232,7 +232,7 @@ TEST(PresetBrowserSteps, LikingAUserPresetRewritesItsFileAndRow)
     const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.mId.name == "Omega"; });
     ASSERT_NE(row, rows.end());
     EXPECT_TRUE(row->mId.isFavorite);
-    EXPECT_FALSE(browser.SetFavorite("", true, false, -1, true));
+    EXPECT_FALSE(browser.Likes().SetFavorite("", true, false, -1, true));
 }
 
 TEST(PresetBrowserSteps, LikingAFactoryPresetWritesOnlyItsSideFile)
@@ -244,7 +244,7 @@ TEST(PresetBrowserSteps, LikingAFactoryPresetWritesOnlyItsSideFile)
     const std::string installed = fixture.folder + "/installed-copy";
     fs::copy_file(fixture.factory, installed);
     const std::string key = fixture.Model().GetPresetKeyFromPath(fixture.factory.string());
-    ASSERT_TRUE(browser.SetFavorite(key, true, false, -1, true));
+    ASSERT_TRUE(browser.Likes().SetFavorite(key, true, false, -1, true));
     EXPECT_EQ(testsupport::RunCommand("cmp -s " + testsupport::ShellQuote(installed) + " " +
                                       testsupport::ShellQuote(fixture.factory.string())),
               0)
@@ -257,7 +257,7 @@ TEST(PresetBrowserSteps, LikingAFactoryPresetWritesOnlyItsSideFile)
     ASSERT_TRUE(PresetData::ReadPresetId(fixture.factory.string(), id, 0));
     EXPECT_TRUE(id.isFavorite);
     // The write-back of the database's likes uses the same side file and leaves the file too.
-    ASSERT_TRUE(browser.SetFavorite(key, false, false, -1, false));
+    ASSERT_TRUE(browser.Likes().SetFavorite(key, false, false, -1, false));
     EXPECT_EQ(browser.Likes().WriteFavoritesToFiles(101), 1);
     EXPECT_EQ(FileBytes(installed), FileBytes(fixture.factory));
     PresetDataId again;
@@ -271,12 +271,13 @@ TEST(PresetBrowserSteps, UnlikingInTheLikedListRemovesTheRow)
     StepFixture fixture("likes-mode");
     PresetBrowserController& browser = *fixture.controller;
     for (const fs::path& path : {fixture.user, fixture.factory})
-        ASSERT_TRUE(browser.SetFavorite(fixture.Model().GetPresetKeyFromPath(path.string()), true, false, -1, true));
+        ASSERT_TRUE(
+            browser.Likes().SetFavorite(fixture.Model().GetPresetKeyFromPath(path.string()), true, false, -1, true));
     fixture.Model().mListMode = PresetBrowserModel::kListLiked;
     browser.RunFilterQuery(true, true);
     ASSERT_EQ(fixture.Model().mRows.size(), 2u);
-    ASSERT_TRUE(
-        browser.SetFavorite(fixture.Model().GetPresetKeyFromPath(fixture.user.string()), false, false, -1, true));
+    ASSERT_TRUE(browser.Likes().SetFavorite(fixture.Model().GetPresetKeyFromPath(fixture.user.string()), false, false,
+                                            -1, true));
     ASSERT_EQ(fixture.Model().mRows.size(), 1u);
     EXPECT_EQ(fixture.Model().mRows.front().mId.name, "Beta");
 }
@@ -337,15 +338,15 @@ TEST(PresetBrowserSteps, TogglingTheBrowsedRowLikesItAndMakesItCurrent)
     SKIP_WITHOUT_TOOL("sqlite3");
     StepFixture fixture("likes-toggle");
     PresetBrowserController& browser = *fixture.controller;
-    EXPECT_FALSE(browser.ToggleSelectedPresetFavorite()) << "nothing current, nothing liked";
+    EXPECT_FALSE(browser.Likes().ToggleSelectedPresetFavorite()) << "nothing current, nothing liked";
     browser.Stepping().BrowseStep(3, 0.0f);
     ASSERT_EQ(fixture.PendingName(), "Omega");
-    EXPECT_TRUE(browser.ToggleSelectedPresetFavorite());
+    EXPECT_TRUE(browser.Likes().ToggleSelectedPresetFavorite());
     EXPECT_EQ(fixture.Model().mCurrentId.name, "Omega");
     EXPECT_EQ(fixture.Model().mPendingRow, -1);
     EXPECT_TRUE(fixture.Model().mRows[3].mId.isFavorite);
     EXPECT_EQ(FavoriteOf(fixture.database, "Omega"), 1);
-    EXPECT_FALSE(browser.ToggleSelectedPresetFavorite()) << "the second toggle unlikes";
+    EXPECT_FALSE(browser.Likes().ToggleSelectedPresetFavorite()) << "the second toggle unlikes";
     EXPECT_EQ(FavoriteOf(fixture.database, "Omega"), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <mutex>
 #include <typeinfo>
@@ -85,7 +86,8 @@ MakeOrvellaUIBuilder(OrvellaController& controller, std::int32_t slot,
         static_cast<JuceQuilvaneLib::IPresetManager*>(controller.GetPresetManager()));
     if (presets == nullptr)
         throw std::bad_cast();
-    auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller, root, slot);
+    auto builder =
+        std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller.MidiControl(), root, slot);
     builder->SetWrapperMembers(&controller, &controller.GetParamMappingMgr(), slot);
     return builder;
 }

@@ -110,6 +110,12 @@ void RunBoundedCall(const std::shared_ptr<BoundedCall>& call)
 }
 } // namespace
 
+bool IsMessageThread()
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager == nullptr || manager->isThisTheMessageThread();
+}
+
 void CallOnMessageThread(const std::function<void()>& action)
 {
     juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();

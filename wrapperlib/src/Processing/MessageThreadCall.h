@@ -15,6 +15,10 @@ namespace Quilvane::WrapperLib
     never seen to hang. */
 inline constexpr std::chrono::milliseconds kMessageThreadWaitLimit{500};
 
+/** True on the toolkit's message thread, and on any thread while no message manager exists
+    (nothing then runs on a message thread: the caller acts at once). */
+bool IsMessageThread();
+
 /** Runs an action on the message thread and waits for it to finish: at once
     when called there or by a thread that holds the message manager's lock (or
     when no message manager exists), otherwise through

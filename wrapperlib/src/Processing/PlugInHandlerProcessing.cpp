@@ -71,6 +71,11 @@ std::int32_t RenderSlice(void* context, QuilvaneProcessData* slice)
     // scope's environment and need not open a scope of its own.
     if constexpr (Level >= 8)
         slice->renderReport |= Processor::kRenderGivenFlushing;
+    else
+    {
+        // The render entries of these generations render one slice a call.
+        slice->renderReport &= ~(Processor::kRestSlicesLargest << Processor::kRenderGivenRestSlicesShift);
+    }
 
     processor.ClearEvents();
     for (std::uint32_t index = 0; index < slice->parametersIn.count; ++index)

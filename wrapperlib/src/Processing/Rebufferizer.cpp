@@ -410,11 +410,16 @@ void Rebufferizer::RunSlices(QuilvaneProcessData& host, const BlockContext& bloc
         mSlice.parametersOut.count = 0;
         for (std::uint32_t list = 0; list < mSlotMidiCount; ++list)
             mSlice.SlotMidiOutputList(list)->count = 0;
-        mSlice.renderReport = GivenBuffers();
+        // At rest, the whole slices after this one that the block holds may render in
+        // this call (see RestSlicesToAsk).
+        const std::uint32_t asked = kAtRest ? RestSlicesToAsk(remaining - need) : 0;
+        mSlice.renderReport = GivenBuffers() | (asked << Processor::kRenderGivenRestSlicesShift);
         const bool inputCleared = !kAtRest && (audioIn || mInputsWritten);
         if (inputCleared)
             ClearInputNotGiven(host, audioIn);
         renderCallback(renderContext, &mSlice);
+        const std::uint32_t further = std::min(asked, (mSlice.renderReport >> Processor::kRenderReportRestSlicesShift) &
+                                                          Processor::kRestSlicesLargest);
         NoteRenderedSilence();
         if (inputCleared)
             std::fill(mInputHeld.begin(), mInputHeld.end(), 0u);
@@ -428,7 +433,53 @@ void Rebufferizer::RunSlices(QuilvaneProcessData& host, const BlockContext& bloc
         mPending = 0;
         offset += need;
         remaining -= need;
+        if (further > 0)
+        {
+            // Every slice the call rendered before its last one handed back +0 and no list
+            // entry: the portions those are handed out over (the next ones, one slice
+            // behind) read +0.
+            const std::uint32_t frames = further * slice;
+            HandOutRestingPortions(host, offset, frames, zeroRun);
+            offset += frames;
+            remaining -= frames;
+            mRestSlicesRendered += further;
+        }
     }
+}
+
+std::uint32_t Rebufferizer::RestSlicesToAsk(std::uint32_t framesAfter) const
+{
+    // Only where every further slice would be the same call as the first: no value to
+    // deliver at their starts, no input held, the transport stopped (a playing one moves
+    // each slice's song position), and each portion handed out one slice behind.
+    if (!mRestSlicesWanted || mRemembered.Size() > 0 || mSlicePlaying || mBlockPlaying ||
+        mSlice.parametersIn.count != 0 || mSlice.midiIn.count != 0 || mInputsWritten)
+        return 0;
+    return std::min(framesAfter / mSliceSize, Processor::kRestSlicesLargest);
+}
+
+void Rebufferizer::HandOutRestingPortions(QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames,
+                                          ZeroRun& zeroRun)
+{
+    if (hostOffset != zeroRun.mEnd)
+    {
+        WriteZeroRun(host, zeroRun);
+        zeroRun.mStart = hostOffset;
+    }
+    zeroRun.mEnd = hostOffset + frames;
+    // The host's feedback frames take +0 where they may hold anything else (as
+    // HandOutFeedback hands out +0 portions).
+    if (host.auxiliaryBuffers == nullptr || hostOffset >= kLargestHostBlock ||
+        hostOffset + frames <= mHostFeedbackZeroFrames)
+        return;
+    const std::uint32_t fit = std::min(frames, kLargestHostBlock - hostOffset);
+    for (std::uint32_t channel = 0; channel < mFeedbackCount; ++channel)
+    {
+        if (host.auxiliaryBuffers[channel] != nullptr)
+            std::memset(host.auxiliaryBuffers[channel] + hostOffset, 0, fit * sizeof(float));
+    }
+    if (hostOffset <= mHostFeedbackZeroFrames)
+        mHostFeedbackZeroFrames = std::max(mHostFeedbackZeroFrames, hostOffset + fit);
 }
 
 void Rebufferizer::NoteRenderedSilence()

@@ -74,6 +74,12 @@ public:
         reports at +0 needs none). Without the scan, HandedOutSilence reports silence only
         where the buffers were cleared or the processor reported them. */
     void SetSilenceWanted(bool wanted) { mSilenceWanted = wanted; }
+    /** Whether a block at rest asks the render callback for the further whole slices it
+        holds in one call (kRenderGivenRestSlicesShift; on by default). The host hears the
+        same either way. */
+    void SetRestSlicesWanted(bool wanted) { mRestSlicesWanted = wanted; }
+    /** How many slices rendered as further slices of a call since set-up. */
+    std::uint64_t GetRestSlicesRendered() const { return mRestSlicesRendered; }
 
     std::uint32_t GetEngineIdOffset() const { return mEngineIdOffset; }
     std::uint32_t GetPendingFrames() const { return mPending; }
@@ -178,6 +184,13 @@ private:
                (mSilentFeedbackFrames >= mSliceSize ? Processor::kRenderGivenFeedbackZero : 0u);
     }
     [[gnu::always_inline]] inline void NoteRenderedSilence();
+    /** The further slices to ask a render call at rest for, with `framesAfter` frames of
+        the block left after its first slice: none where one would not be the same call. */
+    std::uint32_t RestSlicesToAsk(std::uint32_t framesAfter) const;
+    /** Hands out +0 over the host frames of portions whose slices handed back +0 and no
+        list entry (further slices of a call, but the last). */
+    void HandOutRestingPortions(QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames,
+                                ZeroRun& zeroRun);
     void FollowHostFeedback(const QuilvaneProcessData& host);
     void HandOutFeedback(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
                          std::uint32_t hostOffset);
@@ -252,6 +265,8 @@ private:
     bool mBlockSilent = false;
     bool mHandedOutSilence = false;
     bool mSilenceWanted = true;
+    bool mRestSlicesWanted = true;
+    std::uint64_t mRestSlicesRendered = 0;
 
     RememberedValues mRemembered;
     std::uint64_t mBlockNumber = 0;

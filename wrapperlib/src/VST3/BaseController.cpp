@@ -16,10 +16,9 @@
 #include "Processing/ProcessDataManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
-#include "VST3/ControllerLearnFeed.h"
-#include "VST3/ControllerMidiConfigFeed.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
@@ -64,9 +63,9 @@ constexpr std::int32_t kChangeFromMidi = 5;
 BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
     : mProductHooks(productHooks != nullptr ? std::move(productHooks) : std::make_unique<BaseProductHooks>()),
       mLifecycle(std::make_unique<ControllerLifecycle>(
-          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *this, *mProductHooks},
+          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this, *mProductHooks},
           ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions, mPerformanceManager, mConsole,
-                                       mSlotPreferences, mHardware})),
+                                       mSlotPreferences, mHardware, mMidiControl})),
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mHardwareOutputs(std::make_unique<ControllerHardwareOutputs>(
           ControllerHardwareOutputs::Parts{*this, *this, mHardware, mPresetManager, *mLifecycle, *mProductHooks})),
@@ -79,27 +78,28 @@ BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
                                          mProcessorHosting->ProcessDataManagerHeld(), mMessageListener, mHostParams,
                                          mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
-          *this, *this,
+          *this,
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mHardwareOutputs->OutputMidiManagerHeld(),
-                                         mHardwareOutputs->OutputHWManagerHeld(), mParamMappingMgr, *this,
+                                         mHardwareOutputs->OutputHWManagerHeld(), mParamMappingMgr,
                                          mLifecycle->Facts()})),
       mSlotPreferences(std::make_unique<ControllerSlotPreferences>(
           ControllerSlotPreferences::Parts{*this, *mSlotEngines, *mMidiControl, *mLifecycle, mAccessibilityStatePath})),
-      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this, *this,
+      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *mMidiControl, *mLifecycle, *mMidiControl, *this,
                                                          *mSlotPreferences)),
-      mEditor(std::make_unique<ControllerEditor>(ControllerEditor::Parts{
-          *this, *this, *this, *this, *mSlotEngines, *mLifecycle, *mPerformanceManager, mKeyColours, mSlotGuiVisible})),
-      mDescriptorProxy(kSlotCount, kProductIndex),
-      mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy, mHostParams.get())),
+      mEditor(std::make_unique<ControllerEditor>(
+          ControllerEditor::Parts{*this, *this, *this, *mMidiControl, *mSlotEngines, *mLifecycle, *mPerformanceManager,
+                                  mKeyColours, mSlotGuiVisible})),
+      mDescriptorProxy(kSlotCount, kProductIndex), mParamMappingMgr(std::make_unique<ParamMappingMgr>(
+                                                       this, mMidiControl.get(), &mDescriptorProxy, mHostParams.get())),
       mStateStore(std::make_unique<ControllerStateStore>(
           *this,
           ControllerStateStore::Collaborators{mPresetManager, mProcessorHosting->ProcessDataManagerHeld(),
                                               mProcessorHosting->PlugInsManagerHeld(),
                                               mHardwareOutputs->OutputHWManagerHeld(), mMessageListener, *mSlotEngines,
-                                              mApplyingPresetData, *mHostParams, *mLifecycle, *this})),
+                                              mApplyingPresetData, *mHostParams, *mLifecycle, *mMidiControl})),
       mAlive(std::make_shared<OwnerAliveToken>()),
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
-          *this, *this, *this, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
+          *this, *this, *mMidiControl, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
           mStandaloneHost, mPresetManager, mHardwareOutputs->OutputMidiManagerHeld(),
           mHardwareOutputs->OutputHWManagerHeld(), mMessageListener, mParamMappingMgr,
           [this](std::function<void()> call) { mEditor->AddEditorOperation(std::move(call)); }})),
@@ -178,6 +178,8 @@ BaseController::~BaseController()
     mSlotEngines->ReleaseSlotObjects();
     HostParams().GetHostParameters().removeAll();
     HostParams().GetAlternateHostParameters().removeAll();
+    // The MIDI control's feeds unregister from the host parameters, which go before it.
+    mMidiControl->ReleaseFeeds();
 }
 
 void BaseController::lastReleased() noexcept
@@ -222,12 +224,6 @@ void PostToListener(ControllerLifecycle& lifecycle, const std::unique_ptr<BaseCo
         post();
 }
 } // namespace
-
-bool BaseController::IsMessageThread() const
-{
-    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager == nullptr || manager->isThisTheMessageThread();
-}
 
 void BaseController::PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue)
 {
@@ -443,7 +439,7 @@ void BaseController::ResetSlots(std::int32_t slot, std::int32_t reason, const st
     }
     if (reason == 4 && (slot == 0 || slot == -1))
     {
-        ClearLearnAssignments();
+        mMidiControl->ClearLearnAssignments();
         OnMidiAssignmentsReset();
     }
     else if (reason == 4 && slot > 0 && mSlotEngines->RecordInUse(slot).mInstrumentIndex == 0)
@@ -482,13 +478,11 @@ void BaseController::HandleRestoreMidiConfig()
             name.assign(reinterpret_cast<const char*>(data.mBytes),
                         std::find(data.mBytes, data.mBytes + data.mSize, std::uint8_t{0}) - data.mBytes);
         CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
-        ForwardBrowserText(NormalizeControllerName(name));
+        ForwardBrowserText(JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(name));
     }
     const auto found = StateStore().GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
-    if (found != StateStore().GetStatePresetData().textValues.end() && SetCurrentConfigFromXml(found->second) &&
-        mMidiConfigFeed != nullptr)
-        // An open MIDI page shows the restored configuration at once.
-        mMidiConfigFeed->Access().SyncCells();
+    if (found != StateStore().GetStatePresetData().textValues.end())
+        mMidiControl->RestoreConfigFromText(found->second);
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0);
 }
@@ -600,61 +594,9 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
     return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
 }
 
-bool BaseController::IsMidiLearnOn() const
-{
-    return mMidiControl->IsMidiLearnOn();
-}
-
-void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
-{
-    mMidiControl->SetLastSelectedParameterId(paramId, remove, toggleLearn);
-}
-
-void BaseController::StartLearnFeed()
-{
-    if (mLearnFeed == nullptr)
-        mLearnFeed =
-            std::make_unique<ControllerLearnFeed>(*this, *mMidiControl, GetLearnRecords(), FindParamMappingMgr());
-}
-
-JuceQuilvaneLib::IMidiConfigAccess* BaseController::GetMidiConfigAccess()
-{
-    if (mMidiConfigFeed == nullptr && mMidiControl != nullptr)
-        mMidiConfigFeed = std::make_unique<ControllerMidiConfigFeed>(
-            *this, *mMidiControl, *this, [this](std::int32_t paramId) { return GetParamName(paramId); },
-            [this] {
-                std::vector<std::int32_t> ids;
-                const auto& hostParameters = HostParams().GetHostParameters();
-                for (std::int32_t index = 0; index < hostParameters.getParameterCount(); ++index)
-                    if (const VstParam* parameter = hostParameters.getParameterByIndex(index))
-                        ids.push_back(static_cast<std::int32_t>(parameter->getId()));
-                return ids;
-            });
-    return mMidiConfigFeed != nullptr ? &mMidiConfigFeed->Access() : nullptr;
-}
-
-std::string BaseController::GetParamName(std::int32_t paramId)
-{
-    const auto id = static_cast<std::uint32_t>(paramId);
-    const std::uint32_t slot = SlotOfParamId(id);
-    const std::uint32_t instrument =
-        slot < static_cast<std::uint32_t>(kSlotCount) ? static_cast<std::uint32_t>(GetSlotInstrumentId(slot)) : 0;
-    if (slot >= static_cast<std::uint32_t>(kSlotCount))
-        return mDescriptorProxy.mDefaultDescriptor.mName;
-    return mDescriptorProxy.GetDescriptor(instrument, SlotFreeParamId(id)).mName;
-}
-
 IMidiAssignmentQueries& BaseController::MidiAssignmentQueries()
 {
     return *mMidiControl;
-}
-
-void BaseController::OnCurrentConfigReplaced()
-{
-    // Also called while the controller is built or taken apart, when there is no MIDI control.
-    if (mMidiControl == nullptr)
-        return;
-    mMidiControl->OnCurrentConfigReplaced();
 }
 
 } // namespace Quilvane::WrapperLib

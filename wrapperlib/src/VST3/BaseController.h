@@ -34,7 +34,6 @@
 #include "VST3/ControllerEditor.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/ILifecycleHost.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/IStateStoreHost.h"
 #include "VST3/IParamAction.h"
 #include "VST3/IProductHooks.h"
@@ -109,8 +108,6 @@ class DadarUIBuilder;
 class DadarViewComp;
 class ControllerHostParams;
 class ControllerMidiControl;
-class ControllerLearnFeed;
-class ControllerMidiConfigFeed;
 class ControllerSlotEngines;
 class ControllerPerformanceManager;
 class RemoteController;
@@ -161,14 +158,12 @@ class BaseController : public BaseControllerInitFirst,
                        public IBaseController,
                        public IControllerFace,
                        public IMappingParams,
-                       public JuceQuilvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IStandaloneHostRequests,
                        public JuceQuilvaneLib::IPresetManager::IListener,
                        public IPresetManagerHost,
                        public ControllerProcessDataFace,
                        public ISlotEngineHooks,
-                       public IMidiControlHost,
                        public IStateStoreHost,
                        public IHostParamsHost,
                        public IEditorHost,
@@ -409,9 +404,6 @@ public:
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override;
     // MIDI assignments on the processing thread (ControllerMidiControl.cpp)
     IMidiAssignmentQueries& MidiAssignmentQueries() override;
-    // Another MIDI configuration became current: the takeover memories of both roads
-    // start over (ControllerMidiControl.cpp).
-    void OnCurrentConfigReplaced() override;
 
     // ---- State read by the product, the message listener and tests
     const std::string& GetParamXML() const override { return mParamXML; }
@@ -483,18 +475,10 @@ protected:
     bool HasPendingEngineValues() const override;
 
 public:
-    // ---- MIDI input, learn and assignments (ControllerMidiControl does the work: MidiControl())
-    bool IsMidiLearnOn() const override;
-    /** The descriptor name of a parameter (ids of 4000000 and above: the default descriptor). */
-    std::string GetParamName(std::int32_t paramId);
-    /** A widget selected (or asked to unassign) a parameter: MIDI learn and macro assignment. */
-    void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) override;
-
     // ---- Small services (ControllerServices.cpp)
     /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
     ParameterDescriptors& GetProductParamDescriptors() const;
     bool IsEffect() const override;
-    void ResetMidiControllerParam();
     /** Removes a leading prefix and then the blanks around the rest. */
     static void RemovePrefixAndTrim(std::string& text, const std::string& prefix);
     /** The job that shows the missing-file popup once the editor exists. */
@@ -544,14 +528,14 @@ public:
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
-    bool IsMessageThread() const override;
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }
     const ControllerHostParams& HostParams() const { return *mHostParams; }
     ControllerLifecycle& Lifecycle() { return *mLifecycle; }
     const ControllerLifecycle& Lifecycle() const { return *mLifecycle; }
-    ControllerMidiControl& MidiControl() { return *mMidiControl; }
+    /** MIDI input, learn, the assignments and the MIDI configurations. */
+    ControllerMidiControl& MidiControl() override { return *mMidiControl; }
     ControllerProcessorHosting& ProcessorHosting() override { return *mProcessorHosting; }
     ControllerHardwareOutputs& HardwareOutputs() override { return *mHardwareOutputs; }
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
@@ -595,7 +579,7 @@ protected:
     /** The slots' records, slot engine start-up and swaps; the audio side: mixer, swap record,
         scratch buffers and flags. Made before the collaborators that read the records. */
     std::unique_ptr<ControllerSlotEngines> mSlotEngines;
-    /** MIDI input, learn and assignments. */
+    /** MIDI input, learn and assignments, the MIDI configurations and the learn records. */
     std::unique_ptr<ControllerMidiControl> mMidiControl;
     /** The slots' preferences applied and saved (the files are the slots' records'). */
     std::unique_ptr<ControllerSlotPreferences> mSlotPreferences;
@@ -630,20 +614,6 @@ protected:
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
 
     UnsupportedRateNotice mUnsupportedRateNotice;
-    /** Follows the learn parameters for the controls' learn records once the
-        first record registered (declared last: it goes first). */
-    std::unique_ptr<ControllerLearnFeed> mLearnFeed;
-
-    /** Makes the learn parameters reach the controls' learn records. */
-    void StartLearnFeed() override;
-
-public:
-    /** The MIDI page's face on the configurations, made on the first call (message thread). */
-    JuceQuilvaneLib::IMidiConfigAccess* GetMidiConfigAccess() override;
-
-private:
-    /** Declared after the learn feed: it goes before it. */
-    std::unique_ptr<ControllerMidiConfigFeed> mMidiConfigFeed;
 
 private:
     const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);

@@ -165,7 +165,7 @@ void AddBrowsingServices(const IControllerFace& controller, IHostParamsHost& hos
     };
     services.setLoadedPresetLiked = [browser](bool liked) {
         if (auto* found = browser("like"))
-            found->SetCurrentPresetFavorite(liked);
+            found->Likes().SetCurrentPresetFavorite(liked);
     };
     services.toggleHighlightedLike = [browser]() -> std::optional<std::pair<bool, JuceQuilvaneLib::PresetDataId>> {
         auto* found = browser("like");
@@ -176,7 +176,7 @@ void AddBrowsingServices(const IControllerFace& controller, IHostParamsHost& hos
             (found->Browsing().mCurrentBrowseNode == nullptr ||
              found->Browsing().mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
             return std::nullopt;
-        const bool liked = found->ToggleSelectedPresetFavorite();
+        const bool liked = found->Likes().ToggleSelectedPresetFavorite();
         if (found->GetModel().mCurrentPath.empty())
             return std::nullopt;
         return std::pair{liked, found->GetModel().mCurrentId};

@@ -34,11 +34,11 @@
 #include "VST3/IControllerFace.h"
 #include "VST3/IReservedIds.h"
 #include "VST3/IHostParamsHost.h"
-#include "VST3/IMidiControlHost.h"
 #include "VST3/PendingParamValues.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 #include "VST3/Accessibility.h"
+#include "Processing/MessageThreadCall.h"
 
 #include "CLog.h"
 #include "VST3/ControllerLifecycle.h"
@@ -163,13 +163,13 @@ struct ControllerHostParams::Records
     std::mutex mHostMidiRoadMutex;
 };
 
-ControllerHostParams::ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
-                                           ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
+ControllerHostParams::ControllerHostParams(IControllerFace& face, IHostParamsHost& host, ControllerMidiControl& midi,
+                                           const ControllerLifecycle& lifecycle,
                                            JuceQuilvaneLib::MidiConfigManager& configs,
                                            Steinberg::Vst::EditController& hostEdits,
                                            ControllerSlotPreferences& preferences)
-    : mFace(face), mMidiHost(midiHost), mHost(host), mMidi(midi), mLifecycle(lifecycle), mConfigs(configs),
-      mHostEdits(hostEdits), mPreferences(preferences), mRecords(new Records)
+    : mFace(face), mHost(host), mMidi(midi), mLifecycle(lifecycle), mConfigs(configs), mHostEdits(hostEdits),
+      mPreferences(preferences), mRecords(new Records)
 {
 }
 
@@ -266,7 +266,7 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
         // MIDI learn heard on the road is queued for the message thread and the road goes on
         // without waiting for it (ControllerMidiControl::OnMidiControllerReceived).
         std::unique_lock<std::mutex> midiRoad(mRecords->mHostMidiRoadMutex, std::defer_lock);
-        if ((mMidi.IsMidiHelperId(tag) || mMidi.ProgramChangeChannel(tag)) && !mMidiHost.IsMessageThread())
+        if ((mMidi.IsMidiHelperId(tag) || mMidi.ProgramChangeChannel(tag)) && !IsMessageThread())
             midiRoad.lock();
         if (mMidi.IsMidiHelperId(tag))
             return mMidi.HandleMidiHelperParam(tag, value);
@@ -286,7 +286,7 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
 
         // Off the message thread only the host's copy of the value may be read or written:
         // the value itself belongs to the message thread, which applies the change.
-        const bool onMessageThread = mMidiHost.IsMessageThread();
+        const bool onMessageThread = IsMessageThread();
         VstParam* parameter = GetParameter(tag);
         const double current = onMessageThread || parameter == nullptr ? static_cast<double>(mFace.GetParamFloat(tag))
                                                                        : parameter->GetHostValue();

@@ -7,7 +7,7 @@
 // controllers and the lock of the host's MIDI road. BaseController keeps the
 // methods the host and the product call by name; its other callers use this
 // class (BaseController::HostParams()). It works through the controller's face,
-// the two narrow hosts (IMidiControlHost, IHostParamsHost) and the collaborators
+// the narrow host (IHostParamsHost) and the collaborators
 // it is handed, never through the controller itself. It frames the macro
 // mappings' writes in the host's edit gestures (IMappingEditGestures).
 
@@ -44,7 +44,6 @@ class GuiParamController;
 class HostParameterContainer;
 class IControllerFace;
 class IHostParamsHost;
-class IMidiControlHost;
 class IParamListener;
 class ParamListenerRegistry;
 class ParamValue;
@@ -62,10 +61,9 @@ public:
         state and host facts), its MIDI configurations and the SDK's edit controller, whose
         beginEdit, performEdit and endEdit tell the host of the edit gestures, and the slots'
         preferences, which keep the values of the parameters saved in them. */
-    ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
-                         ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
-                         JuceQuilvaneLib::MidiConfigManager& configs, Steinberg::Vst::EditController& hostEdits,
-                         ControllerSlotPreferences& preferences);
+    ControllerHostParams(IControllerFace& face, IHostParamsHost& host, ControllerMidiControl& midi,
+                         const ControllerLifecycle& lifecycle, JuceQuilvaneLib::MidiConfigManager& configs,
+                         Steinberg::Vst::EditController& hostEdits, ControllerSlotPreferences& preferences);
     ~ControllerHostParams() override;
     ControllerHostParams(const ControllerHostParams&) = delete;
     ControllerHostParams& operator=(const ControllerHostParams&) = delete;
@@ -181,7 +179,6 @@ private:
     void SendToHost(std::uint32_t id, const ParameterDescriptor& descriptor, const ParamValue& applied);
 
     IControllerFace& mFace;
-    IMidiControlHost& mMidiHost;
     IHostParamsHost& mHost;
     ControllerMidiControl& mMidi;
     const ControllerLifecycle& mLifecycle;

@@ -20,7 +20,7 @@
 #include "Midi/OutputHWManager.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/ReservedParamInterfaces.h"
-#include "VST3/IMidiControlHost.h"
+#include "VST3/ControllerMidiControl.h"
 #include "VST3/SlotData.h"
 
 #include "Content/ContentLoader.h"
@@ -532,7 +532,7 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
     {
         output.LoadMIDIControllersFile(mFaces.mHost.GetControllersXML());
         // The RPN and NRPN assignments of the controller's own configuration reach it as well.
-        JuceQuilvaneLib::MidiConfigManager& configs = mFaces.mConfigs;
+        JuceQuilvaneLib::MidiConfigManager& configs = *mRecords.mMidiControl;
         const MidiAssignments& fallback = configs.GetConfig(1);
         output.AddRpnAssignmentsAsActions(configs.GetCurrentFallbackMidiConfigName(), fallback.RpnTable(false),
                                           fallback.RpnTable(true));
@@ -748,12 +748,12 @@ void ControllerLifecycle::RegisterReservedListeners()
 void ControllerLifecycle::InitMidiConfiguration()
 {
     // The factory configurations come with the installed resources, the user's beside the preferences.
-    mFaces.mConfigs.SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
+    mRecords.mMidiControl->SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
     if (const std::string product = ProductControllerFile(); !product.empty())
-        mFaces.mConfigs.SetProductControllerFile(product);
-    mFaces.mConfigs.LoadAllMIDIConfigs(true);
-    mFaces.mConfigs.mCurrentConfigFirst = true;
-    mFaces.mConfigs.mLookupEnabled = true;
+        mRecords.mMidiControl->SetProductControllerFile(product);
+    mRecords.mMidiControl->LoadAllMIDIConfigs(true);
+    mRecords.mMidiControl->mCurrentConfigFirst = true;
+    mRecords.mMidiControl->mLookupEnabled = true;
     mFacts.mChosenControllerName.clear();
     if (!mFaces.mHost.GetControllersXML().empty())
     {
@@ -762,8 +762,8 @@ void ControllerLifecycle::InitMidiConfiguration()
             const std::uint32_t id = toId ? toId(name) : 0xFFFFFFFFu;
             return static_cast<std::int32_t>(id);
         };
-        mFaces.mConfigs.LoadFallbackMIDIConfigs(mFaces.mHost.GetControllersXML(), resolver, false);
-        mFaces.mConfigs.LoadUserControllerConfigs(resolver);
+        mRecords.mMidiControl->LoadFallbackMIDIConfigs(mFaces.mHost.GetControllersXML(), resolver, false);
+        mRecords.mMidiControl->LoadUserControllerConfigs(resolver);
         std::vector<std::string> devices;
         if (OutputMidiManager* output = mFaces.mParams.HardwareOutputs().GetOutputMidiManager())
         {
@@ -793,7 +793,7 @@ void ControllerLifecycle::InitMidiConfiguration()
                     const float value =
                         n == 1 ? 0.0f : static_cast<float>(found - names.begin()) / static_cast<float>(n - 1);
                     mFaces.mFace.HostParams().SetParamDataNow(kOrigin, controllerParam, ParamValue(value));
-                    mFaces.mConfigs.SelectConfigForController(name);
+                    mRecords.mMidiControl->SelectConfigForController(name);
                 }
             }
         }

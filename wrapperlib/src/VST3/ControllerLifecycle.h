@@ -41,6 +41,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
 class ControllerConsole;
+class ControllerMidiControl;
 class ControllerPerformanceManager;
 class ControllerSlotPreferences;
 class HardwareControllerLink;
@@ -71,13 +72,15 @@ public:
         const std::unique_ptr<ControllerSlotPreferences>& mSlotPreferences;
         /** The hardware controller's link, whose long presses the mailbox's timers time. */
         const std::unique_ptr<HardwareControllerLink>& mHardware;
+        /** The MIDI control, whose configurations the start-up loads (made after the lifecycle). */
+        const std::unique_ptr<ControllerMidiControl>& mMidiControl;
     };
 
     /** The controller as the steps reach it: its component base (the base's own
         initialisation and termination, its buses and host context, the reference count held
         while terminate waits for the message thread), its face, host parameters, the
-        operations of its mailbox and its MIDI configurations, the listener of its reserved
-        parameters, the preset manager's host and listener and the product's hooks. */
+        operations of its mailbox, the listener of its reserved parameters, the preset
+        manager's host and listener and the product's hooks. */
     struct Faces
     {
         Steinberg::Vst::SingleComponentEffect& mComponent;
@@ -85,7 +88,6 @@ public:
         IControllerFace& mFace;
         IHostParamsHost& mParams;
         IControllerMessages& mMessages;
-        JuceQuilvaneLib::MidiConfigManager& mConfigs;
         IParamListener& mReservedListener;
         IPresetManagerHost& mPresetHost;
         JuceQuilvaneLib::IPresetManager::IListener& mPresetListener;

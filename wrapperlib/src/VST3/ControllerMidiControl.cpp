@@ -11,7 +11,8 @@
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/IReservedIds.h"
-#include "VST3/IMidiControlHost.h"
+#include "VST3/ControllerLearnFeed.h"
+#include "VST3/ControllerMidiConfigFeed.h"
 #include "VST3/SlotData.h"
 #include "VST3/HardwareServices.h"
 #include "Midi/OutputMidiManager.h"
@@ -193,9 +194,8 @@ struct ControllerMidiControl::LearnQueue
     }
 };
 
-ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControlHost& host, const Records& records)
-    : mFace(face), mHost(host), mRecords(records), mState(new ControllerMidiState),
-      mLearnQueue(std::make_shared<LearnQueue>())
+ControllerMidiControl::ControllerMidiControl(IControllerFace& face, const Records& records)
+    : mFace(face), mRecords(records), mState(new ControllerMidiState), mLearnQueue(std::make_shared<LearnQueue>())
 {
     mLearnQueue->mOwner.store(this);
 }
@@ -203,7 +203,15 @@ ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControl
 ControllerMidiControl::~ControllerMidiControl()
 {
     StopLearnWork();
+    ReleaseFeeds();
     delete mState;
+}
+
+void ControllerMidiControl::ReleaseFeeds()
+{
+    // The page's feed first, as it was made after the learn feed.
+    mMidiConfigFeed.reset();
+    mLearnFeed.reset();
 }
 
 void ControllerMidiControl::StopLearnWork()
@@ -305,7 +313,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
     if ((instrument == 1 || instrument == 50 || instrument == 60) && mFace.GetPresetManager() != nullptr &&
         mFace.GetPresetManager()->GetBrowsingMode() == 0 && !mState->mLearnOn)
     {
-        const std::optional<MidiAssignmentLookup> assigned = mRecords.mConfigs.GetConfig(0).Lookup(controller, channel);
+        const std::optional<MidiAssignmentLookup> assigned = GetConfig(0).Lookup(controller, channel);
         if (assigned && SlotOfParamId(assigned->mParamId) == 0 && set != nullptr)
         {
             const ParameterDescriptor& descriptor = set->GetDescriptor(SlotFreeParamId(assigned->mParamId));
@@ -334,7 +342,7 @@ tresult ControllerMidiControl::HandleMidiHelperParam(std::uint32_t id, double va
     // MIDI road sets the host's copy alone, which is what the host reads back.
     if (VstParam* helper = mFace.HostParams().GetHostParameters().getParameter(id))
     {
-        if (mHost.IsMessageThread())
+        if (IsMessageThread())
             helper->SetNormalizedAndMirror(value);
         else
             helper->SetHostValue(value);
@@ -391,7 +399,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     // The current configuration and the hardware controller's own, in their order of priority.
     MidiAssignmentEntry published;
     const std::optional<MidiAssignmentLookup> assigned =
-        mRecords.mConfigs.LookupPublished(controller, channel, true, published)
+        LookupPublished(controller, channel, true, published)
             ? std::optional<MidiAssignmentLookup>(MidiAssignments::LookupOf(published))
             : std::nullopt;
     if (!assigned)
@@ -424,7 +432,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
         return kResultFalse;
     // Off the message thread only the host's copy of a host parameter's value may be read:
     // the value itself belongs to the message thread, which applies the changes.
-    const auto* hostSide = mHost.IsMessageThread() ? nullptr : dynamic_cast<const VstParam*>(target);
+    const auto* hostSide = IsMessageThread() ? nullptr : dynamic_cast<const VstParam*>(target);
     if (hostSide == nullptr && !target->GetValue().IsFloat())
         return kResultFalse;
     const float current =
@@ -490,7 +498,7 @@ bool ControllerMidiControl::HandleProgramChange(std::uint32_t id, std::int32_t m
 
 bool ControllerMidiControl::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message)
 {
-    MidiAssignments& configuration = mRecords.mConfigs.GetConfig(1);
+    MidiAssignments& configuration = GetConfig(1);
     if (!configuration.mLoaded)
         return false;
     // Read from the published table: the message thread may be replacing the assignments.
@@ -581,15 +589,15 @@ void ControllerMidiControl::SelectParamForLearn(std::int32_t paramId, bool flag)
 std::int32_t ControllerMidiControl::GetAssignedParam(std::int32_t controller, std::int32_t channel,
                                                      std::int32_t configuration)
 {
-    const MidiAssignmentCell* cell = mRecords.mConfigs.GetConfig(configuration).Find(controller, channel);
+    const MidiAssignmentCell* cell = GetConfig(configuration).Find(controller, channel);
     return cell != nullptr ? static_cast<std::int32_t>(cell->mParamId) : -1;
 }
 
 bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration, bool notifyHost)
 {
-    mRecords.mConfigs.MarkConfigChanged(configuration != 0);
-    MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
+    MarkConfigChanged(configuration != 0);
+    MidiAssignments& config = GetConfig(configuration);
     // A removal forgets every controller the parameter loses; an assignment only the one made.
     const std::vector<std::pair<std::int32_t, std::int32_t>> forgotten =
         controller == -1 ? config.PairsOf(static_cast<std::uint32_t>(paramId))
@@ -625,7 +633,7 @@ void ControllerMidiControl::AskHostToReadAssignments()
 
 void ControllerMidiControl::PublishAssignments(bool cleared)
 {
-    const MidiAssignments& config = mRecords.mConfigs.GetConfig(0);
+    const MidiAssignments& config = GetConfig(0);
     for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
         for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
         {
@@ -645,7 +653,7 @@ bool ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
 {
     if (!mState->mLearnOn)
         return false;
-    if (mHost.IsMessageThread())
+    if (IsMessageThread())
     {
         // Those heard before on a host thread go first; the host hears of all at once.
         const std::shared_ptr<LearnQueue> queue = mLearnQueue;
@@ -801,7 +809,7 @@ bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::in
     const std::int32_t selected = MIDICCAssignmentParamChanged();
     if (selected == -1 || !mState->mLearnOn)
         return false;
-    const auto pairs = mRecords.mConfigs.GetConfig(0).PairsOf(static_cast<std::uint32_t>(selected));
+    const auto pairs = GetConfig(0).PairsOf(static_cast<std::uint32_t>(selected));
     if (pairs.size() == 1 && pairs[0] == std::make_pair(controller, channel))
         return false;
     const std::int32_t holder = GetAssignedParam(controller, channel, 0);
@@ -829,23 +837,23 @@ constexpr std::int32_t kGeneralMapAssignMode = 12;
 void ControllerMidiControl::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
 {
     SelectParamForLearn(-1, false);
-    if (mRecords.mConfigs.GetConfig(configuration).Remove(controller, channel))
+    if (GetConfig(configuration).Remove(controller, channel))
         RequestTakeoverReset(*mState, controller, channel);
 }
 
 void ControllerMidiControl::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration)
 {
-    mRecords.mConfigs.MarkConfigChanged(configuration != 0);
-    MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
+    MarkConfigChanged(configuration != 0);
+    MidiAssignments& config = GetConfig(configuration);
     config.Update(controller, channel, [mode](MidiAssignmentCell& cell) { cell.mTakeoverMode = mode; });
 }
 
 void ControllerMidiControl::SetAssignmentRange(std::int32_t controller, std::int32_t channel,
                                                std::int32_t configuration, float minimum, float maximum)
 {
-    mRecords.mConfigs.MarkConfigChanged(configuration != 0);
-    MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
+    MarkConfigChanged(configuration != 0);
+    MidiAssignments& config = GetConfig(configuration);
     // A range outside 0..1 would wrap around in a byte: it is held at the ends.
     const auto toByte = [](float value) {
         return static_cast<std::uint8_t>(std::clamp(To7Bit(std::isfinite(value) ? value : 0.0f), 0, 127));
@@ -861,8 +869,8 @@ void ControllerMidiControl::SetAssignmentRange(std::int32_t controller, std::int
 bool ControllerMidiControl::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration)
 {
-    mRecords.mConfigs.MarkConfigChanged(configuration != 0);
-    MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
+    MarkConfigChanged(configuration != 0);
+    MidiAssignments& config = GetConfig(configuration);
     return config.Update(controller, channel, [flag](MidiAssignmentCell& cell) { cell.mFlag = flag; });
 }
 
@@ -990,11 +998,11 @@ namespace Quilvane::WrapperLib
 bool ControllerMidiControl::LookupMidiAssignment(std::int32_t controller, std::int32_t channel,
                                                  MidiAssignment& out) const
 {
-    if (!mRecords.mConfigs.mLookupEnabled.load(std::memory_order_acquire))
+    if (!mLookupEnabled.load(std::memory_order_acquire))
         return false;
     MidiAssignmentEntry entry;
     // The current configuration and the hardware controller's fallback, in their order of priority.
-    if (!mRecords.mConfigs.LookupPublished(controller, channel, true, entry))
+    if (!LookupPublished(controller, channel, true, entry))
         return false;
     out.mParamId = static_cast<std::int32_t>(entry.mParamId);
     out.mEnabled = entry.mEnabled;
@@ -1037,5 +1045,50 @@ void ControllerMidiControl::OnCurrentConfigReplaced()
 void ControllerMidiControl::SetTransportRunning(bool running)
 {
     mState->mTakeover.SetTransportRunning(running);
+}
+
+std::string ControllerMidiControl::GetParamName(std::int32_t paramId) const
+{
+    return DescriptorOf(static_cast<std::uint32_t>(paramId)).mName;
+}
+
+void ControllerMidiControl::ResetMidiControllerParam()
+{
+    std::uint32_t id = 0;
+    if (mRecords.mSlotEngines.GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, id))
+        mFace.SetParamData(2, id, ParamValue(0.0f));
+}
+
+void ControllerMidiControl::StartLearnFeed()
+{
+    if (mLearnFeed == nullptr)
+        mLearnFeed =
+            std::make_unique<ControllerLearnFeed>(mFace, *this, GetLearnRecords(), mRecords.mParamMappingMgr.get());
+}
+
+JuceQuilvaneLib::IMidiConfigAccess* ControllerMidiControl::GetMidiConfigAccess()
+{
+    if (mMidiConfigFeed == nullptr)
+        mMidiConfigFeed = std::make_unique<ControllerMidiConfigFeed>(
+            mFace, *this, *this, [this](std::int32_t paramId) { return GetParamName(paramId); },
+            [this] {
+                std::vector<std::int32_t> ids;
+                const auto& hostParameters = mFace.HostParams().GetHostParameters();
+                for (std::int32_t index = 0; index < hostParameters.getParameterCount(); ++index)
+                    if (const VstParam* parameter = hostParameters.getParameterByIndex(index))
+                        ids.push_back(static_cast<std::int32_t>(parameter->getId()));
+                return ids;
+            });
+    return &mMidiConfigFeed->Access();
+}
+
+bool ControllerMidiControl::RestoreConfigFromText(const std::string& text)
+{
+    if (!SetCurrentConfigFromXml(text))
+        return false;
+    // An open MIDI page shows the restored configuration at once.
+    if (mMidiConfigFeed != nullptr)
+        mMidiConfigFeed->Access().SyncCells();
+    return true;
 }
 } // namespace Quilvane::WrapperLib

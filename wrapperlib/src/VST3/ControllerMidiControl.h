@@ -3,33 +3,33 @@
 // parameters, what a change of one of those helpers does, MIDI learn and the
 // assignment services, and the processing thread's questions about assigned
 // controllers. It owns what the controller keeps for its MIDI input
-// (ControllerMidiState.h) and answers the processing thread's questions
-// (IMidiAssignmentQueries). BaseController keeps the methods the host and the
-// product call by name; its other callers use this class
+// (ControllerMidiState.h), the MIDI configurations and the controls' learn
+// records (it is the IMidiAssignmentManager the editor's controls are given),
+// the feeds of the learn parameters and of the MIDI page, and answers the
+// processing thread's questions (IMidiAssignmentQueries). BaseController keeps
+// the methods the host calls by name; its other callers use this class
 // (BaseController::MidiControl()). It works through the controller's face and
 // the few records it is handed, never through the controller itself.
 
 #include "Midi/MidiRPN.h"
 #include "Processing/IProcessDataController.h"
+#include "VST3/IMidiAssignmentManager.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-namespace Quilvane::JuceQuilvaneLib
-{
-class MidiConfigManager;
-}
+#include <string>
 
 namespace Quilvane::WrapperLib
 {
 struct ControllerHostFacts;
 class ControllerSlotEngines;
 struct ControllerMidiState;
+class ControllerLearnFeed;
+class ControllerMidiConfigFeed;
 class IControllerFace;
-class IMidiControlHost;
 class IMidiLearnListener;
 class InstrumentParamDescProxy;
 class OutputHWManager;
@@ -37,15 +37,14 @@ class OutputMidiManager;
 class ParamMappingMgr;
 class ParameterDescriptor;
 
-class ControllerMidiControl : public IMidiAssignmentQueries
+class ControllerMidiControl : public JuceQuilvaneLib::IMidiAssignmentManager, public IMidiAssignmentQueries
 {
 public:
     /** The controller's slots (IControllerFace::kSlotCount). */
     static constexpr std::size_t kSlots = 3;
 
     /** The records the controller keeps and the MIDI control reads: the slots, the
-        descriptors, the managers built at initialisation (empty before), the MIDI
-        configurations and the host's facts. */
+        descriptors, the managers built at initialisation (empty before) and the host's facts. */
     struct Records
     {
         /** The slots' records and the contexts their ids resolve in. */
@@ -54,11 +53,10 @@ public:
         const std::unique_ptr<OutputMidiManager>& mOutputMidiManager;
         const std::unique_ptr<OutputHWManager>& mOutputHWManager;
         const std::unique_ptr<ParamMappingMgr>& mParamMappingMgr;
-        JuceQuilvaneLib::MidiConfigManager& mConfigs;
         const ControllerHostFacts& mHostFacts;
     };
 
-    ControllerMidiControl(IControllerFace& face, IMidiControlHost& host, const Records& records);
+    ControllerMidiControl(IControllerFace& face, const Records& records);
     ~ControllerMidiControl() override;
     ControllerMidiControl(const ControllerMidiControl&) = delete;
     ControllerMidiControl& operator=(const ControllerMidiControl&) = delete;
@@ -119,6 +117,9 @@ public:
         has ended on return. Work running on this thread, the one letting the controller go
         from inside it, is not waited for. */
     void StopLearnWork();
+    /** The controller's destruction: the feeds of the learn parameters and of the MIDI page
+        go while the host parameters they listen to still live. */
+    void ReleaseFeeds();
     /** Whether StopLearnWork has begun. */
     bool LearnWorkStopped() const;
     /** How many timer chains a restart put off while a thread of ours waited has started. */
@@ -136,6 +137,15 @@ public:
     std::int32_t GetMidiLearnParamId() const;
     std::int32_t GetAssignmentRecordParamId() const;
     void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
+    /** The descriptor name of a parameter (ids of 4000000 and above: the default descriptor). */
+    std::string GetParamName(std::int32_t paramId) const;
+    /** Sets slot 0's reserved "MIDI Controller" parameter to 0 (change source 2), when it has one. */
+    void ResetMidiControllerParam();
+    /** The MIDI page's face on the configurations, made on the first call (message thread). */
+    JuceQuilvaneLib::IMidiConfigAccess* GetMidiConfigAccess() override;
+    /** Makes the text of a state the current configuration; an open MIDI page shows it at
+        once. False (nothing changed) when the text holds none. */
+    bool RestoreConfigFromText(const std::string& text);
     /** Whether MIDI learn may assign the parameter: its descriptor says so and it is no internal parameter. */
     bool IsParamMidiAssignable(std::int32_t paramId) const;
     /** Hears of learn selections and assignment changes from now on. */
@@ -147,8 +157,13 @@ public:
                            float& out) override;
     bool IsMidiAssignMode() const override;
     void ResetMidiTakeoverMemory() override;
-    void OnCurrentConfigReplaced();
+    /** Another configuration became current: the takeover memories of both roads start over. */
+    void OnCurrentConfigReplaced() override;
     void SetTransportRunning(bool running) override;
+
+protected:
+    /** Makes the learn parameters reach the controls' learn records (once, at the first record). */
+    void StartLearnFeed() override;
 
 private:
     /** OnMidiControllerReceived on the message thread; whether the selected parameter took
@@ -170,10 +185,13 @@ private:
     const ParameterDescriptor& DescriptorOf(std::uint32_t id) const;
 
     IControllerFace& mFace;
-    IMidiControlHost& mHost;
     Records mRecords;
     /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
     ControllerMidiState* mState;
     std::shared_ptr<LearnQueue> mLearnQueue;
+    /** Follows the learn parameters for the controls' learn records once the first record
+        registered (declared before the page's feed: it goes after it). */
+    std::unique_ptr<ControllerLearnFeed> mLearnFeed;
+    std::unique_ptr<ControllerMidiConfigFeed> mMidiConfigFeed;
 };
 } // namespace Quilvane::WrapperLib

@@ -3,6 +3,7 @@
 
 #include "VST3/BaseController.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include "Midi/MidiAssignments.h"
 #include "NKS/NKSMetadata.h"
@@ -58,8 +59,8 @@ int32 PLUGIN_API BaseController::HandleVendorRequest(int32 index, int64 value, v
 std::vector<nks::metadata::Parameter> BaseController::GetNKSPerformanceParameters()
 {
     // The named configuration; the current one stands in when none has that name.
-    const MidiAssignments* config = &GetConfig(0);
-    for (const MidiConfigEntry& entry : mConfigList)
+    const MidiAssignments* config = &mMidiControl->GetConfig(0);
+    for (const MidiConfigEntry& entry : mMidiControl->mConfigList)
         if (entry.mName == kPerformanceController)
         {
             config = &entry.mAssignments;

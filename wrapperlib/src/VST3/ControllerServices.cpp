@@ -38,13 +38,6 @@ bool BaseController::IsEffect() const
     return JuceQuilvaneLib::InstrumentCatalog::GetCategoryCode(kProductIndex) == kEffectCategory;
 }
 
-void BaseController::ResetMidiControllerParam()
-{
-    std::uint32_t id = 0;
-    if (mSlotEngines->GetReservedInternalParamId(kTableCMidiController, 0, id))
-        SetParamData(2, id, ParamValue(0.0f));
-}
-
 bool BaseController::GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size)
 {
     const ParamDataView data = mSlotEngines->GetParamData(id);

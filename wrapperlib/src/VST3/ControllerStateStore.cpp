@@ -1327,7 +1327,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         // A host thread reads values and preset marks that the message thread's messages
         // and timers write: they wait until the record is built.
         std::unique_lock<std::mutex> hold;
-        if (mWith.mMessageListener.get() != nullptr && !mHost.IsMessageThread())
+        if (mWith.mMessageListener.get() != nullptr && !IsMessageThread())
             hold = mWith.mMessageListener.get()->HoldMessagesAndTimers();
         // The float values in name order, written from this list without a map of them (unless
         // they could not be listed in name order and went into the record).

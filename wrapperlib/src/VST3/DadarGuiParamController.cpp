@@ -1,5 +1,7 @@
 #include "VST3/DadarGuiParamController.h"
 
+#include "VST3/ControllerMidiControl.h"
+
 #include "Macros/ParamMappingMgr.h"
 
 #include "Params/BaseParameter.h"
@@ -193,9 +195,10 @@ bool DadarGuiParamController::HandlePress(bool popupMenuClick)
 {
     // MIDI learn takes the press first: it selects (or, with a popup click,
     // unassigns) the parameter.
-    if (mController.IsMidiLearnOn() && IsMidiAssignable())
+    if (mController.MidiControl().IsMidiLearnOn() && IsMidiAssignable())
     {
-        mController.SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), popupMenuClick, false);
+        mController.MidiControl().SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), popupMenuClick,
+                                                             false);
         return true;
     }
     // The macro assignment takes it next: the press maps the control instead of moving it.
@@ -204,7 +207,7 @@ bool DadarGuiParamController::HandlePress(bool popupMenuClick)
         ParamMappingMgr& mappings = mController.GetParamMappingMgr();
         if (mappings.Assignment().IsAssignModeOn() && mappings.Assignment().CanBeDestination(mParamId))
         {
-            mController.SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), false, false);
+            mController.MidiControl().SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), false, false);
             return true;
         }
     }

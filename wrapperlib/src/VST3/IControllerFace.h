@@ -32,6 +32,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class ControllerHostParams;
+class ControllerMidiControl;
 struct ControllerHostFacts;
 class GuiParamController;
 class IReservedIds;
@@ -86,9 +87,9 @@ public:
     virtual UndoSystem* GetUndoSystem() = 0;
 
     // ---- MIDI learn and the macro mappings
-    virtual bool IsMidiLearnOn() const = 0;
-    /** Selects (or, with `remove`, unassigns) a parameter for MIDI learn. */
-    virtual void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) = 0;
+    /** MIDI learn, the assignments and the configurations: a widget selects (or unassigns)
+        its parameter for learn there. */
+    virtual ControllerMidiControl& MidiControl() = 0;
     virtual ParamMappingMgr& GetParamMappingMgr() = 0;
 
     // ---- Slots, presets and the host

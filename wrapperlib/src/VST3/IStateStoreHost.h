@@ -23,7 +23,6 @@ public:
     /** Queues a message for the controller's message thread. */
     virtual void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue) = 0;
     virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() const = 0;
-    virtual bool IsMessageThread() const = 0;
 
 protected:
     ~IStateStoreHost() = default;

@@ -187,11 +187,6 @@ Quilvane::WrapperLib::IControllerFace& ModelController::Face() const
     return *mController;
 }
 
-Quilvane::WrapperLib::IMidiControlHost& ModelController::MidiHost() const
-{
-    return *mController;
-}
-
 Quilvane::WrapperLib::IHostParamsHost& ModelController::HostParamsHost() const
 {
     return *mController;
@@ -209,7 +204,7 @@ Quilvane::WrapperLib::IProcessDataController& ModelController::ProcessData() con
 
 Quilvane::JuceQuilvaneLib::IMidiAssignmentManager& ModelController::MidiAssignments() const
 {
-    return *mController;
+    return mController->MidiControl();
 }
 
 Quilvane::WrapperLib::ControllerMidiControl& ModelController::MidiControl() const
@@ -399,7 +394,7 @@ void ModelController::ForwardBrowserText(const std::string& text) const
 
 std::string ModelController::ParamName(std::int32_t paramId) const
 {
-    return mController->GetParamName(paramId);
+    return mController->MidiControl().GetParamName(paramId);
 }
 
 bool ModelController::IsAftertouchController(std::int32_t controller)
@@ -703,7 +698,7 @@ Quilvane::WrapperLib::IPresetManagerHost& ModelController::PresetManagerHost() c
 
 Quilvane::JuceQuilvaneLib::IMidiConfigAccess* ModelController::MidiConfigAccess() const
 {
-    return mController->GetMidiConfigAccess();
+    return mController->MidiControl().GetMidiConfigAccess();
 }
 
 void ModelController::SetDelayedCall(std::function<void(int milliseconds, std::function<void()> call)> call) const

@@ -12,6 +12,7 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetSaveRules.h"
+#include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
@@ -197,7 +198,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuNewPreset(juce::PopupMenu& menu)
         Guarded("New Preset", [this, &path] {
             BeforeNewPreset();
             RequireBrowserController().Stepping().LoadPresetFromPath(0, 0, path, 3);
-            RequireBrowserController().SetCurrentPresetFavorite(false);
+            RequireBrowserController().Likes().SetCurrentPresetFavorite(false);
         });
     });
     return true;

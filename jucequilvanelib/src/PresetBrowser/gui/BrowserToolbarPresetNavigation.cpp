@@ -8,6 +8,7 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetSaveRules.h"
+#include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -204,7 +205,7 @@ void BrowserToolbarPreset::onSmartComponentClicked(ui::SmartComponent* component
         else if (component == mPresetNameButton)
             OpenPresetList(component);
         else if (component == mLikeButton)
-            RequireBrowserController().SetCurrentPresetFavorite(mLikeButton->GetToggleState());
+            RequireBrowserController().Likes().SetCurrentPresetFavorite(mLikeButton->GetToggleState());
     });
 }
 

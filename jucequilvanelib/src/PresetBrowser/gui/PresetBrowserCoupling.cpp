@@ -4,6 +4,7 @@
 
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -200,7 +201,7 @@ void PresetBrowser::OnRowsLikedChanged(const std::map<int, SBrowserRow>& changed
             likes.emplace_back(keys.back(), entry.mLiked, row == model.mCurrentRow);
         }
         for (const auto& [key, value, isCurrent] : likes)
-            mBrowserController->SetFavorite(key, value, isCurrent, -1, false);
+            mBrowserController->Likes().SetFavorite(key, value, isCurrent, -1, false);
         if (keys.empty())
             return;
         model.SetFavorites(keys, liked);

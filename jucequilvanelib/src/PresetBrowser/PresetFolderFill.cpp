@@ -2,11 +2,17 @@
 // decision, the names and the rows are PresetScan's), reconciliation with the
 // files on disk, featured presets and descriptions. Runs on the fill job's
 // thread with that thread's connection (or on the calling thread when the fill
-// is not in the background).
+// is not in the background). Also the preset rows' writes that join its transaction.
 
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetFillThread.h"
+
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetFillStatus.h"
+#include "PresetBrowser/PresetLists.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "PresetBrowser/PresetScan.h"
 #include "PresetBrowser/TagFile.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
 
 #include "CLog.h"
 #include "CTiming.h"
@@ -20,6 +26,7 @@
 #include "xml_tools.h"
 
 #include <boost/filesystem/path.hpp>
+#include <juce_core/juce_core.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -53,7 +60,7 @@ std::int64_t StampOrNow(const std::string& path, std::int64_t stamp)
     }
     catch (const fs::filesystem_error&)
     {
-        return PresetBrowserController::NowSeconds();
+        return IBrowserCore::NowSeconds();
     }
 }
 
@@ -128,47 +135,48 @@ void CommitOrRollBack(ScopedTransaction& transaction)
 // ---------------------------------------------------------------------------
 // The fill
 
-std::unique_ptr<ScopedTransaction> PresetBrowserController::OwnTransaction(bool wanted)
+std::unique_ptr<ScopedTransaction> PresetFillThread::OwnTransaction(bool wanted)
 {
     // Inside a transaction of this thread (the fill's) the writes join it; any other
     // thread's writes are a transaction of their own, which waits for the fill's part.
-    if (!wanted || GetDatabase().InTransactionOnThisThread())
+    if (!wanted || mModel.GetDatabase().InTransactionOnThisThread())
         return nullptr;
-    return std::make_unique<ScopedTransaction>(GetDatabase());
+    return std::make_unique<ScopedTransaction>(mModel.GetDatabase());
 }
 
-void PresetBrowserController::populateDatabase()
+void PresetFillThread::populateDatabase()
 {
     CTiming timing("populateDatabase", "timing", CLog::kInfo);
     try
     {
-        if (!mFill.mAbortFill)
+        if (!mAbortFill)
         {
-            ImportLegacyProjects(mPresetsFolder, mPlaylistController);
-            if (mPlaylistController != nullptr)
-                mPlaylistController->RemoveMissingPlaylists();
+            IPlaylistController* playlists = mHost.GetPlaylistController();
+            ImportLegacyProjects(mPresetsFolder, playlists);
+            if (playlists != nullptr)
+                playlists->RemoveMissingPlaylists();
             RemoveMissingPresets();
             if (!mPresetsFolder.empty())
             {
                 UpdateVariations();
                 PresetStampMap stamps;
-                GetPresetFileStamps(stamps, kAllInstruments);
+                GetPresetFileStamps(stamps, IBrowserCore::kAllInstruments);
                 std::error_code error;
                 const fs::path root(mPresetsFolder);
                 if (fs::is_directory(root / kProductFolder, error))
                 {
                     if (processPresetsFiles((root / kProductFolder).string(), stamps, std::string(), false))
                     {
-                        mFillStatus.AdvanceUpdateCounter();
-                        mFill.mRefreshRequested = true;
+                        mStatus.AdvanceUpdateCounter();
+                        mRefreshRequested = true;
                     }
                     FixVariationsAndModes();
-                    OnPresetsChanged();
+                    mHost.OnPresetsChanged();
                 }
                 bool anyChanged = false;
                 for (const fs::directory_entry& entry : fs::directory_iterator(root, error))
                 {
-                    if (mFill.mAbortFill)
+                    if (mAbortFill)
                         break;
                     const std::string name = entry.path().filename().string();
                     if (std::find(kSkippedFolders.begin(), kSkippedFolders.end(), name) != kSkippedFolders.end())
@@ -179,17 +187,17 @@ void PresetBrowserController::populateDatabase()
                     if (!processPresetsFiles(entry.path().string(), stamps, std::string(), false))
                         continue;
                     anyChanged = true;
-                    if (!mFillStatus.DefersUpdateCounter())
+                    if (!mStatus.DefersUpdateCounter())
                     {
-                        mFill.mRefreshRequested = true;
-                        mFillStatus.AdvanceUpdateCounter();
+                        mRefreshRequested = true;
+                        mStatus.AdvanceUpdateCounter();
                     }
                 }
                 if (anyChanged)
                 {
-                    mFill.mRefreshRequested = true;
-                    if (mFillStatus.DefersUpdateCounter())
-                        mFillStatus.AdvanceUpdateCounter();
+                    mRefreshRequested = true;
+                    if (mStatus.DefersUpdateCounter())
+                        mStatus.AdvanceUpdateCounter();
                 }
                 MarkRenamedInstruments();
                 RereadUntypedPresets();
@@ -211,12 +219,12 @@ void PresetBrowserController::populateDatabase()
                        "Unknown Exception caught in PresetBrowserController::populateDatabase");
     }
     // Every end of a fill, early ones included, tells the other instances that none runs.
-    mFillStatus.Finish(mFill.mAbortFill.load());
+    mStatus.Finish(mAbortFill.load());
 }
 
-void PresetBrowserController::UpdateVariations()
+void PresetFillThread::UpdateVariations()
 {
-    ScopedTransaction transaction(GetDatabase());
+    ScopedTransaction transaction(mModel.GetDatabase());
     const auto& table = InstrumentVariationTable();
     for (std::uint32_t index = 0; index < InstrumentCatalog::kRowCount; ++index)
     {
@@ -233,7 +241,7 @@ void PresetBrowserController::UpdateVariations()
     CommitOrRollBack(transaction);
 }
 
-void PresetBrowserController::MarkRenamedInstruments()
+void PresetFillThread::MarkRenamedInstruments()
 {
     std::string conditions;
     SqlValues values;
@@ -255,22 +263,23 @@ void PresetBrowserController::MarkRenamedInstruments()
                       ")) AND file_path LIKE ?)";
     }
     if (!conditions.empty())
-        GetDatabase().ExecuteBound("UPDATE Preset_Id SET instrument_renamed = 1 WHERE " + conditions, values);
+        mModel.GetDatabase().ExecuteBound("UPDATE Preset_Id SET instrument_renamed = 1 WHERE " + conditions, values);
 }
 
-void PresetBrowserController::RereadUntypedPresets()
+void PresetFillThread::RereadUntypedPresets()
 {
     std::vector<UntypedPreset> rows;
-    GetDatabase().Execute("SELECT pi.key_id, pi.file_path, pi.hide_in_browser FROM Preset_Id pi  WHERE (pi.type_v2 = "
-                          "0 OR pi.subtype_v2 = 0)",
-                          ReadUntypedPresetRow, &rows);
+    mModel.GetDatabase().Execute(
+        "SELECT pi.key_id, pi.file_path, pi.hide_in_browser FROM Preset_Id pi  WHERE (pi.type_v2 = "
+        "0 OR pi.subtype_v2 = 0)",
+        ReadUntypedPresetRow, &rows);
     if (rows.empty())
         return;
     PresetScan scan(mModel);
     std::vector<std::pair<UntypedPreset, PresetDataId>> readable;
     for (const UntypedPreset& row : rows)
     {
-        if (mFill.mAbortFill)
+        if (mAbortFill)
             break;
         PresetDataId id;
         if (scan.ReadIdentity(row.path, id, false))
@@ -278,7 +287,7 @@ void PresetBrowserController::RereadUntypedPresets()
     }
     scan.WriteNames();
     PresetBrowserModel::LookupTables tables(mModel);
-    ScopedTransaction transaction(GetDatabase());
+    ScopedTransaction transaction(mModel.GetDatabase());
     std::int32_t written = 0;
     for (const auto& [row, id] : readable)
     {
@@ -289,7 +298,7 @@ void PresetBrowserController::RereadUntypedPresets()
     CommitOrRollBack(transaction);
 }
 
-void PresetBrowserController::FinishTags()
+void PresetFillThread::FinishTags()
 {
     std::error_code error;
     fs::create_directories(fs::path(mPresetsFolder) / "Shared" / "Tags", error);
@@ -297,22 +306,22 @@ void PresetBrowserController::FinishTags()
     std::string marks;
     for (const JsonData::Tag& tag : DefaultTags())
     {
-        TagFile file(tag.name, this);
+        TagFile file(tag.name, &mHost.FilesCore());
         if (file.SyncDatabase())
             file.Write();
         builtIn.emplace_back(tag.name);
         marks += marks.empty() ? "?" : ", ?";
     }
-    GetDatabase().ExecuteBound("DELETE FROM Tags_V2 WHERE name NOT IN (" + marks + ")", builtIn);
-    GetDatabase().Execute("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
-    OnPresetsChanged();
+    mModel.GetDatabase().ExecuteBound("DELETE FROM Tags_V2 WHERE name NOT IN (" + marks + ")", builtIn);
+    mModel.GetDatabase().Execute("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
+    mHost.OnPresetsChanged();
 }
 
 // ---------------------------------------------------------------------------
 // The folder scan
 
-bool PresetBrowserController::processPresetsFiles(const std::string& root, PresetStampMap& stamps,
-                                                  const std::string& bankFilter, bool hideAll)
+bool PresetFillThread::processPresetsFiles(const std::string& root, PresetStampMap& stamps,
+                                           const std::string& bankFilter, bool hideAll)
 {
     std::error_code error;
     if (!fs::is_directory(root, error))
@@ -321,7 +330,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
                         "\"", root, "\"");
         return false;
     }
-    if (mFill.mAbortFill.load())
+    if (mAbortFill.load())
         return false;
     const std::string rootName = fs::path(root).filename().string();
     PresetScan scan(mModel);
@@ -338,7 +347,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         {
             // A destroyed controller waits for the fill: stop between files, not after thousands.
-            if (mFill.mAbortFill.load())
+            if (mAbortFill.load())
                 return;
             const std::string path = entry.path().string();
             if (scan.Consider(path, insidePlaylists, stamps) && song != nullptr)
@@ -347,7 +356,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
     };
     for (const fs::directory_entry& first : fs::directory_iterator(root))
     {
-        if (mFill.mAbortFill.load())
+        if (mAbortFill.load())
             break;
         if (!first.is_directory())
             continue;
@@ -364,8 +373,8 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
                     continue;
                 }
                 // The playlist keeps its own copies of its presets (local), in free slots.
-                playlists.emplace_back(playlist.path().filename().string(), rootName, this, &GetDatabase(), true,
-                                       false);
+                playlists.emplace_back(playlist.path().filename().string(), rootName, &mHost.FilesCore(),
+                                       &mModel.GetDatabase(), true, false);
                 for (const fs::path& song : folders(playlist.path()))
                 {
                     std::vector<std::pair<std::string, std::string>> presets;
@@ -386,13 +395,13 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
     }
 
     {
-        ScopedTransaction transaction(GetDatabase());
+        ScopedTransaction transaction(mModel.GetDatabase());
         scan.WriteNames();
         CommitOrRollBack(transaction);
     }
     PresetBrowserModel::LookupTables tables(mModel);
     {
-        ScopedTransaction transaction(GetDatabase());
+        ScopedTransaction transaction(mModel.GetDatabase());
         std::int32_t counter = 0;
         const auto afterEach = [&] {
             if (counter == kPresetsPerCommit - 1)
@@ -406,14 +415,14 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
         };
         for (const PresetScanRecord& record : scan.Updates())
         {
-            if (mFill.mAbortFill.load())
+            if (mAbortFill.load())
                 break;
             updatePresetFromFile(record.id, record.target, tables, record.stamp, record.hidden || hideAll);
             afterEach();
         }
         for (const PresetScanRecord& record : scan.Additions())
         {
-            if (mFill.mAbortFill.load())
+            if (mAbortFill.load())
                 break;
             addPresetFromFile(record.id, record.target, tables, record.stamp, false, record.hidden || hideAll);
             afterEach();
@@ -425,9 +434,8 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
     return !scan.Updates().empty() || !scan.Additions().empty();
 }
 
-void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const std::string& key,
-                                                   PresetBrowserModel::LookupTables& tables, std::int64_t stamp,
-                                                   bool hidden)
+void PresetFillThread::updatePresetFromFile(const PresetDataId& id, const std::string& key,
+                                            PresetBrowserModel::LookupTables& tables, std::int64_t stamp, bool hidden)
 {
     try
     {
@@ -440,9 +448,9 @@ void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const
     }
 }
 
-std::int32_t PresetBrowserController::addPresetFromFile(const PresetDataId& id, const std::string& path,
-                                                        PresetBrowserModel::LookupTables& tables, std::int64_t stamp,
-                                                        bool useTransaction, bool hidden)
+std::int32_t PresetFillThread::addPresetFromFile(const PresetDataId& id, const std::string& path,
+                                                 PresetBrowserModel::LookupTables& tables, std::int64_t stamp,
+                                                 bool useTransaction, bool hidden)
 {
     std::unique_ptr<ScopedTransaction> transaction;
     try
@@ -464,8 +472,8 @@ std::int32_t PresetBrowserController::addPresetFromFile(const PresetDataId& id, 
     }
 }
 
-std::int32_t PresetBrowserController::AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
-                                                    bool useTransaction)
+std::int32_t PresetFillThread::AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
+                                             bool useTransaction)
 {
     std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useTransaction);
     stamp = StampOrNow(path, stamp);
@@ -477,9 +485,9 @@ std::int32_t PresetBrowserController::AddPresetData(const PresetDataId& id, cons
     return key;
 }
 
-void PresetBrowserController::LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics,
-                                                  const std::string& key, PresetBrowserModel::NamePairKeys& lookup,
-                                                  bool useTransaction)
+void PresetFillThread::LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics,
+                                           const std::string& key, PresetBrowserModel::NamePairKeys& lookup,
+                                           bool useTransaction)
 {
     std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useTransaction);
     mModel.LinkPresetToCharacteristics(characteristics, key, lookup);
@@ -490,17 +498,18 @@ void PresetBrowserController::LinkCharacteristics(const PresetBrowserModel::Char
 // ---------------------------------------------------------------------------
 // Reconciliation
 
-void PresetBrowserController::RemoveMissingPresets()
+void PresetFillThread::RemoveMissingPresets()
 {
-    const InstrumentCondition instruments = GetInstrumentCondition(mLookups.GetInstrumentKeys(), true);
+    const InstrumentCondition instruments = mHost.GetInstrumentCondition(mLookups.GetInstrumentKeys(), true);
     if (!instruments.condition.empty())
     {
         PresetBrowserModel::TextPairs rows;
-        GetDatabase().Execute(instruments.withPrefix +
-                                  "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = "
-                                  "pi.pack WHERE " +
-                                  instruments.condition + " ORDER BY pi.file_path",
-                              PresetBrowserModel::ReadTextPairs, &rows);
+        mModel.GetDatabase().Execute(
+            instruments.withPrefix +
+                "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = "
+                "pi.pack WHERE " +
+                instruments.condition + " ORDER BY pi.file_path",
+            PresetBrowserModel::ReadTextPairs, &rows);
         std::string missing;
         for (const auto& [key, path] : rows)
         {
@@ -514,16 +523,16 @@ void PresetBrowserController::RemoveMissingPresets()
         if (!missing.empty())
         {
             std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(true);
-            GetDatabase().Execute("DELETE FROM `Preset_Id` WHERE key_id IN (" + missing + ")");
+            mModel.GetDatabase().Execute("DELETE FROM `Preset_Id` WHERE key_id IN (" + missing + ")");
             if (transaction)
                 CommitOrRollBack(*transaction);
         }
     }
     RemoveOrphanRows(true);
-    mFillStatus.AdvanceUpdateCounter();
+    mStatus.AdvanceUpdateCounter();
 }
 
-void PresetBrowserController::RemoveOrphanRows(bool useOwnTransaction)
+void PresetFillThread::RemoveOrphanRows(bool useOwnTransaction)
 {
     std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useOwnTransaction);
     struct Orphans
@@ -555,23 +564,23 @@ void PresetBrowserController::RemoveOrphanRows(bool useOwnTransaction)
         CommitOrRollBack(*transaction);
 }
 
-void PresetBrowserController::GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey)
+void PresetFillThread::GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey)
 {
     std::string sql = "SELECT file_path, COALESCE(time_last_save, ''), key_id FROM Preset_Id";
-    if (instrumentKey != kAllInstruments)
+    if (instrumentKey != IBrowserCore::kAllInstruments)
         sql += " WHERE instrument_key = " + std::to_string(instrumentKey);
-    GetDatabase().Execute(sql, PresetBrowserModel::ReadPathStamps, &stamps);
+    mModel.GetDatabase().Execute(sql, PresetBrowserModel::ReadPathStamps, &stamps);
 }
 
-void PresetBrowserController::FixVariationsAndModes()
+void PresetFillThread::FixVariationsAndModes()
 {
     const auto& table = InstrumentVariationTable();
     for (const auto& [index, variations] : table)
     {
         TextsWithCount paths;
-        GetDatabase().Execute("SELECT file_path FROM Preset_Id WHERE instrument_key = '" + std::to_string(index) +
-                                  "' AND instrument_variation_key_id = '1'",
-                              Database::ReadAllTexts, &paths);
+        mModel.GetDatabase().Execute("SELECT file_path FROM Preset_Id WHERE instrument_key = '" +
+                                         std::to_string(index) + "' AND instrument_variation_key_id = '1'",
+                                     Database::ReadAllTexts, &paths);
         for (const std::string& path : paths.texts)
         {
             PresetData record;
@@ -589,13 +598,13 @@ void PresetBrowserController::FixVariationsAndModes()
                         std::clamp(static_cast<std::int32_t>(value->second * static_cast<float>(count)), 0, count - 1);
             }
             const std::int32_t key = mModel.InsertOrUpdateVariation(variation, instrument, false);
-            GetDatabase().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = " + std::to_string(key) +
-                                           " WHERE file_path = ?",
-                                       {path});
+            mModel.GetDatabase().ExecuteBound(
+                "UPDATE Preset_Id SET instrument_variation_key_id = " + std::to_string(key) + " WHERE file_path = ?",
+                {path});
             if (instrument == 7)
-                GetDatabase().ExecuteBound(std::string("UPDATE Preset_Id SET mode = ") + (variation != 0 ? "1" : "0") +
-                                               " WHERE file_path = ?",
-                                           {path});
+                mModel.GetDatabase().ExecuteBound(std::string("UPDATE Preset_Id SET mode = ") +
+                                                      (variation != 0 ? "1" : "0") + " WHERE file_path = ?",
+                                                  {path});
         }
     }
 }
@@ -603,7 +612,7 @@ void PresetBrowserController::FixVariationsAndModes()
 // ---------------------------------------------------------------------------
 // Featured presets and descriptions
 
-void PresetBrowserController::ReadFeaturedPresets()
+void PresetFillThread::ReadFeaturedPresets()
 {
     const std::string file =
         (fs::path(mPresetsFolder) /
@@ -628,16 +637,17 @@ void PresetBrowserController::ReadFeaturedPresets()
         items.emplace_back(mPresetsFolder + path, ignoreMissing);
     }
     // The old list goes in the transaction that writes the new one: a failure keeps it.
-    ScopedTransaction transaction(GetDatabase());
-    GetDatabase().Execute("DELETE FROM Featured WHERE instrument_key = " + std::to_string(mInstrumentKey));
+    ScopedTransaction transaction(mModel.GetDatabase());
+    mModel.GetDatabase().Execute("DELETE FROM Featured WHERE instrument_key = " + std::to_string(mInstrumentKey));
     std::int32_t position = 1;
     for (const auto& [path, ignoreMissing] : items)
     {
         const std::string key = mModel.GetPresetKeyFromPath(path);
         if (!key.empty())
-            GetDatabase().Execute("INSERT INTO Featured (instrument_key, preset_key, featured_idx) VALUES (" +
-                                  std::to_string(mInstrumentKey) + ", " + std::to_string(std::atoll(key.c_str())) +
-                                  ", " + std::to_string(position) + ")");
+            mModel.GetDatabase().Execute("INSERT INTO Featured (instrument_key, preset_key, featured_idx) VALUES (" +
+                                         std::to_string(mInstrumentKey) + ", " +
+                                         std::to_string(std::atoll(key.c_str())) + ", " + std::to_string(position) +
+                                         ")");
         else if (!ignoreMissing)
             CLog::LogParts(kDatabaseCategory, CLog::kError, "Preset ", path,
                            " from presets.featured.xml not found in db.");
@@ -646,7 +656,7 @@ void PresetBrowserController::ReadFeaturedPresets()
     CommitOrRollBack(transaction);
 }
 
-void PresetBrowserController::ReadDescriptions()
+void PresetFillThread::ReadDescriptions()
 {
     const std::string folder = Resources::GetInstance()->GetResourcesFolder();
     if (folder.empty())
@@ -658,7 +668,7 @@ void PresetBrowserController::ReadDescriptions()
     XMLReader reader(file.string());
     if (!reader.IsOpen())
         return;
-    ScopedTransaction transaction(GetDatabase());
+    ScopedTransaction transaction(mModel.GetDatabase());
     std::vector<std::string> rows;
     SqlValues values;
     for (rapidxml::xml_node<>* item = reader.GetRoot()->first_node("item"); item != nullptr;
@@ -668,11 +678,11 @@ void PresetBrowserController::ReadDescriptions()
         const std::string name = xml_tools::GetRequiredAttributeText(item, "name");
         const std::string description = xml_tools::GetRequiredAttributeText(item, "description");
         std::string found;
-        GetDatabase().ExecuteBound("SELECT name FROM Descriptions WHERE table_display_name = ? AND name = ?",
-                                   {table, name}, Database::ReadSingleText, &found);
+        mModel.GetDatabase().ExecuteBound("SELECT name FROM Descriptions WHERE table_display_name = ? AND name = ?",
+                                          {table, name}, Database::ReadSingleText, &found);
         if (!found.empty())
         {
-            GetDatabase().ExecuteBound(
+            mModel.GetDatabase().ExecuteBound(
                 "UPDATE Descriptions SET description = ? WHERE table_display_name = ? AND name = ?",
                 {description, table, name});
             continue;
@@ -685,7 +695,7 @@ void PresetBrowserController::ReadDescriptions()
         std::string sql = "INSERT OR IGNORE INTO Descriptions (table_display_name, name, description) VALUES ";
         for (std::size_t i = 0; i < rows.size(); ++i)
             sql += (i == 0 ? "" : ", ") + rows[i];
-        GetDatabase().ExecuteBound(sql, values);
+        mModel.GetDatabase().ExecuteBound(sql, values);
     }
     CommitOrRollBack(transaction);
 }
