@@ -30,6 +30,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "VST3/ControllerProcessorHosting.h"
 #include "VST3/ControllerHardwareOutputs.h"
+#include "VST3/ControllerSlotActions.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ public:
     }
     void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) const
     {
-        mModel.LifecycleHost().CreateAndAddAllParamActions(context, instrumentName);
+        mModel.SlotActionBuilder().CreateAndAddAllParamActions(context, instrumentName);
     }
     PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().ProcessorHosting().GetPlugInsManager(); }
     OutputMidiManager* GetOutputMidiManager() const

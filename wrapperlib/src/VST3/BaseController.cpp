@@ -97,6 +97,8 @@ BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
                                               mProcessorHosting->PlugInsManagerHeld(),
                                               mHardwareOutputs->OutputHWManagerHeld(), mMessageListener, *mSlotEngines,
                                               mApplyingPresetData, *mHostParams, *mLifecycle, *mMidiControl})),
+      mSlotActions(std::make_unique<ControllerSlotActions>(ControllerSlotActions::Parts{
+          mParamActionsXML, *mSlotEngines, *mProductHooks, *this, *this, *this, *mLifecycle})),
       mAlive(std::make_shared<OwnerAliveToken>()),
       mHardware(std::make_unique<HardwareControllerLink>(HardwareControllerLink::Parts{
           *this, *this, *mMidiControl, *mSlotEngines, mMidiControl->GetState(), *mSlotPreferences, mLifecycle->Facts(),
@@ -171,7 +173,7 @@ BaseController::~BaseController()
     // the processors), then what listens to parameters, then the parameters themselves.
     mEditor->CloseEditor();
     mProcessorHosting->ReleaseProcessing();
-    mSlotActions.clear();
+    mSlotActions->Clear();
     mLifecycle->ReleaseContentLoader();
     mHardwareOutputs->ReleaseHardwareManagers();
     mPresetManager.reset();

@@ -27,6 +27,7 @@
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerProcessorHosting.h"
 #include "VST3/ControllerHardwareOutputs.h"
+#include "VST3/ControllerSlotActions.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IControllerFace.h"
@@ -511,24 +512,6 @@ public:
     void HandleRestoreMidiConfig() override;
     void HandleLoadMonoStereoDefaultPreset(const ParamValue& value) override;
 
-    /** Creates the parameter objects of a slot and fills its reserved tables. */
-    void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
-
-    /** Builds the slot's parameters from an instrument's descriptors and resolves the slot's
-        reserved ids into `reserved` (instrument 0 empties the slot and marks its ids absent).
-        A repeated call for the instrument the slot holds changes nothing. Always true; an
-        instrument without descriptors throws std::out_of_range. */
-    bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
-
-    /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
-        for parts 1 and 2, after their old actions are destroyed, the instrument name
-        followed by "_actions.xml" in the resource folders (none found: no actions). */
-    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) override;
-    /** Creates the actions that the children of an actions file's root declare (its
-        "constants" node excepted) and gives them to the controller. */
-    virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
-                                  const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
-
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }
     const ControllerHostParams& HostParams() const { return *mHostParams; }
@@ -538,6 +521,7 @@ public:
     ControllerMidiControl& MidiControl() override { return *mMidiControl; }
     ControllerProcessorHosting& ProcessorHosting() override { return *mProcessorHosting; }
     ControllerHardwareOutputs& HardwareOutputs() override { return *mHardwareOutputs; }
+    ControllerSlotActions& SlotActions() { return *mSlotActions; }
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
     ControllerSlotEngines& SlotEngines() override { return *mSlotEngines; }
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
@@ -600,7 +584,8 @@ protected:
     ReservedParamInterfaces mReservedParams{*mSlotEngines, *this};
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
-    std::vector<std::unique_ptr<IParamAction>> mSlotActions;
+    /** The actions of the slots' actions XML (slot 0's kept there). */
+    std::unique_ptr<ControllerSlotActions> mSlotActions;
     bool mDefaultApplied = true;
     // Written by setupProcessing, read by the message thread and the audio thread.
     std::atomic<bool> mSampleRateSupported{true};

@@ -8,6 +8,7 @@
 #include "VST3/ControllerConsole.h"
 #include "VST3/ControllerEditor.h"
 
+#include "VST3/ControllerSlotActions.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/BaseController.h"
@@ -596,7 +597,8 @@ bool ControllerLifecycle::InitContentAndParameters()
         mFaces.mHost.StateStore().ClearDefaultPresetData();
 
     const SlotData context = mFaces.mParams.SlotEngines().Context(0);
-    mFaces.mHost.CreateParameters(context, static_cast<std::int32_t>(instrument));
+    mFaces.mFace.HostParams().CreateParameters(
+        context, mFaces.mParams.SlotEngines().ReservedTablesForUpdate(context.mAlternate), instrument);
 
     if (mRecords.mPresetManager != nullptr)
     {
@@ -608,8 +610,8 @@ bool ControllerLifecycle::InitContentAndParameters()
         mFaces.mParams.FindParamMappingMgr()->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
         mFaces.mParams.FindParamMappingMgr()->SwapSlotMappings(0);
     }
-    mFaces.mHost.CreateAndAddAllParamActions(context,
-                                             Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
+    mRecords.mSlotActions->CreateAndAddAllParamActions(
+        context, Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
     return true;
 }
 
@@ -1039,7 +1041,7 @@ void ControllerLifecycle::RunTerminationSteps()
     mFaces.mFace.HostParams().GetListenerRegistry().Clear();
     for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
         mRecords.mSlotPreferences->SaveSlotPreferences(slot, std::nullopt);
-    DestroyLastFirst(mRecords.mSlotActions);
+    mRecords.mSlotActions->ReleaseLastFirst();
     // The parts' actions listen to parameters destroyed below.
     mFaces.mParams.SlotEngines().ReleaseSlotActions();
     // The mappings let go of the preset manager before it goes.

@@ -33,8 +33,6 @@ public:
     virtual ControllerStateStore& StateStore() = 0;
 
     // ---- The steps of initialize
-    virtual void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) = 0;
-    virtual void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) = 0;
 
     // ---- The steps of terminate
     /** The editor, closed at terminate. */

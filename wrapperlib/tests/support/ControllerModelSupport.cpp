@@ -13,6 +13,7 @@
 #include "VST3/ParameterGroups.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotActions.h"
 #include "VST3/ControllerSlotPreferences.h"
 
 #include <stdexcept>
@@ -349,16 +350,21 @@ Quilvane::WrapperLib::PolyLimiter* ModelController::SlotPolyLimiter(std::int32_t
     return mController->GetPolyLimiter(slot);
 }
 
+Quilvane::WrapperLib::ControllerSlotActions& ModelController::SlotActionBuilder() const
+{
+    return mController->SlotActions();
+}
+
 const std::vector<std::unique_ptr<Quilvane::WrapperLib::IParamAction>>& ModelController::SlotActions() const
 {
-    return mController->Lifecycle().SlotActions();
+    return mController->SlotActions().Actions();
 }
 
 bool ModelController::CreateSlotParameters(const Quilvane::WrapperLib::SlotData& context,
                                            Quilvane::WrapperLib::ReservedParamTables& reserved,
                                            std::uint32_t instrumentId) const
 {
-    return mController->CreateParameters(context, reserved, instrumentId);
+    return mController->HostParams().CreateParameters(context, reserved, instrumentId);
 }
 
 Quilvane::WrapperLib::ParameterDescriptors& ModelController::ProductParamDescriptors() const
