@@ -36,6 +36,18 @@ endfunction()
 set(ORVELLA_GUI_HEAVY_HEADERS <juce_gui_basics/juce_gui_basics.h> <boost/signals2.hpp>
   <DeclarativeUI/CompiledSignals.h> <rapidxml/rapidxml.hpp>)
 
+# orvella_gui_precompiled_headers(TARGET)
+# TARGET, a library over the GUI library whose files read only the heavy
+# headers above, compiles over the GUI library's own precompiled header of
+# them instead of making one of its own (in GCC's trees each one is a
+# compile of about ten seconds and some hundred megabytes). It must compile
+# with the GUI library's options and definitions (orvella_warnings, and
+# orvella_unoptimised_in_test_trees where the GUI library is): a header
+# compiled with others is refused (-Winvalid-pch, an error under -Werror).
+function(orvella_gui_precompiled_headers target)
+  target_precompile_headers(${target} REUSE_FROM jucequilvanelib)
+endfunction()
+
 # orvella_unoptimised_in_test_trees(TARGET)
 # In the sanitizer trees TARGET is not optimised: the GUI side's files are
 # template-heavy (signals, the toolkit's components, the controller's

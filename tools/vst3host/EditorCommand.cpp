@@ -31,10 +31,16 @@
 
 // The GUI toolkit's OpenGL context (JUCE 7.0.5, in the plug-ins this host
 // opens) keeps the X visual record of every attachment; that is the toolkit's
-// and not the plug-in's to free.
+// and not the plug-in's to free. The record is named by the X library's
+// function that allocates it, the frame next to the allocator: the checker
+// matches the frames from the allocator on and stops at the first that
+// matches, so it reads the names of two small libraries only and never the
+// plug-in's debug information (a toolkit function's name, a few frames
+// further, cost a third of a second of symbolizing per check). Neither this
+// host nor the plug-ins' own code asks the X library for visual records.
 extern "C" const char* __lsan_default_suppressions ()
 {
-    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n";
+    return "leak:XGetVisualInfo\n";
 }
 
 // The leak checker of a sanitizer build (absent otherwise).

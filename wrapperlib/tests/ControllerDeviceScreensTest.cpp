@@ -248,7 +248,7 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
 
     // The fifth display button opens the filter page on a filter level of the browser, whose
     // lists the button has counted (the browser was never shown).
-    ASSERT_TRUE(OnMessageThread([&] { return browser->GetTypesFilter().mValues.empty(); }));
+    ASSERT_TRUE(OnMessageThread([&] { return browser->Filters().GetTypesFilter().mValues.empty(); }));
     // The same button written by the host or the plug-in itself opens nothing.
     for (const std::int32_t source : {0, 2})
     {
@@ -430,7 +430,7 @@ TEST_F(ControllerDeviceScreens, ADisplayButtonWaitsForTheDatabaseFillStillRunnin
     // and its type list counts the presets of the folder.
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_FALSE(OnMessageThread([&] { return browser->Fill().HasFillJob(); }));
-    const std::vector<std::string> types = OnMessageThread([&] { return browser->GetTypesFilter().mValues; });
+    const std::vector<std::string> types = OnMessageThread([&] { return browser->Filters().GetTypesFilter().mValues; });
     EXPECT_NE(std::find(types.begin(), types.end(), "Keys"), types.end());
     CallOnMessageThread([&] { browser->RunFilterQuery(true, false); });
     EXPECT_EQ(OnMessageThread([&] { return browser->GetModel().mRows.size(); }), static_cast<std::size_t>(kPresets));

@@ -544,6 +544,10 @@ public:
         mModel.SlotActionBuilder().CreateAndAddAllParamActions(context, instrumentName);
     }
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mModel.SlotActions(); }
+    bool FindSampleExportHelper(std::int32_t catalogIndex, SampleExportHelper& out) const
+    {
+        return mModel.FindSampleExportHelper(catalogIndex, out);
+    }
 
 private:
     controllertest::ControllerHooks Hooks()
@@ -659,6 +663,41 @@ TEST(ParamActionsFile, ReadsSyntaxVersionAndConstantsAndReportsBrokenFiles)
         EXPECT_NE(lines.back().find("/a&&b&\"c/Act_actions.xml\" : "), std::string::npos) << lines.back();
         EXPECT_NE(lines.back().find(c.mError), std::string::npos) << lines.back();
     }
+}
+
+TEST(ParamActionsFile, GivesTheSlotTheSampleExportDescriptionItDeclares)
+{
+    controllertest::ControllerKeeper keeper;
+    const std::string folder = testsupport::FreshScratchFolder("actions-sample-export");
+    const std::string path = folder + "/Act_actions.xml";
+    WriteFile(path, "<rootnode><SampleExportHelper name=\"Own\" factory=\"Factory/Own\" user=\"User\"/>"
+                    "<known/></rootnode>");
+    Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
+    const std::string previousFolder = resources.GetResourcesFolder();
+    resources.SetResourcesFolder(folder);
+    auto controller = std::make_unique<ActionsController>();
+    controller->SetResourceFiles("Act");
+    ASSERT_EQ(controller->GetParamActionsXML(), path);
+    SampleExportHelper before;
+    EXPECT_FALSE(controller->FindSampleExportHelper(101, before));
+
+    controller->CreateAndAddAllParamActions(controller->GetSlotContext(0), "Act");
+    // The description is no action: only "known" was built.
+    ASSERT_EQ(controller->mSeen.size(), 1u);
+    EXPECT_EQ(controller->mSeen[0].mNode, "known");
+    EXPECT_EQ(controller->GetSlotActions().size(), 1u);
+    SampleExportHelper own;
+    ASSERT_TRUE(controller->FindSampleExportHelper(101, own));
+    EXPECT_EQ(own.mName, "Own");
+    EXPECT_EQ(own.mLists[0], std::vector<std::string>{"Factory/Own"});
+    EXPECT_EQ(own.mLists[1], std::vector<std::string>{"User"});
+
+    // Read again from a file that declares none: the old description does not stay.
+    WriteFile(path, "<rootnode><known/></rootnode>");
+    controller->CreateAndAddAllParamActions(controller->GetSlotContext(0), "Act");
+    SampleExportHelper after;
+    EXPECT_FALSE(controller->FindSampleExportHelper(101, after));
+    resources.SetResourcesFolder(previousFolder);
 }
 
 // ---------------------------------------------------------------------------

@@ -49,10 +49,13 @@
 #include <vector>
 
 // The toolkit keeps the X visual description of every OpenGL context it
-// attaches; that record is not ours to free.
+// attaches; that record is not ours to free. It is named by the X library's
+// function that allocates it (the frame next to the allocator), so the
+// checker never has to read this program's debug information to match it;
+// our own code never asks the X library for visual records.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n";
+    return "leak:XGetVisualInfo\n";
 }
 
 // Present in sanitizer builds only.

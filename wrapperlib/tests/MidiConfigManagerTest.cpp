@@ -1252,6 +1252,43 @@ TEST(MidiConfigManager, AParametersPublishedPairsAreItsPairsAndAnotherThreadRead
     EXPECT_EQ(working.PublishedPairsOf(7), pairsOfOne);
 }
 
+TEST(MidiConfigManager, EveryParametersPublishedPairsAreItsPairsThroughEditsCopiesAndReplacements)
+{
+    // Small ids in a row and ids spread as name hashes are; among them the assigned ones.
+    std::vector<std::uint32_t> params;
+    for (std::uint32_t id = 0; id < 3000; ++id)
+        params.push_back(id);
+    for (std::uint32_t i = 1; i <= 3000; ++i)
+        params.push_back(i * 2246822519u);
+    const auto expectSame = [&params](const MidiAssignments& config, const char* stage) {
+        int differing = 0;
+        for (const std::uint32_t param : params)
+            if (config.PublishedPairsOf(param) != config.PairsOf(param) && ++differing <= 3)
+                ADD_FAILURE() << stage << ": parameter " << param;
+        EXPECT_EQ(differing, 0) << stage;
+    };
+    MidiAssignments config;
+    expectSame(config, "none assigned");
+    ASSERT_TRUE(config.Assign(7, 30, 0));
+    ASSERT_TRUE(config.Assign(2246822519u, 1, 0));
+    ASSERT_TRUE(config.Assign(2999, 74, 15));
+    ASSERT_TRUE(config.Assign(1000, 11, 3));
+    ASSERT_TRUE(config.Update(11, 3, [](MidiAssignmentCell& cell) { cell.mParamId = 1001; }));
+    expectSame(config, "assigned and edited");
+    // Moved to another controller, and taken away.
+    ASSERT_TRUE(config.Assign(7, 31, 0));
+    config.Assign(2999, -1, 0);
+    expectSame(config, "moved and removed");
+    const MidiAssignments copy(config);
+    expectSame(copy, "a copy");
+    MidiAssignments replaced;
+    ASSERT_TRUE(replaced.Assign(5, 2, 2));
+    replaced = config;
+    expectSame(replaced, "replaced as a whole");
+    EXPECT_EQ(replaced.PublishedPairsOf(1001), (std::vector<std::pair<std::int32_t, std::int32_t>>{{11, 3}}));
+    EXPECT_TRUE(replaced.PublishedPairsOf(5).empty()) << "the cell of the configuration replaced";
+}
+
 TEST(MidiConfigManager, AListedConfigurationKeepsNoPublishedTablesAndItsWorkingCopyIsHeard)
 {
     const Folders folders = FreshFolders("kepttables");

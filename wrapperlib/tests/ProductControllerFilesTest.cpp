@@ -170,7 +170,7 @@ TEST_F(ProductControllerFiles, ChoosingAControllerGivesTheBrowserItsCapabilities
             EXPECT_EQ(capabilities.mSingleInstanceLink, c.mFiltering) << c.mController;
             EXPECT_FALSE(capabilities.mAddBackButtonInCategory);
             EXPECT_FALSE(capabilities.mIncludeAllTypeSubtypeOnlyOnController);
-            EXPECT_EQ(browser.GetTypesFilter().mIncludeAllTypesAndSubtypes, c.mIncludeAll) << c.mController;
+            EXPECT_EQ(browser.Filters().GetTypesFilter().mIncludeAllTypesAndSubtypes, c.mIncludeAll) << c.mController;
             EXPECT_EQ(presets.mFilterModeParameter, c.mFilterMode) << c.mController << " shift " << c.mShift;
         });
     }

@@ -84,8 +84,14 @@ struct ZeroPageAllocator
         {
             const auto start = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kColourSpan - 1);
 #if defined(ORVELLA_ADDRESS_SANITIZER)
-            // The place may be mapped again, for other blocks.
-            ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(start), MappedBytes(count * sizeof(T)));
+            // The place may be mapped again, for other blocks: the two stretches
+            // poisoned in allocate() become plain again. Only those: unpoisoning
+            // the whole mapping would write the shadow of every page of it, and
+            // bring into memory the shadow of pages that were never touched.
+            char* const pages = reinterpret_cast<char*>(start);
+            char* const end = reinterpret_cast<char*>(block) + count * sizeof(T);
+            ASAN_UNPOISON_MEMORY_REGION(pages, static_cast<std::size_t>(reinterpret_cast<char*>(block) - pages));
+            ASAN_UNPOISON_MEMORY_REGION(end, MappedBytes(count * sizeof(T)) - static_cast<std::size_t>(end - pages));
 #endif
             UnmapFreshPages(reinterpret_cast<void*>(start), count * sizeof(T) + kColourSpan);
         }

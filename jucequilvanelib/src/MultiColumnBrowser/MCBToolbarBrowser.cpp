@@ -34,7 +34,7 @@ std::unique_ptr<MCBTreeNode> MakeFolder(const std::string& name)
 
 bool HasOnlyType(PresetBrowserController& controller, const std::string& type)
 {
-    const auto& selection = controller.GetTypesFilter().mSelection;
+    const auto& selection = controller.Filters().GetTypesFilter().mSelection;
     return selection.size() == 1 && *selection.begin() == type;
 }
 } // namespace
@@ -170,7 +170,7 @@ MCBTreeNode* MCBToolbarBrowser::GetDefaultItem()
     PresetBrowserController* controller = Controller("GetDefaultItem");
     if (controller == nullptr || mRoot == nullptr)
         return nullptr;
-    const auto& types = controller->GetTypesFilter().mSelection;
+    const auto& types = controller->Filters().GetTypesFilter().mSelection;
     enum class Case
     {
         OneType,
@@ -261,9 +261,9 @@ void MCBToolbarBrowser::FollowChosenGroup(PresetBrowserController& controller, c
     {
         const std::vector<std::string> subtypes = SubtypeSelectionFor(controller, group);
         if (!subtypes.empty())
-            controller.GetSubtypesFilter().SetSelection(subtypes, false);
+            controller.Filters().GetSubtypesFilter().SetSelection(subtypes, false);
         else if (!inAll)
-            controller.GetTypesFilter().SetSelection({group}, false);
+            controller.Filters().GetTypesFilter().SetSelection({group}, false);
         controller.GetActiveFilters().Update();
         controller.RunFilterQuery(true, true);
     }

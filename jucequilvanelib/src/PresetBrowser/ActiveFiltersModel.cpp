@@ -1,4 +1,5 @@
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
@@ -18,19 +19,19 @@ SmartFilledController* ListOf(FiltersCategories category, IBrowserCore& controll
     switch (category)
     {
     case FiltersCategories::Instrument:
-        return &controller.GetVariationsFilter();
+        return &controller.Filters().GetVariationsFilter();
     case FiltersCategories::Type:
-        return &controller.GetTypesFilter();
+        return &controller.Filters().GetTypesFilter();
     case FiltersCategories::Subtype:
-        return &controller.GetSubtypesFilter();
+        return &controller.Filters().GetSubtypesFilter();
     case FiltersCategories::Style:
-        return &controller.GetCharacteristicsFilter();
+        return &controller.Filters().GetCharacteristicsFilter();
     case FiltersCategories::Bank:
-        return &controller.GetPacksFilter();
+        return &controller.Filters().GetPacksFilter();
     case FiltersCategories::Designer:
-        return &controller.GetDesignersFilter();
+        return &controller.Filters().GetDesignersFilter();
     case FiltersCategories::Artist:
-        return &controller.GetArtistsFilter();
+        return &controller.Filters().GetArtistsFilter();
     }
     return nullptr;
 }
@@ -63,16 +64,16 @@ void ActiveFiltersModel::Update()
     const auto firstView = [](const SmartFilledController& list) {
         return list.mViews.empty() ? nullptr : list.mViews.front();
     };
-    AddCategory(firstView(mOwner->GetTypesFilter()), FiltersCategories::Type);
-    for (const auto& entry : mOwner->GetSubtypesFilter().mTypeViews)
+    AddCategory(firstView(mOwner->Filters().GetTypesFilter()), FiltersCategories::Type);
+    for (const auto& entry : mOwner->Filters().GetSubtypesFilter().mTypeViews)
         AddCategory(entry.second, FiltersCategories::Subtype);
     if (mOwner->IsVariationFilterShown())
-        AddCategory(firstView(mOwner->GetVariationsFilter()), FiltersCategories::Instrument);
-    for (const auto& entry : mOwner->GetCharacteristicsFilter().mTypeViews)
+        AddCategory(firstView(mOwner->Filters().GetVariationsFilter()), FiltersCategories::Instrument);
+    for (const auto& entry : mOwner->Filters().GetCharacteristicsFilter().mTypeViews)
         AddCategory(entry.second, FiltersCategories::Style);
-    AddCategory(firstView(mOwner->GetPacksFilter()), FiltersCategories::Bank);
-    AddCategory(firstView(mOwner->GetDesignersFilter()), FiltersCategories::Designer);
-    AddCategory(firstView(mOwner->GetArtistsFilter()), FiltersCategories::Artist);
+    AddCategory(firstView(mOwner->Filters().GetPacksFilter()), FiltersCategories::Bank);
+    AddCategory(firstView(mOwner->Filters().GetDesignersFilter()), FiltersCategories::Designer);
+    AddCategory(firstView(mOwner->Filters().GetArtistsFilter()), FiltersCategories::Artist);
     if (mView == nullptr)
         return;
     std::vector<std::string> values;

@@ -31,6 +31,7 @@ class IPresetManager;
 class IPresetMenuSource;
 class PacksController;
 class PresetBrowserController;
+class BrowserFilterLists;
 class BrowserHardwareOutput;
 class BrowserViewState;
 class CategoryBrowsing;
@@ -99,13 +100,9 @@ public:
     virtual void NoteDatabaseExisted(bool existed) = 0;
 
     // ---- The filter lists
-    virtual PacksController& GetPacksFilter() = 0;
-    virtual FilterTypesController& GetTypesFilter() = 0;
-    virtual FilterSubtypesController& GetSubtypesFilter() = 0;
-    virtual FilterCharacteristicsController& GetCharacteristicsFilter() = 0;
-    virtual FilterVariationsController& GetVariationsFilter() = 0;
-    virtual SmartFilledController& GetArtistsFilter() = 0;
-    virtual FilterDesignersController& GetDesignersFilter() = 0;
+    /** The filter lists: banks, types, subtypes, characteristics, instruments, artists,
+        sound designers and the bank menu's packs. */
+    virtual BrowserFilterLists& Filters() = 0;
     virtual bool IsVariationFilterShown() const = 0;
     /** Lets the filter lists be counted before hardware browsing (once per controller). */
     virtual void EnsureFilterListsEnabled() = 0;

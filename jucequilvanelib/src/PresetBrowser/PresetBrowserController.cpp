@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <initializer_list>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -47,6 +46,14 @@ std::string ParentFolderOf(const std::string& databasePath)
         return std::string();
     const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
     return error ? path.parent_path().string() : folder.string();
+}
+
+/** Whether the product's instruments' list (its variations) shows in the browser. */
+bool IsVariationListVisible(std::int32_t instrumentKey)
+{
+    const auto& variations = InstrumentVariationTable();
+    const auto entry = variations.find(static_cast<std::uint32_t>(instrumentKey));
+    return entry != variations.end() && entry->second.visibleInBrowser;
 }
 
 IPresetMenuSource* BrowserOf(IPresetManager& manager)
@@ -90,8 +97,9 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
                                                  std::vector<std::string> instruments, DatabaseOpening opening)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
       mBrowsing(*this, mModel, mView, mHardware, mActiveFilters,
-                BrowseFilterLists{mVariationsFilter, mTypesFilter, mSubtypesFilter, mCharacteristicsFilter,
-                                  mPacksFilter, mArtistsFilter},
+                BrowseFilterLists{mFilters.GetVariationsFilter(), mFilters.GetTypesFilter(),
+                                  mFilters.GetSubtypesFilter(), mFilters.GetCharacteristicsFilter(),
+                                  mFilters.GetPacksFilter(), mFilters.GetArtistsFilter()},
                 mStepping),
       mStepping(*this, mModel, mView, mBrowsing, mPresetsFolder, mInstrumentKey),
       mSaves(*this, mModel, mLookups, mView),
@@ -99,8 +107,9 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
       mLikes(*this, mModel, mView, mHardware, mStepping, mLookups), mLookups(mModel), mLists(mModel, mLookups, *this),
       mInfoEdits(*this, mLookups, *this, mFill), mFillStatus(mModel),
       mFilterQuery(mModel, mLookups,
-                   FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter, mVariationsFilter,
-                                    mArtistsFilter, mDesignersFilter},
+                   FilterQueryLists{mFilters.GetPacksFilter(), mFilters.GetTypesFilter(),
+                                    mFilters.GetCharacteristicsFilter(), mFilters.GetVariationsFilter(),
+                                    mFilters.GetArtistsFilter(), mFilters.GetDesignersFilter()},
                    *this, *this),
       mFill(*this, mModel, mLookups, mFillStatus, databasePath,
             opening == DatabaseOpening::kOnItsOwnThread && !databasePath.empty(), mPresetsFolder, mInstrumentKey)
@@ -113,8 +122,6 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     mPresetsFolder = ParentFolderOf(databasePath);
     // The catalog's checks hold at once; the rows wait for the database where it opens later.
     mLookups.RegisterInstruments(mInstrumentNames, !opensOnItsOwnThread);
-    mTypesFilter.mSubtypes = &mSubtypesFilter;
-    mSubtypesFilter.mTypes = &mTypesFilter;
     mTagsController = std::make_unique<TagsController>(this);
     mCategory9Product = InstrumentCatalog::GetCategoryCode(kProductKey) == InstrumentCatalog::kEffectCategory;
     SetPresetMenuSourceLookup(&BrowserOf);
@@ -156,7 +163,8 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             // thread builds them again once the database has arrived.
             mModel.ExpectOpenedDatabase();
             mFill.StartDatabaseJob(writeFavorites);
-            ConfigureFilterLists();
+            mVariationFilterShown = IsVariationListVisible(mInstrumentKey);
+            mFilters.Configure(*this, mVariationFilterShown);
             mBrowsing.BuildBrowseTree();
             startTimer(0, kFirstTickWhileWaitingMs);
             return;
@@ -185,7 +193,8 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
         else
             mFill.populateDatabase();
     }
-    ConfigureFilterLists();
+    mVariationFilterShown = IsVariationListVisible(mInstrumentKey);
+    mFilters.Configure(*this, mVariationFilterShown);
     mBrowsing.BuildBrowseTree();
     // The timer's ticks run on the message thread: they start once this thread is done
     // with the lists.
@@ -201,38 +210,13 @@ void PresetBrowserController::WriteFavoritesBack()
 
 void PresetBrowserController::OnDatabaseTaken()
 {
-    ConfigureFilterLists();
+    mVariationFilterShown = IsVariationListVisible(mInstrumentKey);
+    mFilters.Configure(*this, mVariationFilterShown);
     mBrowsing.BuildBrowseTree();
     mTagsController->Reload();
     NotifyDatabaseChanged();
     if (mFilterListsEnabled)
         UpdateSmartFilledControllers(true);
-}
-
-void PresetBrowserController::ConfigureFilterLists()
-{
-    const auto settings = [](const char* table, const char* column, const char* display, const char* alias, bool sorted,
-                             bool multiple) {
-        FilterListSettings record(table, column, display, alias);
-        record.mSorted = sorted;
-        record.mMultipleSelection = multiple;
-        return record;
-    };
-    const FilterListSettings packs = settings("Packs", "pack", "Banks", "p", false, false);
-    mPacksFilter.Initialize(packs, this);
-    mTypesFilter.Initialize(settings("Types_V2", "type_v2", "Types", "t", true, false), this);
-    mSubtypesFilter.Initialize(settings("Subtypes_V2", "subtype_v2", "Subtypes", "st", true, false), this);
-    mVariationsFilter.Initialize(settings("Variations", "instrument_variation_key_id", "Instruments", "v", true, false),
-                                 this);
-    const auto& variations = InstrumentVariationTable();
-    const auto entry = variations.find(static_cast<std::uint32_t>(mInstrumentKey));
-    mVariationFilterShown = entry != variations.end() && entry->second.visibleInBrowser;
-    mVariationsFilter.mVisible = mVariationFilterShown;
-    mArtistsFilter.Initialize(settings("Artists", "artist", "Artists", "a", true, false), this);
-    mCharacteristicsFilter.Initialize(settings("Characteristics", "", "Styles", "c", true, true), this);
-    mDesignersFilter.Initialize(settings("Sound_Designers", "sound_designer", "Sound Designers", "sd", false, false),
-                                this);
-    mBanksFilter.Initialize(packs, this);
 }
 
 void PresetBrowserController::SetBrowserShown(bool shown)
@@ -242,10 +226,7 @@ void PresetBrowserController::SetBrowserShown(bool shown)
     {
         // The views go with the editor; the selections stay for the next one.
         mActiveFilters.mView = nullptr;
-        for (SmartFilledController* list : std::initializer_list<SmartFilledController*>{
-                 &mPacksFilter, &mTypesFilter, &mSubtypesFilter, &mCharacteristicsFilter, &mVariationsFilter,
-                 &mArtistsFilter, &mDesignersFilter, &mBanksFilter})
-            list->ClearViews();
+        mFilters.ClearViews();
         return;
     }
     EnsureFilterListsEnabled();

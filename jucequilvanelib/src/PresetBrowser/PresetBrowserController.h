@@ -1,13 +1,14 @@
 #pragma once
 // The preset browser's logic over the preset database. One controller per
 // plug-in instance: it owns the database (through its model), the eight filter
-// list models, the tags and the playlists. Initialize decides, from the status
+// lists (BrowserFilterLists), the tags and the playlists. Initialize decides, from the status
 // rows that every instance sharing "db.db3" reads and writes, whether this
 // instance fills the database from the preset folders; the fill runs on a
 // thread of its own with its own connection (PresetFillThread), and timer 0
 // picks up its end and the changes of other instances on the message thread.
 
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/BrowserHardwareOutput.h"
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/BrowserMidiRequests.h"
@@ -166,12 +167,18 @@ public:
     // ---- What the filter lists use
     Database& GetDatabase() override { return mModel.GetDatabase(); }
     ActiveFiltersModel& GetActiveFilters() override { return mActiveFilters; }
+    /** The filter lists: their values, selections and views. */
+    BrowserFilterLists& Filters() override { return mFilters; }
+    const BrowserFilterLists& Filters() const { return mFilters; }
     /** Rebuilds the result rows from the whole filter state (one statement); with runQuery
         false only the view is refreshed. A failing statement keeps the previous rows. */
     void RunFilterQuery(bool runQuery, bool revealCurrent) override;
     /** Recounts the filter lists (their grids come with the filter panels). */
     void UpdateSmartFilledControllers(bool refilter) override;
-    bool IsVariationFilterShown() const override { return mVariationsFilter.mEnabled && mVariationFilterShown; }
+    bool IsVariationFilterShown() const override
+    {
+        return mFilters.GetVariationsFilter().mEnabled && mVariationFilterShown;
+    }
     virtual std::unique_ptr<IPlaylistController> CreatePlaylistController();
     /** Called after the fill or an import changed presets. */
     void OnPresetsChanged() override {}
@@ -192,8 +199,8 @@ public:
     bool HasNarrowingFilter() const;
     bool HasNonTypeFilter() const;
     bool HasMoreThanOneActiveFilter() const override { return HasNarrowingFilter(); }
-    bool HasSelectedTypes() const override { return !mTypesFilter.mSelection.empty(); }
-    bool HasSelectedSubtypes() const override { return !mSubtypesFilter.mSelection.empty(); }
+    bool HasSelectedTypes() const override { return !mFilters.GetTypesFilter().mSelection.empty(); }
+    bool HasSelectedSubtypes() const override { return !mFilters.GetSubtypesFilter().mSelection.empty(); }
     std::int32_t GetListMode() const override { return mModel.mListMode; }
     std::vector<PresetDataId> GetResultRowIds() const override;
     /** True when no view is bound or it has at most one selected row. */
@@ -279,13 +286,6 @@ public:
     IPresetMenuSource& AsMenuSource() override { return *this; }
     TagsController* GetTags() const override { return mTagsController.get(); }
     IPresetManager* GetPresetManager() const override { return mPresetManager; }
-    PacksController& GetPacksFilter() override { return mPacksFilter; }
-    FilterTypesController& GetTypesFilter() override { return mTypesFilter; }
-    FilterSubtypesController& GetSubtypesFilter() override { return mSubtypesFilter; }
-    FilterCharacteristicsController& GetCharacteristicsFilter() override { return mCharacteristicsFilter; }
-    FilterVariationsController& GetVariationsFilter() override { return mVariationsFilter; }
-    SmartFilledController& GetArtistsFilter() override { return mArtistsFilter; }
-    FilterDesignersController& GetDesignersFilter() override { return mDesignersFilter; }
     bool IsCategory9Product() const override { return mCategory9Product; }
     void NoteDatabaseExisted(bool existed) override
     {
@@ -320,14 +320,7 @@ public:
     IPresetManager* mPresetManager;
     PresetBrowserModel mModel;
     ActiveFiltersModel mActiveFilters;
-    PacksController mPacksFilter;
-    FilterTypesController mTypesFilter;
-    FilterSubtypesController mSubtypesFilter;
-    FilterCharacteristicsController mCharacteristicsFilter;
-    FilterVariationsController mVariationsFilter;
-    SmartFilledController mArtistsFilter;
-    FilterDesignersController mDesignersFilter;
-    PacksController mBanksFilter;
+    BrowserFilterLists mFilters;
 
     std::string mVariationName;
     std::int32_t mVariationKey = 0;
@@ -356,7 +349,6 @@ private:
     /** The opened database has been taken over: the filter lists, the browse tree and the
         tags read it, and the manager hears of it. */
     void OnDatabaseTaken() override;
-    void ConfigureFilterLists();
     IBrowserCore& FilesCore() override { return *this; }
 
     // ---- What the bank commands ask of the browser

@@ -34,11 +34,12 @@ void PresetBrowserController::ResetFilters(bool rerun)
     const bool severalSelected = !HasAtMostOneSelectedRow();
     mModel.mSearchText.clear();
     for (SmartFilledController* list : std::initializer_list<SmartFilledController*>{
-             &mPacksFilter, &mTypesFilter, &mSubtypesFilter, &mCharacteristicsFilter, &mVariationsFilter,
-             &mArtistsFilter, &mDesignersFilter})
+             &mFilters.GetPacksFilter(), &mFilters.GetTypesFilter(), &mFilters.GetSubtypesFilter(),
+             &mFilters.GetCharacteristicsFilter(), &mFilters.GetVariationsFilter(), &mFilters.GetArtistsFilter(),
+             &mFilters.GetDesignersFilter()})
         list->SetSelection({}, false);
     if (rerun)
-        mBanksFilter.SetSelection({}, false);
+        mFilters.GetBanksFilter().SetSelection({}, false);
     if (mView.GetBrowserView() != nullptr)
         mView.GetBrowserView()->ClearSearchAndActiveFilters();
     if (rerun)
@@ -53,14 +54,15 @@ void PresetBrowserController::ResetFilters(bool rerun)
 
 bool PresetBrowserController::HasNonTypeFilter() const
 {
-    return !mPacksFilter.mSelection.empty() || !mSubtypesFilter.mSelection.empty() ||
-           !mCharacteristicsFilter.mSelection.empty() || !mVariationsFilter.mSelection.empty() ||
-           !mDesignersFilter.mSelection.empty() || !mArtistsFilter.mSelection.empty() || !mModel.mSearchText.empty();
+    return !mFilters.GetPacksFilter().mSelection.empty() || !mFilters.GetSubtypesFilter().mSelection.empty() ||
+           !mFilters.GetCharacteristicsFilter().mSelection.empty() ||
+           !mFilters.GetVariationsFilter().mSelection.empty() || !mFilters.GetDesignersFilter().mSelection.empty() ||
+           !mFilters.GetArtistsFilter().mSelection.empty() || !mModel.mSearchText.empty();
 }
 
 bool PresetBrowserController::HasNarrowingFilter() const
 {
-    return mTypesFilter.mSelection.size() > 1 || HasNonTypeFilter();
+    return mFilters.GetTypesFilter().mSelection.size() > 1 || HasNonTypeFilter();
 }
 
 bool PresetBrowserController::HasAtMostOneSelectedRow() const

@@ -50,37 +50,42 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* view)
         throw CException("SmartFilledComponent named \"List Types Filter\" or \"Grid Types Filter\" not found",
                          "setBrowserComponent", __LINE__);
     const std::pair<const char*, SmartFilledController*> views[] = {
-        {"List Packs Filter", &mPacksFilter},         {"Grid Packs Filter", &mPacksFilter},
-        {"List Types Filter", &mTypesFilter},         {"Grid Types Filter", &mTypesFilter},
-        {"List Subtypes Filter", &mSubtypesFilter},   {"List Designers Filter", &mDesignersFilter},
-        {"Grid Designers Filter", &mDesignersFilter}, {"List Artists Filter", &mArtistsFilter}};
+        {"List Packs Filter", &mFilters.GetPacksFilter()},
+        {"Grid Packs Filter", &mFilters.GetPacksFilter()},
+        {"List Types Filter", &mFilters.GetTypesFilter()},
+        {"Grid Types Filter", &mFilters.GetTypesFilter()},
+        {"List Subtypes Filter", &mFilters.GetSubtypesFilter()},
+        {"List Designers Filter", &mFilters.GetDesignersFilter()},
+        {"Grid Designers Filter", &mFilters.GetDesignersFilter()},
+        {"List Artists Filter", &mFilters.GetArtistsFilter()}};
     for (const auto& [name, list] : views)
         if (FilterView* found = view->FindFilterView(name))
             list->AddView(found);
     if (FilterView* banks = view->FindFilterView("Browser Sound Banks Filter"))
     {
         banks->ShowAsBankList();
-        mBanksFilter.AddView(banks);
+        mFilters.GetBanksFilter().AddView(banks);
     }
     for (const char* category : {"Styles", "Genres", "Characteristics"})
         for (const char* kind : {"List", "Grid"})
             if (FilterView* found =
                     view->FindFilterView(std::string(kind) + " Characteristics " + category + " Filter"))
-                mCharacteristicsFilter.AddTypeView(category, found);
-    const std::pair<const char*, SmartFilledController*> homes[] = {{"Home Instruments Filter", &mVariationsFilter},
-                                                                    {"Home Types Filter", &mTypesFilter},
-                                                                    {"Home Designers Filter", &mDesignersFilter},
-                                                                    {"Home Banks Filter", &mPacksFilter}};
+                mFilters.GetCharacteristicsFilter().AddTypeView(category, found);
+    const std::pair<const char*, SmartFilledController*> homes[] = {
+        {"Home Instruments Filter", &mFilters.GetVariationsFilter()},
+        {"Home Types Filter", &mFilters.GetTypesFilter()},
+        {"Home Designers Filter", &mFilters.GetDesignersFilter()},
+        {"Home Banks Filter", &mFilters.GetPacksFilter()}};
     for (const auto& [name, list] : homes)
         if (FilterView* found = view->FindFilterView(name))
         {
-            const bool banks = list == &mPacksFilter;
+            const bool banks = list == &mFilters.GetPacksFilter();
             if (banks)
                 found->ShowAsBankList();
             list->mHomeView = found;
             found->AttachModel(list);
             if (banks)
-                found->ShowSelection(mPacksFilter.GetHomeSelection());
+                found->ShowSelection(mFilters.GetPacksFilter().GetHomeSelection());
             list->UpdateViews();
         }
     mBrowsing.BuildBrowseTree();
@@ -108,14 +113,14 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
             bool prune;
         };
         const Recount recounts[] = {
-            {&mTypesFilter, Q::kTypesJoin + withVariations, &shared, true},
-            {&mSubtypesFilter, Q::kTypesJoin + Q::kSubtypesJoin + Q::kPacksJoin, &subtypesWhere, true},
-            {&mCharacteristicsFilter, withVariations, &shared, false},
-            {&mVariationsFilter, Q::kVariationsJoins + Q::kPacksJoin, &shared, true},
-            {&mDesignersFilter, Q::kDesignersJoin + withVariations, &shared, true},
-            {&mArtistsFilter, Q::kArtistsJoin + withVariations, &shared, true},
-            {&mPacksFilter, withVariations, &shared, false},
-            {&mBanksFilter, withVariations, &shared, false}};
+            {&mFilters.GetTypesFilter(), Q::kTypesJoin + withVariations, &shared, true},
+            {&mFilters.GetSubtypesFilter(), Q::kTypesJoin + Q::kSubtypesJoin + Q::kPacksJoin, &subtypesWhere, true},
+            {&mFilters.GetCharacteristicsFilter(), withVariations, &shared, false},
+            {&mFilters.GetVariationsFilter(), Q::kVariationsJoins + Q::kPacksJoin, &shared, true},
+            {&mFilters.GetDesignersFilter(), Q::kDesignersJoin + withVariations, &shared, true},
+            {&mFilters.GetArtistsFilter(), Q::kArtistsJoin + withVariations, &shared, true},
+            {&mFilters.GetPacksFilter(), withVariations, &shared, false},
+            {&mFilters.GetBanksFilter(), withVariations, &shared, false}};
         for (const Recount& recount : recounts)
         {
             SmartFilledController& list = *recount.list;
@@ -130,8 +135,9 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
 
 void PresetBrowserController::UpdateSmartFilledMatchingNames()
 {
-    SmartFilledController* const lists[] = {&mCharacteristicsFilter, &mVariationsFilter, &mArtistsFilter,
-                                            &mTypesFilter,           &mPacksFilter,      &mDesignersFilter};
+    SmartFilledController* const lists[] = {&mFilters.GetCharacteristicsFilter(), &mFilters.GetVariationsFilter(),
+                                            &mFilters.GetArtistsFilter(),         &mFilters.GetTypesFilter(),
+                                            &mFilters.GetPacksFilter(),           &mFilters.GetDesignersFilter()};
     bool wanted = false;
     for (SmartFilledController* list : lists)
         wanted = wanted || list->mTrackMatching;
@@ -166,21 +172,21 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames()
         const std::string& designers = clauses.designers;
         const std::string& artists = clauses.artists;
         const std::string& clause = clauses.search;
-        match(mCharacteristicsFilter, "Update Characteristics.", mFilterQuery.GetLastWhereClause(), true);
-        match(mVariationsFilter, "Update Variations.",
+        match(mFilters.GetCharacteristicsFilter(), "Update Characteristics.", mFilterQuery.GetLastWhereClause(), true);
+        match(mFilters.GetVariationsFilter(), "Update Variations.",
               WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &designers, &artists, &clause}), true);
         const std::string typesWhere =
             WhereWith(clauses, {&packs, &characteristics, &instrument, &variations, &designers, &artists, &clause});
-        if (mSubtypesFilter.mEnabled)
-            match(mSubtypesFilter, "Update Types & Subtypes.", typesWhere, true);
-        match(mTypesFilter, "Update Types & Subtypes.", typesWhere, true);
-        match(mPacksFilter, "Update Packs.",
+        if (mFilters.GetSubtypesFilter().mEnabled)
+            match(mFilters.GetSubtypesFilter(), "Update Types & Subtypes.", typesWhere, true);
+        match(mFilters.GetTypesFilter(), "Update Types & Subtypes.", typesWhere, true);
+        match(mFilters.GetPacksFilter(), "Update Packs.",
               WhereWith(clauses, {&types, &characteristics, &instrument, &variations, &designers, &artists, &clause}),
               true);
-        match(mDesignersFilter, "Update Designers.",
+        match(mFilters.GetDesignersFilter(), "Update Designers.",
               WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &variations, &artists, &clause}),
               true);
-        match(mArtistsFilter, "Update Artists.",
+        match(mFilters.GetArtistsFilter(), "Update Artists.",
               WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &variations, &clause}), true);
     }
     if (IOutputHWManager* output = mHardware.GetOutputHWManager())
@@ -190,8 +196,9 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames()
 void PresetBrowserController::ReapplyFilterDisplayFlags()
 {
     for (SmartFilledController* list : std::initializer_list<SmartFilledController*>{
-             &mCharacteristicsFilter, &mTypesFilter, &mSubtypesFilter, &mVariationsFilter, &mDesignersFilter,
-             &mPacksFilter, &mArtistsFilter, &mBanksFilter})
+             &mFilters.GetCharacteristicsFilter(), &mFilters.GetTypesFilter(), &mFilters.GetSubtypesFilter(),
+             &mFilters.GetVariationsFilter(), &mFilters.GetDesignersFilter(), &mFilters.GetPacksFilter(),
+             &mFilters.GetArtistsFilter(), &mFilters.GetBanksFilter()})
         list->SetEnabled(list->mEnabled);
 }
 

@@ -8,6 +8,7 @@
 #include "../PresetBrowser/BrowserCoreTestSupport.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/BankSubMenu.h"
 #include "PresetBrowser/gui/EditableButton.h"
 #include "PresetBrowser/gui/SmartFilledBank.h"
@@ -215,11 +216,11 @@ protected:
         mController->UpdateSmartFilledControllers(false);
         mList = std::make_unique<BankList>();
         mList->UsePopups(mMessage, mInput);
-        mController->GetPacksFilter().AddView(mList.get());
+        mController->Filters().GetPacksFilter().AddView(mList.get());
     }
     void TearDown() override
     {
-        mController->GetPacksFilter().RemoveView(mList.get());
+        mController->Filters().GetPacksFilter().RemoveView(mList.get());
         mList.reset();
         BankSubMenuTest::TearDown();
     }
@@ -268,7 +269,7 @@ TEST_F(BankMenuTest, ARightClickOnAProtectedBankNeitherOpensAMenuNorSelectsIt)
         if (jql::EditableButton* item = mList->GetItem(i); item != nullptr && item->GetFullText() == "Factory")
             factory = item;
     ASSERT_NE(factory, nullptr);
-    const auto selected = mController->GetPacksFilter().mSelection;
+    const auto selected = mController->Filters().GetPacksFilter().mSelection;
     for (const juce::ModifierKeys mods : {juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier),
                                           juce::ModifierKeys(juce::ModifierKeys::ctrlModifier)})
     {
@@ -276,7 +277,7 @@ TEST_F(BankMenuTest, ARightClickOnAProtectedBankNeitherOpensAMenuNorSelectsIt)
                                      0.0f, 0.0f, factory, factory, juce::Time::getCurrentTime(), {},
                                      juce::Time::getCurrentTime(), 1, false);
         mList->onSmartComponentClicked(factory, event);
-        EXPECT_EQ(mController->GetPacksFilter().mSelection, selected);
+        EXPECT_EQ(mController->Filters().GetPacksFilter().mSelection, selected);
         EXPECT_FALSE(mMessage->IsShowing());
     }
 }

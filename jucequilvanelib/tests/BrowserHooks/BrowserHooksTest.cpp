@@ -12,6 +12,7 @@
 #include "BrowserControllerTestSupport.h"
 #include "BrowserGridFixture.h"
 
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/LikedPresets.h"
 #include "PresetBrowser/gui/SmartFilledComponent.h"
@@ -97,7 +98,7 @@ TEST_F(BrowserHooksTest, AClickOnAValueClosesTheFilterPanelUnlessTheCommandKeyKe
     auto& packs = Grid("Grid Packs Filter");
     Click(Item(packs, "Tidal Glass"));
     EXPECT_EQ(mView->mCalls, (std::vector<std::string>{"CloseFilterPanels", "ShowHideResultButton(0)"}));
-    EXPECT_EQ(mBrowser->GetPacksFilter().mSelection, (std::set<std::string>{"Tidal Glass"}));
+    EXPECT_EQ(mBrowser->Filters().GetPacksFilter().mSelection, (std::set<std::string>{"Tidal Glass"}));
 
     // The grid reads the keys the toolkit last saw; the window's own events would set them.
     mView->mCalls.clear();
@@ -108,43 +109,43 @@ TEST_F(BrowserHooksTest, AClickOnAValueClosesTheFilterPanelUnlessTheCommandKeyKe
 
     // A list that selects several values keeps the panel open without the key.
     mView->mCalls.clear();
-    mBrowser->GetCharacteristicsFilter().mSettings.mMultipleSelection = true;
-    mBrowser->GetCharacteristicsFilter().OnValueClicked(true);
+    mBrowser->Filters().GetCharacteristicsFilter().mSettings.mMultipleSelection = true;
+    mBrowser->Filters().GetCharacteristicsFilter().OnValueClicked(true);
     EXPECT_EQ(mView->mCalls, (std::vector<std::string>{"ShowHideResultButton(1)"}));
 
     // Without a bound panel nothing is asked.
     mView->mCalls.clear();
     mBrowser->View().ClearBrowserView();
-    mBrowser->GetPacksFilter().OnValueClicked(true);
+    mBrowser->Filters().GetPacksFilter().OnValueClicked(true);
     EXPECT_TRUE(mView->mCalls.empty());
 }
 
 TEST_F(BrowserHooksTest, AHoveredValueReachesThePanelWithItsCentreDescriptionAndImage)
 {
     auto& types = Grid("List Types Filter");
-    mBrowser->GetTypesFilter().mDescriptions["Keys"] = "Pianos and organs";
+    mBrowser->Filters().GetTypesFilter().mDescriptions["Keys"] = "Pianos and organs";
     qj::EditableButton& keys = Item(types, "Keys");
     const juce::Rectangle<int> bounds = mRoot->getLocalArea(&keys, keys.getLocalBounds());
     const std::string centre = std::to_string(bounds.getX() + bounds.getWidth() / 2) + "," +
                                std::to_string(bounds.getY() + bounds.getHeight() / 2);
 
-    mBrowser->GetTypesFilter().ShowValueInfo(&keys, true, false, 1.5f);
+    mBrowser->Filters().GetTypesFilter().ShowValueInfo(&keys, true, false, 1.5f);
     ASSERT_EQ(mView->mCalls.size(), 1u);
     EXPECT_EQ(mView->mCalls[0], "Info(" + centre + ",Keys,1.500000,Pianos and organs,,10)");
-    EXPECT_EQ(mView->mInfoList, &mBrowser->GetTypesFilter());
+    EXPECT_EQ(mView->mInfoList, &mBrowser->Filters().GetTypesFilter());
     EXPECT_EQ(mView->mInfoLabel, &keys);
 
     // A value without a description gets an empty one; no item, no call.
-    mBrowser->GetTypesFilter().ShowValueInfo(&Item(types, "Pad"), false, true, 1.0f);
+    mBrowser->Filters().GetTypesFilter().ShowValueInfo(&Item(types, "Pad"), false, true, 1.0f);
     EXPECT_NE(mView->mCalls.back().find(",Pad,1.000000,,,01)"), std::string::npos) << mView->mCalls.back();
-    mBrowser->GetTypesFilter().ShowValueInfo(nullptr, true, true, 1.0f);
+    mBrowser->Filters().GetTypesFilter().ShowValueInfo(nullptr, true, true, 1.0f);
     EXPECT_EQ(mView->mCalls.size(), 2u);
 }
 
 TEST_F(BrowserHooksTest, TheFocusedToggleSelectsInTheGridWithoutRequerying)
 {
     auto& types = Grid("List Types Filter");
-    qj::FilterTypesController& list = mBrowser->GetTypesFilter();
+    qj::FilterTypesController& list = mBrowser->Filters().GetTypesFilter();
     ASSERT_EQ(list.mValues, (std::vector<std::string>{"Bass", "Keys", "Pad"}));
     list.SetFocusedIndex(1, 1.0f);
     EXPECT_EQ(list.mFocusedIndex, 1);
@@ -167,7 +168,7 @@ TEST_F(BrowserHooksTest, TheFocusedToggleSelectsInTheGridWithoutRequerying)
 TEST_F(BrowserHooksTest, ADisabledListHidesItsGridOrShowsOnlyItsSelection)
 {
     auto& packs = Grid("Grid Packs Filter");
-    qj::PacksController& list = mBrowser->GetPacksFilter();
+    qj::PacksController& list = mBrowser->Filters().GetPacksFilter();
     ASSERT_EQ(VisibleItems(packs), (std::vector<std::string>{"Tidal Glass", "My Bank", "Factory"}));
 
     list.SetEnabled(false);
@@ -193,17 +194,17 @@ TEST_F(BrowserHooksTest, TheHomeBankGridShowsNoSelectionForTheLoneFactoryBank)
     auto& packs = Grid("Grid Packs Filter");
     auto& home = Grid<qj::SmartFilledComponent>("Home Banks Filter");
     auto& soundBanks = Grid("Browser Sound Banks Filter");
-    EXPECT_EQ(home.GetController(), &mBrowser->GetPacksFilter());
-    EXPECT_EQ(mBrowser->GetPacksFilter().mHomeView, &home);
+    EXPECT_EQ(home.GetController(), &mBrowser->Filters().GetPacksFilter());
+    EXPECT_EQ(mBrowser->Filters().GetPacksFilter().mHomeView, &home);
     EXPECT_EQ(VisibleItems(home), (std::vector<std::string>{"Tidal Glass", "My Bank", "Factory"}));
     EXPECT_EQ(VisibleItems(soundBanks), VisibleItems(home));
 
-    mBrowser->GetPacksFilter().SetSelection({"Factory"}, true);
+    mBrowser->Filters().GetPacksFilter().SetSelection({"Factory"}, true);
     EXPECT_EQ(OnItems(packs), (std::vector<std::string>{"Factory"}));
     EXPECT_TRUE(OnItems(home).empty());
     EXPECT_TRUE(home.GetSelectedItems().empty());
 
-    mBrowser->GetPacksFilter().SetSelection({"My Bank"}, true);
+    mBrowser->Filters().GetPacksFilter().SetSelection({"My Bank"}, true);
     EXPECT_EQ(OnItems(home), (std::vector<std::string>{"My Bank"}));
     EXPECT_EQ(OnItems(packs), (std::vector<std::string>{"My Bank"}));
 }

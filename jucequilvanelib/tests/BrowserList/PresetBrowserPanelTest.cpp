@@ -6,6 +6,7 @@
 
 #include "BrowserListFixture.h"
 
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/BrowserViewState.h"
 #include "widgets/buttons/Button.h"
@@ -282,13 +283,13 @@ TEST_F(PresetBrowserPanelTest, TheModeAndPanelSlotsDriveTheController)
 
     // Opening one filter panel stops the others tracking; closing opens none.
     CallSlot(browser, "SetTypesFilterVisible", 1);
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mTrackMatching);
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mTrackMatching);
     CallSlot(browser, "SetPacksFilterVisible", 1);
-    EXPECT_FALSE(mBrowser->GetTypesFilter().mTrackMatching);
-    EXPECT_TRUE(mBrowser->GetPacksFilter().mTrackMatching);
+    EXPECT_FALSE(mBrowser->Filters().GetTypesFilter().mTrackMatching);
+    EXPECT_TRUE(mBrowser->Filters().GetPacksFilter().mTrackMatching);
     CallSlot(browser, "SetPacksFilterVisible", 0);
-    EXPECT_FALSE(mBrowser->GetPacksFilter().mTrackMatching);
-    EXPECT_FALSE(mBrowser->GetTypesFilter().mTrackMatching);
+    EXPECT_FALSE(mBrowser->Filters().GetPacksFilter().mTrackMatching);
+    EXPECT_FALSE(mBrowser->Filters().GetTypesFilter().mTrackMatching);
     // The filter overlay closes (with its signal) only while a filter panel is open.
     const int closedBefore = closed;
     browser.CloseFilterOverlay();
@@ -296,7 +297,7 @@ TEST_F(PresetBrowserPanelTest, TheModeAndPanelSlotsDriveTheController)
     CallSlot(browser, "SetTypesFilterVisible", 1);
     browser.CloseFilterOverlay();
     EXPECT_EQ(closed, closedBefore + 1);
-    EXPECT_FALSE(mBrowser->GetTypesFilter().mTrackMatching);
+    EXPECT_FALSE(mBrowser->Filters().GetTypesFilter().mTrackMatching);
     browser.CloseFilterOverlay();
     EXPECT_EQ(closed, closedBefore + 1);
 

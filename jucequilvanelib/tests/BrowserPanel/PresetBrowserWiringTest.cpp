@@ -6,6 +6,7 @@
 
 #include "BrowserListFixture.h"
 
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
@@ -58,7 +59,7 @@ TEST_F(PresetBrowserWiringTest, TheCountShowsAtOnceAndTypedTextNarrowsTheRows)
     ASSERT_TRUE(Build(Panel(), kConnections)) << mBuilder->GetBuildError();
     // The grids were found: the panel is the controller's view with them.
     EXPECT_EQ(mBrowser->View().GetBrowserView(), static_cast<qj::IPresetBrowserView*>(&Browser()));
-    EXPECT_FALSE(mBrowser->GetTypesFilter().mViews.empty());
+    EXPECT_FALSE(mBrowser->Filters().GetTypesFilter().mViews.empty());
     EXPECT_EQ(Browser().GetSearchBar(), &Bar());
     EXPECT_EQ(CountText(), "6 presets");
 

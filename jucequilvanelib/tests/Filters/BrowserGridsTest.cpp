@@ -13,6 +13,7 @@
 #include "BrowserGridFixture.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/gui/SmartFilledActiveFilters.h"
 #include "PresetBrowser/gui/SmartFilledTypes.h"
@@ -76,7 +77,7 @@ TEST_F(BrowserGridsTest, ATypeNarrowsTheResultsShowsItsSubtypesAndAChipWhoseCros
 {
     auto& types = Grid<qj::SmartFilledTypes>("List Types Filter");
     auto& chips = Grid<qj::ActiveFiltersComponent>("Active Filters");
-    EXPECT_EQ(types.GetController(), &mBrowser->GetTypesFilter());
+    EXPECT_EQ(types.GetController(), &mBrowser->Filters().GetTypesFilter());
     EXPECT_EQ(chips.GetActiveFilters(), &mBrowser->GetActiveFilters());
     EXPECT_EQ(Texts(types), (std::vector<std::string>{"Bass", "Keys", "Pad"}));
     EXPECT_EQ(Texts(Grid("List Packs Filter")), (std::vector<std::string>{"Tidal Glass", "My Bank", "Factory"}));
@@ -89,7 +90,7 @@ TEST_F(BrowserGridsTest, ATypeNarrowsTheResultsShowsItsSubtypesAndAChipWhoseCros
     ShowInWindow();
     qj::EditableButton& keys = *types.GetItem(1);
     ClickAt(keys, {keys.getWidth() - 20, 10});
-    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, (std::set<std::string>{"Keys"}));
+    EXPECT_EQ(mBrowser->Filters().GetTypesFilter().mSelection, (std::set<std::string>{"Keys"}));
     EXPECT_TRUE(types.GetItem(1)->GetToggleState());
     EXPECT_FALSE(types.GetItem(0)->GetToggleState());
     const long keysCount = Count("WHERE t.name = 'Keys'");
@@ -101,15 +102,15 @@ TEST_F(BrowserGridsTest, ATypeNarrowsTheResultsShowsItsSubtypesAndAChipWhoseCros
     // Every type has its nested grid, registered once with the subtypes model.
     qj::SmartFilledComponent* subtypes = types.FindSubtypesGrid(1);
     ASSERT_NE(subtypes, nullptr);
-    EXPECT_EQ(subtypes->GetController(), &mBrowser->GetSubtypesFilter());
+    EXPECT_EQ(subtypes->GetController(), &mBrowser->Filters().GetSubtypesFilter());
     EXPECT_EQ(subtypes->GetName(), "List Types Filter subtypes filter Keys");
-    EXPECT_EQ(Texts(*subtypes), mBrowser->GetSubtypesFilter().GetSubtypesOf("Keys"));
+    EXPECT_EQ(Texts(*subtypes), mBrowser->Filters().GetSubtypesFilter().GetSubtypesOf("Keys"));
     const std::vector<std::string> keySubtypes = Texts(*subtypes);
     EXPECT_NE(std::find(keySubtypes.begin(), keySubtypes.end(), "Bells"), keySubtypes.end());
     EXPECT_NE(std::find(keySubtypes.begin(), keySubtypes.end(), "Mallets"), keySubtypes.end());
     EXPECT_EQ(std::find(keySubtypes.begin(), keySubtypes.end(), "Sub Bass"), keySubtypes.end());
     std::vector<std::string> registered;
-    for (const auto& entry : mBrowser->GetSubtypesFilter().mTypeViews)
+    for (const auto& entry : mBrowser->Filters().GetSubtypesFilter().mTypeViews)
         registered.push_back(entry.first);
     std::sort(registered.begin(), registered.end());
     EXPECT_EQ(registered, (std::vector<std::string>{"Bass", "Keys", "Pad"}));
@@ -126,7 +127,7 @@ TEST_F(BrowserGridsTest, ATypeNarrowsTheResultsShowsItsSubtypesAndAChipWhoseCros
     const juce::Point<int> cross =
         chip.getLocalPoint(chip.GetDeleteButton(), chip.GetDeleteButton()->getLocalBounds().getCentre());
     ClickAt(chip, cross);
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mSelection.empty());
     EXPECT_EQ(static_cast<long>(mBrowser->GetModel().mRows.size()), all);
     EXPECT_FALSE(types.GetItem(1)->GetToggleState());
     EXPECT_EQ(Texts(chips), (std::vector<std::string>{"Clear all"}));
@@ -138,14 +139,14 @@ TEST_F(BrowserGridsTest, ARefillFindsEachTypesNestedGridAgainAndRegistersItOnce)
     std::vector<qj::SmartFilledComponent*> grids;
     for (std::size_t i = 0; i < 3; ++i)
         grids.push_back(types.FindSubtypesGrid(i));
-    mBrowser->GetTypesFilter().UpdateViews();
-    mBrowser->GetTypesFilter().UpdateViews();
+    mBrowser->Filters().GetTypesFilter().UpdateViews();
+    mBrowser->Filters().GetTypesFilter().UpdateViews();
     for (std::size_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ(types.FindSubtypesGrid(i), grids[i]) << i;
         EXPECT_EQ(grids[i]->getParentComponent() != nullptr, true) << "a grid set up again stays in its container";
     }
-    const auto& table = mBrowser->GetSubtypesFilter().mTypeViews;
+    const auto& table = mBrowser->Filters().GetSubtypesFilter().mTypeViews;
     ASSERT_EQ(table.size(), 3u);
     for (const auto& [type, view] : table)
         EXPECT_EQ(std::count_if(table.begin(), table.end(),
@@ -158,14 +159,14 @@ TEST_F(BrowserGridsTest, ARefillFindsEachTypesNestedGridAgainAndRegistersItOnce)
 TEST_F(BrowserGridsTest, ClearingTheSelectionFiltersAgainOnlyWhenAsked)
 {
     auto& types = Grid<qj::SmartFilledTypes>("List Types Filter");
-    mBrowser->GetTypesFilter().ToggleValue("Keys", false, true, true);
+    mBrowser->Filters().GetTypesFilter().ToggleValue("Keys", false, true, true);
     ASSERT_EQ(mBrowser->GetModel().mRows.size(), 2u);
     Slot(types, "ClearSelection");
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mSelection.empty());
     EXPECT_EQ(mBrowser->GetModel().mRows.size(), 2u) << "the results stay until the query runs";
-    mBrowser->GetTypesFilter().ToggleValue("Keys", false, false, true);
+    mBrowser->Filters().GetTypesFilter().ToggleValue("Keys", false, false, true);
     Slot(types, "ClearSelectionAndRefilter");
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mSelection.empty());
     EXPECT_EQ(static_cast<long>(mBrowser->GetModel().mRows.size()), Count(""));
 }
 
@@ -180,7 +181,7 @@ TEST_F(BrowserGridsTest, TheArrowsEnterTheCurrentTypesSubtypesAndTabMovesBetween
     ASSERT_TRUE(types.GetItem(1)->hasKeyboardFocus(false));
     EXPECT_EQ(types.GetCurrentType(), 1);
     // The table lists the types in the order they were set up: Keys is at position 1.
-    ASSERT_EQ(mBrowser->GetSubtypesFilter().mTypeViews.at(1).first, "Keys");
+    ASSERT_EQ(mBrowser->Filters().GetSubtypesFilter().mTypeViews.at(1).first, "Keys");
     EXPECT_TRUE(Key(juce::KeyPress::downKey));
     qj::SmartFilledComponent* subtypes = types.FindSubtypesGrid(1);
     ASSERT_NE(subtypes, nullptr);
@@ -205,8 +206,8 @@ TEST_F(BrowserGridsTest, TheArrowsEnterTheCurrentTypesSubtypesAndTabMovesBetween
 TEST_F(BrowserGridsTest, TheStripHandsTheKeyboardToTheSearchBarAtItsEndsAndOnTab)
 {
     auto& chips = Grid<qj::ActiveFiltersComponent>("Active Filters");
-    mBrowser->GetTypesFilter().ToggleValue("Keys", false, true, true);
-    mBrowser->GetPacksFilter().ToggleValue("Factory", false, true, true);
+    mBrowser->Filters().GetTypesFilter().ToggleValue("Keys", false, true, true);
+    mBrowser->Filters().GetPacksFilter().ToggleValue("Factory", false, true, true);
     ASSERT_EQ(Texts(chips), (std::vector<std::string>{"Keys", "Factory", "Clear all"}));
     EXPECT_EQ(chips.GetItem(0)->getTitle(), juce::String("Keys") + qj::ActiveFiltersComponent::kChipHelp);
     ShowInWindow();
@@ -233,8 +234,8 @@ TEST_F(BrowserGridsTest, TheStripHandsTheKeyboardToTheSearchBarAtItsEndsAndOnTab
     EXPECT_EQ(mBrowser->GetActiveFilters().mFilters.size(), 2u);
     // A click on the second chip removes the bank filter only.
     Click(*chips.GetItem(1));
-    EXPECT_TRUE(mBrowser->GetPacksFilter().mSelection.empty());
-    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, (std::set<std::string>{"Keys"}));
+    EXPECT_TRUE(mBrowser->Filters().GetPacksFilter().mSelection.empty());
+    EXPECT_EQ(mBrowser->Filters().GetTypesFilter().mSelection, (std::set<std::string>{"Keys"}));
     EXPECT_EQ(Texts(chips), (std::vector<std::string>{"Keys", "Clear all"}));
 }
 

@@ -8,6 +8,7 @@
 
 #include "BrowserGridFixture.h"
 
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/SmartFilledActiveFilters.h"
 #include "Utils/AFont.h"
 
@@ -96,7 +97,7 @@ TEST_F(ChipCrossTest, ACrossTakesSixTenthsOfItsChipsTextSizeOverTheirWidths)
 
 TEST_F(ChipCrossTest, TheCrossGlyphIsDrawnInTheActiveTextColourAtTheSizeItsSettingGives)
 {
-    mBrowser->GetTypesFilter().ToggleValue("Keys", false, true, true);
+    mBrowser->Filters().GetTypesFilter().ToggleValue("Keys", false, true, true);
     qj::ActiveFiltersComponent& strip = Chips();
     ASSERT_EQ(Texts(strip), (std::vector<std::string>{"Keys", "Clear all"}));
     ShowInWindow();

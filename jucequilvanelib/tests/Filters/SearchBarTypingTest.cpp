@@ -9,6 +9,7 @@
 
 #include "KeyTyping.h"
 
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/SearchResultDialog.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 
@@ -91,7 +92,8 @@ TEST_F(SearchBarTypingTest, TypedKeysShowMatchingSuggestionsAfterThePauseAndRetu
     ASSERT_EQ(chip->GetFilter().category, qj::SearchFilters::FiltersCategories::Type);
     const std::string type = chip->GetText();
     Key(juce::KeyPress::returnKey);
-    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, std::set<std::string>{type}) << "the type filters the presets";
+    EXPECT_EQ(mBrowser->Filters().GetTypesFilter().mSelection, std::set<std::string>{type})
+        << "the type filters the presets";
     EXPECT_EQ(mBar->GetText(), "");
     EXPECT_FALSE(mDialog->IsShown());
 }

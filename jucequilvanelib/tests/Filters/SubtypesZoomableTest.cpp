@@ -8,6 +8,7 @@
 
 #include "BrowserGridFixture.h"
 
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/SmartFilledTypes.h"
 
 namespace subtypeszoomabletest
@@ -59,14 +60,14 @@ TEST_F(SubtypesZoomableTest, EachTypeViewsItsSubtypesGridInAZoomableContainer)
         EXPECT_EQ(container->getHeight(), 150 - 2 * 20);
         EXPECT_EQ(container->getY(), types.GetItem(i)->getY() + types.GetItem(i)->getHeight() / 2);
         EXPECT_EQ(grid->getWidth(), 735);
-        EXPECT_EQ(Texts(*grid), mBrowser->GetSubtypesFilter().GetSubtypesOf(type));
+        EXPECT_EQ(Texts(*grid), mBrowser->Filters().GetSubtypesFilter().GetSubtypesOf(type));
         // The subtypes' names at the size the GUI gives them ("subtypes-font-size").
         EXPECT_FLOAT_EQ(grid->GetDrawable().GetTextPart().GetFontSize(), 13.0f) << type;
     }
     EXPECT_FLOAT_EQ(types.GetSubtypesFontSize(), 13.0f);
     // A refill keeps each grid in its own viewport.
     qj::SmartFilledComponent* keys = types.FindSubtypesGrid(1);
-    mBrowser->GetTypesFilter().UpdateViews();
+    mBrowser->Filters().GetTypesFilter().UpdateViews();
     EXPECT_EQ(types.FindSubtypesGrid(1), keys);
     EXPECT_EQ(types.FindContainer(1)->GetViewport().getViewedComponent(), keys);
 }
@@ -118,7 +119,7 @@ TEST_F(SubtypesZoomableTest, TheArrowsStillEnterTheSubtypesInsideTheContainerAnd
     types.GetItem(1)->grabKeyboardFocus();
     Pump();
     ASSERT_EQ(types.GetCurrentType(), 1);
-    ASSERT_EQ(mBrowser->GetSubtypesFilter().mTypeViews.at(1).first, "Keys");
+    ASSERT_EQ(mBrowser->Filters().GetSubtypesFilter().mTypeViews.at(1).first, "Keys");
     qj::SmartFilledComponent& grid = *types.FindSubtypesGrid(1);
     EXPECT_TRUE(Key(juce::KeyPress::downKey));
     EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), grid.GetItem(0));
@@ -135,6 +136,6 @@ TEST_F(SubtypesZoomableTest, TheArrowsStillEnterTheSubtypesInsideTheContainerAnd
     ASSERT_NE(name, "All");
     types.FindContainer(1)->GetViewport().setViewPosition(0, 0);
     Click(*grid.GetItem(0));
-    EXPECT_EQ(mBrowser->GetSubtypesFilter().mSelection.count(name), 1u) << name;
+    EXPECT_EQ(mBrowser->Filters().GetSubtypesFilter().mSelection.count(name), 1u) << name;
 }
 } // namespace subtypeszoomabletest

@@ -9,6 +9,7 @@
 
 #include "BrowserGridFixture.h"
 
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 
 namespace valuepreviewtest
@@ -68,11 +69,11 @@ protected:
 TEST_F(ValuePreviewTest, AClickHandsTheBankAndItsPlaceInTheRowToThePanelAndSelectsNothing)
 {
     auto& grid = Grid<qj::SmartFilledComponent>("Grid Packs Filter");
-    ASSERT_EQ(grid.GetController(), &mBrowser->GetPacksFilter());
+    ASSERT_EQ(grid.GetController(), &mBrowser->Filters().GetPacksFilter());
     const std::vector<std::string> banks = Texts(grid);
     ASSERT_EQ(banks.size(), 10u);
     for (std::size_t i = 0; i < banks.size(); ++i)
-        mBrowser->GetPacksFilter().mDescriptions[banks[i]] = "About " + banks[i];
+        mBrowser->Filters().GetPacksFilter().mDescriptions[banks[i]] = "About " + banks[i];
     ShowInWindow();
     const std::size_t rows = mBrowser->GetModel().mRows.size();
     const int refreshes = mView->mRefreshes;
@@ -83,7 +84,7 @@ TEST_F(ValuePreviewTest, AClickHandsTheBankAndItsPlaceInTheRowToThePanelAndSelec
         Click(item);
         ASSERT_EQ(mView->mPreviews.size(), i + 1) << banks[i];
         const Preview& shown = mView->mPreviews.back();
-        EXPECT_EQ(shown.mList, &mBrowser->GetPacksFilter());
+        EXPECT_EQ(shown.mList, &mBrowser->Filters().GetPacksFilter());
         EXPECT_EQ(shown.mText, banks[i]);
         EXPECT_EQ(shown.mDescription, "About " + banks[i]);
         EXPECT_EQ(shown.mLabel, &item);
@@ -96,18 +97,18 @@ TEST_F(ValuePreviewTest, AClickHandsTheBankAndItsPlaceInTheRowToThePanelAndSelec
         EXPECT_FALSE(item.GetToggleState()) << banks[i];
         EXPECT_EQ(FillOf(item), juce::Colour(kPreviewItemColour)) << banks[i];
     }
-    EXPECT_TRUE(mBrowser->GetPacksFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetPacksFilter().mSelection.empty());
     EXPECT_EQ(mBrowser->GetModel().mRows.size(), rows);
     EXPECT_EQ(mView->mRefreshes, refreshes) << "a preview runs no query";
 
     // A selected bank stays selected and drawn so through its preview.
-    mBrowser->GetPacksFilter().ToggleValue(banks[2], false, true, true);
+    mBrowser->Filters().GetPacksFilter().ToggleValue(banks[2], false, true, true);
     qj::EditableButton& selected = *grid.GetItem(2);
     ASSERT_TRUE(selected.GetToggleState());
     EXPECT_EQ(FillOf(selected), juce::Colour(kActiveColour));
     Click(selected);
     EXPECT_EQ(mView->mPreviews.back().mText, banks[2]);
-    EXPECT_EQ(mBrowser->GetPacksFilter().mSelection, (std::set<std::string>{banks[2]}));
+    EXPECT_EQ(mBrowser->Filters().GetPacksFilter().mSelection, (std::set<std::string>{banks[2]}));
     EXPECT_TRUE(selected.GetToggleState());
     EXPECT_EQ(FillOf(selected), juce::Colour(kActiveColour));
 }
@@ -136,6 +137,6 @@ TEST_F(ValuePreviewTest, APagedGridCountsTheRowFromItsFirstShownItem)
         EXPECT_EQ(mView->mPreviews.back().mFirst, c.first) << c.index;
         EXPECT_EQ(mView->mPreviews.back().mLast, c.last) << c.index;
     }
-    EXPECT_TRUE(mBrowser->GetPacksFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetPacksFilter().mSelection.empty());
 }
 } // namespace valuepreviewtest

@@ -166,7 +166,7 @@ TEST_F(ToolbarBrowser, NarrowedResultsAddTheFilterGroupAndARebuildSelectsInIt)
 
 TEST_F(ToolbarBrowser, OneSelectedTypeRestoresThePresetInItsGroup)
 {
-    Controller().GetTypesFilter().SetSelection({"Bass"}, false);
+    Controller().Filters().GetTypesFilter().SetSelection({"Bass"}, false);
     mBrowser->RunFilterQuery(true, true);
     qj::MCBToolbarBrowser& columns = Open();
     ASSERT_NE(columns.GetSelectedNode(), nullptr);
@@ -182,14 +182,14 @@ TEST_F(ToolbarBrowser, ChoosingAPresetInAGroupMakesItCurrentTheTypesFollowAndThe
     columns.SelectNode(Group("Pad")->GetChild(0), false, false);
     EXPECT_EQ(CurrentName(), "Glass Pad");
     EXPECT_NE(mBrowser->GetModel().mCurrentPath.find("Glass Pad"), std::string::npos);
-    EXPECT_EQ(Controller().GetTypesFilter().mSelection, (std::set<std::string>{"Pad"}));
+    EXPECT_EQ(Controller().Filters().GetTypesFilter().mSelection, (std::set<std::string>{"Pad"}));
     EXPECT_GT(Controller().GetFilterQueryCount(), queries);
     EXPECT_EQ(mToolbar.mScheduled, 1);
     EXPECT_EQ(columns.GetCurrentGroupName(), "Pad");
 
     // Back in "All": the filters are reset and the preset is found among all results.
     columns.SelectNode(Group("All")->GetChild(0), false, false);
-    EXPECT_TRUE(Controller().GetTypesFilter().mSelection.empty());
+    EXPECT_TRUE(Controller().Filters().GetTypesFilter().mSelection.empty());
     EXPECT_EQ(columns.GetCurrentGroupName(), "All");
     EXPECT_EQ(CurrentName(), Group("All")->GetChild(0)->GetDisplayName());
     EXPECT_EQ(mToolbar.mScheduled, 2);
@@ -198,7 +198,7 @@ TEST_F(ToolbarBrowser, ChoosingAPresetInAGroupMakesItCurrentTheTypesFollowAndThe
     columns.SelectNode(Group("Keys")->GetChild(0), true, false);
     columns.SelectNode(Group("Keys"), false, false);
     EXPECT_EQ(mToolbar.mScheduled, 2);
-    EXPECT_TRUE(Controller().GetTypesFilter().mSelection.empty());
+    EXPECT_TRUE(Controller().Filters().GetTypesFilter().mSelection.empty());
 }
 
 TEST_F(ToolbarBrowser, FilterLeavesStayValidAfterTheControllersRowsAreReplaced)

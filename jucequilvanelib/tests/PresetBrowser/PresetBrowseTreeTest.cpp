@@ -58,10 +58,11 @@ struct TreeFixture
     void DisableEveryFilter()
     {
         for (qj::SmartFilledController* list :
-             {static_cast<qj::SmartFilledController*>(&controller->mPacksFilter),
-              static_cast<qj::SmartFilledController*>(&controller->mTypesFilter),
-              static_cast<qj::SmartFilledController*>(&controller->mCharacteristicsFilter),
-              static_cast<qj::SmartFilledController*>(&controller->mVariationsFilter), &controller->mArtistsFilter})
+             {static_cast<qj::SmartFilledController*>(&controller->Filters().GetPacksFilter()),
+              static_cast<qj::SmartFilledController*>(&controller->Filters().GetTypesFilter()),
+              static_cast<qj::SmartFilledController*>(&controller->Filters().GetCharacteristicsFilter()),
+              static_cast<qj::SmartFilledController*>(&controller->Filters().GetVariationsFilter()),
+              &controller->Filters().GetArtistsFilter()})
             list->mEnabled = false;
     }
     std::vector<std::string> RootNames() const
@@ -100,14 +101,14 @@ TEST(PresetBrowseTree, CategoriesComeInTheirOrderAndTheFavoritesKeepTheirPlace)
 {
     TreeFixture fixture("tree-order");
     PresetBrowserController& browser = *fixture.controller;
-    browser.mVariationsFilter.mVisible = true;
+    browser.Filters().GetVariationsFilter().mVisible = true;
     browser.Browsing().BuildBrowseTree();
     EXPECT_EQ(fixture.RootNames(), (std::vector<std::string>{"Instruments", "Types", "My Favorites", "Characteristics",
                                                              "Sound Banks", "Artists"}));
     const BrowseNode& types = *browser.Browsing().mBrowseTreeRoot.mChildren[1];
     ASSERT_EQ(types.mChildren.size(), 1u);
     EXPECT_EQ(types.mChildren.front()->mKind, qj::kBrowseValueList);
-    EXPECT_EQ(types.mChildren.front()->mFilter, &browser.mSubtypesFilter);
+    EXPECT_EQ(types.mChildren.front()->mFilter, &browser.Filters().GetSubtypesFilter());
     EXPECT_EQ(types.mChildren.front()->mAutoEnter, 2);
     EXPECT_EQ(types.mChildren.front()->mChildren.front()->mKind, qj::kBrowsePresetList);
     browser.GetModel().TagRows().InsertTag("New", "New One", 0, true, "#ffffff");
@@ -134,22 +135,22 @@ TEST(PresetBrowseTree, AppliedSelectionReplacesTheFiltersButAllLeavesThem)
     browser.Browsing().BuildBrowseTree();
     BrowseNode* types = browser.Browsing().mBrowseTreeRoot.mChildren.front().get();
     ASSERT_EQ(types->mName, "Types");
-    browser.mPacksFilter.SetSelection({"Factory"}, false);
-    browser.mTypesFilter.mValues = {"Bass", "Keys", "Pad"};
+    browser.Filters().GetPacksFilter().SetSelection({"Factory"}, false);
+    browser.Filters().GetTypesFilter().mValues = {"Bass", "Keys", "Pad"};
     browser.Browsing().mCurrentBrowseNode = types;
-    types->mIndex = browser.mTypesFilter.IndexOf("Keys");
+    types->mIndex = browser.Filters().GetTypesFilter().IndexOf("Keys");
     ASSERT_GE(types->mIndex, 0);
     browser.Browsing().ApplyBrowseSelection();
-    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Keys"});
-    EXPECT_TRUE(browser.mPacksFilter.mSelection.empty());
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mSelection, std::set<std::string>{"Keys"});
+    EXPECT_TRUE(browser.Filters().GetPacksFilter().mSelection.empty());
     ASSERT_EQ(browser.GetModel().mRows.size(), 1u);
     EXPECT_EQ(browser.GetModel().mRows.front().mId.name, "Glass Keys");
     // An "All" entry changes nothing.
-    browser.mTypesFilter.mValues.insert(browser.mTypesFilter.mValues.begin(), "All");
-    browser.mTypesFilter.mHasAllEntry = true;
+    browser.Filters().GetTypesFilter().mValues.insert(browser.Filters().GetTypesFilter().mValues.begin(), "All");
+    browser.Filters().GetTypesFilter().mHasAllEntry = true;
     types->mIndex = 0;
     browser.Browsing().ApplyBrowseSelection();
-    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Keys"});
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mSelection, std::set<std::string>{"Keys"});
 }
 
 TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
@@ -222,17 +223,17 @@ TEST(PresetBrowseTree, TypeButtonsFilterAndLoadTheFirstPreset)
     PresetBrowserController& browser = *fixture.controller;
     browser.View().SetAnnouncementsEnabled(true);
     EXPECT_TRUE(browser.Browsing().SelectTypeCategory(0, 4));
-    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mSelection, std::set<std::string>{"Pad"});
     ASSERT_EQ(browser.GetModel().mRows.size(), 1u);
     EXPECT_EQ(browser.GetModel().mCurrentId.name, "Night Pad") << "the first row of the new list is loaded";
     EXPECT_EQ(browser.View().GetAnnouncements().back(), "Select Pad");
     EXPECT_TRUE(browser.Browsing().SelectTypeCategory(4, 4)) << "the same button again clears the type";
-    EXPECT_TRUE(browser.mTypesFilter.mSelection.empty());
+    EXPECT_TRUE(browser.Filters().GetTypesFilter().mSelection.empty());
     EXPECT_EQ(browser.GetModel().mRows.size(), 3u);
     EXPECT_EQ(browser.GetModel().mCurrentId.name, "Deep Sub");
     browser.Browsing().SelectTypeCategory(0, 9);
-    EXPECT_TRUE(browser.mTypesFilter.mSelection.empty());
-    EXPECT_EQ(browser.mVariationsFilter.mSelection, std::set<std::string>{"Multi"});
+    EXPECT_TRUE(browser.Filters().GetTypesFilter().mSelection.empty());
+    EXPECT_EQ(browser.Filters().GetVariationsFilter().mSelection, std::set<std::string>{"Multi"});
 }
 
 TEST(PresetBrowseTree, HardwareCallsReachTheOutputOnlyWhenThereIsOne)

@@ -76,10 +76,10 @@ TEST(PresetBrowserConditions, TheBrowserViewEnablesTheFilterListsOnceAndSearches
     EXPECT_TRUE(controller.AreFilterListsEnabled());
     EXPECT_EQ(controller.mFilterRecounts, 1);
     // The views go, the selections stay, and showing the browser again recounts nothing.
-    controller.mPacksFilter.SetSelection({"Factory"}, false);
+    controller.Filters().GetPacksFilter().SetSelection({"Factory"}, false);
     controller.SetBrowserShown(false);
     EXPECT_FALSE(controller.IsBrowserShown());
-    EXPECT_EQ(controller.mPacksFilter.mSelection.count("Factory"), 1u);
+    EXPECT_EQ(controller.Filters().GetPacksFilter().mSelection.count("Factory"), 1u);
     controller.SetBrowserShown(true);
     EXPECT_EQ(controller.mFilterRecounts, 1);
 

@@ -268,7 +268,7 @@ TEST(PresetBrowserFill, DescriptionsAreAddedUpdatedAndReadByTheFilterLists)
     EXPECT_EQ(QueryNumber(tree.database, "SELECT count(*) FROM Descriptions;"), 2);
     // The lists read the descriptions the previous fill wrote.
     auto third = FillNow(tree.database);
-    EXPECT_EQ(third->mPacksFilter.mDescriptions.at("Tidal Glass"), "Keys of glass");
+    EXPECT_EQ(third->Filters().GetPacksFilter().mDescriptions.at("Tidal Glass"), "Keys of glass");
     Quilvane::Resources::GetInstance()->SetResourcesFolder("");
 }
 

@@ -112,11 +112,11 @@ TEST(PresetBrowserQuery, EachFilterStateGivesItsRowsAndTheToolAgrees)
          {"Deep Sub", "Glass Keys", "Night Pad", "Rain Lead", "soft pad dawn", "Zeta Bass"}},
         {"two characteristics list only the presets carrying both",
          [](C& c) {
-             c.mCharacteristicsFilter.SetSelection({"Dark", "Warm"}, false);
+             c.Filters().GetCharacteristicsFilter().SetSelection({"Dark", "Warm"}, false);
          },
          {"Deep Sub", "soft pad dawn"}},
         {"one characteristic",
-         [](C& c) { c.mCharacteristicsFilter.SetSelection({"Warm"}, false); },
+         [](C& c) { c.Filters().GetCharacteristicsFilter().SetSelection({"Warm"}, false); },
          {"Deep Sub", "Night Pad", "soft pad dawn"}},
         {"a search finds names first, then comments, ignoring case",
          [](C& c) { c.SetSearchText("pAd"); },
@@ -132,17 +132,17 @@ TEST(PresetBrowserQuery, EachFilterStateGivesItsRowsAndTheToolAgrees)
          {}},
         {"one type and one bank",
          [](C& c) {
-             c.mTypesFilter.SetSelection({"Pad"}, false);
-             c.mPacksFilter.SetSelection({"Tidal Glass"}, false);
+             c.Filters().GetTypesFilter().SetSelection({"Pad"}, false);
+             c.Filters().GetPacksFilter().SetSelection({"Tidal Glass"}, false);
          },
          {"soft pad dawn"}},
         {"two types",
          [](C& c) {
-             c.mTypesFilter.SetSelection({"Pad", "Bass"}, false);
+             c.Filters().GetTypesFilter().SetSelection({"Pad", "Bass"}, false);
          },
          {"Deep Sub", "Night Pad", "soft pad dawn", "Zeta Bass"}},
         {"a designer",
-         [](C& c) { c.mDesignersFilter.SetSelection({"Teo Vantini"}, false); },
+         [](C& c) { c.Filters().GetDesignersFilter().SetSelection({"Teo Vantini"}, false); },
          {"Glass Keys", "soft pad dawn"}},
         {"name descending",
          [](C& c) { c.GetModel().mSortDescending = true; },
@@ -211,7 +211,7 @@ TEST(PresetBrowserQuery, ANestedRunDoesNothingAndTheFirstRowOnlyModeNeverGroups)
     EXPECT_EQ(browser.GetModel().mRows.size(), 6u);
     browser.View().ClearBrowserView();
 
-    browser.mCharacteristicsFilter.SetSelection({"Dark", "Warm"}, false);
+    browser.Filters().GetCharacteristicsFilter().SetSelection({"Dark", "Warm"}, false);
     browser.GetModel().mFirstRowOnly = true;
     SqlValues values;
     std::string where;
@@ -238,7 +238,7 @@ TEST(PresetBrowserQuery, ATagACharacteristicAndASearchTogetherBindEachValueInIts
     // A search value, then the tag, then a characteristic: each must meet its own placeholder.
     browser.GetModel().mListMode = PresetBrowserModel::kListTag;
     browser.mTagsController->SetCurrentTag("Blue");
-    browser.mCharacteristicsFilter.SetSelection({"Warm"}, false);
+    browser.Filters().GetCharacteristicsFilter().SetSelection({"Warm"}, false);
     browser.SetSearchText("pad");
     browser.RunFilterQuery(true, true);
     EXPECT_EQ(fixture.Names(), (std::vector<std::string>{"Night Pad", "soft pad dawn"}))

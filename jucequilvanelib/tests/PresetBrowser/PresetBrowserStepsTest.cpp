@@ -95,7 +95,7 @@ TEST(PresetBrowserSteps, AFailingQueryKeepsTheRowsAndSaysSo)
     }
     // A good statement afterwards replaces them again.
     fixture.controller->mExtraCondition.clear();
-    fixture.controller->mTypesFilter.SetSelection({"Pad"}, false);
+    fixture.controller->Filters().GetTypesFilter().SetSelection({"Pad"}, false);
     fixture.controller->RunFilterQuery(true, true);
     ASSERT_EQ(fixture.Model().mRows.size(), 1u);
     EXPECT_EQ(fixture.Model().mRows.front().mId.name, "Omega");
@@ -177,7 +177,7 @@ TEST(PresetBrowserSteps, AChosenRowIsOneLoadRequestAndBecomesCurrentWhenReported
     EXPECT_EQ(fixture.manager.mPreLoads, 1);
     EXPECT_EQ(fixture.manager.GetCurrentPresetData().id.name, "Beta") << "the real loader applied it";
     // The manager reports the load; the row is found again by its file after a new query.
-    fixture.controller->mTypesFilter.SetSelection({"Bass"}, false);
+    fixture.controller->Filters().GetTypesFilter().SetSelection({"Bass"}, false);
     browser.RunFilterQuery(true, true);
     browser.Stepping().NotifyPresetLoaded(false);
     EXPECT_EQ(fixture.Model().mCurrentPath, fixture.factory.string());

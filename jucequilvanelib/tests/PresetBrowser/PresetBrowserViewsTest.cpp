@@ -103,11 +103,12 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
                           "List Characteristics Styles Filter", "Home Types Filter"});
     ASSERT_NO_THROW(browser.setBrowserComponent(&view));
     EXPECT_EQ(browser.View().GetBrowserView(), &view);
-    EXPECT_EQ(browser.mPacksFilter.mViews, std::vector<qj::FilterView*>{view.mViews["Grid Packs Filter"].get()});
-    EXPECT_EQ(browser.mTypesFilter.mHomeView, view.mViews["Home Types Filter"].get());
+    EXPECT_EQ(browser.Filters().GetPacksFilter().mViews,
+              std::vector<qj::FilterView*>{view.mViews["Grid Packs Filter"].get()});
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mHomeView, view.mViews["Home Types Filter"].get());
     EXPECT_EQ(browser.mActiveFilters.mView, view.mViews["Active Filters"].get());
-    ASSERT_EQ(browser.mCharacteristicsFilter.mTypeViews.size(), 1u);
-    EXPECT_EQ(browser.mCharacteristicsFilter.mTypeViews.front().first, "Styles");
+    ASSERT_EQ(browser.Filters().GetCharacteristicsFilter().mTypeViews.size(), 1u);
+    EXPECT_EQ(browser.Filters().GetCharacteristicsFilter().mTypeViews.front().first, "Styles");
     EXPECT_FALSE(browser.Browsing().mBrowseTreeRoot.mChildren.empty()) << "the tree is built on binding";
     // The category label shows only when the hardware asks for it; the values are kept.
     browser.View().SetBrowsingCategoryText("Types");
@@ -143,35 +144,36 @@ TEST(PresetBrowserViews, TheRecountFillsTheListsOnlyOnceTheyAreEnabled)
     PresetBrowserController& browser = *fixture.controller;
     const int queries = browser.mFilterQueries;
     browser.UpdateSmartFilledControllers(true);
-    EXPECT_TRUE(browser.mTypesFilter.mValues.empty());
+    EXPECT_TRUE(browser.Filters().GetTypesFilter().mValues.empty());
     EXPECT_EQ(browser.mFilterQueries, queries) << "disabled lists neither recount nor re-run the query";
     browser.EnsureFilterListsEnabled();
-    EXPECT_EQ(browser.mTypesFilter.mValues, (std::vector<std::string>{"Bass", "Keys", "Pad"}));
-    EXPECT_EQ(browser.mPacksFilter.mValues, (std::vector<std::string>{"Tidal Glass", "My Bank", "Factory"}));
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mValues, (std::vector<std::string>{"Bass", "Keys", "Pad"}));
+    EXPECT_EQ(browser.Filters().GetPacksFilter().mValues,
+              (std::vector<std::string>{"Tidal Glass", "My Bank", "Factory"}));
     EXPECT_EQ(browser.GetModel().mRows.size(), 4u);
     // What still matches follows the other filters; a designer does not narrow the artists.
-    browser.mTypesFilter.SetSelection({"Keys"}, false);
+    browser.Filters().GetTypesFilter().SetSelection({"Keys"}, false);
     browser.RunFilterQuery(true, true);
-    EXPECT_EQ(browser.mPacksFilter.mMatching, (std::set<std::string>{"Factory", "Tidal Glass"}));
-    EXPECT_EQ(browser.mTypesFilter.mMatching, (std::set<std::string>{"Bass", "Keys", "Pad"}))
+    EXPECT_EQ(browser.Filters().GetPacksFilter().mMatching, (std::set<std::string>{"Factory", "Tidal Glass"}));
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mMatching, (std::set<std::string>{"Bass", "Keys", "Pad"}))
         << "the types' own selection does not narrow them";
     browser.SetSearchText("glass");
     browser.RunFilterQuery(true, true);
-    EXPECT_EQ(browser.mPacksFilter.mMatching, std::set<std::string>{"Tidal Glass"});
-    EXPECT_EQ(browser.mDesignersFilter.mMatching, std::set<std::string>{"Teo Vantini"});
+    EXPECT_EQ(browser.Filters().GetPacksFilter().mMatching, std::set<std::string>{"Tidal Glass"});
+    EXPECT_EQ(browser.Filters().GetDesignersFilter().mMatching, std::set<std::string>{"Teo Vantini"});
 }
 
 TEST(PresetBrowserViews, WhatCountsAsFiltersBeyondOneType)
 {
     ViewsFixture fixture("views-predicates");
     PresetBrowserController& browser = *fixture.controller;
-    browser.mTypesFilter.SetSelection({"Keys"}, false);
+    browser.Filters().GetTypesFilter().SetSelection({"Keys"}, false);
     EXPECT_FALSE(browser.HasNarrowingFilter());
     EXPECT_FALSE(browser.HasNonTypeFilter());
-    browser.mTypesFilter.SetSelection({"Keys", "Pad"}, false);
+    browser.Filters().GetTypesFilter().SetSelection({"Keys", "Pad"}, false);
     EXPECT_TRUE(browser.HasNarrowingFilter());
     EXPECT_FALSE(browser.HasNonTypeFilter());
-    browser.mTypesFilter.SetSelection({"Keys"}, false);
+    browser.Filters().GetTypesFilter().SetSelection({"Keys"}, false);
     browser.SetSearchText("x");
     EXPECT_TRUE(browser.HasNarrowingFilter());
     EXPECT_TRUE(browser.HasNonTypeFilter());
@@ -189,9 +191,9 @@ TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
     EXPECT_EQ(browser.mFilterQueries, queries);
     browser.SetListMode(qj::PresetBrowserModel::kListUser, true);
     ASSERT_EQ(browser.GetModel().mRows.size(), 1u);
-    browser.mTypesFilter.SetSelection({"Pad"}, false);
+    browser.Filters().GetTypesFilter().SetSelection({"Pad"}, false);
     browser.SetListMode(qj::PresetBrowserModel::kListAll, true);
-    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mSelection, std::set<std::string>{"Pad"});
     browser.ResetFilters(true);
 
     // The browse button enters the categories; the first category is entered.
@@ -204,13 +206,13 @@ TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
     EXPECT_EQ(info.mainText, "Keys");
     EXPECT_EQ(info.contextText, "Types");
     browser.Browsing().BrowseCategoryPush(true);
-    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Keys"});
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mSelection, std::set<std::string>{"Keys"});
     ASSERT_EQ(browser.GetModel().mRows.size(), 2u);
     ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
     EXPECT_EQ(browser.Browsing().mCurrentBrowseNode->mName, "Keys") << "the subtypes of the chosen type";
     browser.Browsing().mCategoryBrowsing = true;
     browser.Browsing().BrowseNext(false);
-    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
+    EXPECT_EQ(browser.Filters().GetTypesFilter().mSelection, std::set<std::string>{"Pad"});
     // Stepping back before the first type leaves category browsing.
     browser.Browsing().SetCurrentFilterCategory(qj::kBrowseTypes, true);
     ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
@@ -218,7 +220,7 @@ TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
     browser.Browsing().BrowseCategoryStep(-1, 0.0f);
     EXPECT_EQ(browser.Browsing().mCurrentBrowseNode, nullptr);
     // A category the tree lacks is logged.
-    browser.mArtistsFilter.mEnabled = false;
+    browser.Filters().GetArtistsFilter().mEnabled = false;
     browser.Browsing().BuildBrowseTree();
     testsupport::LogLinesCapture log({"controllers"});
     browser.Browsing().SetCurrentFilterCategory(qj::kBrowseArtists, false);

@@ -61,7 +61,7 @@ struct HooksFixture
 TEST(PresetFilterHooks, TheFocusReachesEveryViewTheFirstRevealsItAndTheSubtypesTellTheSelectedTypesGrid)
 {
     HooksFixture f;
-    qj::FilterSubtypesController& subtypes = f.controller->mSubtypesFilter;
+    qj::FilterSubtypesController& subtypes = f.controller->Filters().GetSubtypesFilter();
     subtypes.AddView(&f.first);
     subtypes.AddView(&f.second);
     subtypes.mTypeViews = {{"Pad", nullptr}, {"Keys", &f.keys}, {"Pad", &f.pad}};
@@ -70,7 +70,7 @@ TEST(PresetFilterHooks, TheFocusReachesEveryViewTheFirstRevealsItAndTheSubtypesT
     EXPECT_EQ(f.log, (std::vector<std::string>{"first.Focus(2)", "second.Focus(2)", "first.Reveal(2)"}));
 
     f.log.clear();
-    f.controller->mTypesFilter.SetSelection({"Pad"}, false);
+    f.controller->Filters().GetTypesFilter().SetSelection({"Pad"}, false);
     subtypes.SetFocusedIndex(0, 1.0f);
     EXPECT_EQ(f.log,
               (std::vector<std::string>{"first.Focus(0)", "second.Focus(0)", "first.Reveal(0)", "pad.Focus(0)"}));
@@ -80,7 +80,7 @@ TEST(PresetFilterHooks, TheFocusReachesEveryViewTheFirstRevealsItAndTheSubtypesT
 TEST(PresetFilterHooks, ADisabledListHidesOrNarrowsTheViewsThatTakeInput)
 {
     HooksFixture f;
-    qj::PacksController& packs = f.controller->mPacksFilter;
+    qj::PacksController& packs = f.controller->Filters().GetPacksFilter();
     packs.AddView(&f.first);
     packs.AddView(&f.second);
     packs.mHomeView = &f.home;
@@ -109,7 +109,7 @@ TEST(PresetFilterHooks, ADisabledListHidesOrNarrowsTheViewsThatTakeInput)
 TEST(PresetFilterHooks, TheFocusedToggleRedrawsTheFocusedItemInEveryViewAndTheHomeView)
 {
     HooksFixture f;
-    qj::FilterTypesController& types = f.controller->mTypesFilter;
+    qj::FilterTypesController& types = f.controller->Filters().GetTypesFilter();
     types.AddView(&f.first);
     types.mHomeView = &f.home;
     ASSERT_EQ(types.mValues, (std::vector<std::string>{"Keys", "Pad"}));

@@ -101,7 +101,7 @@ TEST_F(PresetFilterLists, BanksListFactoryBanksFirstTheBankFactoryLastAndTwoBank
     AddPreset("Two", "Alpha", true, "Mira Solberg");
     AddPreset("Three", "beta", false, "Mira Solberg");
     AddPreset("Four", "Gamma", true, "Mira Solberg");
-    PacksController& banks = mController->mPacksFilter;
+    PacksController& banks = mController->Filters().GetPacksFilter();
     BoundView home(banks);
     Refresh(banks);
     EXPECT_EQ(banks.mValues, (std::vector<std::string>{"Alpha", "Gamma", "beta", "Factory"}));
@@ -126,7 +126,7 @@ TEST_F(PresetFilterLists, BanksListFactoryBanksFirstTheBankFactoryLastAndTwoBank
 TEST_F(PresetFilterLists, ABankNameWithAQuoteIsBoundAndMatches)
 {
     AddPreset("One", "O'Brien's Keys", false, "Lune Okafor");
-    PacksController& banks = mController->mPacksFilter;
+    PacksController& banks = mController->Filters().GetPacksFilter();
     Refresh(banks);
     ASSERT_EQ(banks.mValues, std::vector<std::string>{"O'Brien's Keys"});
     banks.ToggleValue("O'Brien's Keys", false, false, false);
@@ -147,7 +147,7 @@ TEST_F(PresetFilterLists, DesignersWithFewerThanFifteenPresetsAreLeftOut)
         AddPreset("N" + std::to_string(i), "Factory", true, "Noor Halvard");
     for (int i = 0; i < 20; ++i)
         AddPreset("M" + std::to_string(i), "Factory", true, "Mira Solberg");
-    FilterDesignersController& designers = mController->mDesignersFilter;
+    FilterDesignersController& designers = mController->Filters().GetDesignersFilter();
     Refresh(designers);
     EXPECT_EQ(designers.mValues, (std::vector<std::string>{"Mira Solberg", "Rasmus Ilve"}));
 }
@@ -157,8 +157,8 @@ TEST_F(PresetFilterLists, TypesFollowTheTaxonomyAndShareOneClauseWithTheirSubtyp
     AddPreset("One", "Factory", true, "Mira Solberg", "Pad", "Choir");
     AddPreset("Two", "Factory", true, "Mira Solberg", "Bass", "Sub Bass");
     AddPreset("Three", "Factory", true, "Mira Solberg", "Bass", "Hard Bass");
-    FilterTypesController& types = mController->mTypesFilter;
-    FilterSubtypesController& subtypes = mController->mSubtypesFilter;
+    FilterTypesController& types = mController->Filters().GetTypesFilter();
+    FilterSubtypesController& subtypes = mController->Filters().GetSubtypesFilter();
     Refresh(types);
     Refresh(subtypes);
     EXPECT_EQ(types.mValues, (std::vector<std::string>{"Bass", "Pad"}));
@@ -186,7 +186,7 @@ TEST_F(PresetFilterLists, CharacteristicsAreGroupedByTypeAndTheirClauseBindsTheN
 {
     AddPreset("One", "Factory", true, "Mira Solberg", "Bass", "Sub Bass", {{"Styles", {"Dark", "Warm"}}});
     AddPreset("Two", "Factory", true, "Mira Solberg", "Bass", "Sub Bass", {{"Genres", {"Techno"}}});
-    FilterCharacteristicsController& characteristics = mController->mCharacteristicsFilter;
+    FilterCharacteristicsController& characteristics = mController->Filters().GetCharacteristicsFilter();
     Refresh(characteristics);
     EXPECT_EQ(characteristics.mValuesByType["Styles"], (std::vector<std::string>{"Dark", "Warm"}));
     EXPECT_EQ(characteristics.mValuesByType["Genres"], std::vector<std::string>{"Techno"});
@@ -204,7 +204,7 @@ TEST_F(PresetFilterLists, CharacteristicsAreGroupedByTypeAndTheirClauseBindsTheN
 
 TEST_F(PresetFilterLists, SelectionsSortingAndNavigation)
 {
-    SmartFilledController& artists = mController->mArtistsFilter;
+    SmartFilledController& artists = mController->Filters().GetArtistsFilter();
     std::vector<std::string> names{"bass", "Ambient", "BASS", "_init"};
     artists.SortValues(names);
     EXPECT_EQ(names, (std::vector<std::string>{"Ambient", "bass", "BASS", "_init"}));
@@ -234,15 +234,15 @@ TEST_F(PresetFilterLists, ActiveFiltersFollowTheSelectionsInTheOrderTheyBecameAc
 {
     AddPreset("One", "Factory", true, "Mira Solberg", "Bass", "Sub Bass");
     AddPreset("Two", "Tidal Glass", true, "Teo Vantini", "Pad", "Choir");
-    FilterTypesController& types = mController->mTypesFilter;
-    PacksController& banks = mController->mPacksFilter;
+    FilterTypesController& types = mController->Filters().GetTypesFilter();
+    PacksController& banks = mController->Filters().GetPacksFilter();
     Refresh(types);
     Refresh(banks);
     BoundView typeView(types);
     BoundView bankView(banks);
     types.AddView(&typeView);
     banks.AddView(&bankView);
-    BoundView chips(mController->mArtistsFilter);
+    BoundView chips(mController->Filters().GetArtistsFilter());
     ActiveFiltersModel& active = mController->GetActiveFilters();
     active.mOwner = mController.get();
     active.mView = &chips;

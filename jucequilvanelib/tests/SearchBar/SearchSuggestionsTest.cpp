@@ -8,6 +8,7 @@
 
 #include "SearchBarFixture.h"
 
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/SearchResultDialog.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "PresetBrowser/BrowserViewState.h"
@@ -286,8 +287,8 @@ TEST_F(SearchSuggestionsTest, HostileTextsFindOnlyLiteralMatches)
 TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
 {
     Build();
-    BoundView types(mBrowser->GetTypesFilter());
-    mBrowser->GetTypesFilter().AddView(&types);
+    BoundView types(mBrowser->Filters().GetTypesFilter());
+    mBrowser->Filters().GetTypesFilter().AddView(&types);
     mBrowser->GetActiveFilters().mOwner = mBrowser.get();
     TypeAndWait("pad");
     mEvents.clear();
@@ -299,7 +300,7 @@ TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
     EXPECT_EQ(chip->GetFilter().category, Category::Type);
     const std::string type = chip->GetText();
     Key(juce::KeyPress::returnKey);
-    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, std::set<std::string>{type});
+    EXPECT_EQ(mBrowser->Filters().GetTypesFilter().mSelection, std::set<std::string>{type});
     ASSERT_EQ(mBrowser->GetActiveFilters().mFilters.size(), 1u);
     EXPECT_EQ(mBrowser->GetActiveFilters().mFilters.front().category, Category::Type);
     EXPECT_EQ(mBrowser->GetActiveFilters().mFilters.front().value, type) << "an active filter now";
@@ -324,10 +325,10 @@ TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
     EXPECT_EQ(again->getWidth(), static_cast<int>(type.size()) * 16 + 30);
     const juce::Point<int> centre = mRoot->getLocalPoint(again, again->getLocalBounds().getCentre());
     Click(centre.toFloat());
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mSelection.empty());
     EXPECT_TRUE(mBrowser->GetActiveFilters().mFilters.empty());
     EXPECT_EQ(mBrowser->GetModel().mRows.size(), 8u);
-    mBrowser->GetTypesFilter().RemoveView(&types);
+    mBrowser->Filters().GetTypesFilter().RemoveView(&types);
 }
 
 TEST_F(SearchSuggestionsTest, ReturnWithoutAChipLoadsTheFirstListedPreset)
@@ -397,10 +398,10 @@ TEST_F(SearchSuggestionsTest, ArrowKeysMoveThroughTheSections)
 TEST_F(SearchSuggestionsTest, ChipsOfActiveFiltersShowTheActiveColour)
 {
     Build();
-    BoundView types(mBrowser->GetTypesFilter());
-    mBrowser->GetTypesFilter().AddView(&types);
+    BoundView types(mBrowser->Filters().GetTypesFilter());
+    mBrowser->Filters().GetTypesFilter().AddView(&types);
     mBrowser->GetActiveFilters().mOwner = mBrowser.get();
-    mBrowser->GetTypesFilter().ToggleValue("Keypad", true, true, true);
+    mBrowser->Filters().GetTypesFilter().ToggleValue("Keypad", true, true, true);
     ASSERT_EQ(mBrowser->GetActiveFilters().mFilters.size(), 1u);
     mDialog->ShowResults("keypad", 0, 50, 600);
     bool sawActive = false;
@@ -412,7 +413,7 @@ TEST_F(SearchSuggestionsTest, ChipsOfActiveFiltersShowTheActiveColour)
             << chip->GetText();
     }
     EXPECT_TRUE(sawActive);
-    mBrowser->GetTypesFilter().RemoveView(&types);
+    mBrowser->Filters().GetTypesFilter().RemoveView(&types);
 }
 
 TEST_F(SearchSuggestionsTest, ArrowsAtTheEdgesOfTheTextGoToTheActiveFilterChips)
@@ -461,7 +462,7 @@ TEST_F(SearchSuggestionsTest, TheDialogOutlivesASecondBarThatTookItOver)
     SearchResultComponent* chip = mDialog->GetChips().front();
     const juce::Point<int> centre = mRoot->getLocalPoint(chip, chip->getLocalBounds().getCentre());
     Click(centre.toFloat());
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mSelection.empty());
 }
 
 TEST_F(SearchSuggestionsTest, CreationNeedsTheControllerAndTheDialog)

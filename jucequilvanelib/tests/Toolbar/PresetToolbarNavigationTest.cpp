@@ -9,6 +9,7 @@
 #include "widgets/frame/ATopLevelComponent.h"
 
 #include "LogLinesCapture.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -160,18 +161,18 @@ TEST_F(PresetToolbarNavigation, APresetChosenInTheListNarrowsTheBrowserToItsType
     ASSERT_GT(inAll, 0);
     ASSERT_GT(inType, typeSection);
 
-    mBrowser->GetTypesFilter().SetSelection({"Bass"}, false);
+    mBrowser->Filters().GetTypesFilter().SetSelection({"Bass"}, false);
     mBrowser->RunFilterQuery(true, true);
     ASSERT_GT(menu.TakeResult(inAll), 0);
     toolbar.TakePresetListChoice(inAll);
     EXPECT_EQ(chosen.mCount, 1);
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty()) << "the filters were reset";
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mSelection.empty()) << "the filters were reset";
     EXPECT_EQ(mBrowser->GetModel().mRows.size(), 4u);
     EXPECT_EQ(NameShown(), "Omega");
 
     ASSERT_GT(menu.TakeResult(inType), 0);
     toolbar.TakePresetListChoice(inType);
-    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, (std::set<std::string>{"Pad"}));
+    EXPECT_EQ(mBrowser->Filters().GetTypesFilter().mSelection, (std::set<std::string>{"Pad"}));
     ASSERT_EQ(mBrowser->GetModel().mRows.size(), 1u);
     EXPECT_EQ(mBrowser->GetModel().mRows.front().mId.name, "Omega");
     EXPECT_TRUE(mManager.mRequests.empty());

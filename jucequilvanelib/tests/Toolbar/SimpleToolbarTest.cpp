@@ -7,6 +7,7 @@
 #include "ToolbarMenuLines.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/gui/SimpleBrowserToolbarPreset.h"
 
 using namespace toolbartest;
@@ -91,22 +92,22 @@ TEST_F(SimpleToolbar, ABankATypeOrAllNarrowTheBrowsersRows)
     Simple& toolbar = Toolbar();
     Pick("My Bank");
     EXPECT_EQ(toolbar.mPresetListFilter, Simple::eFilterBank);
-    EXPECT_EQ(mBrowser->GetPacksFilter().mSelection, (std::set<std::string>{"My Bank"}));
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
+    EXPECT_EQ(mBrowser->Filters().GetPacksFilter().mSelection, (std::set<std::string>{"My Bank"}));
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mSelection.empty());
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Omega"}));
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"My Bank"}));
 
     Pick("Bass");
     EXPECT_EQ(toolbar.mPresetListFilter, Simple::eFilterType);
-    EXPECT_TRUE(mBrowser->GetPacksFilter().mSelection.empty());
-    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, (std::set<std::string>{"Bass"}));
+    EXPECT_TRUE(mBrowser->Filters().GetPacksFilter().mSelection.empty());
+    EXPECT_EQ(mBrowser->Filters().GetTypesFilter().mSelection, (std::set<std::string>{"Bass"}));
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"Bass"}));
 
     Pick("ALL");
     EXPECT_EQ(toolbar.mPresetListFilter, Simple::eFilterAll);
-    EXPECT_TRUE(mBrowser->GetPacksFilter().mSelection.empty());
-    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetPacksFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->Filters().GetTypesFilter().mSelection.empty());
     EXPECT_EQ(RowNames().size(), 4u);
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"ALL"}));
 }
@@ -114,7 +115,7 @@ TEST_F(SimpleToolbar, ABankATypeOrAllNarrowTheBrowsersRows)
 TEST_F(SimpleToolbar, OnlyTheFirstSelectedBankShowsTickedAndOnlyAfterABankWasChosen)
 {
     Simple& toolbar = Toolbar();
-    mBrowser->GetPacksFilter().SetSelection({"Tidal Glass", "My Bank"}, false);
+    mBrowser->Filters().GetPacksFilter().SetSelection({"Tidal Glass", "My Bank"}, false);
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"ALL"}));
     toolbar.mPresetListFilter = Simple::eFilterBank;
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"My Bank"}));
@@ -148,7 +149,7 @@ TEST_F(SimpleToolbar, ADismissedPopupChangesNothing)
     EXPECT_TRUE(dismisser.toggledWhileShown);
     EXPECT_FALSE(toolbar.mPresetNameButton->GetToggleState());
     EXPECT_EQ(toolbar.mPresetListFilter, Simple::eFilterBank);
-    EXPECT_EQ(mBrowser->GetPacksFilter().mSelection, (std::set<std::string>{"My Bank"}));
+    EXPECT_EQ(mBrowser->Filters().GetPacksFilter().mSelection, (std::set<std::string>{"My Bank"}));
     EXPECT_EQ(RowNames(), rows);
 }
 

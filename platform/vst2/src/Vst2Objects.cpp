@@ -226,26 +226,33 @@ tresult PLUGIN_API ParamQueue::getPoint(int32 index, int32& sampleOffset, Vst::P
 {
     if (index < 0 || index >= mCount)
         return kInvalidArgument;
-    sampleOffset = mOffsets[index];
-    value = mValues[index];
+    sampleOffset = mPoints[index].mOffset;
+    value = mPoints[index].mValue;
     return kResultOk;
 }
 
 tresult PLUGIN_API ParamQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int32& index)
 {
     // A later point at the same offset replaces the last one.
-    if (mCount > 0 && mOffsets[mCount - 1] == sampleOffset)
+    if (mCount > 0 && mPoints[mCount - 1].mOffset == sampleOffset)
     {
-        mValues[mCount - 1] = value;
+        mPoints[mCount - 1].mValue = value;
         index = mCount - 1;
         return kResultOk;
     }
     if (mCount >= kCapacity)
         return kResultFalse;
-    mOffsets[mCount] = sampleOffset;
-    mValues[mCount] = value;
+    mPoints[mCount] = ParamPoint{sampleOffset, value};
     index = mCount++;
     return kResultOk;
+}
+
+ParamChanges::ParamChanges(std::size_t capacity)
+    : mPoints(new ParamPoint[capacity * static_cast<std::size_t>(ParamQueue::kCapacity)])
+{
+    mQueues.reserve(capacity);
+    for (std::size_t i = 0; i < capacity; ++i)
+        mQueues.emplace_back(&mPoints[i * static_cast<std::size_t>(ParamQueue::kCapacity)]);
 }
 
 tresult PLUGIN_API ParamChanges::queryInterface(const TUID queried, void** obj)

@@ -11,7 +11,9 @@
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Quilvane::Vst2
@@ -92,11 +94,20 @@ private:
     std::vector<Timer> mTimers;
 };
 
-/** One parameter's points within a block. */
+/** One point of a parameter's queue. */
+struct ParamPoint
+{
+    Steinberg::int32 mOffset;
+    Steinberg::Vst::ParamValue mValue;
+};
+
+/** One parameter's points within a block, in room its ParamChanges holds. */
 class ParamQueue : public Steinberg::Vst::IParamValueQueue
 {
 public:
     static constexpr Steinberg::int32 kCapacity = 64;
+    /** `points`: room for kCapacity of them, for the queue's life. */
+    explicit ParamQueue(ParamPoint* points) : mPoints(points) {}
     virtual ~ParamQueue() = default;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queried, void** obj) override;
@@ -110,15 +121,19 @@ public:
 
     Steinberg::Vst::ParamID mId = 0;
     Steinberg::int32 mCount = 0;
-    Steinberg::int32 mOffsets[kCapacity] = {};
-    double mValues[kCapacity] = {};
+
+private:
+    ParamPoint* mPoints;
 };
 
-/** The parameter changes of a block; its queues are allocated once, up front. */
+/** The parameter changes of a block; its queues are allocated once, up front.
+    The queues' points share one block that is not written when it is made:
+    with a queue for every parameter, only the room of the queues a block
+    really uses comes into memory. */
 class ParamChanges : public Steinberg::Vst::IParameterChanges
 {
 public:
-    explicit ParamChanges(std::size_t capacity) : mQueues(capacity) {}
+    explicit ParamChanges(std::size_t capacity);
     virtual ~ParamChanges() = default;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queried, void** obj) override;
@@ -130,6 +145,7 @@ public:
     void Clear() { mUsed = 0; }
 
 private:
+    std::unique_ptr<ParamPoint[]> mPoints;
     std::vector<ParamQueue> mQueues;
     Steinberg::int32 mUsed = 0;
 };

@@ -204,7 +204,26 @@ void MidiAssignments::Publish(std::int32_t key) noexcept
     if (key < 0 || key >= kTableSize || !KeepsPublishedTables())
         return;
     const auto found = mCells.find(key);
-    StoreIfChanged(mPublished[static_cast<std::size_t>(key)], found != mCells.end() ? Pack(found->second) : 0);
+    PublishWord(key, found != mCells.end() ? Pack(found->second) : 0);
+}
+
+std::pair<std::size_t, std::uint64_t> MidiAssignments::ParamFilterPlace(std::uint32_t paramId) noexcept
+{
+    // Parameter ids are hashes of their names, or small numbers in a row: mixed, then the top bits.
+    const std::uint32_t bit = (paramId * 2654435761u) >> 22;
+    static_assert(kParamFilterBits == std::size_t{1} << 10, "the top ten bits of the mixed id");
+    return {bit / 64, std::uint64_t{1} << (bit % 64)};
+}
+
+void MidiAssignments::PublishWord(std::int32_t key, std::uint64_t word) noexcept
+{
+    if ((word & kPresent) != 0)
+    {
+        const auto [index, mask] = ParamFilterPlace(static_cast<std::uint32_t>(word));
+        if ((mPublishedParams[index].load(std::memory_order_relaxed) & mask) == 0)
+            mPublishedParams[index].fetch_or(mask, std::memory_order_release);
+    }
+    StoreIfChanged(mPublished[static_cast<std::size_t>(key)], word);
 }
 
 void MidiAssignments::PublishAll() noexcept
@@ -218,7 +237,7 @@ void MidiAssignments::PublishAll() noexcept
         while (cell != mCells.end() && cell->first < key)
             ++cell;
         const bool present = cell != mCells.end() && cell->first == key;
-        StoreIfChanged(mPublished[static_cast<std::size_t>(key)], present ? Pack(cell->second) : 0);
+        PublishWord(key, present ? Pack(cell->second) : 0);
     }
 }
 
@@ -427,6 +446,9 @@ std::vector<std::pair<std::int32_t, std::int32_t>> MidiAssignments::PublishedPai
         return PairsOf(paramId);
     // By key, as the cells are ordered: channel by channel, controller by controller.
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    const auto [index, mask] = ParamFilterPlace(paramId);
+    if ((mPublishedParams[index].load(std::memory_order_acquire) & mask) == 0)
+        return pairs;
     for (std::int32_t channel = 0; channel < kChannels; ++channel)
         for (std::int32_t controller = 0; controller < kControllersPerChannel; ++controller)
         {

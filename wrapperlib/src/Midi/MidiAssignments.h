@@ -13,6 +13,7 @@
 
 #include "Memory/FreshPages.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -210,6 +211,14 @@ public:
 
 private:
     static constexpr std::int32_t kTableSize = kControllersPerChannel * kChannels;
+    /** The bits of the published parameters' filter. */
+    static constexpr std::size_t kParamFilterBits = 1024;
+
+    /** Where a parameter falls in the filter: its word and bit. */
+    static std::pair<std::size_t, std::uint64_t> ParamFilterPlace(std::uint32_t paramId) noexcept;
+    /** Publishes the cell word of a key; a present cell's parameter is marked in the filter
+        first, so a reader that finds the parameter unmarked finds no cell of it either. */
+    void PublishWord(std::int32_t key, std::uint64_t word) noexcept;
 
     /** Takes the cell of a key from its parameter: an editable or non-exclusive cell stays, free,
         with its takeover mode and flags; any other goes. Publishes the key. */
@@ -233,6 +242,11 @@ private:
         Fresh pages, and a word is stored only when it changes: the pages of keys that
         never had a cell (every channel but the few a configuration uses) stay unwritten. */
     FreshArray<std::atomic<std::uint64_t>> mPublished;
+    /** A bit for every parameter a published cell has driven since the table was made (a
+        bit may stand for several parameters, and a cell taken since leaves it set):
+        PublishedPairsOf answers at once for a parameter whose bit is clear, as it is for
+        nearly every parameter a host automates. */
+    std::array<std::atomic<std::uint64_t>, kParamFilterBits / 64> mPublishedParams{};
     MidiRpnTable mRpn;
     MidiRpnTable mNrpn;
     /** The RPN and NRPN assignments that drive a parameter, packed one a word (0: none) and

@@ -74,9 +74,10 @@ BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
           mLifecycle->Facts(), mMinSampleRate, mMaxSampleRate})),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
-          ControllerSlotEngines::Records{mPresetManager, mProcessorHosting->PlugInsManagerHeld(),
-                                         mProcessorHosting->ProcessDataManagerHeld(), mMessageListener, mHostParams,
-                                         mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible})),
+          ControllerSlotEngines::Records{
+              mPresetManager, mProcessorHosting->PlugInsManagerHeld(), mProcessorHosting->ProcessDataManagerHeld(),
+              mMessageListener, mHostParams, mLifecycle->Facts(), mApplyingPresetData, mSlotGuiVisible,
+              [this]() -> VersionnedPresetConverter& { return mProductHooks->GetPresetConverter(); }})),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this,
           ControllerMidiControl::Records{*mSlotEngines, mDescriptorProxy, mHardwareOutputs->OutputMidiManagerHeld(),
@@ -92,11 +93,11 @@ BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
       mDescriptorProxy(kSlotCount, kProductIndex), mParamMappingMgr(std::make_unique<ParamMappingMgr>(
                                                        this, mMidiControl.get(), &mDescriptorProxy, mHostParams.get())),
       mStateStore(std::make_unique<ControllerStateStore>(
-          *this,
-          ControllerStateStore::Collaborators{mPresetManager, mProcessorHosting->ProcessDataManagerHeld(),
-                                              mProcessorHosting->PlugInsManagerHeld(),
-                                              mHardwareOutputs->OutputHWManagerHeld(), mMessageListener, *mSlotEngines,
-                                              mApplyingPresetData, *mHostParams, *mLifecycle, *mMidiControl})),
+          *this, ControllerStateStore::Collaborators{mPresetManager, mProcessorHosting->ProcessDataManagerHeld(),
+                                                     mProcessorHosting->PlugInsManagerHeld(),
+                                                     mHardwareOutputs->OutputHWManagerHeld(), mMessageListener,
+                                                     *mSlotEngines, mApplyingPresetData, *mHostParams, *mLifecycle,
+                                                     *mMidiControl, mParamMappingMgr})),
       mSlotActions(std::make_unique<ControllerSlotActions>(ControllerSlotActions::Parts{
           mParamActionsXML, *mSlotEngines, *mProductHooks, *this, *this, *this, *mLifecycle})),
       mAlive(std::make_shared<OwnerAliveToken>()),
@@ -461,64 +462,6 @@ void BaseController::NotifySamplerateUnsupported()
     ++mRestartRequests;
     if (componentHandler != nullptr)
         componentHandler->restartComponent(Vst::kLatencyChanged);
-}
-
-void BaseController::HandleRestoreMidiConfig()
-{
-    mParamMappingMgr->mRestoring = true;
-    StateStore().SetStateFromPresetData(StateStore().GetStatePresetData(), true);
-    // The hardware controller the state was saved with ("MidiControllerName", restored
-    // with the record) is selected again and shown by the browser.
-    constexpr std::int32_t kTableCMidiControllerName = 8;
-    std::uint32_t nameId = 0;
-    if (mLifecycle->Facts().mHostName != "Standalone Quilvane" &&
-        mSlotEngines->GetReservedInternalParamId(kTableCMidiControllerName, 0, nameId))
-    {
-        const ParamDataView data = mSlotEngines->GetParamData(nameId);
-        std::string name;
-        if (data.mIsData && data.mBytes != nullptr)
-            name.assign(reinterpret_cast<const char*>(data.mBytes),
-                        std::find(data.mBytes, data.mBytes + data.mSize, std::uint8_t{0}) - data.mBytes);
-        CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
-        ForwardBrowserText(JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(name));
-    }
-    const auto found = StateStore().GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
-    if (found != StateStore().GetStatePresetData().textValues.end())
-        mMidiControl->RestoreConfigFromText(found->second);
-    mParamMappingMgr->mRestoring = false;
-    mParamMappingMgr->ApplyPresetMappings(0);
-}
-
-void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
-{
-    const float v = value.IsFloat() ? value.GetFloat() : -1.0f;
-    const bool valid = value.IsFloat() && (v == 1.0f || v == 0.5f ||
-                                           (v == 0.0f && mLifecycle->Facts().mHostKind == HostDetection::kKindReaper));
-    if (!valid)
-    {
-        CLog::LogParts("preset", CLog::kWarning,
-                       "Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not load a "
-                       "default preset.");
-        return;
-    }
-    if (StateStore().IsStateRestored())
-        return;
-    bool loaded = false;
-    if (v == 1.0f)
-        loaded = LoadDefaultPreset("Mono");
-    else if (v == 0.5f)
-        loaded = LoadDefaultPreset("MonoToStereo") || LoadDefaultPreset("Stereo");
-    else
-        loaded = LoadDefaultPreset("Stereo");
-    if (!loaded)
-        LoadDefaultPreset("Factory");
-    CLog::LogParts("state", CLog::kInfo,
-                   "[loadMonoStereoDefault] Bank:", StateStore().GetDefaultPresetData().id.packName,
-                   " Preset:", StateStore().GetDefaultPresetData().id.name);
-    StateStore().ApplyDefaultPresetData(false);
-    // Posted by the controller itself: no host thread waits for it, the host hears of it here.
-    if (componentHandler != nullptr && mPresetManager != nullptr)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
 }
 
 // ---------------------------------------------------------------------------

@@ -51,7 +51,6 @@
 #include "VST3/IHardwareLinkHost.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
-#include "VST3/SampleExportDescriptions.h"
 
 #include "vst3platform/SingleComponentEffect.h"
 
@@ -388,7 +387,7 @@ public:
 
     // ---- Preset loads by name
     /** Loads a featured default preset by name; true when found. */
-    virtual bool LoadDefaultPreset(const std::string& name);
+    bool LoadDefaultPreset(const std::string& name) override;
 
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
@@ -485,13 +484,6 @@ public:
     /** The job that shows the missing-file popup once the editor exists. */
     static std::function<void(BaseController&)> MakeMissingFilePopupJob();
 
-    // ---- Sample-export descriptions (SampleExportDescriptions.h) and hardware preset preparation
-    // (ControllerSampleExport.cpp)
-    SampleExportDescriptions& SampleExports() { return mSampleExports; }
-    /** Brings a preset up to date (when asked) and rewrites its sample references before it
-        goes to a hardware controller. */
-    void PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool needsConversion);
-
     // ---- Alternate records and slot reloads (ControllerSlotSwap.cpp)
     /** Exchanges a slot's main and alternate records (with swapRecords) and performs the
         processor and transfer swaps the main record requests. Message thread. */
@@ -508,9 +500,6 @@ public:
     /** Reads an instrument's parameter description once per process. */
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
 
-    // ---- Message-thread operations of the message listener
-    void HandleRestoreMidiConfig() override;
-    void HandleLoadMonoStereoDefaultPreset(const ParamValue& value) override;
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }
@@ -569,8 +558,6 @@ protected:
     std::unique_ptr<ControllerSlotPreferences> mSlotPreferences;
     /** Host parameters, listener registry, pending values and edit-gesture ids. */
     std::unique_ptr<ControllerHostParams> mHostParams;
-    /** The sample-export descriptions of the product's and the slots' instruments. */
-    SampleExportDescriptions mSampleExports;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     /** The editor: its root view, the view handed to the host, its state and marks. */

@@ -1,5 +1,7 @@
 #include "VST3/BaseControllerMessageListener.h"
 
+#include "VST3/ControllerStateStore.h"
+
 #include "VST3/BaseController.h"
 
 #include "Processing/MessageThreadCall.h"
@@ -111,7 +113,7 @@ void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& mess
                                                 message.mValue);
         break;
     case BaseController::eRestoreMidiConfig:
-        mParts.mMessages.HandleRestoreMidiConfig();
+        mParts.mStateStore.RestoreMidiConfig();
         break;
     case BaseController::eResetSlots:
         mParts.mMessages.ResetSlots(message.mSecond, message.mFirst, {});
@@ -120,7 +122,7 @@ void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& mess
         mParts.mMessages.NotifySamplerateUnsupported();
         break;
     case BaseController::eLoadMonoStereoDefaultPreset:
-        mParts.mMessages.HandleLoadMonoStereoDefaultPreset(message.mValue);
+        mParts.mStateStore.LoadMonoStereoDefaultPreset(message.mValue);
         break;
     case BaseController::eNotifyParamValuesChanged:
         // The host reads every parameter's value again.

@@ -3,8 +3,9 @@
 // called from any thread post a message here (or hand it over directly when
 // already on the message thread), and the controller's small timers run here.
 // What the messages and timers run goes through the parts it is handed: the
-// operations the controller does (IControllerMessages), its lifecycle, its
-// pending parameter values, its slot engines, its hardware controller's link
+// operations the controller does (IControllerMessages), its state store (the
+// restored state's MIDI configuration, the default preset of a bus layout), its
+// lifecycle, its pending parameter values, its slot engines, its hardware controller's link
 // and the SDK's edit controller.
 
 #include "Params/ParamValue.h"
@@ -27,6 +28,7 @@ namespace Quilvane::WrapperLib
 {
 class ControllerLifecycle;
 class ControllerSlotEngines;
+class ControllerStateStore;
 class HardwareControllerLink;
 class PendingParamValues;
 
@@ -58,6 +60,8 @@ public:
     struct Parts
     {
         IControllerMessages& mMessages;
+        /** The state's MIDI configuration and the default preset of a bus layout. */
+        ControllerStateStore& mStateStore;
         /** Its terminating flag: no pending value is applied once terminate has begun. */
         const ControllerLifecycle& mLifecycle;
         PendingParamValues& mPendingValues;

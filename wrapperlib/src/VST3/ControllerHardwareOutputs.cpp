@@ -192,15 +192,15 @@ void AddBrowsingServices(const IControllerFace& controller, IHostParamsHost& hos
         switch (list)
         {
         case OutputHWManager::kSubtypesList:
-            return found.GetSubtypesFilter();
+            return found.Filters().GetSubtypesFilter();
         case OutputHWManager::kInstrumentsList:
-            return found.GetVariationsFilter();
+            return found.Filters().GetVariationsFilter();
         case OutputHWManager::kGenresList:
-            return found.GetCharacteristicsFilter();
+            return found.Filters().GetCharacteristicsFilter();
         case OutputHWManager::kBanksList:
-            return found.GetPacksFilter();
+            return found.Filters().GetPacksFilter();
         default:
-            return found.GetTypesFilter();
+            return found.Filters().GetTypesFilter();
         }
     };
     services.filterValues = [filterList](std::int32_t list, const std::string& type) {

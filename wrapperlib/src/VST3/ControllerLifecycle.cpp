@@ -316,9 +316,9 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     RunningControllers::Register(this);
     // A new mailbox on the message thread.
     BaseControllerMessageListener::DestroyOnMessageThread(mRecords.mMessageListener);
-    mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(
-        BaseControllerMessageListener::Parts{mFaces.mMessages, *this, mFaces.mFace.HostParams().GetPendingParamValues(),
-                                             mFaces.mParams.SlotEngines(), *mRecords.mHardware, mFaces.mComponent});
+    mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(BaseControllerMessageListener::Parts{
+        mFaces.mMessages, mFaces.mParams.StateStore(), *this, mFaces.mFace.HostParams().GetPendingParamValues(),
+        mFaces.mParams.SlotEngines(), *mRecords.mHardware, mFaces.mComponent});
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
     mFaces.mParams.SlotEngines().ClearSharedLookupFlag();

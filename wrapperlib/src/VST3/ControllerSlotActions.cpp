@@ -3,6 +3,8 @@
 #include "VST3/ControllerSlotActions.h"
 
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/SampleExportDescriptions.h"
 #include "VST3/IParamAction.h"
 #include "VST3/IProductHooks.h"
 #include "VST3/SlotData.h"
@@ -83,6 +85,10 @@ void ControllerSlotActions::CreateAndAddAllParamActions(const SlotData& context,
             path.clear();
     }
     mParts.mSlotEngines.AttachSamplesManager(context);
+    // The slot's sample-export description is the one its actions file declares (none without one).
+    const std::int32_t instrumentIndex =
+        context.mSlot != nullptr ? context.mSlot->mInstrumentIndex : IControllerFace::kProductIndex;
+    mParts.mSlotEngines.SampleExports().ReadSlotSampleExportHelper(context.mSlotId, instrumentIndex, path, nullptr);
     if (path.empty())
         return;
     try
@@ -91,6 +97,7 @@ void ControllerSlotActions::CreateAndAddAllParamActions(const SlotData& context,
         std::string buffer;
         const rapidxml::xml_node<>* root = xml_tools::ReadXmlRoot(path, document, buffer, false);
         xml_tools::RequireNode(root, "wrapperlib/src/VST3/BaseController", 3029, "rootnode");
+        mParts.mSlotEngines.SampleExports().ReadSlotSampleExportHelper(context.mSlotId, instrumentIndex, path, root);
         JuceQuilvaneLib::DeclarativeUI::SShared shared;
         shared.mSyntaxVersion =
             GetIntAttributeMax("syntax_version", *root, 1, std::numeric_limits<std::int32_t>::max());
@@ -122,8 +129,9 @@ void ControllerSlotActions::BuildActionsNode(const SlotData& context, const rapi
         if (node->type() != rapidxml::node_element)
             continue;
         const std::string name(node->name(), node->name_size());
-        // The file's constants are read before the actions, into the shared context.
-        if (name == "constants")
+        // The file's constants are read before the actions, into the shared context; its
+        // sample-export description is the slot engines' (SampleExports).
+        if (name == "constants" || name == "SampleExportHelper")
             continue;
         std::unique_ptr<IParamAction> action = mParts.mHooks.CreateProductAction(
             ProductActionParts{mParts.mFace, mParts.mHost, mParts.mParams, mParts.mLifecycle}, context, *node, shared,

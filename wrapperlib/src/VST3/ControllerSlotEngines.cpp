@@ -84,7 +84,8 @@ void ExchangeHandles(std::vector<SlotEntry>& a, std::vector<SlotEntry>& b, std::
 static_assert(ControllerSlotEngines::kSlots == static_cast<std::size_t>(IControllerFace::kSlotCount));
 
 ControllerSlotEngines::ControllerSlotEngines(IControllerFace& face, ISlotEngineHooks& hooks, const Records& records)
-    : mFace(face), mHooks(hooks), mRecords(records), mProcessing(new ControllerProcessing)
+    : mFace(face), mHooks(hooks), mRecords(records), mSampleExports(records.mPresetConverter),
+      mProcessing(new ControllerProcessing)
 {
 }
 

@@ -18,6 +18,7 @@
 #include "Processing/IParametersModifier.h"
 #include "VST3/IReservedIds.h"
 #include "VST3/ReservedParameters.h"
+#include "VST3/SampleExportDescriptions.h"
 #include "VST3/SlotData.h"
 
 #include <array>
@@ -101,6 +102,8 @@ public:
         const std::atomic<bool>& mApplyingPresetData;
         /** Per slot: whether its editor is on screen. */
         const std::array<std::atomic<bool>, kSlots>& mSlotGuiVisible;
+        /** The converter that brings older presets up to date (the product's). */
+        SampleExportDescriptions::PresetConverterSource mPresetConverter;
     };
 
     ControllerSlotEngines(IControllerFace& face, ISlotEngineHooks& hooks, const Records& records);
@@ -204,6 +207,9 @@ public:
     /** Hands each slot's samples manager to the editor's missing-sample popup, which hears
         the statuses of its samples at once. */
     void AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder);
+    /** The sample-export descriptions of the slots' and the other instruments, with the preset
+        work that needs one (the slots' are recorded as their actions files are read). */
+    SampleExportDescriptions& SampleExports() { return mSampleExports; }
 
     /** Whether the values of slot 0 to 2 (in the set in use) still wait for their broadcast to
         the listeners; marked when one is asked for, cleared when it starts. */
@@ -298,6 +304,7 @@ private:
     std::optional<EngineCacheSettings> mEngineCacheSettings;
     /** The look-up tables and flags the slot contexts share. */
     ParamLookupRecord mLookup;
+    SampleExportDescriptions mSampleExports;
     /** Owned. A plain pointer keeps this header free of the processing side's headers. */
     ControllerProcessing* mProcessing;
 };

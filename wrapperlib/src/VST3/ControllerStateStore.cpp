@@ -53,6 +53,7 @@
 #include "xml_tools.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -1367,8 +1368,8 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         }
         if (browser.View().IsStageViewShown())
             record.textValues[kStageViewKey] = "1";
-        if (mWith.mLifecycle.Facts().mHostName != "Standalone Quilvane" || mWith.mConfigs.IsCurrentConfigModified())
-            record.textValues[kMidiConfigKey] = mWith.mConfigs.GetCurrentConfigAsXml();
+        if (mWith.mLifecycle.Facts().mHostName != "Standalone Quilvane" || mWith.mMidi.IsCurrentConfigModified())
+            record.textValues[kMidiConfigKey] = mWith.mMidi.GetCurrentConfigAsXml();
         else
         {
             JuceQuilvaneLib::PresetData::RemoveParameters(record, {kMidiConfigKey}, {kMidiConfigKey});

@@ -38,8 +38,10 @@ namespace Quilvane::WrapperLib
 class BaseControllerMessageListener;
 class ControllerHostParams;
 class ControllerLifecycle;
+class ControllerMidiControl;
 class IStateStoreHost;
 class OutputHWManager;
+class ParamMappingMgr;
 class ParamValue;
 class PlugInsManager;
 class PresetManager;
@@ -70,8 +72,10 @@ public:
         ControllerHostParams& mHostParams;
         /** Whether the controller is initialised; its host's name, kind and temporary folder. */
         const ControllerLifecycle& mLifecycle;
-        /** The MIDI configurations (the state saves the current one). */
-        const JuceQuilvaneLib::MidiConfigManager& mConfigs;
+        /** The MIDI configurations (the state saves the current one and restores it). */
+        ControllerMidiControl& mMidi;
+        /** The macro mappings, applied again once a state's MIDI configuration is restored. */
+        const std::unique_ptr<ParamMappingMgr>& mParamMappingMgr;
     };
 
     ControllerStateStore(IStateStoreHost& host, const Collaborators& collaborators);
@@ -153,6 +157,14 @@ public:
     std::uint32_t GetSetStateCount() const;
     /** Whether the default preset applied at start-up loaded. */
     void SetInitialStateResult(bool applied);
+
+    // What the mailbox asks of the store on the message thread (StateStoreMessages.cpp).
+    /** Applies the state record read by setState, then the hardware controller, the MIDI
+        configuration and the macro mappings it was saved with. */
+    void RestoreMidiConfig();
+    /** Loads the default preset that suits the bus layout the value names (1 mono, 0.5 mono
+        to stereo, 0 stereo, in Reaper only), unless a state was restored. */
+    void LoadMonoStereoDefaultPreset(const ParamValue& value);
 
 private:
     /** The saved parameters' values (the parts' under their prefix): texts into the record,

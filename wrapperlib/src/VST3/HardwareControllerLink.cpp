@@ -366,7 +366,7 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
             has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
             has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
             has(kSingleInstanceLink)};
-        browser.GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
+        browser.Filters().GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
         if (has(kCanSelectFilteringMode))
             mParts.mPresetManager->SetFilterModeParameter(browser.Browsing().mHardwareShift ? 0.0f : 1.0f);
         browser.View().SetControllerName(name);

@@ -17,14 +17,10 @@ public:
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
     /** The same, only when the value differs. */
     virtual bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
-    /** Applies the state's MIDI configuration and mappings again. */
-    virtual void HandleRestoreMidiConfig() = 0;
     /** Resets the slots marked reset-pending (slot 0 or -1: every slot). */
     virtual void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback) = 0;
     /** Tells of a sample rate outside the accepted range. */
     virtual void NotifySamplerateUnsupported() = 0;
-    /** Loads the default preset that suits the bus layout the value names. */
-    virtual void HandleLoadMonoStereoDefaultPreset(const ParamValue& value) = 0;
 
 protected:
     ~IControllerMessages() = default;

@@ -3,6 +3,7 @@
 // itself: the rest it reaches through the collaborators it is handed.
 
 #include <cstdint>
+#include <string>
 
 namespace Steinberg::Vst
 {
@@ -23,6 +24,10 @@ public:
     /** Queues a message for the controller's message thread. */
     virtual void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue) = 0;
     virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() const = 0;
+    /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
+    virtual void ForwardBrowserText(const std::string& text) = 0;
+    /** Loads a featured default preset by name (the product's); true when found. */
+    virtual bool LoadDefaultPreset(const std::string& name) = 0;
 
 protected:
     ~IStateStoreHost() = default;

@@ -3,7 +3,9 @@
 #include "VST3/SampleExportDescriptions.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Params/InstrumentParamDescArray.h"
 #include "Preset/PresetData.h"
+#include "VST3/VersionnedPresetConverter.h"
 
 #include "CLog.h"
 #include "Resources.h"
@@ -21,6 +23,20 @@ namespace
 {
 constexpr std::int32_t kProductInstrumentIndex = 101;
 } // namespace
+
+SampleExportDescriptions::SampleExportDescriptions(PresetConverterSource converter) : mConverter(std::move(converter))
+{
+}
+
+void SampleExportDescriptions::ReadSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
+                                                          const std::string& path, const rapidxml::xml_node<char>* root)
+{
+    std::optional<SampleExportHelper> helper;
+    if (root != nullptr)
+        if (SampleExportHelper read = SampleExportHelper::Read(path, *root, instrumentIndex); read.IsValid())
+            helper = std::move(read);
+    SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
+}
 
 void SampleExportDescriptions::SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
                                                          std::optional<SampleExportHelper> helper)
@@ -117,8 +133,18 @@ void SampleExportDescriptions::ImportPresetSamples(JuceQuilvaneLib::PresetData& 
         preset, [&](SampleExportHelper& helper) { helper.ImportSamples(preset, target, std::string(), flag); });
 }
 
-void SampleExportDescriptions::PrepareForHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target)
+void SampleExportDescriptions::PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                                       bool needsConversion)
 {
+    if (needsConversion)
+    {
+        CLog::LogParts("pc_comm", CLog::kDebug, "[PrepareToSendToHardware] Need to convert preset before sending -> ",
+                       preset.id.name);
+        const ParameterDescriptors* descriptors = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+            static_cast<std::uint32_t>(preset.id.instrumentIndex));
+        PresetConversionContext context(descriptors, std::string(), 0, preset.values, preset.textValues, preset.id);
+        mConverter().Convert(context);
+    }
     WithPresetDescription(
         preset, [&](SampleExportHelper& helper) { helper.PrepareForHardware(preset, target, std::string()); });
 }

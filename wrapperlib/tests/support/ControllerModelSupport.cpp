@@ -487,36 +487,36 @@ const std::string& ModelController::ParamActionsXML() const
 bool ModelController::FindSampleExportHelper(std::int32_t catalogIndex,
                                              Quilvane::WrapperLib::SampleExportHelper& out) const
 {
-    return mController->SampleExports().GetSampleExportHelper(catalogIndex, out);
+    return mController->SlotEngines().SampleExports().GetSampleExportHelper(catalogIndex, out);
 }
 
 void ModelController::SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
                                                 std::optional<Quilvane::WrapperLib::SampleExportHelper> helper) const
 {
-    mController->SampleExports().SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
+    mController->SlotEngines().SampleExports().SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
 }
 
 Quilvane::WrapperLib::SampleExportHelper* ModelController::SlotSampleExportHelper(std::int32_t slot) const
 {
-    return mController->SampleExports().GetSlotSampleExportHelper(slot);
+    return mController->SlotEngines().SampleExports().GetSlotSampleExportHelper(slot);
 }
 
 void ModelController::ExportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
                                           bool flag) const
 {
-    mController->SampleExports().ExportPresetSamples(preset, target, flag);
+    mController->SlotEngines().SampleExports().ExportPresetSamples(preset, target, flag);
 }
 
 void ModelController::ImportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
                                           bool flag) const
 {
-    mController->SampleExports().ImportPresetSamples(preset, target, flag);
+    mController->SlotEngines().SampleExports().ImportPresetSamples(preset, target, flag);
 }
 
 void ModelController::PrepareToSendToHardware(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
                                               bool needsConversion) const
 {
-    mController->PrepareToSendToHardware(preset, target, needsConversion);
+    mController->SlotEngines().SampleExports().PrepareToSendToHardware(preset, target, needsConversion);
 }
 
 bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex,

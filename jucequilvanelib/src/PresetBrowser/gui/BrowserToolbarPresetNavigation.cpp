@@ -4,6 +4,7 @@
 // buttons' clicks, the keyboard shortcuts and saving.
 
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
@@ -165,12 +166,12 @@ void BrowserToolbarPreset::TakePresetListChoice(std::int32_t result)
         mPresetSelectedInToolbar();
         if (result > mPresetPopupMenu.mAllPresetsEntryEnd + mPresetPopupMenu.mFilterEntryCount)
         {
-            browser.GetTypesFilter().SetSelection({chosen.type}, false);
+            browser.Filters().GetTypesFilter().SetSelection({chosen.type}, false);
             if (mPresetPopupMenu.mShowAllSubtypes)
-                browser.GetSubtypesFilter().SetSelection({chosen.subtype}, false);
+                browser.Filters().GetSubtypesFilter().SetSelection({chosen.subtype}, false);
             const auto& types = mPresetPopupMenu.mSubtypeTypes;
             if (std::find(types.begin(), types.end(), chosen.type) != types.end())
-                browser.GetSubtypesFilter().SetSelection({chosen.subtype}, false);
+                browser.Filters().GetSubtypesFilter().SetSelection({chosen.subtype}, false);
             browser.GetActiveFilters().Update();
             browser.RunFilterQuery(true, true);
         }

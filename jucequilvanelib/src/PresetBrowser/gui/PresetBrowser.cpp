@@ -1,4 +1,5 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "NumberText.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
@@ -35,8 +36,9 @@ constexpr const char* kSharedInstrumentPictures = "__SHARED__/images/qz8_images/
 /** The six filter lists that have filter panels. */
 std::vector<SmartFilledController*> PanelLists(IBrowserCore& browser)
 {
-    return {&browser.GetPacksFilter(),      &browser.GetTypesFilter(),   &browser.GetCharacteristicsFilter(),
-            &browser.GetVariationsFilter(), &browser.GetArtistsFilter(), &browser.GetDesignersFilter()};
+    return {&browser.Filters().GetPacksFilter(),           &browser.Filters().GetTypesFilter(),
+            &browser.Filters().GetCharacteristicsFilter(), &browser.Filters().GetVariationsFilter(),
+            &browser.Filters().GetArtistsFilter(),         &browser.Filters().GetDesignersFilter()};
 }
 
 } // namespace
@@ -497,7 +499,7 @@ void PresetBrowser::FlashMidiLed()
 void PresetBrowser::SelectPack(const std::string& pack, bool fromBrowser)
 {
     SwitchToFilterMode(true);
-    SmartFilledController& banks = mBrowserController->GetPacksFilter();
+    SmartFilledController& banks = mBrowserController->Filters().GetPacksFilter();
     if (banks.mViews.empty())
         return;
     mBrowserController->SetListMode(PresetBrowserModel::kListAll, false);

@@ -3,6 +3,7 @@
 // preset, and the list's and header's events turned into query changes.
 
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetStepping.h"
@@ -109,7 +110,7 @@ void PresetBrowser::SelectCurrentPreset()
             index = current;
         else
         {
-            const auto& banks = mBrowserController->GetPacksFilter().mSelection;
+            const auto& banks = mBrowserController->Filters().GetPacksFilter().mSelection;
             const bool bankShown = banks.empty() || std::find(banks.begin(), banks.end(), id.packName) != banks.end();
             for (std::size_t i = 0; bankShown && i < rows.size(); ++i)
                 if (SameFile(rows[i].mFilePath, path))

@@ -2,6 +2,7 @@
 // guarded: what the controller throws is logged and shown, never passed on.
 
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
@@ -133,12 +134,12 @@ void PresetBrowser::RegisterSlots()
                 button->setVisible(showList);
     });
     const std::pair<const char*, std::pair<SmartFilledController*, Button**>> panels[] = {
-        {"SetVariationsFilterVisible", {&browser.GetVariationsFilter(), nullptr}},
-        {"SetTypesFilterVisible", {&browser.GetTypesFilter(), &mTypesButton}},
-        {"SetCharacteristicsFilterVisible", {&browser.GetCharacteristicsFilter(), &mCharacteristicsButton}},
-        {"SetPacksFilterVisible", {&browser.GetPacksFilter(), &mPacksButton}},
-        {"SetDesignersFilterVisible", {&browser.GetDesignersFilter(), nullptr}},
-        {"SetArtistsFilterVisible", {&browser.GetArtistsFilter(), &mArtistsButton}}};
+        {"SetVariationsFilterVisible", {&browser.Filters().GetVariationsFilter(), nullptr}},
+        {"SetTypesFilterVisible", {&browser.Filters().GetTypesFilter(), &mTypesButton}},
+        {"SetCharacteristicsFilterVisible", {&browser.Filters().GetCharacteristicsFilter(), &mCharacteristicsButton}},
+        {"SetPacksFilterVisible", {&browser.Filters().GetPacksFilter(), &mPacksButton}},
+        {"SetDesignersFilterVisible", {&browser.Filters().GetDesignersFilter(), nullptr}},
+        {"SetArtistsFilterVisible", {&browser.Filters().GetArtistsFilter(), &mArtistsButton}}};
     for (const auto& [name, target] : panels)
     {
         SmartFilledController* list = target.first;

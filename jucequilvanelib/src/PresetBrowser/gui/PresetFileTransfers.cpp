@@ -3,6 +3,7 @@
 // library.
 
 #include "PresetBrowser/gui/PresetFileTransfers.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -358,7 +359,7 @@ bool PresetFileTransfers::Import(const juce::File& file)
         std::vector<std::string> banks;
         for (const PresetData& preset : imported)
             banks.push_back(preset.id.packName);
-        browser.GetPacksFilter().SetSelection(banks, true);
+        browser.Filters().GetPacksFilter().SetSelection(banks, true);
     }
     if (imported.size() == 1)
     {

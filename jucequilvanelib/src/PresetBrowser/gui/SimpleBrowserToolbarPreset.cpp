@@ -3,6 +3,7 @@
 // current preset.
 
 #include "PresetBrowser/gui/SimpleBrowserToolbarPreset.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -53,8 +54,8 @@ juce::PopupMenu SimpleBrowserToolbarPreset::BuildPresetListMenu()
     IBrowserCore& browser = RequireBrowserController();
     mListedBanks = browser.AsMenuSource().Lists().GetPackNamesForInstrument(kFactoryAndUser, kAnyMode, kInstrumentKey);
     mListedTypes = browser.AsMenuSource().Lists().GetTypesForInstrument(kAnyMode, "", kFactoryAndUser, kInstrumentKey);
-    const std::string bank = FirstSelected(browser.GetPacksFilter());
-    const std::string type = FirstSelected(browser.GetTypesFilter());
+    const std::string bank = FirstSelected(browser.Filters().GetPacksFilter());
+    const std::string type = FirstSelected(browser.Filters().GetTypesFilter());
 
     juce::PopupMenu banks;
     for (std::size_t i = 0; i < mListedBanks.size(); ++i)
@@ -122,8 +123,8 @@ void SimpleBrowserToolbarPreset::TakeListChoice(int result)
     else if (result != 1)
         return;
     IBrowserCore& browser = RequireBrowserController();
-    browser.GetPacksFilter().SetSelection(bank, false);
-    browser.GetTypesFilter().SetSelection(type, false);
+    browser.Filters().GetPacksFilter().SetSelection(bank, false);
+    browser.Filters().GetTypesFilter().SetSelection(type, false);
     mPresetListFilter = filter;
     RequireBrowserController().RunFilterQuery(true, true);
 }

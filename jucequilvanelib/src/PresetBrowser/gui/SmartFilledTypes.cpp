@@ -1,4 +1,5 @@
 #include "PresetBrowser/gui/SmartFilledTypes.h"
+#include "PresetBrowser/BrowserFilterLists.h"
 
 #include "PresetBrowser/gui/EditableButton.h"
 
@@ -65,7 +66,7 @@ FilterSubtypesController* SmartFilledTypes::SubtypesModel() const
 {
     if (mController == nullptr || CoreOf(mController->GetBrowserController()) == nullptr)
         return nullptr;
-    return &CoreOf(mController->GetBrowserController())->GetSubtypesFilter();
+    return &CoreOf(mController->GetBrowserController())->Filters().GetSubtypesFilter();
 }
 
 std::unique_ptr<SmartFilledComponent> SmartFilledTypes::MakeSubtypesGrid(const std::string& type)
