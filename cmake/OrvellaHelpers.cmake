@@ -582,10 +582,13 @@ function(_orvella_test_compile_settings target)
     # test compiles much lighter.
     # The undefined-behaviour checks stay on the libraries under test; on
     # the test programs' own code they doubled the compile time and checked
-    # nothing of the product. A folder whose tests' own code does no heavy
-    # work sets ORVELLA_TEST_OPTIMISATION to -O0, which compiles faster still.
+    # nothing of the product. The tests' own code compiles at -O0, in about
+    # a fifth of the time of -O1 (a test file over GoogleTest's assertion
+    # templates is mostly their instantiation), and stays instrumented; the
+    # libraries it calls do the work. A folder whose tests' own code does
+    # heavy or timed work sets ORVELLA_TEST_OPTIMISATION to -O1.
     if(NOT ORVELLA_TEST_OPTIMISATION)
-      set(ORVELLA_TEST_OPTIMISATION -O1)
+      set(ORVELLA_TEST_OPTIMISATION -O0)
     endif()
     target_compile_options(${target} PRIVATE ${ORVELLA_TEST_OPTIMISATION} -fno-sanitize=undefined)
     # A precompiled header is used only at the level it was compiled at.

@@ -155,9 +155,10 @@ build_later_trees() {
 # pacing, the hosts' pauses), so the cores are not always busy while they run.
 # The later trees are built meanwhile at the lowest priority, which takes only
 # the time the tests leave, when the memory left beside the tests' share holds
-# ORVELLA_BUILD_MB (1500) for each compiler. Once the tests end, that build
+# ORVELLA_BUILD_MB (1200: the heaviest compile, the toolkit's GUI module under the
+# thread sanitizer, peaks at 1.17 GB) for each compiler. Once the tests end, that build
 # stops (ninja keeps what it finished) and the rest is built at full speed.
-ORVELLA_BUILD_MB=1500
+ORVELLA_BUILD_MB=1200
 beside_pid=""
 stop_build_beside() {
   [ -z "$beside_pid" ] && return 0

@@ -312,7 +312,7 @@ TEST_F(OrvellaConsole, ListsLoadsStepsSavesExportsAndImportsTheInstalledFactoryB
         banks.insert(preset.second);
     ASSERT_GE(banks.size(), 2u);
     // The first start's fill of the browser from the presets folder, in the background.
-    ASSERT_TRUE(WaitFor([this] { return !Browser().IsFillRunning() && !Browser().Fill().HasFillJob(); }));
+    ASSERT_TRUE(WaitFor([this] { return !Browser().Fill().IsFillRunning() && !Browser().Fill().HasFillJob(); }));
     CallOnMessageThread([this] { Browser().RunFilterQuery(true, false); });
 
     // Every preset of the bank, listed through the socket: all of them, then the factory's only.

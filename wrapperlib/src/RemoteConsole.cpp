@@ -1,11 +1,11 @@
 // The controller's text console, on the product's endpoint: what its owner
-// (VST3/ControllerConsole.h) makes at the standalone host's request. (At the
-// top of the tree: the controller owns the console, and the console drives
-// the controller.)
+// (VST3/ControllerConsole.h) makes at the standalone host's request, over the
+// faces the controller hands it. (At the top of the tree: the controller owns
+// the console, and the console drives the controller.)
 
 #include "RemoteConsole.h"
 
-#include "VST3/BaseController.h"
+#include "VST3/ControllerSlotEngines.h"
 
 namespace Quilvane::WrapperLib
 {
@@ -14,17 +14,11 @@ namespace
 constexpr const char* kConsoleEndpoint = "Orvella.control";
 } // namespace
 
-RemoteController::Parts ConsolePartsOf(BaseController& controller)
+RemoteController::Parts ConsolePartsOf(const ConsoleFaces& faces)
 {
-    BaseController* const owner = &controller;
-    return {owner,
-            &controller.StandaloneHost(),
-            owner,
-            &controller.Lifecycle().Performance(),
-            &controller.SlotEngines(),
-            &controller.SlotEngines().GetEngineCacheSettings(),
-            controller.GetCommonNoteParamBase(),
-            [owner] { return owner->Editor().GetRootView(); }};
+    return {&faces.mFace,          &faces.mNotifier,    &faces.mHost,
+            &faces.mPerformance,   &faces.mSlotEngines, &faces.mSlotEngines.GetEngineCacheSettings(),
+            faces.mCommonNoteBase, faces.mRootView};
 }
 
 void ControllerConsole::Deleter::operator()(RemoteController* console) const
@@ -32,8 +26,8 @@ void ControllerConsole::Deleter::operator()(RemoteController* console) const
     delete console;
 }
 
-ControllerConsole::ConsolePtr MakeRemoteConsole(BaseController& controller, const void* /*data*/)
+ControllerConsole::ConsolePtr MakeRemoteConsole(const ConsoleFaces& faces, const void* /*data*/)
 {
-    return ControllerConsole::ConsolePtr(new RemoteController(ConsolePartsOf(controller), kConsoleEndpoint));
+    return ControllerConsole::ConsolePtr(new RemoteController(ConsolePartsOf(faces), kConsoleEndpoint));
 }
 } // namespace Quilvane::WrapperLib

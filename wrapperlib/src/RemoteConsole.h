@@ -1,14 +1,13 @@
 #pragma once
 // What the controller hands its text console: its faces, the collaborators the
-// commands read and the editor's root view. (At the top of the tree, beside the
-// controller's console code: it names the controller's class.)
+// commands read and the editor's root view, as the console takes them. (At the
+// top of the tree: the controller's folder cannot see the console's.)
 
 #include "Remote/RemoteController.h"
+#include "VST3/ControllerConsole.h"
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
-
-/** The parts of the controller a console works with. */
-RemoteController::Parts ConsolePartsOf(BaseController& controller);
+/** The console's parts from the faces its owner hands it. */
+RemoteController::Parts ConsolePartsOf(const ConsoleFaces& faces);
 } // namespace Quilvane::WrapperLib

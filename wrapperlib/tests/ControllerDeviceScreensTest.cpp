@@ -270,12 +270,12 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
     // The device's SHIFT button sets the browser's flag while it is held, and the display then
     // shows the browser's current filter item alone.
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
-    EXPECT_TRUE(OnMessageThread([&] { return browser->Browsing().mHardwareShift; }));
+    EXPECT_TRUE(OnMessageThread([&] { return browser->Browsing().IsHardwareShiftHeld(); }));
     EXPECT_EQ(refreshed(), std::vector<std::string>{current.mainText + "/" + current.contextText});
     EXPECT_TRUE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
     // Released, the refresh draws the screens (the loaded preset at the root), not the item.
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
-    EXPECT_FALSE(OnMessageThread([&] { return browser->Browsing().mHardwareShift; }));
+    EXPECT_FALSE(OnMessageThread([&] { return browser->Browsing().IsHardwareShiftHeld(); }));
     EXPECT_EQ(refreshed(), std::vector<std::string>{});
     EXPECT_FALSE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
     // The filter level ended with the page: SHIFT held again shows no filter item.
@@ -305,7 +305,7 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldALikeFromTheDeviceActsOnlyOnAListOf
     };
     // A list of presets of the browser's tree, as the hardware reaches it below a filter value.
     qj::BrowseNode* presetList = nullptr;
-    for (const auto& category : browser->Browsing().mBrowseTreeRoot.mChildren)
+    for (const auto& category : browser->Browsing().GetBrowseTreeRoot().mChildren)
         for (const auto& child : category->mChildren)
             if (presetList == nullptr && child->mKind == qj::kBrowsePresetList)
                 presetList = child.get();
@@ -313,13 +313,13 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldALikeFromTheDeviceActsOnlyOnAListOf
 
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
     EXPECT_EQ(liked(), std::nullopt) << "no filter level";
-    CallOnMessageThread([&] { browser->Browsing().mCurrentBrowseNode = presetList->mParent; });
+    CallOnMessageThread([&] { browser->Browsing().SetCurrentBrowseNode(presetList->mParent); });
     EXPECT_EQ(liked(), std::nullopt) << "a filter category";
-    CallOnMessageThread([&] { browser->Browsing().mCurrentBrowseNode = presetList; });
+    CallOnMessageThread([&] { browser->Browsing().SetCurrentBrowseNode(presetList); });
     EXPECT_EQ(liked(), std::optional<bool>(true));
     // Without SHIFT the like acts wherever the browser is.
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
-    CallOnMessageThread([&] { browser->Browsing().mCurrentBrowseNode = nullptr; });
+    CallOnMessageThread([&] { browser->Browsing().SetCurrentBrowseNode(nullptr); });
     EXPECT_EQ(liked(), std::optional<bool>(false));
 }
 

@@ -5,6 +5,7 @@
 // targets, selects, shifts and removes, and how the save button counts.
 
 #include "ControllerModelSupport.h"
+#include "SlotRecordsTestAccess.h"
 #include "Midi/RecordingPort.h"
 
 #include "Macros/ParamMappingMgr.h"
@@ -84,7 +85,10 @@ public:
     {
         return mModel.SlotEngines().ReservedTablesForUpdate(false);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     std::int32_t setStateFromPresetData(PresetData& data, bool restoreModified) const
     {
         return mModel.SetStateFromPresetData(data, restoreModified);
@@ -319,7 +323,7 @@ TEST_F(ControllerHardwareCommands, ThePartsTheHardwareTargetsSelectsAndRemovesRe
     {
         SCOPED_TRACE(std::to_string(test.mSource) + " " + std::to_string(test.mValue));
         Set(test.mSource, "HW Controller Shift", test.mValue);
-        EXPECT_EQ(Browser().Browsing().mHardwareShift, test.mHeld);
+        EXPECT_EQ(Browser().Browsing().IsHardwareShiftHeld(), test.mHeld);
     }
 }
 
@@ -405,9 +409,9 @@ TEST_F(ControllerHardwareCommands, TheHardwaresButtonsFollowTheirRules)
     const std::uint32_t tabs = Id("ControllerTabSelect1");
     SetId(5, tabs + 2, 1.0f);
     SetId(0, tabs + 1, 1.0f);
-    EXPECT_EQ(Browser().Browsing().mTabPressed, (std::array<bool, 3>{false, false, true}));
+    EXPECT_EQ(Browser().Browsing().GetTabsPressed(), (std::array<bool, 3>{false, false, true}));
     SetId(5, tabs + 2, 0.0f);
-    EXPECT_EQ(Browser().Browsing().mTabPressed, (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ(Browser().Browsing().GetTabsPressed(), (std::array<bool, 3>{false, false, false}));
 
     // Undo and redo act on the release of the hardware's button.
     Quilvane::JuceQuilvaneLib::IUndoSystem* history = mController->GetUndoSystem();
@@ -808,7 +812,7 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
     EXPECT_EQ(panel.mOverlayCloses, 0);
     Set(0, "HW Controller Shift", 0.0f);
     EXPECT_EQ(panel.mOverlayCloses, 1);
-    EXPECT_FALSE(Browser().Browsing().mHardwareShift);
+    EXPECT_FALSE(Browser().Browsing().IsHardwareShiftHeld());
     Accessibility::SetEnabled(false);
 
     // Without a preset browser controller the commands do nothing (the change is logged).
@@ -829,7 +833,7 @@ TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeld
     // A short press loads the highlighted preset when it is released.
     CallOnMessageThread([&] { browser.Stepping().BrowseStep(1, 0.0f); });
     Set(0, "Validate Preset", 1.0f);
-    EXPECT_TRUE(browser.Browsing().mValidatePressed);
+    EXPECT_TRUE(browser.Browsing().IsValidatePressed());
     EXPECT_EQ(CurrentPreset(), rows[0].mId.name);
     Set(0, "Validate Preset", 0.0f);
     EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == rows[1].mId.name; })) << CurrentPreset();
@@ -849,7 +853,7 @@ TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeld
     EXPECT_EQ(Usage("Validate Preset"), 1u);
     // The controller's own writes press nothing.
     Set(2, "Validate Preset", 1.0f);
-    EXPECT_FALSE(browser.Browsing().mValidatePressed);
+    EXPECT_FALSE(browser.Browsing().IsValidatePressed());
 }
 
 // A filter snapshot chosen on the hardware: its odd steps leave the filter view and record the
@@ -881,14 +885,14 @@ TEST_F(ControllerHardwareCommands, AFilterSnapshotsOddStepLeavesTheFilterViewAnd
     for (const Case& test : cases)
     {
         SCOPED_TRACE(std::to_string(test.mSource) + " " + std::to_string(test.mValue));
-        if (!Browser().Browsing().mCategoryBrowsing)
+        if (!Browser().Browsing().IsCategoryBrowsing())
         {
             Set(0, "Active Filter Category", 0.0f);
             Set(0, "Active Filter Category", 1.0f);
         }
-        ASSERT_TRUE(Browser().Browsing().mCategoryBrowsing);
+        ASSERT_TRUE(Browser().Browsing().IsCategoryBrowsing());
         Set(test.mSource, "Select TalvexMk2 Filter", test.mValue);
-        EXPECT_EQ(Browser().Browsing().mCategoryBrowsing, !test.mLeaves);
+        EXPECT_EQ(Browser().Browsing().IsCategoryBrowsing(), !test.mLeaves);
         EXPECT_EQ(snapshots(), test.mNumbers);
     }
 }
@@ -945,7 +949,7 @@ TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
     EXPECT_TRUE(mController->IsActiveFilterCategory());
     EXPECT_TRUE(mController->IsActiveFilterPreset());
     // Entering the category view went to the filters; leaving it left them.
-    EXPECT_FALSE(Browser().Browsing().mCategoryBrowsing);
+    EXPECT_FALSE(Browser().Browsing().IsCategoryBrowsing());
 
     // The multi-filter selection is never accepted: a press ends back at 0.
     Set(0, "Select Multi Filter", 1.0f);

@@ -9,6 +9,7 @@
 // destination, also through a reload of them.
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "SlotRecordsTestAccess.h"
 #include "ControllerModelSupport.h"
 #include "GUI/DadarBaseView.h"
 #include "Midi/RecordingPort.h"
@@ -115,7 +116,10 @@ public:
     {
         return mModel.SlotEngines().GetSlotPreferenceValue(slot, key, value);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     const std::string& GetControllersXML() const { return mModel.LifecycleHost().GetControllersXML(); }
     const std::string& GetChosenControllerName() const { return mModel.Lifecycle().Facts().mChosenControllerName; }
     std::string GetCurrentFallbackMidiConfigName() const
@@ -372,6 +376,18 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     EXPECT_EQ(controller->GetChosenControllerName(), "Generic MIDI Controller");
 }
 
+TEST_F(ControllerHardwarePort, ResettingTheControllerChoiceSetsItToTheFirstEntry)
+{
+    Install();
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    const float mk3 = ChoiceOf(*controller, "Talvex mk3");
+    ASSERT_GT(mk3, 0.0f);
+    Set(*controller, 0, "MIDI Controller", mk3);
+    ASSERT_EQ(Value(*controller, "MIDI Controller"), mk3);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->MidiControl().ResetMidiControllerParam(); });
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, "MIDI Controller") == 0.0f; }));
+}
+
 TEST_F(ControllerHardwarePort, AStoredPreferenceOfTheFormerNameOfAModelChoosesTheModel)
 {
     Install();
@@ -477,9 +493,9 @@ TEST_F(ControllerHardwarePort, TheChosenModelsOwnConfigurationDrivesItsButtonsAn
         EXPECT_EQ(controller->setParamNormalized(helper, value7 / 127.0), Steinberg::kResultOk);
     };
     press(127);
-    EXPECT_TRUE(WaitFor([&] { return Browser(*controller).Browsing().mHardwareShift; }));
+    EXPECT_TRUE(WaitFor([&] { return Browser(*controller).Browsing().IsHardwareShiftHeld(); }));
     press(0);
-    EXPECT_TRUE(WaitFor([&] { return !Browser(*controller).Browsing().mHardwareShift; }));
+    EXPECT_TRUE(WaitFor([&] { return !Browser(*controller).Browsing().IsHardwareShiftHeld(); }));
 
     // Picking a model makes its configuration the fallback one: the MIDI page hears of it and
     // reads the model's name, its layout and its default configuration.

@@ -9,6 +9,7 @@
 // only filled.
 
 #include "ControllerModelSupport.h"
+#include "SlotRecordsTestAccess.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 
 #include "Params/InstrumentParamDescArray.h"
@@ -108,8 +109,11 @@ public:
     {
         return Quilvane::WrapperLib::GetParamFloatInContext(id, context);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
-    ParamMappingMgr& GetParamMappingMgr() const { return mModel.Face().GetParamMappingMgr(); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
+    ParamMappingMgr& GetParamMappingMgr() const { return *mModel.Face().FindParamMappingMgr(); }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     UndoSystem* GetUndoSystem() const { return mModel.Face().GetUndoSystem(); }
     void SetNoteParameter(std::int32_t note, bool on, bool force) const

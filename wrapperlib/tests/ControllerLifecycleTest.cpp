@@ -104,7 +104,6 @@ public:
     bool IsSampleRateSupported() const { return mModel.IsSampleRateSupported(); }
     float GetMinSampleRate() const { return mModel.MinSampleRate(); }
     float GetMaxSampleRate() const { return mModel.MaxSampleRate(); }
-    std::int32_t GetFirstCtorId() const { return mModel.FirstCtorId(); }
     std::int32_t GetRestartRequestCount() const { return mModel.RestartRequestCount(); }
     const std::string& GetHostName() const { return mModel.Face().HostFacts().mHostName; }
     std::int32_t GetHostCode() const { return mModel.Face().HostFacts().mHostCode; }
@@ -202,11 +201,14 @@ TEST_F(ControllerLifecycleTest, ConstructionFindsTheFilesAndStartsSupported)
     // Files the product writes live in the user's data, not beside the installed files.
     EXPECT_EQ(controller->GetAccessibilityStatePath(),
               std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/AccessibilityState.txt");
-    const int firstId = controller->GetFirstCtorId();
+    // Each controller counts once among the constructed ones, until it goes.
+    const std::int32_t constructed = FirstCtorLastDtor::GetCount();
+    EXPECT_GE(constructed, 1);
     {
         ReleasedControllerPtr second = MakeController();
-        EXPECT_EQ(second->GetFirstCtorId(), firstId + 1);
+        EXPECT_EQ(FirstCtorLastDtor::GetCount(), constructed + 1);
     }
+    EXPECT_EQ(FirstCtorLastDtor::GetCount(), constructed);
 }
 
 /** A controller whose host automates "Last Param" late in initialize (when the preset manager

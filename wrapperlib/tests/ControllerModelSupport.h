@@ -344,7 +344,6 @@ public:
     /** The controller as the listener of the parameters it registers for itself. */
     Quilvane::WrapperLib::IParamListener* SelfListener() const;
     /** The number of controllers made before this one in the process, counting from 0. */
-    std::int32_t FirstCtorId() const;
     /** How often the controller asked the host to restart it for its sample rate. */
     std::int32_t RestartRequestCount() const;
     /** Sets a value only when it differs (message thread); false for a refused kind. */

@@ -4,6 +4,7 @@
 // gestures, and termination. The product has no engine: nothing here renders.
 
 #include "../../basictools/tests/LogLinesCapture.h"
+#include "SlotRecordsTestAccess.h"
 #include "ControllerModelSupport.h"
 
 #include "Params/GuiParamController.h"
@@ -154,7 +155,10 @@ public:
         return mModel->ProcessData().GetReservedParamId(name);
     }
     SlotData GetSlotContext(std::int32_t slot) const { return mModel->SlotEngines().Context(slot); }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel->HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel->HostParamsHost().SlotEngines(), slot);
+    }
     const ReservedParamTables& GetReservedTables(bool alternate) const
     {
         return mModel->SlotEngines().ReservedTablesForUpdate(alternate);

@@ -7,6 +7,7 @@
 // and the audio thread's rule: no allocation, lock wait or file call in a block.
 
 #include "ControllerTestSupport.h"
+#include "SlotRecordsTestAccess.h"
 #include "ParamTestSupport.h"
 #include "Params/ParamListenerRegistry.h"
 #include "RealTimeCallCounter.h"
@@ -644,17 +645,17 @@ TEST_F(ControllerProcess, RatesOutsideTheRangeAreSilentAndALaterValidSetUpPlays)
 {
     ControllerPtr controller = Start(48000.0, 256);
     // The sine processor accepts 22050 to 192000 Hz.
-    EXPECT_FLOAT_EQ(controller->GetMinSampleRate(), 22050.0f);
-    EXPECT_FLOAT_EQ(controller->GetMaxSampleRate(), 192000.0f);
+    EXPECT_FLOAT_EQ(controller->SampleRates().Minimum(), 22050.0f);
+    EXPECT_FLOAT_EQ(controller->SampleRates().Maximum(), 192000.0f);
     controller->setActive(false);
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 384000.0};
     EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
-    EXPECT_FALSE(controller->IsSampleRateSupported());
+    EXPECT_FALSE(controller->SampleRates().IsSupported());
     controller->setActive(true);
     std::vector<float> left = Render(*controller, 256 * 20, [] { return int32{256}; });
     EXPECT_EQ(Peak(left), 0.0f);
     // The notice names the range; its one button closes it.
-    const UnsupportedRateNotice& notice = controller->GetUnsupportedRateNotice();
+    const UnsupportedRateNotice& notice = controller->SampleRates().Notice();
     EXPECT_TRUE(WaitFor([&] { return notice.mVisible; }));
     EXPECT_EQ(notice.mTitle, "Unsupported Sample Rate");
     EXPECT_EQ(notice.mText,
@@ -665,7 +666,7 @@ TEST_F(ControllerProcess, RatesOutsideTheRangeAreSilentAndALaterValidSetUpPlays)
     controller->setActive(false);
     setup.sampleRate = 96000.0;
     EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
-    EXPECT_TRUE(controller->IsSampleRateSupported());
+    EXPECT_TRUE(controller->SampleRates().IsSupported());
     EXPECT_FALSE(notice.mVisible);
     controller->setActive(true);
     left = Render(*controller, 96000 / 4, [] { return int32{256}; });
@@ -1063,7 +1064,7 @@ public:
 TEST_F(ControllerProcess, InputsPassedThroughWhereNothingPlaysAreClipped)
 {
     ControllerPtr controller = Start(384000.0, 256, new PassThroughController());
-    ASSERT_FALSE(controller->IsSampleRateSupported());
+    ASSERT_FALSE(controller->SampleRates().IsSupported());
     struct Row
     {
         const char* mCause;
@@ -1272,7 +1273,7 @@ PlugInHandler* PrepareIncomingEngine(BaseController& controller)
     EXPECT_TRUE(manager.PutProcessorInstanceInSlot(incoming, manager.GetMainSlots().at(0).mProcessorId,
                                                    BaseController::kProductIndex));
     EXPECT_TRUE(manager.SetUpPluginSlot(incoming));
-    controller.SlotEngines().Record(0).mSwapNeeded = true;
+    Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller.SlotEngines(), 0).mSwapNeeded = true;
     return incoming.mHandler.get();
 }
 } // namespace
@@ -1285,7 +1286,7 @@ TEST_F(ControllerProcess, FadesLastFiveMillisecondsFastAndTwoSecondsSlow)
     EXPECT_NEAR(swap.mFadeStepB * 441.0f, 0.005f, 1e-7f);
 
     // A requested fade starts fast and is over within the first 441-sample block.
-    SlotRecord& slot = controller->SlotEngines().Record(0);
+    SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
     slot.mFadeRequest = 1;
     Block block(441);
     ASSERT_EQ(controller->process(block.mData), kResultOk);
@@ -1323,7 +1324,7 @@ TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAu
 {
     ControllerPtr controller = Start(48000.0, 256);
     PlugInsManager& manager = *controller->ProcessorHosting().GetPlugInsManager();
-    SlotRecord& slot = controller->SlotEngines().Record(0);
+    SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
 
     // Before the first process call the message thread exchanges the handles itself.
     PlugInHandler* old = manager.GetMainSlots().at(0).mHandler.get();
@@ -1401,7 +1402,7 @@ TEST_F(ControllerProcess, AnAudioHoldPastTheWaitLimitLeavesSlotAndEngineUntouche
     ASSERT_NE(PrepareIncomingEngine(*controller), nullptr);
     CallOnMessageThread([&] { controller->RequestEngineSwap(0, 7, false); });
     ASSERT_EQ(manager.GetOutgoingSlots().at(0).mHandler.get(), old);
-    SlotRecord& slot = controller->SlotEngines().Record(0);
+    SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
     slot.mSwapState.store(3);
     ASSERT_TRUE(manager.TryAcquireSwap(0));
     bool pending = false;
@@ -1423,7 +1424,7 @@ TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
     ControllerPtr controller = Start(48000.0, 480);
     controller->ProcessorHosting().GetPlugInsManager()->SetEngineCacheMode(
         0); // no swap handling: the slot itself fades
-    SlotRecord& slot = controller->SlotEngines().Record(0);
+    SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
     constexpr std::size_t kBlock = 480;
     constexpr std::size_t kFadeBlock = 20;
     const std::vector<float> left = Render(
@@ -1507,7 +1508,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
 
     // A swap request that the audio thread performs at the next block, calling the hook.
     controller->ProcessorHosting().GetPlugInsManager()->SetEngineCacheMode(1);
-    SlotRecord& slot = controller->SlotEngines().Record(0);
+    SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
     slot.mRequestedId = 3;
     slot.mSwapState.store(1);
     Block failing(256, 6.0f);
@@ -1609,7 +1610,7 @@ TEST_F(ControllerProcess, TheEndOfSlotZerosSwapFadeIsToldToBothEngines)
     ControllerPtr controller = Start(44100.0, 441);
     PlugInsManager& manager = *controller->ProcessorHosting().GetPlugInsManager();
     SlotSwapState& swap = controller->SlotEngines().GetProcessing().mSwap;
-    SlotRecord& slot = controller->SlotEngines().Record(0);
+    SlotRecord& slot = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
     std::vector<std::int32_t> activeCalls, outgoingCalls;
     std::unique_ptr<PlugInHandler> active = std::make_unique<FadeWatcher>(activeCalls);
     std::unique_ptr<PlugInHandler> outgoing = std::make_unique<FadeWatcher>(outgoingCalls);

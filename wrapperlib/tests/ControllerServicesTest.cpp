@@ -19,6 +19,7 @@
 #include "VST3/PresetDatabaseConfig.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/SlotData.h"
+#include "VST3/SampleRateSupport.h"
 #include "VST3/StandaloneHostExchange.h"
 #include "VST3/StandaloneHostNotifier.h"
 #include "VST3/UnitList.h"
@@ -208,9 +209,9 @@ TEST(StandaloneHostExchange, TheHostsRequestsReachTheirOwnerAndAnAttachWithoutOu
 {
     RecordedRequests requests;
     const std::unique_ptr<OutputMidiManager> noOutput;
-    const float minimum = 22050.0f;
-    const float maximum = 96000.0f;
-    StandaloneHostExchange exchange(requests, requests, noOutput, {minimum, maximum});
+    SampleRateSupport rates;
+    rates.Adopt(22050.0f, 96000.0f);
+    StandaloneHostExchange exchange(requests, requests, noOutput, rates);
 
     const char consoleData[] = "console";
     exchange.OnStandaloneHostMessage(2, consoleData);

@@ -7,6 +7,7 @@
 // that the processors offer three slots.
 
 #include "ControllerModelSupport.h"
+#include "SlotRecordsTestAccess.h"
 #include "ParamTestSupport.h"
 
 #include "VST3/StateStream.h"
@@ -121,7 +122,10 @@ public:
         return mModel.HostParamsHost().HardwareOutputs().GetOutputMidiManager();
     }
     PolyLimiter* GetPolyLimiter(std::int32_t slot) const { return mModel.SlotPolyLimiter(slot); }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mModel.SlotActions(); }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     ParameterDescriptors& GetProductParamDescriptors() const { return mModel.ProductParamDescriptors(); }

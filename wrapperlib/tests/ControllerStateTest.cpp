@@ -5,6 +5,7 @@
 // parameter changes, a preset load as one undo step).
 
 #include "ControllerTestSupport.h"
+#include "SlotRecordsTestAccess.h"
 #include "../../jucequilvanelib/tests/PresetBrowser/DatabaseLockHolder.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -12,6 +13,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
+#include "Params/HostDetection.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/ParameterUndoableChange.h"
 #include "Undo/UndoSystem.h"
@@ -23,6 +25,8 @@
 #include "VST3/ResourceFiles.h"
 #include "VST3/StateStream.h"
 
+#include "Preset/MissingFilePopup.h"
+#include "Preset/PrefixTrim.h"
 #include "Preset/PresetTextArchive.h"
 #include "Resources.h"
 #include "stlutils.h"
@@ -435,6 +439,13 @@ constexpr Vst::ParamID kStateMode = 4;
 using controllertest::ControllerPtr;
 using controllertest::WaitFor;
 
+/** The product instrument's descriptor set (the catalog's, which the controllers share). */
+ParameterDescriptors& ProductDescriptors()
+{
+    return InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(
+        static_cast<std::uint32_t>(IControllerFace::kProductIndex));
+}
+
 class ControllerState : public ::testing::Test
 {
 public:
@@ -689,7 +700,7 @@ TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
     StateStream::ReadFromArchiveText(oversizedData, chunk);
     oversizedData.textValues["Data Blob"] = std::string(1000, 'x');
     EXPECT_EQ(Restore(*target, StateStream::ToArchiveText(oversizedData)), kResultOk);
-    const std::optional<std::uint32_t> blob = target->GetProductParamDescriptors().FindParamId("Data Blob");
+    const std::optional<std::uint32_t> blob = ProductDescriptors().FindParamId("Data Blob");
     ASSERT_TRUE(blob.has_value());
     EXPECT_LE(Quilvane::WrapperLib::FindParamInterface(ParamIdInSlot(*blob, 0), target->SlotEngines().Context(0))
                   ->GetValue()
@@ -1149,7 +1160,8 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
         }
     controller->HostParams().CreateParameters(controller->SlotEngines().RecordContext(1, false),
                                               controller->SlotEngines().ReservedTablesForUpdate(false), kSequencer);
-    controller->SlotEngines().Record(1).mInstrumentIndex = static_cast<std::int32_t>(kSequencer);
+    Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 1).mInstrumentIndex =
+        static_cast<std::int32_t>(kSequencer);
     const auto idOf = [](std::uint32_t index) { return ParamIdInSlot(index, 1); };
 
     UndoSystem& undo = *controller->GetUndoSystem();
@@ -1190,7 +1202,7 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
 {
     ControllerPtr controller = Initialised();
     EXPECT_FALSE(controller->IsEffect());
-    EXPECT_GE(controller->GetProductParamDescriptors().GetVstParamCount(), 5u);
+    EXPECT_GE(ProductDescriptors().GetVstParamCount(), 5u);
 
     bool isList = true;
     std::size_t names = 99;
@@ -1238,7 +1250,7 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
     for (const auto& entry : trims)
     {
         std::string trimmed = entry.mText;
-        BaseController::RemovePrefixAndTrim(trimmed, entry.mPrefix);
+        RemovePrefixAndTrim(trimmed, entry.mPrefix);
         EXPECT_EQ(trimmed, entry.mResult);
     }
 }
@@ -1251,19 +1263,19 @@ TEST_F(ControllerState, TheMissingFileJobNeedsTheBrowserPanel)
         std::vector<std::string> mTexts;
     } panel;
     ControllerPtr controller = Initialised();
-    const auto job = BaseController::MakeMissingFilePopupJob();
-    job(*controller); // no panel yet: nothing
+    const auto job = MakeMissingFilePopupJob();
+    job(controller->GetPresetManager()); // no panel yet: nothing
     auto& browser = controller->GetPresetManager()->RequireBrowserController();
     browser.View().SetPresetBrowser(&panel);
-    job(*controller);
+    job(controller->GetPresetManager());
     browser.View().SetPresetBrowser(nullptr);
     ASSERT_EQ(panel.mTexts.size(), 1u);
     EXPECT_EQ(panel.mTexts[0], "Some files are missing\nSoftware can be used but you might miss some content.");
     controller->GetPresetManager()->SetBrowserController(nullptr);
-    EXPECT_THROW(job(*controller), std::runtime_error);
+    EXPECT_THROW(job(controller->GetPresetManager()), std::runtime_error);
     const auto release = [](BaseController* c) { c->release(); };
     std::unique_ptr<BaseController, decltype(release)> bare(new BaseController(), release);
-    job(*bare); // no preset manager: silent
+    job(bare->GetPresetManager()); // no preset manager: silent
 }
 
 TEST_F(ControllerState, TheMissingFileJobBuildsAPanelThatWaitsForItsPage)
@@ -1284,11 +1296,11 @@ TEST_F(ControllerState, TheMissingFileJobBuildsAPanelThatWaitsForItsPage)
             browser.View().SetBrowserView(&view);
         },
         &panel);
-    const auto job = BaseController::MakeMissingFilePopupJob();
-    job(*controller);
+    const auto job = MakeMissingFilePopupJob();
+    job(controller->GetPresetManager());
     EXPECT_EQ(built, 1);
     ASSERT_EQ(panel.mTexts.size(), 1u) << "the panel built for the popup shows it";
-    job(*controller);
+    job(controller->GetPresetManager());
     EXPECT_EQ(built, 1) << "a built panel is not built again";
     EXPECT_EQ(panel.mTexts.size(), 2u);
     browser.View().SetBrowserViewMaker(nullptr, nullptr);
@@ -1311,7 +1323,7 @@ struct UndoListenersAccess : Quilvane::JuceQuilvaneLib::IUndoSystemGetter
 SlotData AlternateContext(BaseController& controller, std::int32_t slot)
 {
     SlotData context;
-    context.mSlot = &controller.SlotEngines().AlternateRecord(slot);
+    context.mSlot = &Quilvane::WrapperLib::SlotRecordsTestAccess::AlternateRecord(controller.SlotEngines(), slot);
     context.mVstParameters = &controller.HostParams().GetAlternateHostParameters();
     context.mSlotId = slot;
     context.mAlternate = true;
@@ -1345,8 +1357,8 @@ struct SlotView : ISlotUIBuilder
 TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
 {
     ControllerPtr controller = Initialised();
-    SlotRecord& main = controller->SlotEngines().Record(0);
-    SlotRecord& alternate = controller->SlotEngines().AlternateRecord(0);
+    SlotRecord& main = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 0);
+    SlotRecord& alternate = Quilvane::WrapperLib::SlotRecordsTestAccess::AlternateRecord(controller->SlotEngines(), 0);
     ASSERT_EQ(main.mInstrumentIndex, 101);
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
     VstParam* mainCutoff = controller->HostParams().GetHostParameters().getParameter(kStateCutoff);
@@ -1390,8 +1402,8 @@ TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSa
 {
     std::vector<std::string> log; // outlives the controller, which owns the tracked objects
     ControllerPtr controller = Initialised();
-    SlotRecord& main = controller->SlotEngines().Record(1);
-    SlotRecord& alternate = controller->SlotEngines().AlternateRecord(1);
+    SlotRecord& main = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 1);
+    SlotRecord& alternate = Quilvane::WrapperLib::SlotRecordsTestAccess::AlternateRecord(controller->SlotEngines(), 1);
     ASSERT_EQ(main.mInstrumentIndex, 0);
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 1));
     const std::size_t partParams = alternate.mParameters.size();
@@ -1420,7 +1432,7 @@ TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSa
     EXPECT_NE(main.mOwnedActions[0], nullptr);
     ASSERT_EQ(main.mPreferences.GetParamValues().size(), 1u);
     EXPECT_EQ(main.mPreferences.GetParamValues()[0].mName, "Part Volume");
-    EXPECT_EQ(controller->GetParamMappingMgr().Records().GetSlotInstrument(1), -1);
+    EXPECT_EQ(controller->FindParamMappingMgr()->Records().GetSlotInstrument(1), -1);
 
     // Same instrument: the views stay and the samples manager's pending work runs once.
     log.clear();
@@ -1456,8 +1468,8 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     EXPECT_EQ(static_cast<std::size_t>(controller->getParameterCount()), hostParams);
 
     PresetManager& presets = *controller->GetPresetManager();
-    SlotRecord& main = controller->SlotEngines().Record(1);
-    const std::size_t productParams = controller->GetProductParamDescriptors().GetVstParamCount();
+    SlotRecord& main = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 1);
+    const std::size_t productParams = ProductDescriptors().GetVstParamCount();
     main.mActionLists[0].push_back(std::make_unique<StateTracked>(log, "old action"));
 
     controller->ReloadSlotParameters(1, 101);
@@ -1472,7 +1484,7 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     EXPECT_TRUE(main.mSwapNeeded);
     EXPECT_TRUE(main.mTransferSwapPending);
     EXPECT_TRUE(presets.mPartInstrumentChanged);
-    EXPECT_EQ(controller->GetParamMappingMgr().Records().GetSlotInstrument(1), 101);
+    EXPECT_EQ(controller->FindParamMappingMgr()->Records().GetSlotInstrument(1), 101);
     // No data folder of the instrument: the preferences stay with the parameter file.
     EXPECT_NE(main.mPreferences.GetFilePath().find("tmp/plugin.pref.xml"), std::string::npos);
 
@@ -1503,7 +1515,7 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     presets.mLoadMode = 1;
     controller->ReloadSlotParameters(2, 101);
     presets.mLoadMode = 0;
-    SlotRecord& part2 = controller->SlotEngines().Record(2);
+    SlotRecord& part2 = Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 2);
     EXPECT_EQ(part2.mInstrumentIndex, 0);
     EXPECT_TRUE(part2.mParameters.empty());
     EXPECT_EQ(controller->SlotEngines().AlternateRecord(2).mParameters.size(), productParams);
@@ -1520,7 +1532,7 @@ TEST_F(ControllerState, AlternateSyncClearsTheMarksOfValuesTheMainRecordHoldsUnc
 {
     ControllerPtr controller = Initialised();
     // Level is loaded only when changed (it is on the instrument's compare list), Cutoff is not.
-    std::vector<std::uint32_t>& compareList = controller->GetProductParamDescriptors().mOptimizeLoadParams;
+    std::vector<std::uint32_t>& compareList = ProductDescriptors().mOptimizeLoadParams;
     compareList.push_back(kStateLevel);
     struct Restore
     {
@@ -1637,7 +1649,7 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
 {
     ControllerPtr controller(new StateRestoringController());
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
-    ParameterDescriptors& descriptors = controller->GetProductParamDescriptors();
+    ParameterDescriptors& descriptors = ProductDescriptors();
     descriptors.mUnsavedParams.push_back(kStateCutoff);
     descriptors.mStateOnlyParams.push_back(kStateLevel);
     struct Restore
@@ -1664,9 +1676,11 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
         SCOPED_TRACE("slot " + std::to_string(entry.mSlot) + (entry.mRestoring ? ", restoring" : ""));
         ASSERT_TRUE(LoadProductIntoAlternate(*controller, entry.mSlot));
         const auto alternate = [&](Vst::ParamID index) -> VstParam* {
-            return entry.mSlot == 0
-                       ? controller->HostParams().GetAlternateHostParameters().getParameter(index)
-                       : controller->SlotEngines().AlternateRecord(entry.mSlot).mParameters.at(index).get();
+            return entry.mSlot == 0 ? controller->HostParams().GetAlternateHostParameters().getParameter(index)
+                                    : Quilvane::WrapperLib::SlotRecordsTestAccess::AlternateRecord(
+                                          controller->SlotEngines(), entry.mSlot)
+                                          .mParameters.at(index)
+                                          .get();
         };
         // Each alternate parameter holds 0.3 while its host side shows 0.9.
         for (const Vst::ParamID index : {kStateCutoff, kStateLevel, kStateMode})
@@ -1701,7 +1715,7 @@ TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternat
     const std::string parameterFile = resources.GetResourcesFolder() + "/Orvella.xml";
     std::ofstream(parameterFile) << "<rootnode/>\n";
     // Level is kept in the preferences file; the part's file holds 0.8 for it.
-    ParameterDescriptor& level = controller->GetProductParamDescriptors().mVstParamDescriptors[kStateLevel];
+    ParameterDescriptor& level = ProductDescriptors().mVstParamDescriptors[kStateLevel];
     const std::uint64_t flags = level.mFlags;
     level.mFlags |= ParameterDescriptor::kSavedInPrefFile;
     // The instrument's data folder chooses where the part's preferences are kept.
@@ -1726,7 +1740,7 @@ TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternat
     if (madeDataFolder)
         std::filesystem::remove_all(dataFolder);
 
-    SlotRecord& alternate = controller->SlotEngines().AlternateRecord(2);
+    SlotRecord& alternate = Quilvane::WrapperLib::SlotRecordsTestAccess::AlternateRecord(controller->SlotEngines(), 2);
     ASSERT_EQ(alternate.mPreferences.GetFilePath(), stored.GetFilePath());
     ASSERT_GT(alternate.mParameters.size(), static_cast<std::size_t>(kStateLevel));
     EXPECT_EQ(alternate.mParameters[kStateLevel]->GetValue().GetFloat(), 0.8f);
@@ -1749,7 +1763,7 @@ TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreFo
     EXPECT_EQ(UndoListenersAccess::Count(undo), listeners);
     EXPECT_GE(listeners, 1u);
 
-    ParamMappingMgr& mappings = controller->GetParamMappingMgr();
+    ParamMappingMgr& mappings = *controller->FindParamMappingMgr();
     mappings.Assignment().mHasDestinationValue = true;
     EXPECT_TRUE(mappings.Assignment().HasDestinationValue());
     EXPECT_FALSE(mappings.Assignment().HasDestinationBelow());
@@ -1852,6 +1866,47 @@ TEST_F(ControllerState, InstancesShareTheDefaultPresetRecordUntilOneWritesIt)
     ControllerPtr fourth = Initialised();
     EXPECT_EQ(fourth->StateStore().GetDefaultPresetData(), changed);
     EXPECT_NE(&first->StateStore().GetDefaultPresetData(), &fourth->StateStore().GetDefaultPresetData());
+}
+
+TEST_F(ControllerState, TheBusLayoutsDefaultPresetLoadsForAKnownLayoutOnlyAndNotOverARestoredState)
+{
+    ControllerPtr controller = Initialised();
+    controller->StateStore().EditDefaultPresetData() = FreshInstancePreset("Layout Init", 0.125f);
+    const std::uint8_t bytes[2] = {1, 2};
+    ParamValue data;
+    data.SetData(bytes, sizeof bytes);
+    const struct
+    {
+        const char* mName;
+        ParamValue mValue;
+        bool mReaper;
+        bool mLoads;
+    } cases[] = {
+        {"mono", ParamValue(1.0f), false, true},
+        {"mono to stereo", ParamValue(0.5f), false, true},
+        {"stereo outside Reaper", ParamValue(0.0f), false, false},
+        {"stereo in Reaper", ParamValue(0.0f), true, true},
+        {"no layout", ParamValue(0.25f), false, false},
+        {"data", data, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        controller->Lifecycle().Facts().mHostKind = c.mReaper ? Quilvane::WrapperLib::HostDetection::kKindReaper
+                                                              : Quilvane::WrapperLib::HostDetection::kKindOther;
+        SetFromHost(*controller, kStateCutoff, 0.75);
+        CallOnMessageThread([&] { controller->StateStore().LoadMonoStereoDefaultPreset(c.mValue); });
+        EXPECT_EQ(Value(*controller, kStateCutoff), c.mLoads ? 0.125f : 0.75f);
+    }
+
+    // Once a host restored its state, the layout's default preset no longer replaces it.
+    ControllerPtr source = Initialised();
+    SetFromHost(*source, kStateCutoff, 0.8125);
+    EXPECT_EQ(Restore(*controller, SaveState(*source)), kResultOk);
+    ASSERT_TRUE(controller->StateStore().IsStateRestored());
+    controller->Lifecycle().Facts().mHostKind = Quilvane::WrapperLib::HostDetection::kKindOther;
+    CallOnMessageThread([&] { controller->StateStore().LoadMonoStereoDefaultPreset(ParamValue(1.0f)); });
+    EXPECT_EQ(Value(*controller, kStateCutoff), 0.8125f);
 }
 
 TEST_F(ControllerState, AnInstanceStartingAfterTheLastOneEndedTakesTheRecordReadBefore)

@@ -8,6 +8,7 @@
 // goes to the engine is read from the slot's input queue.
 
 #include "../../basictools/tests/LogLinesCapture.h"
+#include "SlotRecordsTestAccess.h"
 #include "ControllerModelSupport.h"
 
 #include "Content/ContentLoader.h"
@@ -159,7 +160,10 @@ public:
     {
         return mModel.CreateSlotParameters(context, reserved, instrumentId);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) const { return mModel.AlternateSlotRecord(slot); }
     void SwapAlternateSlot(std::int32_t slot, bool swapRecords) const { mModel.SwapAlternateSlot(slot, swapRecords); }
     void BindSlotStreams(std::int32_t instrumentId, std::int32_t slot) const

@@ -103,7 +103,7 @@ protected:
         controllertest::ControllerHooks hooks;
         hooks.mBeforeLoadGUI = [this](controllertest::ModelController& model) {
             mBuildMarks.push_back(model.IsGUIBusy(0));
-            mDisplayModes.push_back(model.Face().GetParamMappingMgr().GetDisplayMode());
+            mDisplayModes.push_back(model.Face().FindParamMappingMgr()->GetDisplayMode());
         };
         mController = std::make_unique<controllertest::ModelController>("Standalone Quilvane", std::move(hooks));
         mView = dynamic_cast<DadarBaseView*>(mController->Edit().createView("editor"));
@@ -370,7 +370,7 @@ TEST_F(EditorShortcuts, ARebuildMarksTheBuildAndReadsTheTagsAgain)
     EXPECT_EQ(mBuildMarks, std::vector<bool>{true});
     EXPECT_EQ(mDisplayModes, std::vector<std::int32_t>{1});
     EXPECT_FALSE(mController->IsGUIBusy(0));
-    EXPECT_EQ(mController->Face().GetParamMappingMgr().GetDisplayMode(), 0);
+    EXPECT_EQ(mController->Face().FindParamMappingMgr()->GetDisplayMode(), 0);
     EXPECT_TRUE(listed());
     // The rebuilt GUI is the view's, its shortcuts at work.
     EXPECT_TRUE(Press(juce::KeyPress('F', kCtrl, 'f')));

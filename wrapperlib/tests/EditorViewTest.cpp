@@ -6,6 +6,7 @@
 // The toolkit's X11 window system (its display connection) is declared only with the X headers.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ControllerModelSupport.h"
+#include "SlotRecordsTestAccess.h"
 #include "VST3/ControllerHostParams.h"
 #include "../../basictools/tests/BareXServer.h"
 
@@ -99,7 +100,10 @@ public:
     {
         return mModel.Face().ReservedIds().GetGeneralParamId(index, slot);
     }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     bool LoadGUI(bool light) const { return mModel.ViewHost().LoadGUI(light); }
     bool UnloadSlotGUI(std::int32_t slot, bool notify) const { return mModel.ViewHost().UnloadSlotGUI(slot, notify); }
     bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames) const

@@ -130,7 +130,7 @@ protected:
         return id;
     }
 
-    ParamMappingMgr& Mappings() { return mController->Face().GetParamMappingMgr(); }
+    ParamMappingMgr& Mappings() { return *mController->Face().FindParamMappingMgr(); }
     float Value(std::uint32_t id) const { return mController->Face().GetParamFloat(id); }
     /** The musician's write (the editor's change source) of a parameter, on the message thread. */
     void Write(std::int32_t source, std::uint32_t id, float value)

@@ -60,7 +60,7 @@ protected:
     }
 
     lib::BasicMultiPointEnvelopEditor& Editor() { return dynamic_cast<lib::BasicMultiPointEnvelopEditor&>(*mEditor); }
-    ParamMappingMgr& Mappings() { return mController->Face().GetParamMappingMgr(); }
+    ParamMappingMgr& Mappings() { return *mController->Face().FindParamMappingMgr(); }
     float Value(const std::string& name) { return mController->Face().GetParamFloat(Id(name)); }
     /** What the processing side sends again at its next block: destination and value. */
     std::vector<std::pair<std::uint32_t, float>> Reapplied()

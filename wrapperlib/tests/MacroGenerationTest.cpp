@@ -98,7 +98,7 @@ protected:
         std::filesystem::remove(mPartsFile);
     }
 
-    ParamMappingMgr& Mappings() { return mController->Face().GetParamMappingMgr(); }
+    ParamMappingMgr& Mappings() { return *mController->Face().FindParamMappingMgr(); }
 
     std::uint32_t InSlot(const std::string& name, std::uint32_t slot)
     {

@@ -201,7 +201,7 @@ TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsA
     // part's row.
     const PartsTakeTheInstrument parts;
     const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *instance->Face().FindParamMappingMgr();
     const std::uint32_t partLevel = ParamIdInSlot(Id("Level"), 1);
     const MacroMappings& main = mappings.Records().GetMacros()[0];
     const MacroMappings& part = mappings.Records().GetSlotMappings(1)->mMacros[0];
@@ -252,7 +252,7 @@ TEST_F(MacroMappingsController, TheSoundDesignersRepairSavesRowsOverZeroToOneAnd
     // the macro's value drives too, the macro keeps its own.
     const std::vector<Case> cases{{"Deep One", false, 0.5f}, {"Deep Two", true, 0.3f}};
     // The database's first fill is over before presets are added to it.
-    ASSERT_TRUE(controllertest::WaitFor([&] { return !manager.RequireBrowserController().IsFillRunning(); }));
+    ASSERT_TRUE(controllertest::WaitFor([&] { return !manager.RequireBrowserController().Fill().IsFillRunning(); }));
     for (const Case& c : cases)
     {
         PresetData preset = mController->StateStore().BuildPresetDataFromParameters();

@@ -234,7 +234,7 @@ protected:
         return found.first;
     }
 
-    ParamMappingMgr& Mappings() { return mController->Face().GetParamMappingMgr(); }
+    ParamMappingMgr& Mappings() { return *mController->Face().FindParamMappingMgr(); }
 
     /** Loads a multi preset into a fresh instance whose two parts hold the instrument, from
         another thread as the browser loads it: part 1's first macro drives its Level over the
@@ -244,7 +244,7 @@ protected:
         mPartsFile.emplace();
         mParts = PartsTakeTheInstrument::InstanceWithParts();
         const controllertest::ModelController& fresh = *mParts;
-        ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+        ParamMappingMgr& mappings = *fresh.Face().FindParamMappingMgr();
 
         // The multi: part 1's first macro drives its Level over the whole range, part 2's its
         // Cutoff over 0.25 to 0.75; a part's selectors hold ids within the part.

@@ -105,7 +105,7 @@ TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInst
 
     const controllertest::ModelController fresh("Macro Host");
     Restore(fresh, state);
-    ParamMappingMgr& restored = fresh.Face().GetParamMappingMgr();
+    ParamMappingMgr& restored = *fresh.Face().FindParamMappingMgr();
     ASSERT_EQ(restored.Records().GetMacros().size(), 1u);
     EXPECT_EQ(restored.Records().GetRowDestination(restored.Records().GetMacros()[0].mRows[2]),
               std::int32_t(Id("Level")));
@@ -343,7 +343,7 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     // its destination's value.
     mPartsFile.emplace();
     mParts = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& parts = mParts->Face().GetParamMappingMgr();
+    ParamMappingMgr& parts = *mParts->Face().FindParamMappingMgr();
     const std::uint32_t mainSwitch = Id("Switch"), partSwitch = InSlot("Switch", 2);
     const auto partValue = [&](std::uint32_t id) { return mParts->Face().GetParamFloat(id); };
     Quilvane::WrapperLib::CallOnMessageThread([&] {
@@ -398,7 +398,7 @@ TEST_F(MacroMappingsController, AStepsDestinationTheMusicianSetsDropsTheCurveOfA
         mPartsFile.reset();
         mPartsFile.emplace();
         mParts = PartsTakeTheInstrument::InstanceWithParts();
-        ParamMappingMgr& parts = mParts->Face().GetParamMappingMgr();
+        ParamMappingMgr& parts = *mParts->Face().FindParamMappingMgr();
         const auto value = [&](std::uint32_t id) { return mParts->Face().GetParamFloat(id); };
         const std::uint32_t macro = InSlot("__Macro1", c.sourceSlot);
         const std::uint32_t destination = InSlot(c.destination, 1);
@@ -449,7 +449,7 @@ TEST_F(MacroMappingsController, AStepsDestinationSetByHandIsOneStepWithTheCurveI
 {
     mPartsFile.emplace();
     mParts = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& parts = mParts->Face().GetParamMappingMgr();
+    ParamMappingMgr& parts = *mParts->Face().FindParamMappingMgr();
     const auto value = [&](std::uint32_t id) { return mParts->Face().GetParamFloat(id); };
     const std::uint32_t macro = InSlot("__Macro1", 1);
     const std::uint32_t destination = InSlot("Switch", 1);
@@ -829,7 +829,7 @@ TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsI
     const std::uint32_t source = Id("__Macro1");
     const controllertest::ModelController other("Macro Host");
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        other.Face().GetParamMappingMgr().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
+        other.Face().FindParamMappingMgr()->SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
     });
     Quilvane::JuceQuilvaneLib::PresetData preset = other.StateStore().BuildPresetDataFromParameters();
     preset.id.name = "Mapped";

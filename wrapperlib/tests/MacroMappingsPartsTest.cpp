@@ -15,7 +15,7 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     using Quilvane::JuceQuilvaneLib::PresetDataId;
     const PartsTakeTheInstrument parts;
     const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *instance->Face().FindParamMappingMgr();
     const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
     const auto part = [](std::int32_t instrument) {
         PresetDataId id;
@@ -118,7 +118,7 @@ TEST_F(MacroMappingsController, WhileAPartIsShownTheAssignmentFillsThePartsMacro
     using Quilvane::JuceQuilvaneLib::PresetDataId;
     const PartsTakeTheInstrument parts;
     const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *instance->Face().FindParamMappingMgr();
     // A single preset of the player in part 1 shows part 1.
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         Quilvane::JuceQuilvaneLib::PresetData identity =
@@ -171,7 +171,7 @@ TEST_F(MacroMappingsController, TheHeadersMacroKnobAndItsValueTextShowThePartSho
     namespace lib = Quilvane::JuceQuilvaneLib;
     const PartsTakeTheInstrument parts;
     const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *instance->Face().FindParamMappingMgr();
     const std::uint32_t mainMacro = Id("__Macro1");
     const std::uint32_t partMacro = ParamIdInSlot(mainMacro, 1);
     const auto onMessageThread = [](const std::function<void()>& call) {

@@ -285,7 +285,7 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
 {
     ASSERT_NO_FATAL_FAILURE(LoadTwoPartMulti());
     const controllertest::ModelController& fresh = *mParts;
-    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *fresh.Face().FindParamMappingMgr();
 
     // What the engine hears of a move of each part's macro: its own part's destination only.
     const auto moved = [&](std::uint32_t slot, float value, const char* source = "__Macro1") {
@@ -356,7 +356,7 @@ TEST_F(MacroMappingsController, APresetLoadOfOneSlotBringsThePlainAmountsOfEvery
 {
     ASSERT_NO_FATAL_FAILURE(LoadTwoPartMulti());
     const controllertest::ModelController& fresh = *mParts;
-    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *fresh.Face().FindParamMappingMgr();
     // Part 2's macro row spans 0.25 to 0.75; its amount becomes a plain one again.
     const MappingRow& row = mappings.Records().GetSlotMappings(2)->mMacros[0].mRows[0];
     const auto amount = [&] { return fresh.Face().GetParamFloat(row.mAmount); };
@@ -394,7 +394,7 @@ TEST_F(MacroMappingsController, AMainMacrosStoredRowOnAPartsMacroMovesThatMacros
         preset.values["Macro1_Mapped4_Base"] = 0.0f;
     }));
     const controllertest::ModelController& fresh = *mParts;
-    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *fresh.Face().FindParamMappingMgr();
     const std::uint32_t mainMacro = Id("__Macro1");
     const std::uint32_t partMacro = InSlot("__Macro1", 2);
     const std::uint32_t cutoff = InSlot("Cutoff", 2);
@@ -457,7 +457,7 @@ TEST_F(MacroMappingsController, ABentCurvesValuesReachEachSlotsPassForTheRightSo
 {
     ASSERT_NO_FATAL_FAILURE(LoadTwoPartMulti());
     const controllertest::ModelController& fresh = *mParts;
-    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *fresh.Face().FindParamMappingMgr();
     using Pairs = std::vector<std::pair<std::uint32_t, float>>;
     // What a slot's pass of the processing side sends again at its next block, with room for
     // `room` values in the block; `waiting` tells whether some were kept for a later block.
@@ -556,7 +556,7 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
     const PartsTakeTheInstrument parts;
     const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
     const std::unique_ptr<controllertest::ModelController> saved = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& mappings = saved->Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *saved->Face().FindParamMappingMgr();
     ASSERT_EQ(mappings.Records().GetSlotMappings(1)->mMacros.size(), 1u);
     ASSERT_EQ(mappings.Records().GetSlotMappings(2)->mMacros.size(), 1u);
     // Part 1's macro: its first row on the part's Level over 0.25 to 0.75, its curve's end
@@ -585,7 +585,7 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
     const std::string state = SaveState(*saved);
 
     const std::unique_ptr<controllertest::ModelController> fresh = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& restored = fresh->Face().GetParamMappingMgr();
+    ParamMappingMgr& restored = *fresh->Face().FindParamMappingMgr();
     // Nothing of the parts' rows before the state comes.
     EXPECT_TRUE(MovedPairs(*fresh, 1, inSlot("__Macro1", 1), 1.0f).empty());
     Restore(*fresh, state);
@@ -664,7 +664,7 @@ TEST_F(MacroMappingsController, AStateSavedWithTheMainPartsRowsOnlyLoadsThemAndL
     const PartsTakeTheInstrument parts;
     const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
     const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
-    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    ParamMappingMgr& mappings = *instance->Face().FindParamMappingMgr();
     // The instance's own part rows before the state comes: part 1's macro on its Width.
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { mappings.SetMappedParameterModel(inSlot("__Macro1", 1), std::int32_t(inSlot("Width", 1)), 1); });

@@ -107,7 +107,7 @@ protected:
         return found.first;
     }
 
-    ParamMappingMgr& Mappings() { return mController->Face().GetParamMappingMgr(); }
+    ParamMappingMgr& Mappings() { return *mController->Face().FindParamMappingMgr(); }
     float Value(const std::string& name) { return mController->Face().GetParamFloat(Id(name)); }
     void Set(const std::string& name, float value)
     {

@@ -5,6 +5,7 @@
 // its MIDI configuration file.
 
 #include "ControllerModelSupport.h"
+#include "SlotRecordsTestAccess.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "Midi/MidiConfigXml.h"
@@ -339,7 +340,10 @@ public:
     }
     bool IsMidiHelperParam(std::uint32_t id) const { return HostParams().IsMidiHelperParam(id); }
     SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) const { return mModel.AlternateSlotRecord(slot); }
     const ReservedParamTables& GetReservedTables(bool alternate) const
     {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "SlotRecordsTestAccess.h"
 #include "../../basictools/tests/ResidentPages.h"
 #include "ControllerModelSupport.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -106,7 +107,10 @@ public:
     }
     std::string GetParamName(std::int32_t paramId) const { return mModel.ParamName(paramId); }
     SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
-    SlotRecord& GetSlotRecord(std::int32_t slot) const { return mModel.HostParamsHost().SlotEngines().Record(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mModel.HostParamsHost().SlotEngines(), slot);
+    }
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
     {
         return mModel.Face().ReservedIds().GetReservedInternalParamId(kind, slot, id);

@@ -45,6 +45,27 @@ bool HasEntry(const ParameterDescriptors::DescriptorEntries& entries, std::uint3
 {
     return std::any_of(entries.begin(), entries.end(), [id](const auto& entry) { return entry.first == id; });
 }
+
+/** The i-th name of a mixed set: short names (kept inside the text object) and long ones
+    by turns. */
+std::string MixedName(int i)
+{
+    return (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
+}
+
+/** Enters the first `count` mixed names, each made in a buffer that is gone once it is in:
+    every third into the internal list, the others into the vst list. */
+void AddMixedNames(ParameterDescriptors& set, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string name = MixedName(i);
+        if (i % 3 == 0)
+            AddInternal(set, Descriptor(name));
+        else
+            AddVst(set, Descriptor(name));
+    }
+}
 } // namespace
 
 TEST(ParamIds, SlotsAndIndexes)
@@ -421,17 +442,10 @@ TEST(ParameterDescriptors, NamesAreFoundAfterTheirDescriptorsWereMovedIn)
     // buffers that are gone when they are looked up, across both lists.
     ParameterDescriptors set;
     constexpr int kCount = 3000;
+    AddMixedNames(set, kCount);
     for (int i = 0; i < kCount; ++i)
     {
-        const std::string name = (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
-        if (i % 3 == 0)
-            AddInternal(set, Descriptor(name));
-        else
-            AddVst(set, Descriptor(name));
-    }
-    for (int i = 0; i < kCount; ++i)
-    {
-        const std::string name = (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
+        const std::string name = MixedName(i);
         const std::optional<std::uint32_t> id = set.FindParamId(name);
         ASSERT_TRUE(id.has_value()) << name;
         const std::uint32_t index = *id & ~kInternalParamFlag;
@@ -451,20 +465,13 @@ TEST(ParameterDescriptors, ABatchOfNamesFindsWhatEachNameFindsAlone)
     const std::vector<std::string_view> early{"p0", ""};
     EXPECT_EQ((std::vector<std::optional<std::uint32_t>>{std::nullopt, std::nullopt}), set.FindParamIds(early));
     constexpr int kCount = 2000;
-    for (int i = 0; i < kCount; ++i)
-    {
-        const std::string name = (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
-        if (i % 3 == 0)
-            AddInternal(set, Descriptor(name));
-        else
-            AddVst(set, Descriptor(name));
-    }
+    AddMixedNames(set, kCount);
     // Known and unknown names mixed, repeats, and batches shorter and longer than the
     // distance the searches are asked ahead.
     std::vector<std::string> texts;
     for (int i = kCount - 1; i >= 0; i -= 7)
     {
-        texts.push_back((i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i));
+        texts.push_back(MixedName(i));
         texts.push_back("missing " + std::to_string(i));
         if (i % 5 == 0)
             texts.push_back(texts.front());

@@ -9,6 +9,7 @@
 #include "Processing/ProcessorLibrary.h"
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "FirstBitDifference.h"
 #include "RealProcessorHandlerFixture.h"
 
 #include <gtest/gtest.h>
@@ -276,19 +277,6 @@ struct ScriptedHandler
     std::uint64_t mPosition = 0;
 };
 
-/** The first place two runs of samples differ in their bits, or -1. */
-std::int64_t FirstBitDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return static_cast<std::int64_t>(std::min(a.size(), b.size()));
-    for (std::size_t k = 0; k < a.size(); ++k)
-    {
-        if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0)
-            return static_cast<std::int64_t>(k);
-    }
-    return -1;
-}
-
 TEST_F(EngineTest, AnIdleStretchThenNotesRenderTheSameInRunsOfSlicesAsSliceBySlice)
 {
     ASSERT_TRUE(mHandler->Initialize(false));
@@ -344,8 +332,9 @@ TEST_F(EngineTest, AnIdleStretchThenNotesRenderTheSameInRunsOfSlicesAsSliceBySli
         rest(restBlocks);
         ASSERT_FALSE(::testing::Test::HasFatalFailure()) << size;
 
-        EXPECT_EQ(-1, FirstBitDifference(each.mHanded.mAudio, runs.mHanded.mAudio)) << "blocks of " << size;
-        const std::int64_t value = FirstBitDifference(each.mHanded.mValues, runs.mHanded.mValues);
+        EXPECT_EQ(-1, testsupport::FirstBitDifference(each.mHanded.mAudio, runs.mHanded.mAudio))
+            << "blocks of " << size;
+        const std::int64_t value = testsupport::FirstBitDifference(each.mHanded.mValues, runs.mHanded.mValues);
         std::string named;
         if (value >= 0)
         {

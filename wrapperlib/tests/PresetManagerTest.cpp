@@ -664,7 +664,7 @@ TEST_F(PresetManagerCase, ABrowserOpenedDuringAnotherInstancesFillListsItsPreset
         browser = created.get();
         mManager->SetBrowserController(std::move(created));
         browser->Initialize(true, true, false);
-        waited = browser->GetFillStatus().IsWaitingForUpdate() && !browser->Fill().HasFillJob();
+        waited = browser->Fill().Status().IsWaitingForUpdate() && !browser->Fill().HasFillJob();
         browser->SetBrowserShown(true);
         rowsWhileFilling = browser->GetModel().mRows.size();
         // Its fill ends: the rows are in and "DBUpdate" reads "0".
@@ -674,5 +674,5 @@ TEST_F(PresetManagerCase, ABrowserOpenedDuringAnotherInstancesFillListsItsPreset
     EXPECT_EQ(rowsWhileFilling, 0u);
     EXPECT_TRUE(WaitFor([&] { return browser->GetModel().mRows.size() == 2; }))
         << "the browser still lists " << browser->GetModel().mRows.size() << " presets";
-    EXPECT_TRUE(WaitFor([&] { return !browser->GetFillStatus().IsWaitingForUpdate(); }));
+    EXPECT_TRUE(WaitFor([&] { return !browser->Fill().Status().IsWaitingForUpdate(); }));
 }

@@ -158,12 +158,12 @@ TEST_F(ProductControllerFiles, ChoosingAControllerGivesTheBrowserItsCapabilities
     for (const Case& c : cases)
     {
         CallOnMessageThread([&] {
-            browser.Browsing().mHardwareShift = c.mShift;
+            browser.Browsing().SetHardwareShift(c.mShift);
             presets.mFilterModeParameter = 0.5f;
         });
         Set(*controller, 2, "MIDI Controller", controllertest::MidiControllerChoice(*controller, c.mController));
         CallOnMessageThread([&] {
-            const auto& capabilities = browser.Browsing().mHardwareCapabilities;
+            const auto& capabilities = browser.Browsing().GetHardwareCapabilities();
             EXPECT_EQ(browser.View().GetControllerName(), c.mController);
             EXPECT_EQ(capabilities.mCanSelectFilteringMode, c.mFiltering) << c.mController;
             EXPECT_EQ(capabilities.mLockInCategory, c.mFiltering) << c.mController;

@@ -6,6 +6,7 @@
 #include "Processing/Rebufferizer.h"
 
 #include "FakeProcessor.h"
+#include "FirstBitDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -195,19 +196,6 @@ struct RestRig
     std::uint64_t mPosition = 0;
 };
 
-/** The first frame where two runs differ, or -1. */
-std::int64_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return static_cast<std::int64_t>(std::min(a.size(), b.size()));
-    for (std::size_t frame = 0; frame < a.size(); ++frame)
-    {
-        if (std::memcmp(&a[frame], &b[frame], sizeof(float)) != 0)
-            return static_cast<std::int64_t>(frame);
-    }
-    return -1;
-}
-
 TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
 {
     ScriptedRestEngine script;
@@ -216,7 +204,8 @@ TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
     script.mLoudSlices = {5, 17, 18, 40, 95, 96, 97, 180, 181, 400};
     script.mFeedbackSlices = {9, 18, 60, 61, 130, 401};
     script.mListSlices = {12, 40, 75, 76, 250};
-    const std::uint32_t sizes[] = {1, 7, 64, 512, 4096};
+    // 16384 frames hold more slices than one call may be asked for.
+    const std::uint32_t sizes[] = {1, 7, 64, 512, 4096, 16384};
     for (const std::uint32_t size : sizes)
     {
         // A stretch at rest, a note at an odd offset, rest, a value at an odd offset, rest,
@@ -244,10 +233,10 @@ TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
         }
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
-            EXPECT_EQ(-1, FirstDifference(each.mOutput[channel], runs.mOutput[channel]))
+            EXPECT_EQ(-1, testsupport::FirstBitDifference(each.mOutput[channel], runs.mOutput[channel]))
                 << "blocks of " << size << ", output " << channel;
         }
-        EXPECT_EQ(-1, FirstDifference(each.mFeedback, runs.mFeedback)) << "blocks of " << size;
+        EXPECT_EQ(-1, testsupport::FirstBitDifference(each.mFeedback, runs.mFeedback)) << "blocks of " << size;
         EXPECT_EQ(each.mLists, runs.mLists) << "blocks of " << size;
         EXPECT_EQ(sliceBySlice.mEngine.mSlices, batched.mEngine.mSlices) << "blocks of " << size;
         // The script sounds: every kind of slice reached the host.
@@ -263,6 +252,16 @@ TEST(RebufferizerRestSlices, BlocksAtRestHandOutWhatOneCallASliceHandsOut)
             EXPECT_LT(batched.mEngine.mCalls, sliceBySlice.mEngine.mCalls) << size;
             EXPECT_EQ(batched.mEngine.mSlices, batched.mEngine.mCalls + batched.mRebufferizer.GetRestSlicesRendered())
                 << size;
+        }
+        // A block of more slices than one call may be asked for takes several calls.
+        const std::uint32_t largest = Quilvane::Processor::kRestSlicesLargest;
+        if (size / kRestSlice > largest + 1)
+        {
+            EXPECT_EQ(largest, batched.mEngine.mLargestAsk) << size;
+        }
+        else
+        {
+            EXPECT_LT(batched.mEngine.mLargestAsk, largest) << size;
         }
     }
 }

@@ -10,6 +10,8 @@
 #include "Processing/MessageThreadCall.h"
 #include "Remote/RemoteController.h"
 #include "RemoteConsole.h"
+#include "VST3/BaseController.h"
+#include "VST3/ControllerLifecycle.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/IControllerFace.h"
 
@@ -63,7 +65,15 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", mRuntime.c_str(), 1);
         mController = std::make_unique<controllertest::ModelController>("Standalone Quilvane");
         CallOnMessageThread([this] {
-            mConsole = std::make_unique<RemoteController>(ConsolePartsOf(*mController->Owner()), "Editor.console");
+            BaseController& owner = *mController->Owner();
+            const ConsoleFaces faces{owner,
+                                     owner.StandaloneHost(),
+                                     owner,
+                                     owner.Lifecycle().Performance(),
+                                     owner.SlotEngines(),
+                                     owner.GetCommonNoteParamBase(),
+                                     [&owner] { return owner.Editor().GetRootView(); }};
+            mConsole = std::make_unique<RemoteController>(ConsolePartsOf(faces), "Editor.console");
         });
     }
     void TearDown() override

@@ -96,7 +96,7 @@ public:
         return mModel.ProcessData().GetCommonNoteParamBase();
     }
     ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
-    ParamMappingMgr& GetParamMappingMgr() const { return mModel.Face().GetParamMappingMgr(); }
+    ParamMappingMgr& GetParamMappingMgr() const { return *mModel.Face().FindParamMappingMgr(); }
     void ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const
     {
         mModel.ReloadSlotParameters(slot, instrumentIndex);

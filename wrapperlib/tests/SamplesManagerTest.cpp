@@ -14,6 +14,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "Resources.h"
 #include "Undo/UndoSystem.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/SlotData.h"
@@ -84,7 +85,7 @@ protected:
     {
         mResourcesFolder = Quilvane::Resources::GetInstance()->GetResourcesFolder();
         mController = std::make_unique<ModelController>("Samples Manager Host");
-        mManager = mController->Face().GetSamplesManager(0);
+        mManager = mController->HostParamsHost().SlotEngines().GetSamplesManager(0);
         ASSERT_NE(mManager, nullptr);
         mSamples = SamplesManager::UserSamplesFolder();
         fs::create_directories(mSamples + "Factory/Keys");
@@ -333,7 +334,7 @@ TEST_F(SamplesManagerCase, AStateNamingAMissingInstrumentIsReportedWhenRestored)
     ASSERT_EQ(mController->Component().getState(saved), Steinberg::kResultOk);
 
     auto other = std::make_unique<ModelController>("Samples Manager Host");
-    SamplesManager* manager = other->Face().GetSamplesManager(0);
+    SamplesManager* manager = other->HostParamsHost().SlotEngines().GetSamplesManager(0);
     ASSERT_NE(manager, nullptr);
     Reports reports;
     CallOnMessageThread([&] { manager->GetListeners().insert(&reports); });
@@ -379,7 +380,8 @@ TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerT
             mController->ReloadSlotParameters(1, IControllerFace::kProductIndex);
             presets.mLoadMode = 0;
             prepared = dynamic_cast<SamplesManager*>(mController->AlternateSlotRecord(1).mOwnedActions[0].get());
-            EXPECT_TRUE(prepared == nullptr || mController->Face().GetSamplesManager(1) != prepared)
+            EXPECT_TRUE(prepared == nullptr ||
+                        mController->HostParamsHost().SlotEngines().GetSamplesManager(1) != prepared)
                 << "not the part's before the swap";
             mController->SwapAlternateSlot(1, true);
         });
@@ -387,7 +389,7 @@ TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerT
     };
     SamplesManager* first = loadAndSwap();
     ASSERT_NE(first, nullptr);
-    ASSERT_EQ(mController->Face().GetSamplesManager(1), first);
+    ASSERT_EQ(mController->HostParamsHost().SlotEngines().GetSamplesManager(1), first);
     const std::vector<std::int32_t> ids = first->GetSampleIds();
     ASSERT_EQ(ids.size(), 2u);
     for (const std::int32_t id : ids)
@@ -411,7 +413,7 @@ TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerT
     SamplesManager* second = loadAndSwap();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
-    EXPECT_EQ(mController->Face().GetSamplesManager(1), second);
+    EXPECT_EQ(mController->HostParamsHost().SlotEngines().GetSamplesManager(1), second);
     CallOnMessageThread([&] {
         EXPECT_EQ(mReports.mReplaced, (std::vector<std::pair<ISamplesManager*, ISamplesManager*>>{{first, second}}));
         EXPECT_TRUE(first->GetSampleIds().empty()) << "the outgoing manager hears nothing more";

@@ -90,14 +90,14 @@ public:
     /** The destination a live row drives. */
     std::int32_t LiveRow(std::size_t macro, std::size_t row)
     {
-        Quilvane::WrapperLib::ParamMappingMgr& mappings = mController->Face().GetParamMappingMgr();
+        Quilvane::WrapperLib::ParamMappingMgr& mappings = *mController->Face().FindParamMappingMgr();
         return mappings.Records().GetRowDestination(mappings.Records().GetMacros().at(macro).mRows.at(row));
     }
 
     /** The text a live macro-name parameter holds. */
     std::string LiveName(std::size_t macro)
     {
-        const std::uint32_t id = mController->Face().GetParamMappingMgr().Records().GetMacros().at(macro).mNameId;
+        const std::uint32_t id = mController->Face().FindParamMappingMgr()->Records().GetMacros().at(macro).mNameId;
         const std::uint8_t* bytes = nullptr;
         std::uint32_t size = 0;
         const bool isData = mController->MappingParams().GetParamBytes(id, bytes, size);
@@ -265,7 +265,7 @@ TEST_F(MacroResetOnTheInstrument, OnlyThisInstrumentsParameterDescriptionsAreAtH
 }
 TEST_F(MacroResetOnTheInstrument, GeneratingMacrosNamesTheEmptyOnesAndRefusesOneBeyondTheMacros)
 {
-    Quilvane::WrapperLib::ParamMappingMgr& mappings = mController->Face().GetParamMappingMgr();
+    Quilvane::WrapperLib::ParamMappingMgr& mappings = *mController->Face().FindParamMappingMgr();
     ASSERT_EQ(mappings.Records().GetMacros().size(), 2u);
     bool generated = false;
     CallOnMessageThread([&] {

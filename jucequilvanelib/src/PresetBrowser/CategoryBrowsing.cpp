@@ -667,13 +667,33 @@ void CategoryBrowsing::AnnounceBrowsingStatus(const HardwareDisplayInfo& info)
         (mCurrentBrowseNode->mKind == kBrowsePresetList || mCurrentBrowseNode->mKind == kBrowseLiked ||
          mCurrentBrowseNode->mKind == kBrowseTag))
         status += std::to_string(mModel.mRows.size()) + " presets, ";
-    std::string announcement;
-    if (status != mLastAnnouncedStatus)
+    mView.Announce((NoteAnnouncedStatus(status) ? status : std::string()) + info.mainText);
+}
+
+bool CategoryBrowsing::NoteAnnouncedStatus(const std::string& status)
+{
+    if (status == mLastAnnouncedStatus)
+        return false;
+    mLastAnnouncedStatus = status;
+    return true;
+}
+
+void CategoryBrowsing::LeaveFilterView()
+{
+    // The filter level the page browsed ends with it.
+    if (mCurrentBrowseNode != nullptr)
     {
-        mLastAnnouncedStatus = status;
-        announcement = status;
+        mCurrentBrowseNode->mIndex = -1;
+        HighlightBrowseSelection();
+        mCurrentBrowseNode = nullptr;
     }
-    mView.Announce(announcement + info.mainText);
+    if (mCategoryBrowsing)
+    {
+        mCategoryBrowsing = false;
+        mStepping.BrowseStep(0, 0.0f);
+        if (IPresetBrowserView* view = mView.GetBrowserView())
+            view->OnCategoryBrowsingEnded();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -115,15 +115,39 @@ public:
 
     /** The hardware browses the filters: the category view, or a filter level it chose. */
     bool IsHardwareFilterBrowsing() const { return mCategoryBrowsing || mCurrentBrowseNode != nullptr; }
+    /** The category view is browsed (the browse button). */
+    bool IsCategoryBrowsing() const { return mCategoryBrowsing; }
+    void SetCategoryBrowsing(bool browsing) { mCategoryBrowsing = browsing; }
+    /** The end of the editor's filter page: the filter level it browsed and the category
+        view end with it, and the browser shows the presets again. */
+    void LeaveFilterView();
+    const BrowseNode& GetBrowseTreeRoot() const { return mBrowseTreeRoot; }
+    /** The node the hardware browses (a node of the tree); null when it browses none. */
+    BrowseNode* GetCurrentBrowseNode() const { return mCurrentBrowseNode; }
+    void SetCurrentBrowseNode(BrowseNode* node) { mCurrentBrowseNode = node; }
+    /** The encoder's fraction of a step not yet taken. */
+    float GetEncoderRemainder() const { return mEncoderRemainder; }
+    void ResetEncoderRemainder() { mEncoderRemainder = 0.0f; }
+    /** The hardware lists the presets as entries of the tree's preset lists. */
+    void SetHardwarePresetList(bool listed) { mHardwarePresetList = listed; }
+    /** The value lists get a back entry. */
+    void SetBackEntry(bool backEntry) { mBackEntry = backEntry; }
+    /** Records the status spoken last; true when it is another than before (the first of a
+        run of announcements says it, the later ones only the names). */
+    bool NoteAnnouncedStatus(const std::string& status);
 
-    /** The hardware controller's navigation: its SHIFT button held (its encoder then
-        browses the filters), its previous, next and preset validate buttons pressed, and
-        its three tab buttons (live, part 1, part 2) pressed. */
-    bool mHardwareShift = false;
-    bool mPreviousPressed = false;
-    bool mNextPressed = false;
-    bool mValidatePressed = false;
-    std::array<bool, 3> mTabPressed{};
+    // ---- The hardware controller's navigation: its SHIFT button held (its encoder then
+    //      browses the filters), its previous, next and preset validate buttons pressed,
+    //      and its three tab buttons (live, part 1, part 2) pressed.
+    void SetHardwareShift(bool held) { mHardwareShift = held; }
+    bool IsHardwareShiftHeld() const { return mHardwareShift; }
+    /** Previous (`previous`) or next pressed or released. */
+    void SetAdjacentPressed(bool previous, bool pressed) { (previous ? mPreviousPressed : mNextPressed) = pressed; }
+    void SetValidatePressed(bool pressed) { mValidatePressed = pressed; }
+    bool IsValidatePressed() const { return mValidatePressed; }
+    void SetTabPressed(std::size_t tab, bool pressed) { mTabPressed[tab] = pressed; }
+    const std::array<bool, 3>& GetTabsPressed() const { return mTabPressed; }
+
     /** The browsing capabilities of the selected hardware controller (its description's
         flags); all clear until a controller is chosen. */
     struct HardwareCapabilities
@@ -136,6 +160,15 @@ public:
         bool mIncludeAllTypeSubtypeOnlyOnController = false;
         bool mSingleInstanceLink = false;
     };
+    void SetHardwareCapabilities(const HardwareCapabilities& capabilities) { mHardwareCapabilities = capabilities; }
+    const HardwareCapabilities& GetHardwareCapabilities() const { return mHardwareCapabilities; }
+
+private:
+    bool mHardwareShift = false;
+    bool mPreviousPressed = false;
+    bool mNextPressed = false;
+    bool mValidatePressed = false;
+    std::array<bool, 3> mTabPressed{};
     HardwareCapabilities mHardwareCapabilities;
     float mEncoderRemainder = 0.0f;
     BrowseNode mBrowseTreeRoot;
@@ -148,7 +181,6 @@ public:
     bool mStayAtFirstValue = false;
     std::string mLastAnnouncedStatus;
 
-private:
     void StepInBrowseNode(std::int32_t steps, std::int32_t reason, bool wrap);
     void EnterBrowseNode(std::int32_t reason, bool apply);
     void GoUpBrowseNode(bool reset);

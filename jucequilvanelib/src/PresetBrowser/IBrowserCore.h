@@ -157,7 +157,6 @@ public:
     virtual std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) = 0;
     /** The name lookups and the rows of single presets: which presets exist, by path. */
     virtual PresetLookups& GetLookups() = 0;
-    virtual std::string GetPresetFilePath(const std::string& key) = 0;
     virtual std::string GetDefaultBankName() = 0;
     virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
     virtual std::string GetInstrumentDisplayName(std::int32_t index) const = 0;

@@ -30,8 +30,6 @@ public:
     virtual std::vector<PresetDataId> GetPresetsOfPack(const std::string& pack, std::int32_t factorySelection) = 0;
     /** Removes the file, then the rows; false (logged) when the file stays. */
     virtual bool DeletePreset(const std::string& key, const std::string& path) = 0;
-    /** While a fill runs, writes join its transaction. */
-    virtual bool IsFillRunning() const = 0;
     /** A bank changed: the filter lists are recounted, the active filters updated with
         `activeFilters`, and the filter query runs again. */
     virtual void OnBanksChanged(bool activeFilters) = 0;

@@ -105,7 +105,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
       mSaves(*this, mModel, mLookups, mView),
       mBanks(mModel, mLists, mLookups, *this, mFill, presetManager, ParentFolderOf(databasePath), mInstrumentKey),
       mLikes(*this, mModel, mView, mHardware, mStepping, mLookups), mLookups(mModel), mLists(mModel, mLookups, *this),
-      mInfoEdits(*this, mLookups, *this, mFill), mFillStatus(mModel),
+      mInfoEdits(mModel, mLookups, mStepping, mView, *this, mFill), mFillStatus(mModel),
       mFilterQuery(mModel, mLookups,
                    FilterQueryLists{mFilters.GetPacksFilter(), mFilters.GetTypesFilter(),
                                     mFilters.GetCharacteristicsFilter(), mFilters.GetVariationsFilter(),
@@ -151,7 +151,7 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
     mPopulate = inBackground;
     mOwnedPlaylists = CreatePlaylistController();
     mPlaylistController = mOwnedPlaylists.get();
-    mFill.mFillRunning.exchange(inBackground);
+    mFill.SetFillRunning(inBackground);
     if (mFill.AwaitsItsOwnOpening())
     {
         if (inBackground && checkAndFill)
@@ -297,10 +297,10 @@ void PresetBrowserController::timerCallback(int timerId)
             mFill.TakeFinishedFill();
             return;
         }
-        if (mFill.mRefreshRequested.load(std::memory_order_acquire))
+        if (mFill.IsRefreshRequested())
         {
             UpdateSmartFilledControllers(false);
-            mFill.mRefreshRequested.exchange(false);
+            mFill.ClearRefreshRequest();
             RunFilterQuery(true, true);
             return;
         }
@@ -309,7 +309,7 @@ void PresetBrowserController::timerCallback(int timerId)
         const PresetFillStatus::Change change = mFillStatus.Poll();
         if (change == PresetFillStatus::Change::kFillFinished)
         {
-            mFill.mFillRunning.exchange(false);
+            mFill.SetFillRunning(false);
             NotifyDatabaseChanged();
         }
         else if (change == PresetFillStatus::Change::kCounterChanged)
@@ -329,11 +329,6 @@ void PresetBrowserController::timerCallback(int timerId)
 
 // ---------------------------------------------------------------------------
 // Lookups
-
-std::string PresetBrowserController::GetPresetFilePath(const std::string& key)
-{
-    return mModel.GetPresetFilePath(key);
-}
 
 std::string PresetBrowserController::GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory)
 {

@@ -104,7 +104,6 @@ public:
 
     // ---- Lookups
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
-    std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
 
@@ -214,10 +213,6 @@ public:
     PresetStepping& Stepping() override { return mStepping; }
     const PresetStepping& Stepping() const { return mStepping; }
     std::string GetInstrumentDisplayName(std::int32_t index) const override;
-    std::string GetInstrumentDisplayName(const PresetDataId& id) const
-    {
-        return GetInstrumentDisplayName(id.instrumentIndex);
-    }
     std::string GetPresetPathForId(const PresetDataId& id) const override;
 
     // ---- The playlist's playback and deletes
@@ -294,9 +289,6 @@ public:
     }
     bool IsInitialized() const override { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
-    bool IsFillRunning() const override { return mFill.IsFillRunning(); }
-    /** The fill's status rows as this instance reads and writes them. */
-    PresetFillStatus& GetFillStatus() { return mFillStatus; }
     /** The background thread: the fill, the database's own opening, their stop and take-over. */
     PresetFillThread& Fill() override { return mFill; }
     const PresetFillThread& Fill() const { return mFill; }

@@ -287,15 +287,14 @@ public:
     void InsertPresetCharacteristics(const Characteristics& characteristics);
 
     // ---- Preset information (the information panel and its edits)
-    /** Loads the record for the presets of the controller's result rows at the indexes
+    /** Loads the record for the presets of the model's result rows at the indexes
         (indexes out of range skipped); nothing at all without rows or indexes. */
     static void LoadInfoForRows(PresetInfoSelection& selection, const std::vector<std::int32_t>& indexes);
     /** Clears the record (all but the variation key, the artist-cleared flag, the spare
         text and mixed bits past 12) and merges the rows of the presets. */
-    static void LoadInfoForKeys(PresetInfoRecord& record, const std::vector<std::int32_t>& keys,
-                                IBrowserCore& controller);
+    static void LoadInfoForKeys(PresetInfoRecord& record, const std::vector<std::int32_t>& keys, Database& database);
     /** A fresh record of one preset. */
-    static void LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, IBrowserCore& controller);
+    static void LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, Database& database);
     /** Merges one value: kept when equal or the field is empty, else the field is emptied
         and marked mixed; a mixed field stays so. Numbers past 12 go to the spare text. */
     static void MergeInfoField(PresetInfoRecord& record, std::int32_t field, const std::string& value);

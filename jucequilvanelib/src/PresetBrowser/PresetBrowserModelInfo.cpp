@@ -2,7 +2,6 @@
 // their shared and mixed fields, the key of the preset a record describes, the
 // selection's characteristics and the writing of a characteristics edit.
 
-#include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetFillThread.h"
 
@@ -168,7 +167,7 @@ void PresetBrowserModel::MergeInfoField(PresetInfoRecord& record, std::int32_t f
 }
 
 void PresetBrowserModel::LoadInfoForKeys(PresetInfoRecord& record, const std::vector<std::int32_t>& keys,
-                                         IBrowserCore& controller)
+                                         Database& database)
 {
     for (std::int32_t field = 0; field <= kLastInfoField; ++field)
         InfoField(record, field)->clear();
@@ -184,36 +183,36 @@ void PresetBrowserModel::LoadInfoForKeys(PresetInfoRecord& record, const std::ve
         sql += (i == 0 ? "" : ",") + std::to_string(keys[i]);
     sql += ")";
     InfoRows rows{record};
-    controller.GetDatabase().Execute(sql, ReadInfoRow, &rows);
+    database.Execute(sql, ReadInfoRow, &rows);
 }
 
-void PresetBrowserModel::LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, IBrowserCore& controller)
+void PresetBrowserModel::LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, Database& database)
 {
     record = PresetInfoRecord();
-    LoadInfoForKeys(record, {key}, controller);
+    LoadInfoForKeys(record, {key}, database);
 }
 
 void PresetBrowserModel::LoadInfoForRows(PresetInfoSelection& selection, const std::vector<std::int32_t>& indexes)
 {
-    if (selection.controller == nullptr)
+    if (selection.model == nullptr)
         return;
-    const std::vector<ResultRow>& rows = selection.controller->GetModel().mRows;
+    const std::vector<ResultRow>& rows = selection.model->mRows;
     if (rows.empty() || indexes.empty())
         return;
     std::vector<std::int32_t> keys;
     for (const std::int32_t index : indexes)
         if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
             keys.push_back(rows[static_cast<std::size_t>(index)].mKey);
-    LoadInfoForKeys(selection.record, keys, *selection.controller);
+    LoadInfoForKeys(selection.record, keys, selection.model->GetDatabase());
 }
 
 bool PresetBrowserModel::FindInfoPresetKey(PresetInfoSelection& destination, const PresetInfoRecord& source)
 {
     destination.record = source;
-    if (destination.controller == nullptr)
+    if (destination.model == nullptr)
         return true;
     std::string key;
-    Database& database = destination.controller->GetDatabase();
+    Database& database = destination.model->GetDatabase();
     if (!source.filePath.empty())
         database.ExecuteBound("SELECT pi.key_id FROM Preset_Id pi WHERE pi.file_path = ? AND pi.name = ?",
                               {source.filePath, source.name}, &Database::ReadSingleText, &key);
@@ -237,7 +236,7 @@ bool PresetBrowserModel::FindInfoPresetKey(PresetInfoSelection& destination, con
 void PresetBrowserModel::GetCharacteristicsList(PresetInfoSelection& selection, Characteristics& characteristics,
                                                 std::int32_t index)
 {
-    if (selection.controller == nullptr)
+    if (selection.model == nullptr)
         return;
     const std::vector<std::string> keys = DecimalKeys(selection.record.keys);
     std::string list;
@@ -245,24 +244,24 @@ void PresetBrowserModel::GetCharacteristicsList(PresetInfoSelection& selection, 
         list = "(" + Joined(DecimalKeys({selection.record.keys[static_cast<std::size_t>(index)]}), ", ") + ")";
     else
         list = "(" + Joined(keys, ", ") + ")";
-    selection.controller->GetDatabase().Execute(kCharacteristicsQuery + list + " ORDER BY c.name ASC",
-                                                ReadCharacteristicRow, &characteristics);
+    selection.model->GetDatabase().Execute(kCharacteristicsQuery + list + " ORDER BY c.name ASC", ReadCharacteristicRow,
+                                           &characteristics);
 }
 
 bool PresetBrowserModel::ApplyCharacteristicsToSelection(
     PresetInfoSelection& selection, const Characteristics& edited,
     const std::map<std::string, std::vector<std::pair<std::string, bool>>>& choices)
 {
-    if (selection.controller == nullptr)
+    if (selection.model == nullptr || selection.rows == nullptr)
         return true;
-    IBrowserCore& controller = *selection.controller;
-    PresetBrowserModel& model = controller.GetModel();
+    PresetBrowserModel& model = *selection.model;
+    IPresetRowWrites& rows = *selection.rows;
     model.InsertPresetCharacteristics(edited);
     NamePairKeys lookup = model.GetCharacteristicKeys();
     const std::vector<std::string> keys = selection.record.keys;
     if (keys.size() == 1)
     {
-        controller.Fill().LinkCharacteristics(edited, keys.front(), lookup, true);
+        rows.LinkCharacteristics(edited, keys.front(), lookup, true);
         return true;
     }
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -290,7 +289,7 @@ bool PresetBrowserModel::ApplyCharacteristicsToSelection(
                 if (checked && std::find(list.begin(), list.end(), name) == list.end())
                     list.push_back(name);
         }
-        controller.Fill().LinkCharacteristics(merged, keys[i], lookup, true);
+        rows.LinkCharacteristics(merged, keys[i], lookup, true);
     }
     return true;
 }

@@ -145,6 +145,8 @@ public:
     {
         return mArrivalTaken.load() && !mFillFuture.valid() && !mFillRunning.load() && !mRefreshRequested.load();
     }
+    /** The fill's status rows as this instance reads and writes them. */
+    PresetFillStatus& Status() { return mStatus; }
     /** How often the database's thread found another process holding the write lock. */
     std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
 
@@ -179,12 +181,16 @@ public:
                              PresetBrowserModel::NamePairKeys& lookup, bool useTransaction) override;
     void RemoveOrphanRows(bool useOwnTransaction) override;
 
-    /** A fill runs (or is about to); the message thread clears it when another instance's ends. */
-    std::atomic<bool> mFillRunning{false};
+    /** A fill runs (or is about to): set when the browser starts one in the background;
+        the message thread clears it when another instance's ends. */
+    void SetFillRunning(bool running) { mFillRunning.exchange(running); }
     /** The fill changed presets: the next tick recounts the lists and runs the query again. */
-    std::atomic<bool> mRefreshRequested{false};
-    /** Asked of a running fill: stop at the next preset. */
-    std::atomic<bool> mAbortFill{false};
+    bool IsRefreshRequested() const { return mRefreshRequested.load(std::memory_order_acquire); }
+    void RequestRefresh() { mRefreshRequested.store(true); }
+    /** The tick has taken the refresh over. */
+    void ClearRefreshRequest() { mRefreshRequested.exchange(false); }
+    /** Asks a running fill to stop at the next preset, without waiting for it (StopFill waits). */
+    void RequestStop() { mAbortFill.store(true); }
 
 private:
     enum class WriteTurn
@@ -225,6 +231,12 @@ private:
     PresetFillThread* mNextFilling = nullptr;
     bool mListedForExit = false;
     friend struct FillsAtExit;
+    /** A fill runs (or is about to). */
+    std::atomic<bool> mFillRunning{false};
+    /** The fill changed presets (RequestRefresh). */
+    std::atomic<bool> mRefreshRequested{false};
+    /** Asked of a running fill: stop at the next preset. */
+    std::atomic<bool> mAbortFill{false};
     /** Set by the database's own thread once the opened database is the model's. */
     std::atomic<bool> mDatabaseArrived{false};
     /** The message thread has taken the opened database over (TakeArrivedDatabase). */

@@ -58,18 +58,18 @@ bool SameFile(const fs::path& a, const fs::path& b)
 }
 } // namespace
 
-PresetInfoEdits::PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host,
-                                 IPresetRowWrites& rows)
-    : mCore(core), mLookups(lookups), mHost(host), mRows(rows)
+PresetInfoEdits::PresetInfoEdits(PresetBrowserModel& model, PresetLookups& lookups, PresetStepping& stepping,
+                                 BrowserViewState& view, IPresetInfoEditsHost& host, IPresetRowWrites& rows)
+    : mModel(model), mLookups(lookups), mStepping(stepping), mView(view), mHost(host), mRows(rows)
 {
 }
 
 bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
                                      std::string* refusal)
 {
-    PresetBrowserModel& model = mCore.GetModel();
-    IPresetManager* const manager = mCore.GetPresetManager();
-    IPlaylistController* const playlists = mCore.GetPlaylistController();
+    PresetBrowserModel& model = mModel;
+    IPresetManager* const manager = mHost.GetPresetManager();
+    IPlaylistController* const playlists = mHost.GetPlaylistController();
     const auto refuse = [refusal](const std::string& message) {
         if (refusal != nullptr)
             *refusal = message;
@@ -84,7 +84,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
     }
     const std::string keyText = std::to_string(*number);
     PresetInfoRecord current;
-    PresetBrowserModel::LoadInfoForKey(current, *number, mCore);
+    PresetBrowserModel::LoadInfoForKey(current, *number, mModel.GetDatabase());
     std::error_code error;
     const fs::path path =
         current.filePath.empty() ? fs::path() : fs::weakly_canonical(fs::path(current.filePath), error);
@@ -102,7 +102,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
         model.GetOrInsertSoundDesigner(edits.soundDesigner.empty() ? current.soundDesigner : edits.soundDesigner));
     PresetBrowserModel::Characteristics linked;
     {
-        PresetInfoSelection selection{&mCore, PresetInfoRecord()};
+        PresetInfoSelection selection{&mModel, &mRows, PresetInfoRecord()};
         selection.record.keys = {keyText};
         PresetBrowserModel::GetCharacteristicsList(selection, linked, 0);
     }
@@ -194,7 +194,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
         // The file's own name places it in the new bank: it must be one safe name as well.
         if (const std::string reason = CheckPathComponent(id.name, "preset"); !reason.empty())
             return refuse(reason);
-        target = fs::path(mCore.GetPresetPathForId(id));
+        target = fs::path(mHost.GetPresetPathForId(id));
     }
     else
         target = fs::weakly_canonical(renamedPath, error);
@@ -219,8 +219,8 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
 
     if (isCurrent)
     {
-        mCore.Stepping().SetCurrentPreset(id, target.string(), -1);
-        if (manager != nullptr && mCore.View().GetBrowserView() != nullptr)
+        mStepping.SetCurrentPreset(id, target.string(), -1);
+        if (manager != nullptr && mView.GetBrowserView() != nullptr)
         {
             PresetData loaded = manager->GetCurrentPresetData();
             loaded.id = id;
@@ -267,7 +267,7 @@ bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::s
     model.UpdatePresetRow(update);
     mRows.RemoveOrphanRows(true);
 
-    if (TagsController* tags = mCore.GetTags(); packChanged && tags != nullptr)
+    if (TagsController* tags = mHost.GetTags(); packChanged && tags != nullptr)
         for (const std::string& tag : model.TagRows().GetPresetTags(newRowPath))
             tags->UpdatePresetPath(path.string(), target.string(), tag);
     return true;
@@ -279,7 +279,7 @@ std::string PresetInfoEdits::CheckPresetInfoEdit(const PresetInfoRecord& edit, c
         if (!value.empty())
             if (const std::string refusal = CheckPathComponent(value, kind); !refusal.empty())
                 return refusal;
-    const bool soundDesign = mCore.GetPresetManager() != nullptr && mCore.GetPresetManager()->IsSoundDesignMode();
+    const bool soundDesign = mHost.GetPresetManager() != nullptr && mHost.GetPresetManager()->IsSoundDesignMode();
     if (edit.packName == "Factory" && !soundDesign)
         return "This bank name is not allowed.";
     if (edit.name.empty() && edit.packName.empty())
@@ -289,7 +289,7 @@ std::string PresetInfoEdits::CheckPresetInfoEdit(const PresetInfoRecord& edit, c
     {
         if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string oldPath = mCore.GetPresetFilePath(key);
+        const std::string oldPath = mModel.GetPresetFilePath(key);
         if (oldPath.empty())
             continue;
         PresetDataId id = mLookups.GetPresetInfoByKey(static_cast<std::uint32_t>(std::stoul(key)));
@@ -297,7 +297,7 @@ std::string PresetInfoEdits::CheckPresetInfoEdit(const PresetInfoRecord& edit, c
             id.name = edit.name;
         if (!edit.packName.empty())
             id.packName = edit.packName;
-        const fs::path target(mCore.GetPresetPathForId(id));
+        const fs::path target(mHost.GetPresetPathForId(id));
         std::error_code error;
         if (!fs::exists(fs::symlink_status(target, error)))
             continue;

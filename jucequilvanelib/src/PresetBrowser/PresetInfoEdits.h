@@ -12,26 +12,39 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class IBrowserCore;
+class BrowserViewState;
+class IPlaylistController;
+class IPresetManager;
 class IPresetRowWrites;
+class PresetBrowserModel;
 class PresetLookups;
+class PresetStepping;
+class TagsController;
 struct PresetDataId;
 struct PresetInfoRecord;
 
-/** What the edits ask of the browser that owns them besides its core. */
+/** What the edits ask of the browser that owns them. */
 class IPresetInfoEditsHost
 {
 public:
     virtual ~IPresetInfoEditsHost() = default;
     /** A playlist is being played (its current entry is the loaded preset). */
     virtual bool IsPlaylistLive() const = 0;
+    /** The preset manager; null without one. */
+    virtual IPresetManager* GetPresetManager() const = 0;
+    /** The playlists; null before the browser is initialised. */
+    virtual IPlaylistController* GetPlaylistController() const = 0;
+    /** The tags; null before the browser is initialised. */
+    virtual TagsController* GetTags() const = 0;
+    virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
 };
 
 class PresetInfoEdits
 {
 public:
-    /** The core, the host and the row writes outlive the edits. */
-    PresetInfoEdits(IBrowserCore& core, PresetLookups& lookups, IPresetInfoEditsHost& host, IPresetRowWrites& rows);
+    /** The parts, the host and the row writes outlive the edits. */
+    PresetInfoEdits(PresetBrowserModel& model, PresetLookups& lookups, PresetStepping& stepping, BrowserViewState& view,
+                    IPresetInfoEditsHost& host, IPresetRowWrites& rows);
 
     /** Saves what the information panel changed of the preset of `key` (decimal text, read
         up to its first non-digit): the file is rewritten, moved when its name or bank changed,
@@ -52,8 +65,10 @@ public:
     std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys);
 
 private:
-    IBrowserCore& mCore;
+    PresetBrowserModel& mModel;
     PresetLookups& mLookups;
+    PresetStepping& mStepping;
+    BrowserViewState& mView;
     IPresetInfoEditsHost& mHost;
     IPresetRowWrites& mRows;
 };

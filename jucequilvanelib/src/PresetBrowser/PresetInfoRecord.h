@@ -10,7 +10,8 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class IBrowserCore;
+class IPresetRowWrites;
+class PresetBrowserModel;
 
 /** The field numbers of PresetBrowserModel::MergeInfoField. */
 enum PresetInfoField : std::int32_t
@@ -65,11 +66,13 @@ struct PresetInfoRecord
     bool IsMixed(std::int32_t field) const { return field >= 0 && field < 64 && ((mixed >> field) & 1u) != 0; }
 };
 
-/** The selection of the information panel: the controller whose result rows and
-    database it reads, and the record of the selected presets. */
+/** The selection of the information panel: the model whose result rows and database it
+    reads, the row writes its characteristics' links go through, and the record of the
+    selected presets. */
 struct PresetInfoSelection
 {
-    IBrowserCore* controller = nullptr;
+    PresetBrowserModel* model = nullptr;
+    IPresetRowWrites* rows = nullptr;
     PresetInfoRecord record;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -276,7 +276,7 @@ PresetDataId PresetStepping::BrowseStep(std::int32_t steps, float fraction)
     if (mView.GetBrowserView() != nullptr)
     {
         mView.GetBrowserView()->UpdateFocusState();
-        mView.GetBrowserView()->HighlightRow(mModel.mPendingRow, mBrowsing.mEncoderRemainder);
+        mView.GetBrowserView()->HighlightRow(mModel.mPendingRow, mBrowsing.GetEncoderRemainder());
         if (mHost.GetPresetManager() != nullptr)
             mHost.GetPresetManager()->SetBrowseFeedback(1.0f);
         if (mView.GetToolbar() != nullptr)
@@ -292,7 +292,7 @@ PresetDataId PresetStepping::ReturnToCurrentPreset(bool refreshView)
     const std::int32_t browsed = mModel.mPendingRow;
     if (mBrowsing.IsHardwareFilterBrowsing())
         mBrowsing.ExitCategoryBrowsing(false);
-    mBrowsing.mEncoderRemainder = 0.0f;
+    mBrowsing.ResetEncoderRemainder();
     mModel.mPendingRow = browsed;
     const PresetDataId id = GetBrowsedPresetId();
     if (browsed >= 0 && !mHost.IsPlaylistLive())
@@ -371,7 +371,7 @@ void PresetStepping::LoadSelectedPreset()
 
 void PresetStepping::BrowseAndLoad(std::int32_t steps)
 {
-    mBrowsing.mEncoderRemainder = 0.0f;
+    mBrowsing.ResetEncoderRemainder();
     BrowseStep(steps, 0.0f);
     LoadSelectedPreset();
 }

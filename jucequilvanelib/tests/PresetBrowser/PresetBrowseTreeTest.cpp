@@ -68,7 +68,7 @@ struct TreeFixture
     std::vector<std::string> RootNames() const
     {
         std::vector<std::string> names;
-        for (const auto& child : controller->Browsing().mBrowseTreeRoot.mChildren)
+        for (const auto& child : controller->Browsing().GetBrowseTreeRoot().mChildren)
             names.push_back(child->mName);
         return names;
     }
@@ -89,7 +89,7 @@ TEST(PresetBrowseTree, WithEveryFilterDisabledOnlyTheFavoritesRemain)
     fixture.DisableEveryFilter();
     fixture.controller->Browsing().BuildBrowseTree();
     ASSERT_EQ(fixture.RootNames(), std::vector<std::string>{"My Favorites"});
-    const BrowseNode& favorites = *fixture.controller->Browsing().mBrowseTreeRoot.mChildren.front();
+    const BrowseNode& favorites = *fixture.controller->Browsing().GetBrowseTreeRoot().mChildren.front();
     EXPECT_EQ(favorites.mKind, qj::kBrowseFavorites);
     EXPECT_EQ(ChildNames(favorites), (std::vector<std::string>{"Liked Sounds", "Best Of", "Live Set"}))
         << "the shown tags in their order; a tag hidden from menus is left out";
@@ -105,7 +105,7 @@ TEST(PresetBrowseTree, CategoriesComeInTheirOrderAndTheFavoritesKeepTheirPlace)
     browser.Browsing().BuildBrowseTree();
     EXPECT_EQ(fixture.RootNames(), (std::vector<std::string>{"Instruments", "Types", "My Favorites", "Characteristics",
                                                              "Sound Banks", "Artists"}));
-    const BrowseNode& types = *browser.Browsing().mBrowseTreeRoot.mChildren[1];
+    const BrowseNode& types = *browser.Browsing().GetBrowseTreeRoot().mChildren[1];
     ASSERT_EQ(types.mChildren.size(), 1u);
     EXPECT_EQ(types.mChildren.front()->mKind, qj::kBrowseValueList);
     EXPECT_EQ(types.mChildren.front()->mFilter, &browser.Filters().GetSubtypesFilter());
@@ -114,7 +114,7 @@ TEST(PresetBrowseTree, CategoriesComeInTheirOrderAndTheFavoritesKeepTheirPlace)
     browser.GetModel().TagRows().InsertTag("New", "New One", 0, true, "#ffffff");
     browser.Browsing().RefreshTagsMenu();
     EXPECT_EQ(fixture.RootNames()[2], "My Favorites");
-    EXPECT_EQ(browser.Browsing().mBrowseTreeRoot.mChildren[2]->mChildren.size(), 4u);
+    EXPECT_EQ(browser.Browsing().GetBrowseTreeRoot().mChildren[2]->mChildren.size(), 4u);
     // Playlists appear once there are some, and stay when there are none any more.
     auto* playlists = dynamic_cast<PlaylistController*>(browser.GetPlaylistController());
     ASSERT_NE(playlists, nullptr);
@@ -122,7 +122,7 @@ TEST(PresetBrowseTree, CategoriesComeInTheirOrderAndTheFavoritesKeepTheirPlace)
     ASSERT_TRUE(playlists->CreatePlaylist(gig, error, false)) << error;
     browser.Browsing().RefreshPlaylistsMenu();
     ASSERT_EQ(fixture.RootNames().back(), "My Playlists");
-    EXPECT_EQ(ChildNames(*browser.Browsing().mBrowseTreeRoot.mChildren.back()), std::vector<std::string>{"Gig"});
+    EXPECT_EQ(ChildNames(*browser.Browsing().GetBrowseTreeRoot().mChildren.back()), std::vector<std::string>{"Gig"});
     ASSERT_TRUE(playlists->DeletePlaylist("Gig"));
     browser.Browsing().RefreshPlaylistsMenu();
     EXPECT_EQ(fixture.RootNames().back(), "My Playlists");
@@ -133,11 +133,11 @@ TEST(PresetBrowseTree, AppliedSelectionReplacesTheFiltersButAllLeavesThem)
     TreeFixture fixture("tree-apply");
     PresetBrowserController& browser = *fixture.controller;
     browser.Browsing().BuildBrowseTree();
-    BrowseNode* types = browser.Browsing().mBrowseTreeRoot.mChildren.front().get();
+    BrowseNode* types = browser.Browsing().GetBrowseTreeRoot().mChildren.front().get();
     ASSERT_EQ(types->mName, "Types");
     browser.Filters().GetPacksFilter().SetSelection({"Factory"}, false);
     browser.Filters().GetTypesFilter().mValues = {"Bass", "Keys", "Pad"};
-    browser.Browsing().mCurrentBrowseNode = types;
+    browser.Browsing().SetCurrentBrowseNode(types);
     types->mIndex = browser.Filters().GetTypesFilter().IndexOf("Keys");
     ASSERT_GE(types->mIndex, 0);
     browser.Browsing().ApplyBrowseSelection();
@@ -162,7 +162,7 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
     node.mName = "Types";
     node.mBack = true;
     node.AddChild("Pad", qj::kBrowseValueList, nullptr, nullptr);
-    browser.Browsing().mCurrentBrowseNode = &node;
+    browser.Browsing().SetCurrentBrowseNode(&node);
     EXPECT_EQ(browser.Browsing().GetHardwareDisplayInfo().mainText, "Back");
     node.mBack = false;
     node.mIndex = 5;
@@ -174,8 +174,8 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
     // A preset list: the pending or current row, marked when liked.
     BrowseNode presets;
     presets.mName = "Sound Banks";
-    browser.Browsing().mCurrentBrowseNode = &presets;
-    browser.Browsing().mHardwarePresetList = true;
+    browser.Browsing().SetCurrentBrowseNode(&presets);
+    browser.Browsing().SetHardwarePresetList(true);
     info = browser.Browsing().GetHardwareDisplayInfo();
     EXPECT_EQ(info.mainText, "");
     EXPECT_TRUE(info.isCurrentPreset) << "no pending and no current row";
@@ -188,7 +188,7 @@ TEST(PresetBrowseTree, TheHardwareSummaryOfEachKindOfPosition)
     EXPECT_EQ(info.mainText, model.mRows[1].mId.name);
     EXPECT_EQ(info.favoriteMark, "F ");
     EXPECT_FALSE(info.isCurrentPreset);
-    browser.Browsing().mCurrentBrowseNode = nullptr;
+    browser.Browsing().SetCurrentBrowseNode(nullptr);
     browser.Hardware().SetOutputHWManager(nullptr);
 }
 
@@ -261,10 +261,10 @@ TEST(PresetBrowseTree, HardwareCallsReachTheOutputOnlyWhenThereIsOne)
     browser.View().SetAnnouncementsEnabled(true);
     BrowseNode presets;
     presets.mKind = qj::kBrowsePresetList;
-    browser.Browsing().mCurrentBrowseNode = &presets;
+    browser.Browsing().SetCurrentBrowseNode(&presets);
     browser.Browsing().AnnounceBrowsingStatus({"Deep Sub", "Factory", "", false});
     browser.Browsing().AnnounceBrowsingStatus({"Glass Keys", "Factory", "", false});
     EXPECT_EQ(browser.View().GetAnnouncements(),
               (std::vector<std::string>{"Browsing Factory, 3 presets, Deep Sub", "Glass Keys"}));
-    browser.Browsing().mCurrentBrowseNode = nullptr;
+    browser.Browsing().SetCurrentBrowseNode(nullptr);
 }

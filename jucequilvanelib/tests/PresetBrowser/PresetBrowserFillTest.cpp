@@ -154,7 +154,7 @@ TEST(PresetBrowserFill, AnEmptyPresetsFolderStillEndsTheFill)
     const std::string database = testsupport::FreshScratchFolder("fill-empty") + "/db.db3";
     auto controller = FillNow(database);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
-    EXPECT_FALSE(controller->GetFillStatus().IsWaitingForUpdate());
+    EXPECT_FALSE(controller->Fill().Status().IsWaitingForUpdate());
     EXPECT_EQ(Rows(database), 0);
 }
 
@@ -312,12 +312,12 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
     {
         EXPECT_FALSE(controller->DeletePreset(key, tree.user.string()));
         EXPECT_TRUE(fs::exists(tree.user));
-        EXPECT_EQ(controller->GetPresetFilePath(key), tree.user.string());
+        EXPECT_EQ(controller->GetModel().GetPresetFilePath(key), tree.user.string());
     }
     fs::permissions(tree.user.parent_path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_TRUE(controller->DeletePreset(key, tree.user.string()));
     EXPECT_FALSE(fs::exists(tree.user));
-    EXPECT_EQ(controller->GetPresetFilePath(key), "");
+    EXPECT_EQ(controller->GetModel().GetPresetFilePath(key), "");
 
     // Adding from preset data, then the time of last opening.
     const fs::path added = WritePreset(tree.folder, "Orvella/User", "My Bank", "Again",
@@ -363,7 +363,7 @@ TEST(PresetBrowserFill, OnAFirstStartEveryChangedFolderAdvancesTheCounterAtOnce)
         WritePreset(folder, "Patchwell/Factory", "Factory", "Old Keys");
         WritePreset(folder, "Rivavar/User", "Mine", "Old Pad");
         CounterWatchingController controller(folder + "/db.db3", nullptr, {"Orvella"});
-        controller.GetFillStatus().SetDefersUpdateCounter(entry.defer);
+        controller.Fill().Status().SetDefersUpdateCounter(entry.defer);
         controller.Initialize(true, false, false);
         ASSERT_FALSE(controller.mCounters.empty());
         EXPECT_EQ(controller.mCounters.back(), entry.counter);

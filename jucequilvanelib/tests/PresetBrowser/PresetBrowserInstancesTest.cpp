@@ -70,10 +70,10 @@ TEST_F(PresetBrowserSecondProcess, WaitsForTheRunningFill)
     PresetBrowserController controller(database, nullptr, {"Orvella"});
     controller.Initialize(true, true, false);
     EXPECT_FALSE(controller.Fill().HasFillJob());
-    EXPECT_TRUE(controller.GetFillStatus().IsWaitingForUpdate());
+    EXPECT_TRUE(controller.Fill().Status().IsWaitingForUpdate());
     std::printf("second process waits\n");
     std::fflush(stdout);
-    EXPECT_TRUE(PumpUntil([&] { return !controller.GetFillStatus().IsWaitingForUpdate(); }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return !controller.Fill().Status().IsWaitingForUpdate(); }, 15000));
     EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
     EXPECT_FALSE(controller.Fill().HasFillJob());
     std::printf("second process ended its wait\n");
@@ -119,7 +119,7 @@ TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
     {
         // The destructor's stop, set before the fill begins: it ends at once.
         PresetBrowserController first(database, nullptr, {"Orvella"});
-        first.Fill().mAbortFill = true;
+        first.Fill().RequestStop();
         first.Initialize(true, false, false);
     }
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0") << "a fill runs no longer";
@@ -241,7 +241,7 @@ struct LooksAtTheFillAtExit
     ~LooksAtTheFillAtExit()
     {
         const PresetBrowserController* controller = gControllerLeftOpen.load();
-        if (controller != nullptr && controller->IsFillRunning())
+        if (controller != nullptr && controller->Fill().IsFillRunning())
             std::_Exit(3);
     }
 };
@@ -263,7 +263,7 @@ TEST_F(PresetBrowserInstances, AFillNobodyStoppedEndsBeforeTheStaticsGoAtExit)
             auto* controller = new PresetBrowserController(folder + "/db.db3", nullptr, {"Orvella"});
             controller->Initialize(true, true, false);
             gControllerLeftOpen = controller;
-            if (!controller->IsFillRunning())
+            if (!controller->Fill().IsFillRunning())
                 std::_Exit(4);
             std::exit(0);
         },
@@ -308,7 +308,7 @@ TEST_F(PresetBrowserInstances, PresetsSavedWhileTheFirstFillRunsKeepTheirNames)
     ASSERT_TRUE(controller.Fill().HasFillJob());
     std::string expected;
     int savedWhileFilling = 0;
-    for (int i = 0; i < 400 && controller.IsFillRunning(); ++i)
+    for (int i = 0; i < 400 && controller.Fill().IsFillRunning(); ++i)
     {
         const std::string n = std::to_string(i);
         const PresetTraits traits{"Designer " + n, "Type " + n, "Subtype " + n, true, {}};

@@ -137,7 +137,7 @@ TEST(PresetBrowserSteps, StepsWrapAndEncoderTurnsAccumulate)
     EXPECT_EQ(browser.Stepping().BrowseStep(0, 0.2f).name, "Alpha");
     EXPECT_EQ(fixture.Model().mPendingRow, 0);
     EXPECT_EQ(browser.Stepping().BrowseStep(0, 0.2f).name, "Beta") << "the third move of 0.2 makes one step";
-    EXPECT_NEAR(browser.Browsing().mEncoderRemainder, -0.4f, 1e-5f);
+    EXPECT_NEAR(browser.Browsing().GetEncoderRemainder(), -0.4f, 1e-5f);
     EXPECT_TRUE(fixture.manager.mRequests.empty()) << "browsing loads nothing";
 }
 

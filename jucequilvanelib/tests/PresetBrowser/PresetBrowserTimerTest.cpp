@@ -31,21 +31,21 @@ protected:
 
 TEST_F(PresetBrowserTimer, ARefreshRequestRecountsTheListsAndRerunsTheQuery)
 {
-    mController->Fill().mRefreshRequested = true;
+    mController->Fill().RequestRefresh();
     mController->timerCallback(0);
     EXPECT_EQ(mController->mFilterRecounts, 1);
     EXPECT_EQ(mController->mFilterQueries, 1);
-    EXPECT_FALSE(mController->Fill().mRefreshRequested.load());
+    EXPECT_FALSE(mController->Fill().IsRefreshRequested());
     // Another timer's id does nothing.
-    mController->Fill().mRefreshRequested = true;
+    mController->Fill().RequestRefresh();
     mController->timerCallback(1);
     EXPECT_EQ(mController->mFilterRecounts, 1);
-    EXPECT_TRUE(mController->Fill().mRefreshRequested.load());
+    EXPECT_TRUE(mController->Fill().IsRefreshRequested());
     // Held ticks leave the request for the first tick after they are let go.
     mController->HoldTicks(true);
     mController->timerCallback(0);
     EXPECT_EQ(mController->mFilterQueries, 1);
-    EXPECT_TRUE(mController->Fill().mRefreshRequested.load());
+    EXPECT_TRUE(mController->Fill().IsRefreshRequested());
     mController->HoldTicks(false);
     mController->timerCallback(0);
     EXPECT_EQ(mController->mFilterQueries, 2);
@@ -70,15 +70,15 @@ TEST_F(PresetBrowserTimer, AFinishedFillEndsTheWaitOnceAndOnlyWhileWaiting)
     mController->timerCallback(0);
     EXPECT_EQ(mController->mDatabaseChangedNotices, 0);
 
-    mController->GetFillStatus().SetWaitingForUpdate(true);
-    mController->Fill().mFillRunning = true;
+    mController->Fill().Status().SetWaitingForUpdate(true);
+    mController->Fill().SetFillRunning(true);
     SetStatus("DBUpdate", "1");
     mController->timerCallback(0);
-    EXPECT_TRUE(mController->GetFillStatus().IsWaitingForUpdate());
+    EXPECT_TRUE(mController->Fill().Status().IsWaitingForUpdate());
     SetStatus("DBUpdate", "0");
     mController->timerCallback(0);
     mController->timerCallback(0);
-    EXPECT_FALSE(mController->GetFillStatus().IsWaitingForUpdate());
-    EXPECT_FALSE(mController->IsFillRunning());
+    EXPECT_FALSE(mController->Fill().Status().IsWaitingForUpdate());
+    EXPECT_FALSE(mController->Fill().IsFillRunning());
     EXPECT_EQ(mController->mDatabaseChangedNotices, 1);
 }

@@ -109,7 +109,7 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     EXPECT_EQ(browser.mActiveFilters.mView, view.mViews["Active Filters"].get());
     ASSERT_EQ(browser.Filters().GetCharacteristicsFilter().mTypeViews.size(), 1u);
     EXPECT_EQ(browser.Filters().GetCharacteristicsFilter().mTypeViews.front().first, "Styles");
-    EXPECT_FALSE(browser.Browsing().mBrowseTreeRoot.mChildren.empty()) << "the tree is built on binding";
+    EXPECT_FALSE(browser.Browsing().GetBrowseTreeRoot().mChildren.empty()) << "the tree is built on binding";
     // The category label shows only when the hardware asks for it; the values are kept.
     browser.View().SetBrowsingCategoryText("Types");
     EXPECT_EQ(view.mCategory, "(hidden) Types");
@@ -198,8 +198,8 @@ TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
 
     // The browse button enters the categories; the first category is entered.
     browser.Browsing().ToggleBrowseMode();
-    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
-    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode->mName, "Types");
+    ASSERT_NE(browser.Browsing().GetCurrentBrowseNode(), nullptr);
+    EXPECT_EQ(browser.Browsing().GetCurrentBrowseNode()->mName, "Types");
     EXPECT_EQ(browser.Browsing().GetHardwareDisplayInfo().mainText, "Bass");
     // Turning steps through the types; the next button applies the next type.
     qj::HardwareDisplayInfo info = browser.Browsing().BrowseCategoryStep(1, 0.0f);
@@ -208,17 +208,17 @@ TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
     browser.Browsing().BrowseCategoryPush(true);
     EXPECT_EQ(browser.Filters().GetTypesFilter().mSelection, std::set<std::string>{"Keys"});
     ASSERT_EQ(browser.GetModel().mRows.size(), 2u);
-    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
-    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode->mName, "Keys") << "the subtypes of the chosen type";
-    browser.Browsing().mCategoryBrowsing = true;
+    ASSERT_NE(browser.Browsing().GetCurrentBrowseNode(), nullptr);
+    EXPECT_EQ(browser.Browsing().GetCurrentBrowseNode()->mName, "Keys") << "the subtypes of the chosen type";
+    browser.Browsing().SetCategoryBrowsing(true);
     browser.Browsing().BrowseNext(false);
     EXPECT_EQ(browser.Filters().GetTypesFilter().mSelection, std::set<std::string>{"Pad"});
     // Stepping back before the first type leaves category browsing.
     browser.Browsing().SetCurrentFilterCategory(qj::kBrowseTypes, true);
-    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
-    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode->mName, "Types");
+    ASSERT_NE(browser.Browsing().GetCurrentBrowseNode(), nullptr);
+    EXPECT_EQ(browser.Browsing().GetCurrentBrowseNode()->mName, "Types");
     browser.Browsing().BrowseCategoryStep(-1, 0.0f);
-    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode, nullptr);
+    EXPECT_EQ(browser.Browsing().GetCurrentBrowseNode(), nullptr);
     // A category the tree lacks is logged.
     browser.Filters().GetArtistsFilter().mEnabled = false;
     browser.Browsing().BuildBrowseTree();
@@ -229,8 +229,8 @@ TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
         EXPECT_FALSE(log.LinesWith(": Subvisitable not found - 11").empty());
     }
     browser.Browsing().ExitCategoryBrowsing(true);
-    EXPECT_EQ(browser.Browsing().mCurrentBrowseNode, nullptr);
-    EXPECT_FALSE(browser.Browsing().mCategoryBrowsing);
+    EXPECT_EQ(browser.Browsing().GetCurrentBrowseNode(), nullptr);
+    EXPECT_FALSE(browser.Browsing().IsCategoryBrowsing());
 }
 
 TEST(PresetBrowserViews, TheBackEntryBeforeTheFirstSubtype)
@@ -239,19 +239,19 @@ TEST(PresetBrowserViews, TheBackEntryBeforeTheFirstSubtype)
     PresetBrowserController& browser = *fixture.controller;
     browser.EnsureFilterListsEnabled();
     browser.Browsing().BuildBrowseTree();
-    browser.Browsing().mBackEntry = true;
+    browser.Browsing().SetBackEntry(true);
     browser.Browsing().ToggleBrowseMode();
     browser.Browsing().BrowseCategoryStep(1, 0.0f);
     browser.Browsing().BrowseCategoryPush(true);
-    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
-    ASSERT_EQ(browser.Browsing().mCurrentBrowseNode->mKind, qj::kBrowseValueList);
+    ASSERT_NE(browser.Browsing().GetCurrentBrowseNode(), nullptr);
+    ASSERT_EQ(browser.Browsing().GetCurrentBrowseNode()->mKind, qj::kBrowseValueList);
     browser.Browsing().BrowseCategoryStep(-1, 0.0f);
-    EXPECT_TRUE(browser.Browsing().mCurrentBrowseNode->mBack);
+    EXPECT_TRUE(browser.Browsing().GetCurrentBrowseNode()->mBack);
     EXPECT_EQ(browser.Browsing().GetHardwareDisplayInfo().mainText, "Back");
     browser.Browsing().BrowseCategoryPush(true);
-    ASSERT_NE(browser.Browsing().mCurrentBrowseNode, nullptr);
-    EXPECT_FALSE(browser.Browsing().mCurrentBrowseNode->mKind == qj::kBrowseValueList &&
-                 browser.Browsing().mCurrentBrowseNode->mBack);
+    ASSERT_NE(browser.Browsing().GetCurrentBrowseNode(), nullptr);
+    EXPECT_FALSE(browser.Browsing().GetCurrentBrowseNode()->mKind == qj::kBrowseValueList &&
+                 browser.Browsing().GetCurrentBrowseNode()->mBack);
 }
 
 TEST(PresetBrowserViews, CharacteristicNamesAndTheSearchCategoriesNameQuery)

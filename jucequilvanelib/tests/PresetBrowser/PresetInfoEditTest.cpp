@@ -216,7 +216,8 @@ TEST(PresetInfoEdit, TheCharacteristicsAreTakenFromTheDatabaseLinks)
 {
     EditFixture fixture("info-edit-characteristics");
     // The panel links two presets first: Warm added, Dark removed on both.
-    PresetInfoSelection selection{fixture.controller.get(), fixture.Selection({"Ash", "Cedar"})};
+    PresetInfoSelection selection{&fixture.controller->GetModel(), &fixture.controller->Fill(),
+                                  fixture.Selection({"Ash", "Cedar"})};
     PresetBrowserModel::ApplyCharacteristicsToSelection(selection, {{"Styles", {"Warm"}}},
                                                         {{"Styles", {{"Warm", true}, {"Dark", false}}}});
     for (const std::string& key : selection.record.keys)

@@ -46,7 +46,8 @@ struct InfoFixture
     PresetInfoSelection Selection(const std::vector<std::string>& names) const
     {
         PresetInfoSelection selection;
-        selection.controller = controller.get();
+        selection.model = &controller->GetModel();
+        selection.rows = &controller->Fill();
         for (const std::string& name : names)
             selection.record.keys.push_back(std::to_string(Key(name)));
         return selection;
@@ -96,7 +97,8 @@ TEST(PresetInfoQueries, LoadingSeveralPresetsShowsWhatTheyShareAndMarksTheRest)
     record.variationKey = "7";
     record.mixed = std::uint64_t(1) << 20;
     record.comment = "stale";
-    PresetBrowserModel::LoadInfoForKeys(record, {fixture.Key("Alpha"), fixture.Key("Beta")}, *fixture.controller);
+    PresetBrowserModel::LoadInfoForKeys(record, {fixture.Key("Alpha"), fixture.Key("Beta")},
+                                        fixture.controller->GetDatabase());
     EXPECT_EQ(record.keys.size(), 2u);
     EXPECT_EQ(record.packName, "Keys");
     EXPECT_FALSE(record.IsMixed(jql::kInfoPackName));
@@ -112,7 +114,7 @@ TEST(PresetInfoQueries, LoadingSeveralPresetsShowsWhatTheyShareAndMarksTheRest)
     EXPECT_TRUE(record.IsMixed(20));
     EXPECT_EQ(record.comment, "");
 
-    PresetBrowserModel::LoadInfoForKey(record, fixture.Key("Gamma"), *fixture.controller);
+    PresetBrowserModel::LoadInfoForKey(record, fixture.Key("Gamma"), fixture.controller->GetDatabase());
     EXPECT_EQ(record.name, "Gamma");
     EXPECT_EQ(record.packName, "Pads");
     EXPECT_EQ(record.mixed, 0u);
@@ -132,7 +134,8 @@ TEST(PresetInfoQueries, AFieldOnlyOnePresetFillsIsMixedWhicheverRowComesFirst)
             database, "UPDATE Preset_Id SET comment = ''; UPDATE Preset_Id SET comment = 'warm' WHERE name = '" +
                           std::string(holder) + "';");
         PresetInfoRecord record;
-        PresetBrowserModel::LoadInfoForKeys(record, {fixture.Key("Alpha"), fixture.Key("Beta")}, *fixture.controller);
+        PresetBrowserModel::LoadInfoForKeys(record, {fixture.Key("Alpha"), fixture.Key("Beta")},
+                                            fixture.controller->GetDatabase());
         ASSERT_EQ(record.keys.size(), 2u);
         EXPECT_EQ(record.comment, "");
         EXPECT_TRUE(record.IsMixed(jql::kInfoComment));
@@ -142,7 +145,8 @@ TEST(PresetInfoQueries, AFieldOnlyOnePresetFillsIsMixedWhicheverRowComesFirst)
     // Both empty is shared, not mixed.
     presetdbtest::Sqlite3(database, "UPDATE Preset_Id SET comment = '';");
     PresetInfoRecord record;
-    PresetBrowserModel::LoadInfoForKeys(record, {fixture.Key("Alpha"), fixture.Key("Beta")}, *fixture.controller);
+    PresetBrowserModel::LoadInfoForKeys(record, {fixture.Key("Alpha"), fixture.Key("Beta")},
+                                        fixture.controller->GetDatabase());
     EXPECT_FALSE(record.IsMixed(jql::kInfoComment));
 }
 
@@ -158,7 +162,8 @@ TEST(PresetInfoQueries, ASelectionLoadsTheRowsItNamesInRange)
         rows.push_back(row);
     }
     PresetInfoSelection selection;
-    selection.controller = fixture.controller.get();
+    selection.model = &fixture.controller->GetModel();
+    selection.rows = &fixture.controller->Fill();
     selection.record.name = "untouched";
 
     PresetBrowserModel::LoadInfoForRows(selection, {});
@@ -180,25 +185,28 @@ TEST(PresetInfoQueries, TheKeyOfADescribedPresetIsFoundByPathOrByIdentity)
 {
     InfoFixture fixture("info-find");
     PresetInfoRecord source;
-    PresetBrowserModel::LoadInfoForKey(source, fixture.Key("Beta"), *fixture.controller);
+    PresetBrowserModel::LoadInfoForKey(source, fixture.Key("Beta"), fixture.controller->GetDatabase());
     source.keys.clear();
 
     PresetInfoSelection byPath;
-    byPath.controller = fixture.controller.get();
+    byPath.model = &fixture.controller->GetModel();
+    byPath.rows = &fixture.controller->Fill();
     EXPECT_TRUE(PresetBrowserModel::FindInfoPresetKey(byPath, source));
     EXPECT_EQ(byPath.record.keys, std::vector<std::string>{std::to_string(fixture.Key("Beta"))});
     EXPECT_EQ(byPath.record.packName, "Keys");
 
     source.filePath.clear();
     PresetInfoSelection byIdentity;
-    byIdentity.controller = fixture.controller.get();
+    byIdentity.model = &fixture.controller->GetModel();
+    byIdentity.rows = &fixture.controller->Fill();
     EXPECT_TRUE(PresetBrowserModel::FindInfoPresetKey(byIdentity, source));
     EXPECT_EQ(byIdentity.record.keys, std::vector<std::string>{std::to_string(fixture.Key("Beta"))});
 
     // A name that is text, not SQL, finds nothing and still answers true.
     source.name = "Beta' OR '1'='1";
     PresetInfoSelection none;
-    none.controller = fixture.controller.get();
+    none.model = &fixture.controller->GetModel();
+    none.rows = &fixture.controller->Fill();
     EXPECT_TRUE(PresetBrowserModel::FindInfoPresetKey(none, source));
     EXPECT_TRUE(none.record.keys.empty());
 }

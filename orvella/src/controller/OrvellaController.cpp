@@ -88,7 +88,8 @@ MakeOrvellaUIBuilder(OrvellaController& controller, std::int32_t slot,
         throw std::bad_cast();
     auto builder =
         std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller.MidiControl(), root, slot);
-    builder->SetWrapperMembers(&controller, &controller.GetParamMappingMgr(), slot);
+    builder->SetWrapperMembers(&controller, controller.FindParamMappingMgr(), slot,
+                               controller.SlotEngines().GetSamplesManager(slot));
     return builder;
 }
 } // namespace

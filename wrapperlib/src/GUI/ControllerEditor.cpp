@@ -11,6 +11,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerEditor.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/SampleRateSupport.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
@@ -160,7 +161,8 @@ std::unique_ptr<DadarUIBuilder> ControllerEditor::MakeUIBuilder(std::int32_t slo
 {
     auto builder =
         std::make_unique<DadarUIBuilder>(mParts.mFace.GetPresetManager(), &mParts.mMidiAssignments, root, slot);
-    builder->SetWrapperMembers(&mParts.mFace, mParts.mHost.FindParamMappingMgr(), slot);
+    builder->SetWrapperMembers(&mParts.mFace, mParts.mHost.FindParamMappingMgr(), slot,
+                               mParts.mSlots.GetSamplesManager(slot));
     return builder;
 }
 
@@ -175,7 +177,7 @@ void ControllerEditor::CreateViewComp()
             UnloadSlotGUI(part, true);
     if (DadarBaseView* view = GetEditorView(); view != nullptr && view->GetRoot() == editor.mRoot.get())
         view->ForgetContent();
-    mParts.mSlots.Record(0).mInstrumentUI.reset();
+    mParts.mSlots.ReplaceBuilder(0, nullptr);
     editor.mRoot = std::make_unique<DadarViewComp>();
     editor.mRoot->SetPerformanceManager(&mParts.mPerformance);
 }
@@ -351,7 +353,7 @@ DadarBaseView* ControllerEditor::CreateView()
         return nullptr;
     }
     CLog::LogParts("init", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "createView", "] ");
-    if (!mParts.mHost.IsSampleRateSupported())
+    if (!mParts.mSampleRates.IsSupported())
         mParts.mHost.NotifySamplerateUnsupported();
     // An NKS host hears every key colour once the editor has settled.
     if (mParts.mFace.GetNKSHostNotifier().IsConnectedToNKSHost())
@@ -374,7 +376,7 @@ bool ControllerEditor::LoadGUI(bool light)
 {
     InstallDefaultLookAndFeel();
     EditorState& editor = State();
-    mParts.mSlots.Record(0).mPreferences.Load();
+    mParts.mSlots.PreferencesOf(0).Load();
 
     CreateViewComp();
     mParts.mHost.CreateUIBuilder(0, "", editor.mRoot.get());
@@ -561,7 +563,7 @@ bool ControllerEditor::LoadSlotGUI(std::int32_t slot, const std::string& instrum
     auto slotView = std::make_unique<ui::SmartComponent>("Slot " + n + " View Comp");
     const std::string resolution =
         mainBuilder != nullptr ? mainBuilder->Resolutions().GetCurrentResolutionName() : std::string();
-    mParts.mSlots.Record(slot).mInstrumentUI.reset();
+    mParts.mSlots.ReplaceBuilder(slot, nullptr);
 
     mParts.mHost.CreateUIBuilder(slot, instrumentText, slotView.get());
     auto* builder =
@@ -678,8 +680,8 @@ bool ControllerEditor::UnloadSlotGUI(std::int32_t slot, bool notify)
         return false;
     const std::string n = std::to_string(slot);
     auto* mainBuilder = dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[0].mInstrumentUI.get());
-    auto& slotBuilder = mParts.mSlots.Record(slot).mInstrumentUI;
-    auto* builder = dynamic_cast<ui::UIBuilder*>(slotBuilder.get());
+    auto* builder =
+        dynamic_cast<ui::UIBuilder*>(mParts.mSlots.Slots()[static_cast<std::size_t>(slot)].mInstrumentUI.get());
     if (builder != nullptr)
     {
         GiveBack(ComponentOf(mainBuilder, "Slot " + n + " Toolbar_Specific"), ComponentOf(builder, "toolbarfile"),
@@ -692,7 +694,7 @@ bool ControllerEditor::UnloadSlotGUI(std::int32_t slot, bool notify)
     if (auto* container = dynamic_cast<ui::SmartComponent*>(root->FindChild("Slot " + n + " View", true)))
     {
         if (builder != nullptr)
-            slotBuilder.reset();
+            mParts.mSlots.ReplaceBuilder(slot, nullptr);
         container->ClearChildEntries();
         // The slot's view (adopted by the container) goes with the builder that filled it.
         container->DiscardChildrenAfter(0, 0);
@@ -827,9 +829,9 @@ void ControllerEditor::CloseEditor()
             if (mParts.mSlots.Slots()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
             {
                 UnloadSlotGUI(part, true);
-                mParts.mSlots.Record(part).mInstrumentUI.reset();
+                mParts.mSlots.ReplaceBuilder(part, nullptr);
             }
-        mParts.mSlots.Record(0).mInstrumentUI.reset();
+        mParts.mSlots.ReplaceBuilder(0, nullptr);
         if (mState != nullptr)
         {
             mState->mRoot.reset();

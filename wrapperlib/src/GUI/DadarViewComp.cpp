@@ -82,7 +82,7 @@ void DadarViewComp::RegisterSignalsAndSlots()
     slot("Automap", [this] {
         DadarBaseView* view = GetDadarBaseView();
         if (view != nullptr && view->GetController() != nullptr)
-            view->GetController()->GetParamMappingMgr().LoadCurrentSlot(2, true, true, false, 0, 0, false);
+            view->GetController()->FindParamMappingMgr()->LoadCurrentSlot(2, true, true, false, 0, 0, false);
     });
     slot("FocusSearchBar", [this] {
         if (DadarBaseView* view = GetDadarBaseView())

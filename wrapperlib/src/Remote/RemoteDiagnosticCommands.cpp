@@ -46,7 +46,7 @@ void AppendMappingTreeOf(IControllerFace& controller, ControllerSlotEngines& slo
     }
     std::vector<std::uint32_t> destinations;
     std::uint32_t destination = 0;
-    const ParamMappingMgr& mappings = controller.GetParamMappingMgr();
+    const ParamMappingMgr& mappings = *controller.FindParamMappingMgr();
     while (mappings.GetMappedDestinations(id, destination, destinations.size()))
         destinations.push_back(destination);
     if (destinations.empty())
@@ -75,7 +75,7 @@ void RemoteController::GetMacroSourceNames(std::vector<std::string>& names) cons
 {
     std::unordered_set<std::uint32_t> ids;
     ids.max_load_factor(1.0f);
-    mFace->GetParamMappingMgr().Records().CollectSourceParamIds(ids);
+    mFace->FindParamMappingMgr()->Records().CollectSourceParamIds(ids);
     names.clear();
     names.reserve(ids.size());
     for (const std::uint32_t id : ids)

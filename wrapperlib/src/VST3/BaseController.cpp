@@ -69,9 +69,9 @@ BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
       mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mHardwareOutputs(std::make_unique<ControllerHardwareOutputs>(
           ControllerHardwareOutputs::Parts{*this, *this, mHardware, mPresetManager, *mLifecycle, *mProductHooks})),
-      mProcessorHosting(std::make_unique<ControllerProcessorHosting>(ControllerProcessorHosting::Parts{
-          *this, mSlotEngines, *this, mHardwareOutputs->OutputMidiManagerHeld(), mPerformanceManager, mStandaloneHost,
-          mLifecycle->Facts(), mMinSampleRate, mMaxSampleRate})),
+      mProcessorHosting(std::make_unique<ControllerProcessorHosting>(
+          ControllerProcessorHosting::Parts{*this, mSlotEngines, *this, mHardwareOutputs->OutputMidiManagerHeld(),
+                                            mPerformanceManager, mStandaloneHost, mLifecycle->Facts(), mSampleRates})),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
           ControllerSlotEngines::Records{
@@ -89,7 +89,7 @@ BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
                                                          *mSlotPreferences)),
       mEditor(std::make_unique<ControllerEditor>(
           ControllerEditor::Parts{*this, *this, *this, *mMidiControl, *mSlotEngines, *mLifecycle, *mPerformanceManager,
-                                  mKeyColours, mSlotGuiVisible})),
+                                  mKeyColours, mSlotGuiVisible, mSampleRates})),
       mDescriptorProxy(kSlotCount, kProductIndex), mParamMappingMgr(std::make_unique<ParamMappingMgr>(
                                                        this, mMidiControl.get(), &mDescriptorProxy, mHostParams.get())),
       mStateStore(std::make_unique<ControllerStateStore>(
@@ -106,15 +106,19 @@ BaseController::BaseController(std::unique_ptr<IProductHooks> productHooks)
           mStandaloneHost, mPresetManager, mHardwareOutputs->OutputMidiManagerHeld(),
           mHardwareOutputs->OutputHWManagerHeld(), mMessageListener, mParamMappingMgr,
           [this](std::function<void()> call) { mEditor->AddEditorOperation(std::move(call)); }})),
-      mConsole([this](const void* data) { return MakeRemoteConsole(*this, data); })
+      mConsole([this](const void* data) {
+          return MakeRemoteConsole(ConsoleFaces{*this, mStandaloneHost, *this, mLifecycle->Performance(), *mSlotEngines,
+                                                GetCommonNoteParamBase(), [this] { return mEditor->GetRootView(); }},
+                                   data);
+      })
 {
-    mFirstCtorId = FirstCtorLastDtor::OnConstruct();
+    const std::int32_t constructionId = FirstCtorLastDtor::OnConstruct();
     try
     {
         CLog::LogParts("init", CLog::kDebug, "In : ", __FILE__, ":", __LINE__, " [", "BaseController", "] ",
                        static_cast<const void*>(this));
         mAlive->mAlive = true;
-        if (mFirstCtorId == 1)
+        if (constructionId == 1)
         {
             // The first controller of the process records how long the host
             // took from loading the bundle to running the message thread.
@@ -203,8 +207,8 @@ void BaseController::SetResourceFiles(const std::string& moduleName)
     mParamActionsXML = files.mParamActionsXML;
     mControllersXML = files.mControllersXML;
     mGUIXML = files.mGUIXML;
-    mSlotEngines->Record(0).mPreferences.SetFolder(files.mResourcesFolder);
-    mSlotEngines->AlternateRecord(0).mPreferences.SetFolder(files.mResourcesFolder);
+    mSlotEngines->PreferencesOf(0).SetFolder(files.mResourcesFolder);
+    mSlotEngines->PreferencesOf(0, true).SetFolder(files.mResourcesFolder);
 }
 
 // ---------------------------------------------------------------------------
@@ -235,7 +239,7 @@ void BaseController::PostControllerMessage(std::int32_t kind, std::int32_t value
     if (kind == eResetSlots)
     {
         for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
-            mSlotEngines->Record(slot).mResetPending = true;
+            mSlotEngines->MarkResetPending(slot);
         message = std::make_unique<Message>(eResetSlots, value, 0);
     }
     else
@@ -399,9 +403,9 @@ void BaseController::ResetAllSlots(std::int32_t slot, std::int32_t reason, std::
 {
     if (slot >= 0 && slot < kSlotCount)
     {
-        mSlotEngines->Record(slot).mResetPending = true;
+        mSlotEngines->MarkResetPending(slot);
         if (slot == 0)
-            mSlotEngines->AlternateRecord(0).mResetPending = true;
+            mSlotEngines->MarkResetPending(0, true);
     }
     ResetSlots(slot, reason, callback);
 }
@@ -454,12 +458,11 @@ void BaseController::ResetSlots(std::int32_t slot, std::int32_t reason, const st
 
 void BaseController::NotifySamplerateUnsupported()
 {
-    if (mSampleRateSupported)
+    if (mSampleRates.IsSupported())
         return;
     // No editor in this build: the notice is kept for the editor to show, and the host
     // is asked to restart with the new latency.
-    mUnsupportedRateNotice = MakeUnsupportedRateNotice(mMinSampleRate, mMaxSampleRate);
-    ++mRestartRequests;
+    mSampleRates.ShowNotice();
     if (componentHandler != nullptr)
         componentHandler->restartComponent(Vst::kLatencyChanged);
 }

@@ -41,7 +41,7 @@
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/NKSKeyColours.h"
-#include "VST3/UnsupportedRateNotice.h"
+#include "VST3/SampleRateSupport.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/ReservedParamInterfaces.h"
 #include "VST3/SlotData.h"
@@ -188,10 +188,6 @@ public:
         eNotifyParamValuesChanged = 6
     };
 
-    /** Engine sample-rate range the controller accepts. */
-    static constexpr float kDefaultMinSampleRate = 44100.0f;
-    static constexpr float kDefaultMaxSampleRate = 384000.0f;
-
     /** A controller with the product's hooks (null: the wrapper's own, BaseProductHooks). */
     explicit BaseController(std::unique_ptr<IProductHooks> productHooks = nullptr);
     /** Waits first for the MIDI learn work running on another thread. The last release
@@ -314,14 +310,13 @@ public:
     // and the terminating flag (ControllerLifecycle.cpp)
     /** The slots' preferences (ControllerSlotPreferences.h). */
     ControllerSlotPreferences& SlotPreferences() { return *mSlotPreferences; }
-    /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
-    const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
+    /** The engine's sample-rate range, whether the host's rate lies in it and the notice
+        shown while it does not. */
+    const SampleRateSupport& SampleRates() const { return mSampleRates; }
 
     // ---- Slot engines start-up (ControllerSlotEngines.cpp)
     /** Called by ControllerSlotEngines::SetUpSlotEngines for each slot it visits; nothing here. */
     void OnSlotEngineSetUp(std::int32_t /*slot*/) override {}
-    /** The polyphony limiter of slot 0, 1 or 2; null for any other slot. */
-    PolyLimiter* GetPolyLimiter(std::int32_t slot);
 
     // ---- Own operations
     void SetResourceFiles(const std::string& moduleName) override;
@@ -418,23 +413,12 @@ public:
         mReservedParams.SetReservedInternalFloat(kTableCHardwareFilterMode, value);
     }
     void SetPresetLoadingValue(bool loading) override;
-    bool IsSampleRateSupported() const override { return mSampleRateSupported; }
-    float GetMinSampleRate() const { return mMinSampleRate; }
-    float GetMaxSampleRate() const { return mMaxSampleRate; }
-    std::int32_t GetFirstCtorId() const { return mFirstCtorId; }
     PresetManager* GetPresetManager() const override { return mPresetManager.get(); }
-    /** The samples manager of a slot's record (the slot engines own them). */
-    SamplesManager* GetSamplesManager(std::int32_t slot) const override
-    {
-        return mSlotEngines->GetSamplesManager(slot);
-    }
-    ParamMappingMgr& GetParamMappingMgr() override { return *mParamMappingMgr; }
     bool GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size) override;
     void RefreshHardwarePart() override;
     // The process-data manager's questions about the macro mappings (processing thread): the
     // published rows of the mapping manager answer them.
     IMappingQueries& MappingQueries() override;
-    std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
 
     // ---- State chunk of the host (ControllerStateStore.cpp holds it)
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
@@ -476,13 +460,7 @@ protected:
 
 public:
     // ---- Small services (ControllerServices.cpp)
-    /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
-    ParameterDescriptors& GetProductParamDescriptors() const;
     bool IsEffect() const override;
-    /** Removes a leading prefix and then the blanks around the rest. */
-    static void RemovePrefixAndTrim(std::string& text, const std::string& prefix);
-    /** The job that shows the missing-file popup once the editor exists. */
-    static std::function<void(BaseController&)> MakeMissingFilePopupJob();
 
     // ---- Alternate records and slot reloads (ControllerSlotSwap.cpp)
     /** Exchanges a slot's main and alternate records (with swapRecords) and performs the
@@ -499,7 +477,6 @@ public:
     };
     /** Reads an instrument's parameter description once per process. */
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
-
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }
@@ -524,7 +501,6 @@ public:
     ParamMappingMgr* FindParamMappingMgr() const override { return mParamMappingMgr.get(); }
 
 protected:
-    std::int32_t mFirstCtorId = 0;
     /** The product's decisions (IProductHooks.h); made before the lifecycle, which calls them. */
     std::unique_ptr<IProductHooks> mProductHooks;
     /** The initialise and terminate steps and their flags; destroyed last, as the flags are
@@ -574,18 +550,13 @@ protected:
     /** The actions of the slots' actions XML (slot 0's kept there). */
     std::unique_ptr<ControllerSlotActions> mSlotActions;
     bool mDefaultApplied = true;
-    // Written by setupProcessing, read by the message thread and the audio thread.
-    std::atomic<bool> mSampleRateSupported{true};
-    float mMinSampleRate = kDefaultMinSampleRate;
-    float mMaxSampleRate = kDefaultMaxSampleRate;
-    std::int32_t mRestartRequests = 0;
+    /** The engine's rate range; setupProcessing writes whether the host's rate lies in it. */
+    SampleRateSupport mSampleRates;
     /** Shared with jobs posted to the message thread: they act only while the controller lives
         (VST3/ControllerAliveToken.h). */
     std::shared_ptr<OwnerAliveToken> mAlive;
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
-
-    UnsupportedRateNotice mUnsupportedRateNotice;
 
 private:
     const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);
@@ -607,8 +578,7 @@ public:
 private:
     /** What the standalone host and the controller tell each other, and the host's link
         through the controller's queryInterface; before the console, which sends through it. */
-    StandaloneHostExchange mStandaloneHost{
-        *this, mConsole, mHardwareOutputs->OutputMidiManagerHeld(), {mMinSampleRate, mMaxSampleRate}};
+    StandaloneHostExchange mStandaloneHost{*this, mConsole, mHardwareOutputs->OutputMidiManagerHeld(), mSampleRates};
     /** The hardware controller's link; after the exchange it posts to. */
     std::unique_ptr<HardwareControllerLink> mHardware;
     /** Declared last: it stops serving before any part it drives goes. */

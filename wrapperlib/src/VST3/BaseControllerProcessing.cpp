@@ -123,28 +123,28 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 
     const auto rate = static_cast<float>(setup.sampleRate);
     // A rate that is not a number compares false both ways: unsupported.
-    if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
+    if (rate >= mSampleRates.Minimum() && rate <= mSampleRates.Maximum())
     {
-        mSampleRateSupported = true;
+        mSampleRates.SetSupported(true);
         // The notice belongs to the message thread (a request posted before
         // this call may still be on its way there); when that thread is busy,
         // the notice is hidden after it, as long as the controller lives.
         std::shared_ptr<OwnerAliveToken> alive = mAlive;
-        UnsupportedRateNotice* const notice = &mUnsupportedRateNotice;
+        SampleRateSupport* const rates = &mSampleRates;
         CallOnMessageThreadWithin(
-            [alive, notice] {
+            [alive, rates] {
                 std::lock_guard<std::mutex> lock(alive->mMutex);
-                if (alive->mAlive && notice->mTitle == kUnsupportedSampleRateTitle)
-                    notice->mVisible = false;
+                if (alive->mAlive)
+                    rates->HideNotice();
             },
             "setupProcessing (rate notice)", LateCall::kRunLater);
     }
-    else if (mSampleRateSupported)
+    else if (mSampleRates.IsSupported())
     {
-        mSampleRateSupported = false;
+        mSampleRates.SetSupported(false);
         PostControllerMessage(eNotifySamplerateUnsupported, 3, 0.0f);
     }
-    const float clamped = std::isnan(rate) ? mMinSampleRate : std::clamp(rate, mMinSampleRate, mMaxSampleRate);
+    const float clamped = mSampleRates.Clamp(rate);
 
     if (mSlotEngines->GetProcessing().mMixer)
     {
@@ -194,19 +194,7 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     {
         mSlotEngines->GetProcessing().mMixer->SetActive(state != 0);
         if (state == 0)
-        {
-            for (std::size_t slot = 0; slot < mSlotEngines->GetProcessing().mSwap.mSlotState.size(); ++slot)
-            {
-                mSlotEngines->GetProcessing().mSwap.mSlotState[slot] = SlotSwapState::kNormal;
-                mSlotEngines->GetProcessing().mSwap.mFadeState[slot] = 0;
-                SlotRecord& record = mSlotEngines->Record(static_cast<std::int32_t>(slot));
-                record.mFadeRequest.store(0);
-                record.mSwapState.store(3);
-            }
-            mSlotEngines->GetProcessing().mSwap.mFadeStartRequest = 0;
-            // No swap runs until processing starts again.
-            mSlotEngines->GetProcessing().mSwapBusy.store(false, std::memory_order_release);
-        }
+            mSlotEngines->SettleSwaps();
     }
     if (state != 0 && IsAAXHost() && mLifecycle->Facts().mPanicParamId != kInvalidPanicId)
     {
@@ -348,7 +336,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     if (!failed && data.numSamples > 0)
     {
         // Nothing may be heard: silence, or the inputs where the host passes audio through.
-        if (!rendered || !Lifecycle().IsInitialized() || !mSampleRateSupported)
+        if (!rendered || !Lifecycle().IsInitialized() || !mSampleRates.IsSupported())
         {
             silentOutputs = false;
             const bool passThrough = IsAudioPassThrough();

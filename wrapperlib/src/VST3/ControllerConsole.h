@@ -8,11 +8,18 @@
 
 #include "VST3/StandaloneHostExchange.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Quilvane::WrapperLib
 {
+class ControllerPerformanceManager;
+class ControllerSlotEngines;
+class DadarViewComp;
+class IControllerFace;
+class IHostParamsHost;
 class RemoteController;
 
 class ControllerConsole final : public IConsoleRequests
@@ -44,7 +51,21 @@ private:
     ConsolePtr mConsole;
 };
 
-class BaseController;
-/** The console of a controller on the product's endpoint (RemoteConsole.cpp). */
-ControllerConsole::ConsolePtr MakeRemoteConsole(BaseController& controller, const void* data);
+/** What a console works with: the controller's faces and the collaborators its commands read. */
+struct ConsoleFaces
+{
+    IControllerFace& mFace;
+    JuceQuilvaneLib::StandaloneHostNotifier& mNotifier;
+    /** The slot records and the plug-ins manager. */
+    IHostParamsHost& mHost;
+    ControllerPerformanceManager& mPerformance;
+    ControllerSlotEngines& mSlotEngines;
+    /** The first of the note-state parameters, when the slots share them. */
+    std::optional<std::uint32_t> mCommonNoteBase;
+    /** The editor's root view, null without an editor. */
+    std::function<DadarViewComp*()> mRootView;
+};
+
+/** A console over those faces on the product's endpoint (RemoteConsole.cpp). */
+ControllerConsole::ConsolePtr MakeRemoteConsole(const ConsoleFaces& faces, const void* data);
 } // namespace Quilvane::WrapperLib

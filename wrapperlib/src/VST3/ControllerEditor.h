@@ -53,6 +53,7 @@ class IControllerFace;
 class NKSKeyColours;
 class ParamMappingMgr;
 class ProcessDataManager;
+class SampleRateSupport;
 struct EditorState;
 
 /** What the editor asks of the controller that owns it, beyond the controller's face. */
@@ -63,7 +64,6 @@ public:
         slot's builder (the previous one is deleted). */
     virtual void CreateUIBuilder(std::int32_t slot, const std::string& name,
                                  JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) = 0;
-    virtual bool IsSampleRateSupported() const = 0;
     /** Shows the notice of an unsupported sample rate. */
     virtual void NotifySamplerateUnsupported() = 0;
     /** The macro mapping manager; null before initialisation. */
@@ -96,6 +96,8 @@ public:
         NKSKeyColours& mKeyColours;
         /** Per slot: whether its editor is on screen; set here. */
         std::array<std::atomic<bool>, 3>& mSlotGuiVisible;
+        /** Whether the host's sample rate is one the engine runs at. */
+        const SampleRateSupport& mSampleRates;
     };
 
     explicit ControllerEditor(Parts parts);

@@ -57,13 +57,13 @@ void AddBrowsingServices(const IControllerFace& controller, IHostParamsHost& hos
     const auto existing = [owner] { return HardwareBrowser(*owner, nullptr); };
     services.filterLevelType = [existing]() -> std::int32_t {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->Browsing().mCurrentBrowseNode != nullptr
-                   ? found->Browsing().mCurrentBrowseNode->mKind
+        return found != nullptr && found->Browsing().GetCurrentBrowseNode() != nullptr
+                   ? found->Browsing().GetCurrentBrowseNode()->mKind
                    : -1;
     };
     services.browserShift = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->Browsing().mHardwareShift;
+        return found != nullptr && found->Browsing().IsHardwareShiftHeld();
     };
     services.filterBrowsing = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -71,11 +71,11 @@ void AddBrowsingServices(const IControllerFace& controller, IHostParamsHost& hos
     };
     services.filterLevelName = [existing]() -> std::optional<std::string> {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        if (found == nullptr || found->Browsing().mCurrentBrowseNode == nullptr)
+        if (found == nullptr || found->Browsing().GetCurrentBrowseNode() == nullptr)
             return std::nullopt;
-        return found->Browsing().mCurrentBrowseNode == &found->Browsing().mBrowseTreeRoot
+        return found->Browsing().GetCurrentBrowseNode() == &found->Browsing().GetBrowseTreeRoot()
                    ? std::string("Root")
-                   : found->Browsing().mCurrentBrowseNode->mName;
+                   : found->Browsing().GetCurrentBrowseNode()->mName;
     };
     services.presetFilePath = [existing](const JuceQuilvaneLib::PresetDataId& id) {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -122,20 +122,7 @@ void AddBrowsingServices(const IControllerFace& controller, IHostParamsHost& hos
         auto* found = browser("filter page end");
         if (found == nullptr)
             return;
-        // The filter level the page browsed ends with it.
-        if (found->Browsing().mCurrentBrowseNode != nullptr)
-        {
-            found->Browsing().mCurrentBrowseNode->mIndex = -1;
-            found->Browsing().HighlightBrowseSelection();
-            found->Browsing().mCurrentBrowseNode = nullptr;
-        }
-        if (found->Browsing().mCategoryBrowsing)
-        {
-            found->Browsing().mCategoryBrowsing = false;
-            found->Stepping().BrowseStep(0, 0.0f);
-            if (JuceQuilvaneLib::IPresetBrowserView* view = found->View().GetBrowserView())
-                view->OnCategoryBrowsingEnded();
-        }
+        found->Browsing().LeaveFilterView();
     };
     services.showFilterPanel = [existing] {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -172,9 +159,9 @@ void AddBrowsingServices(const IControllerFace& controller, IHostParamsHost& hos
         if (found == nullptr)
             return std::nullopt;
         // With SHIFT held, only while the hardware browses a list of presets.
-        if (found->Browsing().mHardwareShift &&
-            (found->Browsing().mCurrentBrowseNode == nullptr ||
-             found->Browsing().mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
+        if (found->Browsing().IsHardwareShiftHeld() &&
+            (found->Browsing().GetCurrentBrowseNode() == nullptr ||
+             found->Browsing().GetCurrentBrowseNode()->mKind != JuceQuilvaneLib::kBrowsePresetList))
             return std::nullopt;
         const bool liked = found->Likes().ToggleSelectedPresetFavorite();
         if (found->GetModel().mCurrentPath.empty())

@@ -11,6 +11,7 @@
 #include "VST3/ControllerPerformanceManager.h"
 #include "VST3/ControllerProcessing.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/SampleRateSupport.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/ProcessorBuses.h"
 #include "VST3/StandaloneHostExchange.h"
@@ -134,13 +135,9 @@ bool ControllerProcessorHosting::InitProcessing()
             stream.mRing->SetSampleRate(0.0f);
         const Processor::Info_V6& info = handler->GetInfo();
         // Processors that report no range keep the defaults.
-        if (info.minSampleRate > 0.0f && info.maxSampleRate >= info.minSampleRate)
-        {
-            mParts.mMinSampleRate = info.minSampleRate;
-            mParts.mMaxSampleRate = info.maxSampleRate;
-        }
-        const auto minimum = static_cast<std::int32_t>(mParts.mMinSampleRate);
-        const auto maximum = static_cast<std::int32_t>(mParts.mMaxSampleRate);
+        mParts.mSampleRates.Adopt(info.minSampleRate, info.maxSampleRate);
+        const auto minimum = static_cast<std::int32_t>(mParts.mSampleRates.Minimum());
+        const auto maximum = static_cast<std::int32_t>(mParts.mSampleRates.Maximum());
         mParts.mStandaloneHost.Post(StandaloneHostExchange::kMinSampleRate, &minimum, sizeof minimum);
         mParts.mStandaloneHost.Post(StandaloneHostExchange::kMaxSampleRate, &maximum, sizeof maximum);
         AddBusesOfProcessor(component, PlanProcessorBuses(CapabilitiesOf(info), mParts.mFacts.mHostName));

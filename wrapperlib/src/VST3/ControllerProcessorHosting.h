@@ -22,6 +22,7 @@ class IProcessDataController;
 class OutputMidiManager;
 class PlugInsManager;
 class ProcessDataManager;
+class SampleRateSupport;
 class StandaloneHostExchange;
 struct ControllerHostFacts;
 
@@ -43,8 +44,7 @@ public:
         const FreshObject<ControllerPerformanceManager>& mPerformance;
         StandaloneHostExchange& mStandaloneHost;
         const ControllerHostFacts& mFacts;
-        float& mMinSampleRate;
-        float& mMaxSampleRate;
+        SampleRateSupport& mSampleRates;
     };
 
     explicit ControllerProcessorHosting(const Parts& parts);

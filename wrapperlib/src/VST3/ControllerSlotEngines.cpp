@@ -104,7 +104,7 @@ std::int32_t ControllerSlotEngines::ParameterSetInUse() const
 
 SlotRecord& ControllerSlotEngines::RecordInUse(std::int32_t slot)
 {
-    return ParameterSetInUse() == 1 ? AlternateRecord(slot) : Record(slot);
+    return WritableRecord(slot, ParameterSetInUse() == 1);
 }
 
 const SlotRecord& ControllerSlotEngines::RecordInUse(std::int32_t slot) const
@@ -131,7 +131,7 @@ SlotData ControllerSlotEngines::RecordContext(std::int32_t slot, bool alternate)
     if (slot < 0 || slot >= IControllerFace::kSlotCount)
         return context;
     ControllerHostParams& parameters = *mRecords.mHostParams;
-    context.mSlot = alternate ? &AlternateRecord(slot) : &Record(slot);
+    context.mSlot = &WritableRecord(slot, alternate);
     context.mVstParameters = alternate ? &parameters.GetAlternateHostParameters() : &parameters.GetHostParameters();
     context.mLookup = &mLookup;
     context.mSlotId = slot;
@@ -155,11 +155,37 @@ ParameterDescriptor& ControllerSlotEngines::DescriptorOf(std::uint32_t id)
     return const_cast<ParameterDescriptor&>(set->GetDescriptor(SlotFreeParamId(id)));
 }
 
+Preferences& ControllerSlotEngines::PreferencesOf(std::int32_t slot, bool alternate)
+{
+    return WritableRecord(slot, alternate).mPreferences;
+}
+
+void ControllerSlotEngines::MarkResetPending(std::int32_t slot, bool alternate)
+{
+    if (slot >= 0 && slot < static_cast<std::int32_t>(kSlots))
+        WritableRecord(slot, alternate).mResetPending = true;
+}
+
+void ControllerSlotEngines::SettleSwaps()
+{
+    ControllerProcessing& processing = GetProcessing();
+    for (std::size_t slot = 0; slot < processing.mSwap.mSlotState.size(); ++slot)
+    {
+        processing.mSwap.mSlotState[slot] = SlotSwapState::kNormal;
+        processing.mSwap.mFadeState[slot] = 0;
+        SlotRecord& record = WritableRecord(static_cast<std::int32_t>(slot));
+        record.mFadeRequest.store(0);
+        record.mSwapState.store(3);
+    }
+    processing.mSwap.mFadeStartRequest = 0;
+    processing.mSwapBusy.store(false, std::memory_order_release);
+}
+
 std::unique_ptr<ISlotUIBuilder> ControllerSlotEngines::ReplaceBuilder(std::int32_t slot,
                                                                       std::unique_ptr<ISlotUIBuilder> builder)
 {
-    std::unique_ptr<ISlotUIBuilder> previous = std::move(Record(slot).mInstrumentUI);
-    Record(slot).mInstrumentUI = std::move(builder);
+    std::unique_ptr<ISlotUIBuilder> previous = std::move(WritableRecord(slot).mInstrumentUI);
+    WritableRecord(slot).mInstrumentUI = std::move(builder);
     return previous;
 }
 
@@ -342,7 +368,7 @@ bool ControllerSlotEngines::InstrumentChangesAtSwap(std::int32_t slot) const
 
 void ControllerSlotEngines::SettleBeforeExchange(std::int32_t slot, bool instrumentChanges)
 {
-    SlotRecord& main = Record(slot);
+    SlotRecord& main = WritableRecord(slot);
     if (!instrumentChanges)
     {
         if (slot != 0)
@@ -367,7 +393,7 @@ void ControllerSlotEngines::PrepareSwap(std::int32_t slot)
 {
     if (slot < 0 || slot >= IControllerFace::kSlotCount)
         return;
-    SlotRecord& main = Record(slot);
+    SlotRecord& main = WritableRecord(slot);
     if (main.mInstrumentIndex != 0)
         main.mPreferences.Save();
     // The slot's views belong to the instrument that leaves.
@@ -375,7 +401,7 @@ void ControllerSlotEngines::PrepareSwap(std::int32_t slot)
     for (std::size_t list = 1; list < main.mActionLists.size(); ++list)
     {
         DestroyLastFirst(main.mActionLists[list]);
-        std::swap(main.mActionLists[list], AlternateRecord(slot).mActionLists[list]);
+        std::swap(main.mActionLists[list], WritableRecord(slot, true).mActionLists[list]);
     }
 }
 
@@ -384,8 +410,8 @@ void ControllerSlotEngines::ExchangeRecords(std::int32_t slot)
     // Listeners are registered by id in one registry that both parameter sets share:
     // the registrations made on the alternate set already belong to the main ids.
     SwapReservedRows(mReserved[0], mReserved[1], static_cast<std::size_t>(slot));
-    SlotRecord& main = Record(slot);
-    SlotRecord& alternate = AlternateRecord(slot);
+    SlotRecord& main = WritableRecord(slot);
+    SlotRecord& alternate = WritableRecord(slot, true);
     std::swap(main.mInternalParameters, alternate.mInternalParameters);
     std::swap(main.mParameters, alternate.mParameters);
     if (slot != 0)
@@ -401,7 +427,7 @@ void ControllerSlotEngines::ExchangeRecords(std::int32_t slot)
 
 bool ControllerSlotEngines::TakeProcessorSwapRequest(std::int32_t slot)
 {
-    SlotRecord& main = Record(slot);
+    SlotRecord& main = WritableRecord(slot);
     const bool requested = main.mProcessorSwapPending;
     main.mProcessorSwapPending = false;
     return requested;
@@ -409,16 +435,16 @@ bool ControllerSlotEngines::TakeProcessorSwapRequest(std::int32_t slot)
 
 void ControllerSlotEngines::RequestProcessorSwap(std::int32_t slot)
 {
-    Record(slot).mProcessorSwapPending = true;
+    WritableRecord(slot).mProcessorSwapPending = true;
 }
 
 void ControllerSlotEngines::ExchangeTransferValuesOnRequest(std::int32_t slot)
 {
-    SlotRecord& main = Record(slot);
+    SlotRecord& main = WritableRecord(slot);
     if (!main.mTransferSwapPending)
         return;
     main.mTransferSwapPending = false;
-    std::swap(main.mTransferValues, AlternateRecord(slot).mTransferValues);
+    std::swap(main.mTransferValues, WritableRecord(slot, true).mTransferValues);
 }
 
 void ControllerSlotEngines::SyncAlternateChangedFlags(std::int32_t slot)

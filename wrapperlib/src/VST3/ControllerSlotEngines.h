@@ -114,9 +114,20 @@ public:
     // The slots' records
     const std::array<SlotRecord, kSlots>& Slots() const { return mSlots; }
     const std::array<SlotRecord, kSlots>& AlternateSlots() const { return mAlternateSlots; }
-    /** The record of slot 0 to 2 an edit works on, of the main or the alternate set. */
-    SlotRecord& Record(std::int32_t slot) { return mSlots[static_cast<std::size_t>(slot)]; }
-    SlotRecord& AlternateRecord(std::int32_t slot) { return mAlternateSlots[static_cast<std::size_t>(slot)]; }
+    /** The record of slot 0 to 2, of the main or the alternate set. */
+    const SlotRecord& Record(std::int32_t slot) const { return mSlots[static_cast<std::size_t>(slot)]; }
+    const SlotRecord& AlternateRecord(std::int32_t slot) const
+    {
+        return mAlternateSlots[static_cast<std::size_t>(slot)];
+    }
+    /** The preferences file of slot 0 to 2 of the main or the alternate set: its folder, values,
+        loads and saves. */
+    Preferences& PreferencesOf(std::int32_t slot, bool alternate = false);
+    /** Marks slot 0 to 2 of the main or the alternate set to be reset. */
+    void MarkResetPending(std::int32_t slot, bool alternate = false);
+    /** Processing stops: every slot's swap and fade state back to rest, and no swap runs until
+        processing starts again. */
+    void SettleSwaps();
     /** The parameter set this thread works on: 1 (the alternate) on the preset loader's
         thread while it loads into the alternate set, else 0. */
     std::int32_t ParameterSetInUse() const;
@@ -285,6 +296,13 @@ public:
     void RunFadeStep(std::int32_t frames);
 
 private:
+    /** Tests set up the records' states through their own door (tests/SlotRecordsTestAccess.h). */
+    friend struct SlotRecordsTestAccess;
+
+    SlotRecord& WritableRecord(std::int32_t slot, bool alternate = false)
+    {
+        return (alternate ? mAlternateSlots : mSlots)[static_cast<std::size_t>(slot)];
+    }
     bool SetUpSlotEngine(const SlotData& context, const SlotSetUpOptions& options);
     /** The flags and ids are three, one per slot. */
     void RequestSwapsForSlots(const bool* flagged, const std::int32_t* ids);

@@ -180,9 +180,10 @@ bool ControllerSlotPreferences::SaveSlotPreferences(std::int32_t slot, std::opti
 {
     if (slot < 0 || slot >= IControllerFace::kSlotCount)
         return false;
-    SlotRecord& record = mParts.mSlotEngines.Record(slot);
+    const SlotRecord& record = mParts.mSlotEngines.Record(slot);
     if (slot != 0 && record.mInstrumentIndex == 0)
         return false;
+    Preferences& preferences = mParts.mSlotEngines.PreferencesOf(slot);
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex));
     const SlotData context = mParts.mSlotEngines.Context(slot);
@@ -193,7 +194,7 @@ bool ControllerSlotPreferences::SaveSlotPreferences(std::int32_t slot, std::opti
         const bool size = sizeId && *sizeId == paramId;
         if (size)
             if (const std::vector<std::string> steps = EditorSizeSteps::StepsOf(descriptor); !steps.empty())
-                EditorSizeSteps::Mark(record.mPreferences, steps);
+                EditorSizeSteps::Mark(preferences, steps);
         // A parameter that is gone (the host's were released by a teardown that
         // failed half-way) keeps the value saved before: -1 is no user's value.
         BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, context);
@@ -203,10 +204,10 @@ bool ControllerSlotPreferences::SaveSlotPreferences(std::int32_t slot, std::opti
         {
             const float value = parameter->GetValue().GetFloat();
             if (!skipDefault || size || value != descriptor.mDefaultValue.GetFloat())
-                record.mPreferences.SetFloat(descriptor.mName, value);
+                preferences.SetFloat(descriptor.mName, value);
             return;
         }
-        record.mPreferences.SetData(descriptor.mName, parameter->GetValue().GetData(), parameter->GetValue().GetSize());
+        preferences.SetData(descriptor.mName, parameter->GetValue().GetData(), parameter->GetValue().GetSize());
     };
     if (set != nullptr)
     {
@@ -217,7 +218,7 @@ bool ControllerSlotPreferences::SaveSlotPreferences(std::int32_t slot, std::opti
                 store(ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)), *descriptor,
                       (descriptor->mFlags & ParameterDescriptor::kOptimizeSave) != 0);
     }
-    return record.mPreferences.Save();
+    return preferences.Save();
 }
 
 } // namespace Quilvane::WrapperLib

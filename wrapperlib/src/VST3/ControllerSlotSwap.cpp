@@ -410,13 +410,9 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         mSlotPreferences->ApplySlotPreferences(context);
     }
 }
+
 // ---------------------------------------------------------------------------
 // The slot engines' faces
-
-PolyLimiter* BaseController::GetPolyLimiter(std::int32_t slot)
-{
-    return mSlotEngines->GetPolyLimiter(slot);
-}
 
 void BaseController::RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate)
 {

@@ -204,7 +204,7 @@ bool DadarGuiParamController::HandlePress(bool popupMenuClick)
     // The macro assignment takes it next: the press maps the control instead of moving it.
     if (!popupMenuClick)
     {
-        ParamMappingMgr& mappings = mController.GetParamMappingMgr();
+        ParamMappingMgr& mappings = *mController.FindParamMappingMgr();
         if (mappings.Assignment().IsAssignModeOn() && mappings.Assignment().CanBeDestination(mParamId))
         {
             mController.MidiControl().SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), false, false);

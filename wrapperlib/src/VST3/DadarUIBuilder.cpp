@@ -71,16 +71,12 @@ JuceQuilvaneLib::SampleFifo* DadarUIBuilder::GetStreamFifo(unsigned streamParamI
     return mController != nullptr ? mController->FindBoundStream(streamParamId) : nullptr;
 }
 
-void DadarUIBuilder::SetWrapperMembers(IControllerFace* controller, ParamMappingMgr* mapping, std::int32_t slot)
+void DadarUIBuilder::SetWrapperMembers(IControllerFace* controller, ParamMappingMgr* mapping, std::int32_t slot,
+                                       SamplesManager* samples)
 {
     mController = controller;
     mMapping = mapping;
     mShared.mSlotIndex = slot;
-    // The slot's samples manager: the sample widgets' and the local presets'
-    // samples folder.
-    JuceQuilvaneLib::ISamplesManager* samples = nullptr;
-    if (controller != nullptr)
-        samples = controller->GetSamplesManager(slot);
     mShared.mSamplesManager = samples;
     mShared.mSampleFileToRead = nullptr;
     if (samples != nullptr)

@@ -16,6 +16,7 @@ namespace Quilvane::WrapperLib
 {
 class IControllerFace;
 class ParamMappingMgr;
+class SamplesManager;
 
 /** The editor's root view as the builder sizes it: drawn at a scale as a whole. */
 class IScaledRootView
@@ -32,8 +33,11 @@ public:
     using UIBuilder::UIBuilder;
     ~DadarUIBuilder() override;
 
-    /** Binds the builder to its controller, the macro mapping manager and the part slot. */
-    void SetWrapperMembers(IControllerFace* controller, ParamMappingMgr* mapping, std::int32_t slot);
+    /** Binds the builder to its controller, the macro mapping manager, the part slot and
+        that slot's samples manager (the sample widgets' and the local presets' samples
+        folder; null when the slot has none). */
+    void SetWrapperMembers(IControllerFace* controller, ParamMappingMgr* mapping, std::int32_t slot,
+                           SamplesManager* samples);
     IControllerFace* GetController() const { return mController; }
     ParamMappingMgr* GetMappingManager() const { return mMapping; }
     std::int32_t GetSlot() const override { return UIBuilder::GetSlot(); }

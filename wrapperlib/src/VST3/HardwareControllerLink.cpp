@@ -211,7 +211,7 @@ void HardwareControllerLink::ShowPortNotice(const std::string& name)
 
 void HardwareControllerLink::SetSelectedMidiController(const std::string& name)
 {
-    mParts.mSlotEngines.Record(0).mPreferences.SetValue("MidiController", name);
+    mParts.mSlotEngines.PreferencesOf(0).SetValue("MidiController", name);
     mParts.mFacts.mChosenControllerName = name;
     JuceQuilvaneLib::PresetBrowserController* browser =
         mParts.mPresetManager != nullptr ? &mParts.mPresetManager->RequireBrowserController() : nullptr;
@@ -361,14 +361,13 @@ bool HardwareControllerLink::HandleHardwareControllerParam(std::uint32_t id, con
         JuceQuilvaneLib::PresetBrowserController& browser = mParts.mPresetManager->RequireBrowserController();
         const std::uint64_t flags = mParts.mOutputMidiManager->FindController(name).flags;
         const auto has = [flags](std::uint64_t flag) { return (flags & flag) != 0; };
-        browser.Browsing().mHardwareCapabilities = {
-            has(kCanSelectFilteringMode),   has(kLockInCategory),
-            has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
-            has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
-            has(kSingleInstanceLink)};
+        browser.Browsing().SetHardwareCapabilities(
+            {has(kCanSelectFilteringMode), has(kLockInCategory), has(kAddBackButtonInCategory),
+             has(kSelectFirstPresetOnCategoryChange), has(kDontDisplayLikeAnimation),
+             has(kIncludeAllTypeSubtypeOnlyOnController), has(kSingleInstanceLink)});
         browser.Filters().GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
         if (has(kCanSelectFilteringMode))
-            mParts.mPresetManager->SetFilterModeParameter(browser.Browsing().mHardwareShift ? 0.0f : 1.0f);
+            mParts.mPresetManager->SetFilterModeParameter(browser.Browsing().IsHardwareShiftHeld() ? 0.0f : 1.0f);
         browser.View().SetControllerName(name);
     }
     return true;
@@ -494,8 +493,8 @@ void HardwareControllerLink::HoldHardwareShift(float value)
     JuceQuilvaneLib::PresetBrowserController* browser = presets != nullptr ? presets->GetBrowserController() : nullptr;
     if (browser == nullptr)
         return;
-    browser->Browsing().mHardwareShift = value != 0.0f;
-    if (browser->Browsing().mHardwareShift)
+    browser->Browsing().SetHardwareShift(value != 0.0f);
+    if (browser->Browsing().IsHardwareShiftHeld())
         return;
     // Released: the filter overlay SHIFT opened on the panel closes, the device shows the selection.
     if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser->View().GetPresetBrowser())

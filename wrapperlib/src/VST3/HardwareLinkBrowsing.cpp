@@ -81,7 +81,7 @@ std::uint32_t HardwareControllerLink::RemapBrowsingParam(std::uint32_t id)
         return id;
     JuceQuilvaneLib::RequireBrowserController(mParts.mPresetManager.get());
     // One encoder and its push: the presets, or with SHIFT held the filters.
-    const bool shift = mParts.mPresetManager->GetBrowserController()->Browsing().mHardwareShift;
+    const bool shift = mParts.mPresetManager->GetBrowserController()->Browsing().IsHardwareShiftHeld();
     static const ReservedName browsePresetKind("Browse Preset"), browseFilterKind("Browse Filter"),
         validatePresetKind("Validate Preset"), validateFilterKind("Validate Filter");
     const auto swap = [&](const ReservedName& from, const ReservedName& to) {
@@ -242,15 +242,15 @@ HardwareControllerLink::HardwareRule HardwareControllerLink::HandleBrowsingComma
             return HardwareRule::kStop;
         JuceQuilvaneLib::PresetBrowserController& found = browser();
         const float raw = ReservedFloat(value);
-        (previous ? found.Browsing().mPreviousPressed : found.Browsing().mNextPressed) = raw > 0.0f;
+        found.Browsing().SetAdjacentPressed(previous, raw > 0.0f);
         if (raw == 0.0f)
             return HardwareRule::kStop;
         usage(previous ? "Previous" : "Next");
         const bool filtering = (GetSelectedControllerFlags() & kCanSelectFilteringMode) != 0;
-        if (filtering && found.Browsing().mHardwareShift)
+        if (filtering && found.Browsing().IsHardwareShiftHeld())
             mParts.mFace.SetParamData(kOwnChange, id, ParamValue(0.0f));
         // SHIFT steps through the browsed filter values, on controllers that choose their filtering.
-        const bool presetsOnly = !(filtering && found.Browsing().mHardwareShift);
+        const bool presetsOnly = !(filtering && found.Browsing().IsHardwareShiftHeld());
         found.View().MakeBrowserView(); // before the step, as for the encoder's
         if (previous)
             found.Browsing().BrowsePrevious(presetsOnly);
@@ -386,12 +386,8 @@ void HardwareControllerLink::BrowsePreset(const RelativeSteps& step)
     {
         browser.Stepping().LoadSelectedPreset();
         // The first of a run of steps says what is browsed, the later ones only the names.
-        std::string announcement;
-        if (browser.Browsing().mLastAnnouncedStatus != kBrowsingPresets)
-        {
-            browser.Browsing().mLastAnnouncedStatus = kBrowsingPresets;
-            announcement = kBrowsingPresets;
-        }
+        const std::string announcement =
+            browser.Browsing().NoteAnnouncedStatus(kBrowsingPresets) ? std::string(kBrowsingPresets) : std::string();
         AnnounceForAccessibility(announcement + selected.name);
     }
     SignalHiddenBrowserPanel(browser);
@@ -403,7 +399,7 @@ void HardwareControllerLink::ValidatePreset(bool pressed)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     browser.View().MakeBrowserView();
-    browser.Browsing().mValidatePressed = pressed;
+    browser.Browsing().SetValidatePressed(pressed);
     if (ArmLongPress(mParts.mMessageListener.get(), pressed))
         return;
     if (mValidatedByTimeout)
@@ -424,7 +420,7 @@ void HardwareControllerLink::OnValidateLongPress()
     JuceQuilvaneLib::PresetBrowserController* browser =
         mParts.mPresetManager != nullptr ? mParts.mPresetManager->GetBrowserController() : nullptr;
     // Only a held preset validate button loads (the filter validate button acts on its release).
-    if (browser == nullptr || !browser->Browsing().mValidatePressed || mValidatedByTimeout)
+    if (browser == nullptr || !browser->Browsing().IsValidatePressed() || mValidatedByTimeout)
         return;
     mValidatedByTimeout = true;
     browser->Stepping().LoadSelectedPreset();

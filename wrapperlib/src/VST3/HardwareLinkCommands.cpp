@@ -159,7 +159,7 @@ HardwareControllerLink::HandleHardwareCommandParam(std::uint32_t id, const Param
             AnnounceForAccessibility(std::string("Select ") + names[tab]);
             usage("Pressed", names[tab]);
         }
-        found.Browsing().mTabPressed[tab] = pressed;
+        found.Browsing().SetTabPressed(tab, pressed);
         return HardwareRule::kClosingSteps;
     }
     if (is(mapTabKind))

@@ -90,13 +90,12 @@ public:
     /** MIDI learn, the assignments and the configurations: a widget selects (or unassigns)
         its parameter for learn there. */
     virtual ControllerMidiControl& MidiControl() = 0;
-    virtual ParamMappingMgr& GetParamMappingMgr() = 0;
+    /** The macro mapping manager (made with the controller). */
+    virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
 
     // ---- Slots, presets and the host
     virtual std::int32_t GetSlotInstrumentId(std::uint32_t slot) const = 0;
     virtual PresetManager* GetPresetManager() const = 0;
-    /** The samples manager of a slot; null when the slot has none. */
-    virtual SamplesManager* GetSamplesManager(std::int32_t slot) const = 0;
     /** What the initialisation learnt of the host (its name, code and kind) and the contents. */
     virtual const ControllerHostFacts& HostFacts() const = 0;
     /** The editor view the controller created and has not yet seen destroyed. */

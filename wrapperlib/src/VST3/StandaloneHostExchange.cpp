@@ -1,5 +1,7 @@
 #include "VST3/StandaloneHostExchange.h"
 
+#include "VST3/SampleRateSupport.h"
+
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParamValue.h"
@@ -34,7 +36,8 @@ constexpr std::int32_t kFromHostFocus = 4;
 } // namespace
 
 StandaloneHostExchange::StandaloneHostExchange(IStandaloneHostRequests& requests, IConsoleRequests& console,
-                                               const std::unique_ptr<OutputMidiManager>& outputMidi, SampleRates rates)
+                                               const std::unique_ptr<OutputMidiManager>& outputMidi,
+                                               const SampleRateSupport& rates)
     : mRequests(requests), mConsole(console), mOutputMidi(outputMidi), mRates(rates)
 {
 }
@@ -97,8 +100,8 @@ void StandaloneHostExchange::Attach(JuceQuilvaneLib::IStandaloneHostReceiver* re
             PostText(kToHostOutputPort, name);
     if (!GetPendingValues().empty())
         DeliverPendingValues();
-    const auto minimum = static_cast<std::int32_t>(mRates.mMinimum);
-    const auto maximum = static_cast<std::int32_t>(mRates.mMaximum);
+    const auto minimum = static_cast<std::int32_t>(mRates.Minimum());
+    const auto maximum = static_cast<std::int32_t>(mRates.Maximum());
     StandaloneHostNotifier::Post(kToHostMinRate, &minimum, sizeof minimum);
     StandaloneHostNotifier::Post(kToHostMaxRate, &maximum, sizeof maximum);
 }

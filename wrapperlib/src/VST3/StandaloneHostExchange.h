@@ -24,6 +24,7 @@ namespace Quilvane::WrapperLib
 class BaseParameter;
 class StandaloneHostLink;
 class OutputMidiManager;
+class SampleRateSupport;
 class ParamValue;
 
 /** The standalone host's request for the text console, to the console's owner. */
@@ -57,15 +58,8 @@ class StandaloneHostExchange : public JuceQuilvaneLib::StandaloneHostNotifier,
                                public JuceQuilvaneLib::IStandaloneHostListener
 {
 public:
-    /** The sample-rate range the processor reported (the controller's, read at each attach). */
-    struct SampleRates
-    {
-        const float& mMinimum;
-        const float& mMaximum;
-    };
-
     StandaloneHostExchange(IStandaloneHostRequests& requests, IConsoleRequests& console,
-                           const std::unique_ptr<OutputMidiManager>& outputMidi, SampleRates rates);
+                           const std::unique_ptr<OutputMidiManager>& outputMidi, const SampleRateSupport& rates);
     ~StandaloneHostExchange() override;
     StandaloneHostExchange(const StandaloneHostExchange&) = delete;
     StandaloneHostExchange& operator=(const StandaloneHostExchange&) = delete;
@@ -88,7 +82,8 @@ private:
     IStandaloneHostRequests& mRequests;
     IConsoleRequests& mConsole;
     const std::unique_ptr<OutputMidiManager>& mOutputMidi;
-    SampleRates mRates;
+    /** The sample-rate range the processor reported (the controller's, read at each attach). */
+    const SampleRateSupport& mRates;
     std::once_flag mLinkMade;
     std::unique_ptr<StandaloneHostLink> mLink;
 };

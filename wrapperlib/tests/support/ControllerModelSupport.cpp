@@ -1,4 +1,5 @@
 #include "../ControllerModelSupport.h"
+#include "../SlotRecordsTestAccess.h"
 #include "../ControllerTestSupport.h"
 
 #include "Midi/OutputMidiManager.h"
@@ -291,7 +292,7 @@ bool ModelController::IsGUIBusy(std::int32_t slot) const
 
 void ModelController::ReleaseUIBuilder()
 {
-    mController->SlotEngines().Record(0).mInstrumentUI.reset();
+    Quilvane::WrapperLib::SlotRecordsTestAccess::Record(mController->SlotEngines(), 0).mInstrumentUI.reset();
 }
 
 void ModelController::AttachSampleMissingPopup(Quilvane::JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder) const
@@ -301,7 +302,7 @@ void ModelController::AttachSampleMissingPopup(Quilvane::JuceQuilvaneLib::Declar
 
 Quilvane::WrapperLib::SlotRecord& ModelController::AlternateSlotRecord(std::int32_t slot) const
 {
-    return mController->SlotEngines().AlternateRecord(slot);
+    return Quilvane::WrapperLib::SlotRecordsTestAccess::AlternateRecord(mController->SlotEngines(), slot);
 }
 
 void ModelController::ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const
@@ -347,7 +348,7 @@ std::int32_t ModelController::SetStateFromPresetData(Quilvane::JuceQuilvaneLib::
 
 Quilvane::WrapperLib::PolyLimiter* ModelController::SlotPolyLimiter(std::int32_t slot) const
 {
-    return mController->GetPolyLimiter(slot);
+    return mController->SlotEngines().GetPolyLimiter(slot);
 }
 
 Quilvane::WrapperLib::ControllerSlotActions& ModelController::SlotActionBuilder() const
@@ -369,7 +370,8 @@ bool ModelController::CreateSlotParameters(const Quilvane::WrapperLib::SlotData&
 
 Quilvane::WrapperLib::ParameterDescriptors& ModelController::ProductParamDescriptors() const
 {
-    return mController->GetProductParamDescriptors();
+    return Quilvane::WrapperLib::InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(
+        static_cast<std::uint32_t>(Quilvane::WrapperLib::IControllerFace::kProductIndex));
 }
 
 Quilvane::WrapperLib::SlotData ModelController::RecordContext(std::int32_t slot, bool alternate) const
@@ -385,7 +387,7 @@ void ModelController::InternalParamData(std::uint32_t id, std::uint32_t& size, c
 
 float ModelController::MinSampleRate() const
 {
-    return mController->GetMinSampleRate();
+    return mController->SampleRates().Minimum();
 }
 
 Quilvane::JuceQuilvaneLib::PresetData ModelController::CurrentPresetData() const
@@ -461,12 +463,12 @@ Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* ModelController::RootV
 
 bool ModelController::IsSampleRateSupported() const
 {
-    return mController->IsSampleRateSupported();
+    return mController->SampleRates().IsSupported();
 }
 
 const Quilvane::WrapperLib::UnsupportedRateNotice& ModelController::UnsupportedRateNotice() const
 {
-    return mController->GetUnsupportedRateNotice();
+    return mController->SampleRates().Notice();
 }
 
 Quilvane::WrapperLib::ControllerPerformanceManager& ModelController::PerformanceManager() const
@@ -724,7 +726,7 @@ void ModelController::ShowPortNotice(const std::string& name) const
 
 float ModelController::MaxSampleRate() const
 {
-    return mController->GetMaxSampleRate();
+    return mController->SampleRates().Maximum();
 }
 
 ParamBytes ModelController::ParamData(std::uint32_t id) const
@@ -743,14 +745,9 @@ Quilvane::WrapperLib::IParamListener* ModelController::SelfListener() const
     return mController;
 }
 
-std::int32_t ModelController::FirstCtorId() const
-{
-    return mController->GetFirstCtorId();
-}
-
 std::int32_t ModelController::RestartRequestCount() const
 {
-    return mController->GetRestartRequestCount();
+    return mController->SampleRates().RestartRequestCount();
 }
 
 bool ModelController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id,

@@ -8,6 +8,7 @@
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetFillThread.h"
 #include "PresetBrowser/PresetStepping.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "Preset/IPresetManager.h"
@@ -660,7 +661,7 @@ bool PresetInfoViewer::SaveChanges()
         {
             // The loaded preset's identity follows its rewritten file.
             PresetData written;
-            if (ReadPresetFile(written, controller.GetPresetFilePath(key), 0))
+            if (ReadPresetFile(written, controller.GetModel().GetPresetFilePath(key), 0))
             {
                 PresetData current = mPresetManager.GetCurrentPresetData();
                 current.id = written.id;
@@ -697,7 +698,7 @@ bool PresetInfoViewer::SaveChanges()
 
 void PresetInfoViewer::WriteCharacteristicLinks(const CharacteristicsMap& selected)
 {
-    PresetInfoSelection selection{&Controller(), mInfo};
+    PresetInfoSelection selection{&Controller().GetModel(), &Controller().Fill(), mInfo};
     if (selection.record.keys.size() == 1)
     {
         // One preset: the panel's sets replace the preset's own; sets the panel does not
