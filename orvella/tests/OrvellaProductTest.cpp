@@ -312,8 +312,8 @@ TEST_F(OrvellaProduct, ActionsXmlBuildsTheReleaseLinkThatFollowsItsSwitches)
 {
     ControllerPtr controller(new Vornak::OrvellaController());
     ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
-    ASSERT_EQ(controller->Lifecycle().SlotActions().size(), 1u);
-    auto* link = dynamic_cast<Vornak::NaturalReleaseLinkConverter*>(controller->Lifecycle().SlotActions()[0].get());
+    ASSERT_EQ(controller->SlotActions().Actions().size(), 1u);
+    auto* link = dynamic_cast<Vornak::NaturalReleaseLinkConverter*>(controller->SlotActions().Actions()[0].get());
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->GetUiLinkId(), 2u);
     EXPECT_EQ(link->GetAudioLinkId(), 3u);

@@ -25,6 +25,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/HardwareControllerLink.h"
 #include "VST3/IEditorViewHost.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,14 @@ class DeviceController
 public:
     DeviceController() : mModel("Device Host", Hooks(mLoopback)) {}
 
-    OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
-    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    OutputMidiManager* GetOutputMidiManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputMidiManager();
+    }
+    OutputHWManager* GetOutputHWManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputHWManager();
+    }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
     float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }

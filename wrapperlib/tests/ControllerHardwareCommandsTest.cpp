@@ -30,6 +30,7 @@
 
 #include "DeclarativeUI/IUndoSystem.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,14 @@ public:
     {
         return mModel.Edit().setComponentHandler(handler);
     }
-    OutputMidiManager* GetOutputMidiManager() const { return mModel.ProcessData().GetOutputMidiManager(); }
-    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    OutputMidiManager* GetOutputMidiManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputMidiManager();
+    }
+    OutputHWManager* GetOutputHWManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputHWManager();
+    }
     ParamMappingMgr* FindParamMappingMgr() const { return mModel.HostParamsHost().FindParamMappingMgr(); }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     UndoSystem* GetUndoSystem() const { return mModel.Face().GetUndoSystem(); }

@@ -54,6 +54,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,10 @@ public:
     LoopbackPortFactory* mFactory = nullptr;
 
     const controllertest::ModelController& Model() const { return mModel; }
-    OutputMidiManager* GetOutputMidiManager() const { return mModel.ProcessData().GetOutputMidiManager(); }
+    OutputMidiManager* GetOutputMidiManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputMidiManager();
+    }
     ProcessDataManager* GetProcessDataManager() const
     {
         return mModel.HostParamsHost().ProcessorHosting().GetProcessDataManager();
@@ -1374,7 +1378,7 @@ TEST_F(ControllerHardwarePort, TheEditedPartReachesTheHardwaresPartDisplay)
 {
     PortPtr controller = InitialisedWithTwoParts();
     PortController& c = *controller;
-    OutputHWManager* hardware = c.Model().HostParamsHost().GetOutputHWManager();
+    OutputHWManager* hardware = c.Model().HostParamsHost().HardwareOutputs().GetOutputHWManager();
     ASSERT_NE(hardware, nullptr);
     MidiControllerBrowser* before = nullptr;
     std::unique_ptr<PartRecordingBrowser> browser;

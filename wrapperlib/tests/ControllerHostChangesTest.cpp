@@ -34,6 +34,7 @@
 #include "VST3/SlotData.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -90,7 +91,10 @@ public:
     ControllerMidiControl& MidiControl() const { return mModel.MidiControl(); }
     MidiAssignments& GetConfig(std::int32_t index) const { return mModel.MidiAssignments().GetConfig(index); }
     BaseControllerMessageListener* GetMessageListener() const { return mModel.MessageListener(); }
-    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    OutputHWManager* GetOutputHWManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputHWManager();
+    }
     PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().ProcessorHosting().GetPlugInsManager(); }
     ProcessDataManager* GetProcessDataManager() const
     {

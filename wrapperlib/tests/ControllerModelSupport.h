@@ -46,6 +46,7 @@ class BaseControllerMessageListener;
 class ControllerLifecycle;
 class ControllerMidiControl;
 class ControllerPerformanceManager;
+class ControllerSlotActions;
 class ControllerSlotEngines;
 class ControllerSlotPreferences;
 class EngineCacheSettings;
@@ -236,6 +237,8 @@ public:
     /** The polyphony limiter of a slot; null for a slot that has none. */
     Quilvane::WrapperLib::PolyLimiter* SlotPolyLimiter(std::int32_t slot) const;
     /** The actions of the slots, in the order they were made. */
+    /** The builder of the slots' actions from their actions XML. */
+    Quilvane::WrapperLib::ControllerSlotActions& SlotActionBuilder() const;
     const std::vector<std::unique_ptr<Quilvane::WrapperLib::IParamAction>>& SlotActions() const;
     /** Builds a slot's parameters from an instrument's descriptors into these reserved
         tables, as a preset load does; true (an unknown instrument throws). */

@@ -34,6 +34,7 @@
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -301,13 +302,13 @@ TEST_F(ControllerProcess, ASecondInitializeWithoutTerminateLeavesTheLiveProcessi
     const auto render = [&] { return Render(*controller, kTotal, [] { return int32{512}; }); };
     const std::vector<float> before = render();
     const BaseControllerMessageListener* listener = controller->Lifecycle().MessageListener();
-    const OutputMidiManager* midiOutput = controller->GetOutputMidiManager();
+    const OutputMidiManager* midiOutput = controller->HardwareOutputs().GetOutputMidiManager();
     ASSERT_NE(listener, nullptr);
     ASSERT_NE(midiOutput, nullptr);
 
     EXPECT_EQ(controller->initialize(&wrapper), kResultFalse);
     EXPECT_EQ(controller->Lifecycle().MessageListener(), listener);
-    EXPECT_EQ(controller->GetOutputMidiManager(), midiOutput);
+    EXPECT_EQ(controller->HardwareOutputs().GetOutputMidiManager(), midiOutput);
     // The blocks after it play the sine as the blocks before it did.
     const std::vector<float> after = render();
     for (const std::vector<float>* left : {&before, &after})

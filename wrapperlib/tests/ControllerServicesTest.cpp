@@ -31,6 +31,7 @@
 #include "pluginterfaces/base/ibstream.h"
 #include "VST3/ControllerStateStore.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotActions.h"
 
 #include <gtest/gtest.h>
 
@@ -541,7 +542,7 @@ public:
     SlotData GetSlotContext(std::int32_t slot) const { return mModel.SlotEngines().Context(slot); }
     void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) const
     {
-        mModel.LifecycleHost().CreateAndAddAllParamActions(context, instrumentName);
+        mModel.SlotActionBuilder().CreateAndAddAllParamActions(context, instrumentName);
     }
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mModel.SlotActions(); }
     bool FindSampleExportHelper(std::int32_t catalogIndex, SampleExportHelper& out) const

@@ -30,6 +30,8 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
+#include "VST3/ControllerSlotActions.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +114,13 @@ public:
     }
     void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) const
     {
-        mModel.LifecycleHost().CreateAndAddAllParamActions(context, instrumentName);
+        mModel.SlotActionBuilder().CreateAndAddAllParamActions(context, instrumentName);
     }
     PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().ProcessorHosting().GetPlugInsManager(); }
-    OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
+    OutputMidiManager* GetOutputMidiManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputMidiManager();
+    }
     PolyLimiter* GetPolyLimiter(std::int32_t slot) const { return mModel.SlotPolyLimiter(slot); }
     SlotRecord& GetSlotRecord(std::int32_t slot) const
     {

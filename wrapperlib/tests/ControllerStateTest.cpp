@@ -35,6 +35,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerStateStore.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <boost/archive/text_iarchive.hpp>
 
@@ -1157,8 +1158,8 @@ TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
             descriptor.mName = names[i];
             set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, i);
         }
-    controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
-                                 controller->SlotEngines().ReservedTablesForUpdate(false), kSequencer);
+    controller->HostParams().CreateParameters(controller->SlotEngines().RecordContext(1, false),
+                                              controller->SlotEngines().ReservedTablesForUpdate(false), kSequencer);
     Quilvane::WrapperLib::SlotRecordsTestAccess::Record(controller->SlotEngines(), 1).mInstrumentIndex =
         static_cast<std::int32_t>(kSequencer);
     const auto idOf = [](std::uint32_t index) { return ParamIdInSlot(index, 1); };
@@ -1332,8 +1333,8 @@ SlotData AlternateContext(BaseController& controller, std::int32_t slot)
 /** Fills a slot's alternate record with the product instrument's parameters, as a preset load would. */
 bool LoadProductIntoAlternate(BaseController& controller, std::int32_t slot)
 {
-    return controller.CreateParameters(AlternateContext(controller, slot),
-                                       controller.SlotEngines().ReservedTablesForUpdate(true), 101);
+    return controller.HostParams().CreateParameters(AlternateContext(controller, slot),
+                                                    controller.SlotEngines().ReservedTablesForUpdate(true), 101);
 }
 
 /** Counts its own destruction (and runs, for jobs). */
@@ -1589,8 +1590,9 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     // Made on this thread, used on the loader's: the part's instrument is read at each call.
     const ParamNameToId partName = controller->SlotEngines().ParamNameToIdOf(1);
     EXPECT_EQ(partName("Cutoff"), kInvalidParamId);
-    ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
-                                             controller->SlotEngines().ReservedTablesForUpdate(false), 101));
+    ASSERT_TRUE(controller->HostParams().CreateParameters(controller->SlotEngines().RecordContext(1, false),
+                                                          controller->SlotEngines().ReservedTablesForUpdate(false),
+                                                          101));
     EXPECT_EQ(partName("Cutoff"), 1000000u + kStateCutoff);
 
     struct Seen
@@ -1660,8 +1662,9 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
         }
     } restore{descriptors};
     // A part slot holds the product instrument in its main record too: both records must agree.
-    ASSERT_TRUE(controller->CreateParameters(controller->SlotEngines().RecordContext(1, false),
-                                             controller->SlotEngines().ReservedTablesForUpdate(false), 101));
+    ASSERT_TRUE(controller->HostParams().CreateParameters(controller->SlotEngines().RecordContext(1, false),
+                                                          controller->SlotEngines().ReservedTablesForUpdate(false),
+                                                          101));
     const struct
     {
         std::int32_t mSlot;
@@ -1755,8 +1758,8 @@ TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreFo
     ControllerPtr controller = Initialised();
     UndoSystem& undo = *controller->GetUndoSystem();
     const std::size_t listeners = UndoListenersAccess::Count(undo);
-    controller->CreateOutputHWManager();
-    controller->CreateOutputHWManager();
+    controller->HardwareOutputs().CreateOutputHWManager();
+    controller->HardwareOutputs().CreateOutputHWManager();
     EXPECT_EQ(UndoListenersAccess::Count(undo), listeners);
     EXPECT_GE(listeners, 1u);
 

@@ -28,6 +28,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -354,7 +355,10 @@ public:
     }
     void SwapAlternateSlot(std::int32_t slot, bool swapRecords) const { mModel.SwapAlternateSlot(slot, swapRecords); }
     ParameterDescriptors& GetProductParamDescriptors() const { return mModel.ProductParamDescriptors(); }
-    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    OutputHWManager* GetOutputHWManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputHWManager();
+    }
     Quilvane::JuceQuilvaneLib::PresetData GetCurrentPresetData() const { return mModel.CurrentPresetData(); }
     void ForwardBrowserText(const std::string& text) const { mModel.ForwardBrowserText(text); }
     MidiAssignments& GetConfig(std::int32_t index) const { return Configs().GetConfig(index); }

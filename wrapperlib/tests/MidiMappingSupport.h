@@ -31,6 +31,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,14 @@ public:
     ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
     PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
     ParameterDescriptors& GetProductParamDescriptors() const { return mModel.ProductParamDescriptors(); }
-    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
-    OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
+    OutputHWManager* GetOutputHWManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputHWManager();
+    }
+    OutputMidiManager* GetOutputMidiManager() const
+    {
+        return mModel.HostParamsHost().HardwareOutputs().GetOutputMidiManager();
+    }
     BaseParameter& GetParamInterface(std::uint32_t id) const
     {
         return mModel.Face().HostParams().LookupParamInterface(id);

@@ -18,6 +18,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ILifecycleHost.h"
 #include "Resources.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST_F(ProductControllerFiles, TheProductsOwnControllerFileInTheSharedFolderAdds
 {
     const ProductControllerFile product("display_values=\"1\"");
     std::unique_ptr<controllertest::ModelController> controller = Initialised();
-    OutputMidiManager& output = *controller->LifecycleHost().GetOutputMidiManager();
+    OutputMidiManager& output = *controller->HostParamsHost().HardwareOutputs().GetOutputMidiManager();
     // Listed among the choices after the installed ones, described, found and chosen.
     const std::vector<std::string>& names = controller->Lifecycle().Facts().mControllerNames;
     ASSERT_FALSE(names.empty());
@@ -137,7 +138,7 @@ TEST_F(ProductControllerFiles, ChoosingAControllerGivesTheBrowserItsCapabilities
     const ProductControllerFile product("can_select_filtering_mode=\"1\" lock_in_category=\"1\" "
                                         "include_all_type_subtype=\"1\" singleinstance_link=\"1\"");
     std::unique_ptr<controllertest::ModelController> controller = Initialised();
-    OutputMidiManager& output = *controller->LifecycleHost().GetOutputMidiManager();
+    OutputMidiManager& output = *controller->HostParamsHost().HardwareOutputs().GetOutputMidiManager();
     ASSERT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Product Pad" && output.HasPort(); }));
     Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = Browser(*controller);
     Quilvane::JuceQuilvaneLib::IPresetManager& presets = *controller->Face().GetPresetManager();

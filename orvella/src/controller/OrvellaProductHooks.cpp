@@ -4,6 +4,7 @@
 #include "controller/VornakPresetConverter.h"
 #include "controller/browser/OrvlPresetBrowserController.h"
 
+#include "Utils/SShared.h"
 #include "VST3/ReservedParamInterfaces.h"
 
 #include "XMLUtils.h"

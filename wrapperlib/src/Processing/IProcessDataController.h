@@ -145,7 +145,6 @@ public:
         (void)paramId;
         return std::nullopt;
     }
-    virtual OutputMidiManager* GetOutputMidiManager() const { return nullptr; }
 
     // ---- Processing threads: MIDI configuration
     /** Who answers the questions about MIDI assignments (none by default). */

@@ -330,11 +330,6 @@ void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManage
     mIsSetUp.store(true, std::memory_order_release);
 }
 
-void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager)
-{
-    SetUp(controller, plugInsManager, controller != nullptr ? controller->GetOutputMidiManager() : nullptr);
-}
-
 void ProcessDataManager::SetMidiChannelParam(std::uint32_t paramId, bool found)
 {
     mMidiChannelParamId = paramId;

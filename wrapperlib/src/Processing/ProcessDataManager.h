@@ -97,8 +97,6 @@ public:
         manager (any may be null); a second call logs and rebinds. */
     void SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager,
                OutputMidiManager* outputMidiManager);
-    /** The same with the controller's own MIDI output manager. */
-    void SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager);
     bool IsSetUp() const { return mIsSetUp.load(std::memory_order_acquire); }
     IProcessDataController* GetController() const { return mController; }
     /** While held, the timer's ticks do nothing. A controller holds them from the manager's

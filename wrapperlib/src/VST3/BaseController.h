@@ -26,6 +26,8 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
+#include "VST3/ControllerSlotActions.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/IControllerFace.h"
@@ -348,14 +350,6 @@ public:
     // ---- The editor (VST3/ControllerEditor.h): the host's request for a view
     /** The host's request for the editor: every name gives the editor view. */
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
-    void CreateOutputMidiManager() override;
-    /** Replaces the output MIDI manager by one on these ports, with these services and the
-        controller's own (the screen model of a newly selected controller, the thread check). */
-    void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
-    void CreateOutputHWManager() override;
-    /** Takes the hardware side down: the hardware output manager (with its screens), then the
-        output MIDI manager. Their timers run on the message thread, where this is called. */
-    void ReleaseHardwareManagers() override;
     /** The ring bound to a stream parameter of one of this controller's slots
         (ControllerStateStore::FindBoundStream). */
     JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
@@ -425,8 +419,6 @@ public:
     // The process-data manager's questions about the macro mappings (processing thread): the
     // published rows of the mapping manager answer them.
     IMappingQueries& MappingQueries() override;
-    OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }
-    OutputMidiManager* GetOutputMidiManager() const override { return mOutputMidiManager.get(); }
 
     // ---- State chunk of the host (ControllerStateStore.cpp holds it)
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
@@ -486,24 +478,6 @@ public:
     /** Reads an instrument's parameter description once per process. */
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
 
-    /** Creates the parameter objects of a slot and fills its reserved tables. */
-    void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
-
-    /** Builds the slot's parameters from an instrument's descriptors and resolves the slot's
-        reserved ids into `reserved` (instrument 0 empties the slot and marks its ids absent).
-        A repeated call for the instrument the slot holds changes nothing. Always true; an
-        instrument without descriptors throws std::out_of_range. */
-    bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
-
-    /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
-        for parts 1 and 2, after their old actions are destroyed, the instrument name
-        followed by "_actions.xml" in the resource folders (none found: no actions). */
-    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) override;
-    /** Creates the actions that the children of an actions file's root declare (its
-        "constants" node excepted) and gives them to the controller. */
-    virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
-                                  const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
-
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }
     const ControllerHostParams& HostParams() const { return *mHostParams; }
@@ -512,6 +486,8 @@ public:
     /** MIDI input, learn, the assignments and the MIDI configurations. */
     ControllerMidiControl& MidiControl() override { return *mMidiControl; }
     ControllerProcessorHosting& ProcessorHosting() override { return *mProcessorHosting; }
+    ControllerHardwareOutputs& HardwareOutputs() override { return *mHardwareOutputs; }
+    ControllerSlotActions& SlotActions() { return *mSlotActions; }
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
     ControllerSlotEngines& SlotEngines() override { return *mSlotEngines; }
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
@@ -534,6 +510,9 @@ protected:
     /** In fresh pages of its own: the render ring, written only while an editor draws,
         takes no memory before that, whatever the heap held (MakeFreshObject). */
     FreshObject<ControllerPerformanceManager> mPerformanceManager;
+    /** The output MIDI manager and the hardware output manager; before the collaborators
+        that read them. */
+    std::unique_ptr<ControllerHardwareOutputs> mHardwareOutputs;
     /** The plug-ins and process-data managers; before the collaborators that read them. */
     std::unique_ptr<ControllerProcessorHosting> mProcessorHosting;
     std::string mParamXML;
@@ -557,8 +536,6 @@ protected:
     std::unique_ptr<ControllerHostParams> mHostParams;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
-    std::unique_ptr<OutputMidiManager> mOutputMidiManager;
-    std::unique_ptr<OutputHWManager> mOutputHWManager;
     /** The editor: its root view, the view handed to the host, its state and marks. */
     std::unique_ptr<ControllerEditor> mEditor;
     InstrumentParamDescProxy mDescriptorProxy;
@@ -570,7 +547,8 @@ protected:
     ReservedParamInterfaces mReservedParams{*mSlotEngines, *this};
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
-    std::vector<std::unique_ptr<IParamAction>> mSlotActions;
+    /** The actions of the slots' actions XML (slot 0's kept there). */
+    std::unique_ptr<ControllerSlotActions> mSlotActions;
     bool mDefaultApplied = true;
     /** The engine's rate range; setupProcessing writes whether the host's rate lies in it. */
     SampleRateSupport mSampleRates;
@@ -600,7 +578,7 @@ public:
 private:
     /** What the standalone host and the controller tell each other, and the host's link
         through the controller's queryInterface; before the console, which sends through it. */
-    StandaloneHostExchange mStandaloneHost{*this, mConsole, mOutputMidiManager, mSampleRates};
+    StandaloneHostExchange mStandaloneHost{*this, mConsole, mHardwareOutputs->OutputMidiManagerHeld(), mSampleRates};
     /** The hardware controller's link; after the exchange it posts to. */
     std::unique_ptr<HardwareControllerLink> mHardware;
     /** Declared last: it stops serving before any part it drives goes. */

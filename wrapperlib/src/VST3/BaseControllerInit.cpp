@@ -1,5 +1,6 @@
-// What the start-up builds besides its steps (ControllerLifecycle.cpp): the
-// actions of a slot from its actions XML.
+// The controller's initialize and terminate: their steps are its lifecycle's
+// (ControllerLifecycle.cpp); the MIDI learns are admitted and withdrawn around
+// them.
 
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/BaseController.h"
@@ -52,42 +53,6 @@ using namespace Steinberg;
 
 namespace Quilvane::WrapperLib
 {
-namespace
-{
-/** The path in double quotes; a double quote or an ampersand in it is preceded by an ampersand. */
-std::string QuotedPath(const std::string& path)
-{
-    std::string out = "\"";
-    for (const char c : path)
-    {
-        if (c == '"' || c == '&')
-            out += '&';
-        out += c;
-    }
-    return out + "\"";
-}
-
-/** The node's integer attribute (an arithmetic expression), or the default when absent;
-    a value above the maximum throws. */
-std::int32_t GetIntAttributeMax(const char* name, const rapidxml::xml_node<>& node, std::int32_t defaultValue,
-                                std::int32_t maximum)
-{
-    const rapidxml::xml_attribute<>* attribute = node.first_attribute(name);
-    if (attribute == nullptr)
-        return defaultValue;
-    ArithmeticExpression::View view{std::string_view(attribute->value(), attribute->value_size())};
-    const double value = ArithmeticExpression::Evaluate(view, std::map<std::string, double>());
-    if (value > static_cast<double>(maximum))
-        throw CException("attribute " + std::string(name) + " too big: " + std::string(view.text) + " (max " +
-                             std::to_string(maximum) + ")",
-                         "jucequilvanelib/src/Utils/XMLUtils", 492);
-    // Below the integer range, or not a number: no integer to give.
-    if (!(value >= static_cast<double>(std::numeric_limits<std::int32_t>::min())))
-        throw CException("attribute " + std::string(name) + " out of range: " + std::string(view.text),
-                         "jucequilvanelib/src/Utils/XMLUtils", 492);
-    return static_cast<std::int32_t>(value);
-}
-} // namespace
 
 // ---------------------------------------------------------------------------
 // initialize / terminate
@@ -97,81 +62,6 @@ std::int32_t GetIntAttributeMax(const char* name, const rapidxml::xml_node<>& no
 
 // ---------------------------------------------------------------------------
 // Content, parameters and units
-
-void BaseController::CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName)
-{
-    std::string path;
-    if (context.mSlotId == 0)
-        path = mParamActionsXML;
-    else if (context.mSlot != nullptr)
-    {
-        // A part's actions belong to the instrument it held.
-        SlotRecord& record = *context.mSlot;
-        for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
-            DestroyLastFirst(actions);
-        for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
-            action.reset();
-        if (!Resources::GetInstance()->FindFile(instrumentName + "_actions.xml", path, false, true))
-            path.clear();
-    }
-    mSlotEngines->AttachSamplesManager(context);
-    // The slot's sample-export description is the one its actions file declares (none without one).
-    const std::int32_t instrumentIndex = context.mSlot != nullptr ? context.mSlot->mInstrumentIndex : kProductIndex;
-    mSlotEngines->SampleExports().ReadSlotSampleExportHelper(context.mSlotId, instrumentIndex, path, nullptr);
-    if (path.empty())
-        return;
-    try
-    {
-        rapidxml::xml_document<> document;
-        std::string buffer;
-        const rapidxml::xml_node<>* root = xml_tools::ReadXmlRoot(path, document, buffer, false);
-        xml_tools::RequireNode(root, "wrapperlib/src/VST3/BaseController", 3029, "rootnode");
-        mSlotEngines->SampleExports().ReadSlotSampleExportHelper(context.mSlotId, instrumentIndex, path, root);
-        JuceQuilvaneLib::DeclarativeUI::SShared shared;
-        shared.mSyntaxVersion =
-            GetIntAttributeMax("syntax_version", *root, 1, std::numeric_limits<std::int32_t>::max());
-        shared.mMacroSyntax = shared.mSyntaxVersion > 1;
-        const std::size_t separator = path.find_last_of("/\\");
-        const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator);
-        JuceQuilvaneLib::ActionFileParsingHelper::ParseActionConstants(*root, shared, folder);
-        BuildActionsNode(context, *root, shared);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", QuotedPath(path), " : ",
-                       error.what());
-        throw;
-    }
-    catch (...)
-    {
-        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", QuotedPath(path));
-        throw;
-    }
-}
-
-void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::xml_node<>& root,
-                                      const JuceQuilvaneLib::DeclarativeUI::SShared& shared)
-{
-    const ParamNameToId nameToId = mSlotEngines->ParamNameToIdOf(context.mSlotId);
-    for (const rapidxml::xml_node<>* node = root.first_node(); node != nullptr; node = node->next_sibling())
-    {
-        if (node->type() != rapidxml::node_element)
-            continue;
-        const std::string name(node->name(), node->name_size());
-        // The file's constants are read before the actions, into the shared context; its
-        // sample-export description is the slot engines' (SampleExports).
-        if (name == "constants" || name == "SampleExportHelper")
-            continue;
-        std::unique_ptr<IParamAction> action = mProductHooks->CreateProductAction(
-            ProductActionParts{*this, *this, *this, *mLifecycle}, context, *node, shared, nameToId);
-        if (action == nullptr)
-            throw CException("Unknown action: " + name, "wrapperlib/src/VST3/BaseController", 3053);
-        if (context.mSlotId == 0)
-            mSlotActions.push_back(std::move(action));
-        else if (context.mSlot != nullptr)
-            context.mSlot->mActionLists[0].push_back(std::move(action));
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Initialisation and termination (ControllerLifecycle.cpp runs their steps)

@@ -34,7 +34,7 @@ VersionnedPresetConverter& BaseProductHooks::GetPresetConverter()
     return GetDefaultPresetConverter();
 }
 
-std::unique_ptr<IMidiOutputPortFactory> BaseProductHooks::CreateMidiOutputPortFactory()
+std::unique_ptr<IMidiOutputPortFactory> BaseProductHooks::CreateMidiOutputPortFactory(OutputMidiServices&)
 {
     try
     {

@@ -20,6 +20,7 @@ public:
                                                       const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
                                                       const ParamNameToId& nameToId) override;
     VersionnedPresetConverter& GetPresetConverter() override;
-    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override;
+    /** The services are left as they come. */
+    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory(OutputMidiServices& services) override;
 };
 } // namespace Quilvane::WrapperLib

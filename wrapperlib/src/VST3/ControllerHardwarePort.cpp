@@ -16,7 +16,7 @@ namespace Quilvane::WrapperLib
 {
 void BaseController::RefreshHardwarePart()
 {
-    if (mOutputHWManager != nullptr)
-        mOutputHWManager->OnControlledPartChanged();
+    if (OutputHWManager* hardware = mHardwareOutputs->GetOutputHWManager())
+        hardware->OnControlledPartChanged();
 }
 } // namespace Quilvane::WrapperLib

@@ -13,6 +13,7 @@
 
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerProcessorHosting.h"
+#include "VST3/ControllerHardwareOutputs.h"
 
 #include "Macros/MacroContentPanel.h"
 #include "Macros/ParamMappingMgr.h"
@@ -445,8 +446,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                                       : transferred[0]                 ? "Part 1 "
                                                                        : "Part 2 ") +
                                      (transferValue == 1.0f ? "On" : "Off");
-            if (mHost.GetOutputHWManager() != nullptr)
-                mHost.GetOutputHWManager()->SendDisplayText(text, false);
+            if (mHost.HardwareOutputs().GetOutputHWManager() != nullptr)
+                mHost.HardwareOutputs().GetOutputHWManager()->SendDisplayText(text, false);
             WrapperLib::Accessibility::Announce(text);
         }
     }

@@ -8,6 +8,7 @@
 #include "VST3/ControllerConsole.h"
 #include "VST3/ControllerEditor.h"
 
+#include "VST3/ControllerSlotActions.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerSlotPreferences.h"
 #include "VST3/BaseController.h"
@@ -322,7 +323,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     // The shared look-up record starts with its second flag cleared.
     mFaces.mParams.SlotEngines().ClearSharedLookupFlag();
     // MIDI output.
-    mFaces.mHost.CreateOutputMidiManager();
+    mFaces.mParams.HardwareOutputs().CreateOutputMidiManager();
     // The host context, as the component base prescribes.
     if (mFaces.mComponent.Vst::SingleComponentEffect::initialize(context) != kResultOk)
         return kResultFalse;
@@ -433,7 +434,7 @@ void ControllerLifecycle::InstallPresetBrowser(const std::string& databasePath,
         mFaces.mProductHooks.CreatePresetBrowserController(databasePath, *presets, instruments);
     JuceQuilvaneLib::PresetBrowserController& created = *browser;
     presets->SetBrowserController(std::move(browser));
-    if (OutputHWManager* hardware = mFaces.mParams.GetOutputHWManager())
+    if (OutputHWManager* hardware = mFaces.mParams.HardwareOutputs().GetOutputHWManager())
         created.Hardware().SetOutputHWManager(hardware);
     Resources& resources = *Resources::GetInstance();
     const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
@@ -503,7 +504,7 @@ std::string ControllerLifecycle::ChooseControllerName(const std::vector<std::str
     // Among several, the one the musician chose last: the output manager started with it.
     if (!preference.empty())
     {
-        const OutputMidiManager* output = mFaces.mHost.GetOutputMidiManager();
+        const OutputMidiManager* output = mFaces.mParams.HardwareOutputs().GetOutputMidiManager();
         const std::string started = output != nullptr ? output->GetCurrentController() : "";
         return started.empty() ? preference : started;
     }
@@ -547,13 +548,14 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
 
 void ControllerLifecycle::InitHardwareAndContentLoader()
 {
-    mFaces.mHost.CreateOutputHWManager();
+    mFaces.mParams.HardwareOutputs().CreateOutputHWManager();
     mFacts.mControllerNames.clear();
-    if (!mFaces.mHost.GetControllersXML().empty() && mFaces.mHost.GetOutputMidiManager() != nullptr)
+    if (!mFaces.mHost.GetControllersXML().empty() && mFaces.mParams.HardwareOutputs().GetOutputMidiManager() != nullptr)
     {
         try
         {
-            ControllerDescriptions& descriptions = mFaces.mHost.GetOutputMidiManager()->GetDescriptions();
+            ControllerDescriptions& descriptions =
+                mFaces.mParams.HardwareOutputs().GetOutputMidiManager()->GetDescriptions();
             descriptions.SetProductFile(ProductControllerFile());
             mFacts.mControllerNames = descriptions.ParseControllerNames(mFaces.mHost.GetControllersXML(), true);
         }
@@ -595,7 +597,8 @@ bool ControllerLifecycle::InitContentAndParameters()
         mFaces.mHost.StateStore().ClearDefaultPresetData();
 
     const SlotData context = mFaces.mParams.SlotEngines().Context(0);
-    mFaces.mHost.CreateParameters(context, static_cast<std::int32_t>(instrument));
+    mFaces.mFace.HostParams().CreateParameters(
+        context, mFaces.mParams.SlotEngines().ReservedTablesForUpdate(context.mAlternate), instrument);
 
     if (mRecords.mPresetManager != nullptr)
     {
@@ -607,8 +610,8 @@ bool ControllerLifecycle::InitContentAndParameters()
         mFaces.mParams.FindParamMappingMgr()->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
         mFaces.mParams.FindParamMappingMgr()->SwapSlotMappings(0);
     }
-    mFaces.mHost.CreateAndAddAllParamActions(context,
-                                             Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
+    mRecords.mSlotActions->CreateAndAddAllParamActions(
+        context, Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
     return true;
 }
 
@@ -764,7 +767,7 @@ void ControllerLifecycle::InitMidiConfiguration()
         mRecords.mMidiControl->LoadFallbackMIDIConfigs(mFaces.mHost.GetControllersXML(), resolver, false);
         mRecords.mMidiControl->LoadUserControllerConfigs(resolver);
         std::vector<std::string> devices;
-        if (OutputMidiManager* output = mFaces.mHost.GetOutputMidiManager())
+        if (OutputMidiManager* output = mFaces.mParams.HardwareOutputs().GetOutputMidiManager())
         {
             LoadControllerDescriptions(*output, toId);
             output->GetConnectedControllers(devices);
@@ -779,7 +782,7 @@ void ControllerLifecycle::InitMidiConfiguration()
                 ChooseControllerName(devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
             mFacts.mChosenControllerName = name;
             // A controller with screens gets its screen model (a failed build is logged there).
-            mFaces.mParams.GetOutputHWManager()->ScreenModel().BuildSysexBrowser(name, false);
+            mFaces.mParams.HardwareOutputs().GetOutputHWManager()->ScreenModel().BuildSysexBrowser(name, false);
             BaseParameter* parameter =
                 WrapperLib::FindParamInterface(controllerParam, mFaces.mParams.SlotEngines().Context(0));
             if (parameter != nullptr)
@@ -796,9 +799,9 @@ void ControllerLifecycle::InitMidiConfiguration()
                 }
             }
         }
-        mFaces.mParams.GetOutputHWManager()->RefreshDisplay(true);
+        mFaces.mParams.HardwareOutputs().GetOutputHWManager()->RefreshDisplay(true);
     }
-    mFaces.mParams.GetOutputHWManager()->SendSoftConnect(true);
+    mFaces.mParams.HardwareOutputs().GetOutputHWManager()->SendSoftConnect(true);
     if (mRecords.mPresetManager != nullptr)
     {
         mRecords.mPresetManager->ResetHardwareFilterDisplay(0.0f);
@@ -1010,8 +1013,8 @@ void ControllerLifecycle::RunTerminationSteps()
     // The console's commands drive the parts taken apart below.
     mRecords.mConsole.Close();
     // The "Pocora 3" keeps its last display text: it is told that the plug-in leaves.
-    if (mFaces.mParams.GetOutputHWManager() != nullptr)
-        mFaces.mParams.GetOutputHWManager()->SendDisplayQuit();
+    if (mFaces.mParams.HardwareOutputs().GetOutputHWManager() != nullptr)
+        mFaces.mParams.HardwareOutputs().GetOutputHWManager()->SendDisplayQuit();
     if (mRecords.mPresetManager != nullptr)
     {
         // No preset is written once the plug-in leaves: the loader's worker is joined here.
@@ -1033,12 +1036,12 @@ void ControllerLifecycle::RunTerminationSteps()
     mFaces.mParams.ProcessorHosting().ReleaseProcessing();
     // The hardware managers' timers and screens run on this thread: they go here, not with
     // the controller, which the host may release on its own thread.
-    mFaces.mHost.ReleaseHardwareManagers();
+    mFaces.mParams.HardwareOutputs().ReleaseHardwareManagers();
 
     mFaces.mFace.HostParams().GetListenerRegistry().Clear();
     for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
         mRecords.mSlotPreferences->SaveSlotPreferences(slot, std::nullopt);
-    DestroyLastFirst(mRecords.mSlotActions);
+    mRecords.mSlotActions->ReleaseLastFirst();
     // The parts' actions listen to parameters destroyed below.
     mFaces.mParams.SlotEngines().ReleaseSlotActions();
     // The mappings let go of the preset manager before it goes.

@@ -43,6 +43,7 @@ class BaseControllerMessageListener;
 class ControllerConsole;
 class ControllerMidiControl;
 class ControllerPerformanceManager;
+class ControllerSlotActions;
 class ControllerSlotPreferences;
 class HardwareControllerLink;
 class IControllerFace;
@@ -63,7 +64,8 @@ public:
     {
         std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
         std::unique_ptr<PresetManager>& mPresetManager;
-        std::vector<std::unique_ptr<IParamAction>>& mSlotActions;
+        /** The actions of the slots' actions XML: built at start-up, released by terminate. */
+        const std::unique_ptr<ControllerSlotActions>& mSlotActions;
         /** The timings the preset loads are recorded in (made after the lifecycle). */
         const FreshObject<ControllerPerformanceManager>& mPerformance;
         /** The text console's owner: terminate closes the console. */
@@ -128,11 +130,10 @@ public:
     ControllerHostFacts& Facts() { return mFacts; }
     const ControllerHostFacts& Facts() const { return mFacts; }
     /** What the steps make and fill, as they hand it over: the timings the preset loads (and
-        the editor and the console) record, the controller's mailbox (null outside initialize
-        and terminate) and the actions of slot 0 built from the actions XML. */
+        the editor and the console) record and the controller's mailbox (null outside
+        initialize and terminate). */
     ControllerPerformanceManager& Performance() const { return *mRecords.mPerformance; }
     BaseControllerMessageListener* MessageListener() const { return mRecords.mMessageListener.get(); }
-    const std::vector<std::unique_ptr<IParamAction>>& SlotActions() const { return mRecords.mSlotActions; }
     /** Destroys the contents loader (the controller's destructor, before the parameters). */
     void ReleaseContentLoader();
 

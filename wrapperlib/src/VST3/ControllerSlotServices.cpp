@@ -108,12 +108,6 @@ void BaseController::SetPresetLoadingValue(bool loading)
 // The controller's operations whose signatures carry the standard library's
 // large types stay here, on the collaborator's records
 
-void BaseController::CreateParameters(const SlotData& context, std::int32_t instrumentIndex)
-{
-    CreateParameters(context, mSlotEngines->ReservedTablesForUpdate(context.mAlternate),
-                     static_cast<std::uint32_t>(instrumentIndex));
-}
-
 // ---------------------------------------------------------------------------
 // The controller's host-parameter faces
 
@@ -135,12 +129,6 @@ void BaseController::BeginEdit(std::int32_t source, std::int32_t id)
 void BaseController::EndEdit(std::int32_t source, std::int32_t id)
 {
     mHostParams->EndEdit(source, id);
-}
-
-bool BaseController::CreateParameters(const SlotData& context, ReservedParamTables& reserved,
-                                      std::uint32_t instrumentId)
-{
-    return mHostParams->CreateParameters(context, reserved, instrumentId);
 }
 
 tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,

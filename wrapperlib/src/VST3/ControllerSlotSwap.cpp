@@ -304,7 +304,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     {
         if (plugIns == nullptr || !engineCache)
             return;
-        CreateParameters(context, reserved, static_cast<std::uint32_t>(record.mInstrumentIndex));
+        mHostParams->CreateParameters(context, reserved, static_cast<std::uint32_t>(record.mInstrumentIndex));
         if (alternateMode)
         {
             record.mPreferences.Load();
@@ -356,7 +356,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
                 mPresetManager->mPartInstrumentChanged = loaded != 0 && !partsKept;
             }
         }
-        CreateParameters(context, reserved, static_cast<std::uint32_t>(loaded));
+        mHostParams->CreateParameters(context, reserved, static_cast<std::uint32_t>(loaded));
         record.mInstrumentIndex = loaded;
         // The processing side's values of the slot are those of its new parameters from now on.
         if (!alternateMode && processData != nullptr)
@@ -392,7 +392,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         // actions instead of leaving the reload half done.
         try
         {
-            CreateAndAddAllParamActions(context, text);
+            mSlotActions->CreateAndAddAllParamActions(context, text);
         }
         catch (...)
         {

@@ -9,6 +9,7 @@
 namespace Quilvane::WrapperLib
 {
 class BaseParameter;
+class ControllerHardwareOutputs;
 class ControllerProcessorHosting;
 class ControllerSlotEngines;
 class ControllerStateStore;
@@ -34,7 +35,8 @@ public:
     virtual ControllerSlotEngines& SlotEngines() = 0;
     virtual InstrumentParamDescProxy& GetDescriptorProxy() = 0;
     virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
-    virtual OutputHWManager* GetOutputHWManager() const = 0;
+    /** The output MIDI manager and the hardware output manager (null before initialisation). */
+    virtual ControllerHardwareOutputs& HardwareOutputs() = 0;
     /** The plug-ins and process-data managers (null before initialisation). */
     virtual ControllerProcessorHosting& ProcessorHosting() = 0;
 

@@ -30,17 +30,11 @@ public:
     virtual const std::string& GetControllersXML() const = 0;
     virtual const std::string& GetGUIXML() const = 0;
     virtual const std::string& GetAccessibilityStatePath() const = 0;
-    virtual OutputMidiManager* GetOutputMidiManager() const = 0;
     virtual ControllerStateStore& StateStore() = 0;
 
     // ---- The steps of initialize
-    virtual void CreateOutputMidiManager() = 0;
-    virtual void CreateOutputHWManager() = 0;
-    virtual void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) = 0;
-    virtual void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) = 0;
 
     // ---- The steps of terminate
-    virtual void ReleaseHardwareManagers() = 0;
     /** The editor, closed at terminate. */
     virtual ControllerEditor& Editor() = 0;
 

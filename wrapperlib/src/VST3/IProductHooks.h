@@ -37,6 +37,7 @@ class IParamAction;
 class IParamInterfaceSource;
 class PresetManager;
 class VersionnedPresetConverter;
+struct OutputMidiServices;
 struct SlotData;
 /** A parameter name to its id in a slot (0xFFFFFFFF for an unknown name). */
 using ParamNameToId = std::function<std::uint32_t(const std::string&)>;
@@ -68,7 +69,8 @@ public:
                                                               const ParamNameToId& nameToId) = 0;
     /** The converter that brings older presets up to date. */
     virtual VersionnedPresetConverter& GetPresetConverter() = 0;
-    /** The port factory of the output MIDI manager. */
-    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() = 0;
+    /** The port factory of the output MIDI manager; `services` come with the controller's
+        own (the devices, the preference, the values sent), which a product may replace. */
+    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory(OutputMidiServices& services) = 0;
 };
 } // namespace Quilvane::WrapperLib

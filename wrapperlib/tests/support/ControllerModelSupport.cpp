@@ -14,6 +14,7 @@
 #include "VST3/ParameterGroups.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/ControllerSlotActions.h"
 #include "VST3/ControllerSlotPreferences.h"
 
 #include <stdexcept>
@@ -28,7 +29,8 @@ class HookedProductHooks final : public Quilvane::WrapperLib::BaseProductHooks
 {
 public:
     explicit HookedProductHooks(const ControllerHooks& hooks)
-        : mCreateProductAction(hooks.mCreateProductAction), mMidiOutputPortFactory(hooks.mMidiOutputPortFactory)
+        : mCreateProductAction(hooks.mCreateProductAction), mMidiOutputPortFactory(hooks.mMidiOutputPortFactory),
+          mOutputMidiManager(hooks.mOutputMidiManager)
     {
     }
 
@@ -42,14 +44,23 @@ public:
                                     : BaseProductHooks::CreateProductAction(parts, slotData, node, shared, nameToId);
     }
 
-    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory>
+    CreateMidiOutputPortFactory(Quilvane::WrapperLib::OutputMidiServices& services) override
     {
-        return mMidiOutputPortFactory ? mMidiOutputPortFactory() : BaseProductHooks::CreateMidiOutputPortFactory();
+        // The test's choice of both starts from no services at all.
+        if (mOutputMidiManager)
+        {
+            services = {};
+            return mOutputMidiManager(services);
+        }
+        return mMidiOutputPortFactory ? mMidiOutputPortFactory()
+                                      : BaseProductHooks::CreateMidiOutputPortFactory(services);
     }
 
 private:
     decltype(ControllerHooks::mCreateProductAction) mCreateProductAction;
     decltype(ControllerHooks::mMidiOutputPortFactory) mMidiOutputPortFactory;
+    decltype(ControllerHooks::mOutputMidiManager) mOutputMidiManager;
 };
 
 /** The controller with the test's hooks run inside its own steps. */
@@ -74,15 +85,6 @@ public:
         if (slot == 0 && root != nullptr && root == mModel.RootViewComponent() && mHooks.mBeforeLoadGUI)
             mHooks.mBeforeLoadGUI(mModel);
         BaseController::CreateUIBuilder(slot, name, root);
-    }
-
-    void CreateOutputMidiManager() override
-    {
-        if (!mHooks.mOutputMidiManager)
-            return BaseController::CreateOutputMidiManager();
-        Quilvane::WrapperLib::OutputMidiServices services;
-        std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> factory = mHooks.mOutputMidiManager(services);
-        InstallOutputMidiManager(std::move(factory), std::move(services));
     }
 
     void OnSlotEngineSetUp(std::int32_t slot) override
@@ -349,16 +351,21 @@ Quilvane::WrapperLib::PolyLimiter* ModelController::SlotPolyLimiter(std::int32_t
     return mController->SlotEngines().GetPolyLimiter(slot);
 }
 
+Quilvane::WrapperLib::ControllerSlotActions& ModelController::SlotActionBuilder() const
+{
+    return mController->SlotActions();
+}
+
 const std::vector<std::unique_ptr<Quilvane::WrapperLib::IParamAction>>& ModelController::SlotActions() const
 {
-    return mController->Lifecycle().SlotActions();
+    return mController->SlotActions().Actions();
 }
 
 bool ModelController::CreateSlotParameters(const Quilvane::WrapperLib::SlotData& context,
                                            Quilvane::WrapperLib::ReservedParamTables& reserved,
                                            std::uint32_t instrumentId) const
 {
-    return mController->CreateParameters(context, reserved, instrumentId);
+    return mController->HostParams().CreateParameters(context, reserved, instrumentId);
 }
 
 Quilvane::WrapperLib::ParameterDescriptors& ModelController::ProductParamDescriptors() const
