@@ -3,6 +3,7 @@
 #include "DspMath.h"
 #include "oscillators/OscillatorSupport.h"
 #include "oscillators/WavetablePhases.h"
+#include "oscillators/WavetableReads.h"
 #include "dsp/WavetableShapes.h"
 #include "framework/ModuleModel.h"
 #include "framework/UnitModule.h"
@@ -558,18 +559,12 @@ float WTOsc::ReadTable(float x, float distortion, float frame, std::uint32_t lev
         x = WrapPhase(((q - whole) * hi / lo + whole) * 0.5f * kTableSize);
     }
 
-    const std::uint32_t frameCount = FrameCount();
-    const std::uint32_t g = std::min(static_cast<std::uint32_t>(std::max(frame, 0.0f)), frameCount - 1);
-    const std::uint32_t j = static_cast<std::uint32_t>(x) & kTableMask;
-    const std::uint32_t next = (j + 1) & kTableMask;
-    const float fraction = x - float(j);
-    const float* w = mFrames[g] + level * kWavetableFrameSize;
-    const float s = w[j] + (w[next] - w[j]) * fraction;
-    if (!mMorph || g + 1 >= frameCount)
-        return s;
-    const float* w2 = mFrames[g + 1] + level * kWavetableFrameSize;
-    const float s2 = w2[j] + (w2[next] - w2[j]) * fraction;
-    return s + (s2 - s) * (frame - float(g));
+    return wavetablereads::PlainRead(ReadView(), x, frame, level);
+}
+
+wavetablereads::TableView WTOsc::ReadView() const
+{
+    return {mFrames.data(), FrameCount(), mMorph};
 }
 
 void WTOsc::ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uint32_t frames)
@@ -595,63 +590,90 @@ void WTOsc::ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uin
         mPhases[8 + first + l] = running[l];
 }
 
-void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, const float* phaseRow)
+void WTOsc::ComputeSyncedPhases(std::uint32_t v, std::uint32_t frames)
 {
     const float ratio = UnisonRatio(v);
     const float* increment = Buf(kBufIncrement + v);
-    const float* level = Buf(kBufLevel + v);
     const float* delta = Buf(kBufPhaseOffset + v);
-    const float* distortion = Buf(kBufDistortion + v);
-    const float* foldDrive = Buf(kBufFold + v);
-    const float* frame = Buf(kBufFrame);
-    const float* ring = Buf(kBufRing);
-    const float* m = Buf(kBufModulator + v);
     const float* syncFlag = Buf(kBufSyncFlag + v);
     const float* syncOffset = Buf(kBufSyncOffset + v);
-    const float* left = UnisonLeftGains(v);
-    const float* right = UnisonRightGains(v);
-    const float* fold = Shapes().folds[std::uint32_t(mFoldSource)].data();
-    float* sumLeft = Doubled(0);
-    float* sumRight = Doubled(1);
+    float* row = VoicePhases(v);
 
     float running = mPhases[8 + v];
     const float offset = mPhases[v];
     float& master = mSyncMasterPhases[v];
     for (std::uint32_t i = 0; i < frames; ++i)
     {
-        float phases[2];
-        if (phaseRow != nullptr)
+        const float inc = increment[i];
+        if (mSyncMode == kSyncToBasePitch && mSyncPending[v] != 0)
         {
-            phases[0] = phaseRow[2 * i];
-            phases[1] = phaseRow[2 * i + 1];
+            const float since = mSyncMasterIncrement > 0.0f ? master / (mSyncMasterIncrement * ratio) : 0.0f;
+            running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * since);
+            mSyncPending[v] = 0;
         }
-        else
+        else if (mSyncMode == kSyncToModOsc && syncFlag[i] > 0.0f)
         {
-            const float inc = increment[i];
-            if (mSyncMode == kSyncToBasePitch && mSyncPending[v] != 0)
-            {
-                const float since = mSyncMasterIncrement > 0.0f ? master / (mSyncMasterIncrement * ratio) : 0.0f;
-                running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * since);
-                mSyncPending[v] = 0;
-            }
-            else if (mSyncMode == kSyncToModOsc && syncFlag[i] > 0.0f)
-            {
-                running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * syncOffset[i]);
-            }
-
-            phases[0] = running;
-            running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
-            phases[1] = running;
-            running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
-
-            if (mSyncMode == kSyncToBasePitch)
-            {
-                const float y = mSyncMasterIncrement * ratio + master;
-                master = WrapPhase(y);
-                mSyncPending[v] = master != y ? 1 : 0;
-            }
+            running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * syncOffset[i]);
         }
 
+        row[2 * i] = running;
+        running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
+        row[2 * i + 1] = running;
+        running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
+
+        if (mSyncMode == kSyncToBasePitch)
+        {
+            const float y = mSyncMasterIncrement * ratio + master;
+            master = WrapPhase(y);
+            mSyncPending[v] = master != y ? 1 : 0;
+        }
+    }
+    mPhases[8 + v] = running;
+}
+
+bool WTOsc::PlainReadsOnly(std::uint32_t voices, std::uint32_t frames)
+{
+    if (mPhaseTransform != 0 || mModType == kRingModulation)
+        return false;
+    for (std::uint32_t v = 0; v < voices; ++v)
+    {
+        const float* distortion = Buf(kBufDistortion + v);
+        const float* foldDrive = Buf(kBufFold + v);
+        bool shaped = false;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            shaped |= (distortion[i] > 0.0f) | (foldDrive[i] > 0.0f);
+        if (shaped)
+            return false;
+    }
+    return true;
+}
+
+void WTOsc::SumVoicesTogether(std::uint32_t voices, std::uint32_t frames, bool stereo)
+{
+    wavetablereads::VoiceRows rows[kMaxVoices];
+    for (std::uint32_t v = 0; v < voices; ++v)
+        rows[v] = {VoicePhases(v), Buf(kBufLevel + v), UnisonLeftGains(v), UnisonRightGains(v)};
+    wavetablereads::SumPlainReads(ReadView(), Buf(kBufFrame), rows, voices, Doubled(0), stereo ? Doubled(1) : nullptr,
+                                  frames);
+}
+
+void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo)
+{
+    const float* phaseRow = VoicePhases(v);
+    const float* level = Buf(kBufLevel + v);
+    const float* distortion = Buf(kBufDistortion + v);
+    const float* foldDrive = Buf(kBufFold + v);
+    const float* frame = Buf(kBufFrame);
+    const float* ring = Buf(kBufRing);
+    const float* m = Buf(kBufModulator + v);
+    const float* left = UnisonLeftGains(v);
+    const float* right = UnisonRightGains(v);
+    const float* fold = Shapes().folds[std::uint32_t(mFoldSource)].data();
+    float* sumLeft = Doubled(0);
+    float* sumRight = Doubled(1);
+
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
         const float d = distortion[i];
         if (mPhaseTransform == 0 && d >= 0.99999f)
             continue;
@@ -659,7 +681,7 @@ void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, cons
         const float df = foldDrive[i];
         for (std::uint32_t j = 0; j < 2; ++j)
         {
-            float s = ReadTable(phases[j], d, frame[i], k);
+            float s = ReadTable(phaseRow[2 * i + j], d, frame[i], k);
             if (df >= 1.0f)
             {
                 const float y = (s * 0.5f * df + 1.0f + mFoldOffset) * kTableSize;
@@ -686,9 +708,6 @@ void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, cons
                 sumRight[2 * i + j] += right[i] * s;
         }
     }
-    // Rows of phases come with their running phase stored.
-    if (phaseRow == nullptr)
-        mPhases[8 + v] = running;
 }
 
 void WTOsc::Decimate(float* out0, float* out1, std::uint32_t frames, bool stereo)
@@ -819,17 +838,26 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     // The modulators' direct signal.
     MixModulators(context, voices, stereo);
 
-    // The doubled-rate read of every voice.
-    std::fill(Doubled(0), Doubled(0) + 2 * frames, 0.0f);
-    if (stereo)
-        std::fill(Doubled(1), Doubled(1) + 2 * frames, 0.0f);
-    // Without sync the voices' phases run together.
-    const bool freePhases = mSyncMode != kSyncToBasePitch && mSyncMode != kSyncToModOsc;
-    if (freePhases)
+    // The doubled-rate phases of every voice; without sync they run together.
+    if (mSyncMode != kSyncToBasePitch && mSyncMode != kSyncToModOsc)
         for (std::uint32_t v = 0; v < voices; v += wavetablephases::kMostVoices)
             ComputeFreePhases(v, std::min(wavetablephases::kMostVoices, voices - v), frames);
-    for (std::uint32_t v = 0; v < voices; ++v)
-        RenderVoice(v, frames, stereo, freePhases ? VoicePhases(v) : nullptr);
+    else
+        for (std::uint32_t v = 0; v < voices; ++v)
+            ComputeSyncedPhases(v, frames);
+    // The doubled-rate read of every voice: plain reads all in one pass.
+    if (mReadTogether && PlainReadsOnly(voices, frames))
+    {
+        SumVoicesTogether(voices, frames, stereo);
+    }
+    else
+    {
+        std::fill(Doubled(0), Doubled(0) + 2 * frames, 0.0f);
+        if (stereo)
+            std::fill(Doubled(1), Doubled(1) + 2 * frames, 0.0f);
+        for (std::uint32_t v = 0; v < voices; ++v)
+            RenderVoice(v, frames, stereo);
+    }
 
     // Decimation.
     Decimate(out0, out1, frames, stereo);
