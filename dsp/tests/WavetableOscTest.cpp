@@ -8,6 +8,7 @@
 #include "SampleFilesSupport.h"
 
 #include "oscillators/WavetableOsc.h"
+#include "oscillators/WavetableOutputs.h"
 #include "oscillators/WavetablePhases.h"
 #include "synth/WavetableLoader.h"
 
@@ -1051,5 +1052,109 @@ TEST(WTOsc, VoicesReadTogetherSoundAsEachVoiceReadByItself)
                     << name << ", channel " << channel << ", sample " << i;
         }
         EXPECT_GT(harness::Rms(outs[1][0], 0), 0.05) << name;
+    }
+}
+
+TEST(WTOsc, StereoDecimationAndTheModulatorsMixAreThePlainLoopsToTheBit)
+{
+    // The two channels' decimation side by side against each channel's
+    // cascade run alone, and the modulators' direct signal summed four
+    // samples at a time against the plain sum, for blocks with and without a
+    // remainder of four, 1 to 8 voices, with and without a gain, either
+    // output missing, and states carried from one block into the next.
+    using namespace Quilvane::dsp::wavetableoutputs;
+    const auto plainStep = [](DecimatorState& state, float u) {
+        for (std::uint32_t k = 0; k < 4; ++k)
+        {
+            const float cu = kDecimatorC[k] * u;
+            const float y = cu + state.s[k];
+            state.s[k] = 2.0f * cu + state.t[k] + kDecimatorA[k] * y;
+            state.t[k] = cu + kDecimatorB[k] * y;
+            u = y;
+        }
+        return u;
+    };
+    std::uint32_t seed = 4242;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    };
+    DecimatorState left, right, plainLeft, plainRight;
+    std::uint32_t block = 0;
+    for (const std::uint32_t frames : {1u, 7u, 64u, 512u, 4096u, 3u, 48u})
+    {
+        const std::string name = std::to_string(frames) + " frames";
+        std::vector<float> sumLeft(2 * frames), sumRight(2 * frames), gain(frames);
+        for (std::uint32_t i = 0; i < 2 * frames; ++i)
+        {
+            sumLeft[i] = 4.0f * next();
+            sumRight[i] = i % 97 == 3 ? 0.0f : next();
+        }
+        for (float& g : gain)
+            g = 1.0f + next();
+        std::vector<float> out0(frames), out1(frames);
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            out0[i] = next();
+            out1[i] = next();
+        }
+        std::vector<float> plain0 = out0, plain1 = out1;
+        // One block in seven leaves the right output out, one the left.
+        const bool withLeft = block % 7 != 4;
+        const bool withRight = block % 7 != 2;
+        ++block;
+        DecimateStereo(left, right, sumLeft.data(), sumRight.data(), gain.data(), withLeft ? out0.data() : nullptr,
+                       withRight ? out1.data() : nullptr, frames);
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            const float yl = plainStep(plainLeft, sumLeft[2 * i]);
+            plainStep(plainLeft, sumLeft[2 * i + 1]);
+            const float yr = plainStep(plainRight, sumRight[2 * i]);
+            plainStep(plainRight, sumRight[2 * i + 1]);
+            if (withLeft)
+                plain0[i] += yl * gain[i];
+            if (withRight)
+                plain1[i] += yr * gain[i];
+            ASSERT_EQ(PhaseBits(out0[i]), PhaseBits(plain0[i])) << name << ", left at " << i;
+            ASSERT_EQ(PhaseBits(out1[i]), PhaseBits(plain1[i])) << name << ", right at " << i;
+        }
+        for (std::uint32_t k = 0; k < 4; ++k)
+        {
+            ASSERT_EQ(PhaseBits(left.s[k]), PhaseBits(plainLeft.s[k])) << name << ", section " << k;
+            ASSERT_EQ(PhaseBits(left.t[k]), PhaseBits(plainLeft.t[k])) << name << ", section " << k;
+            ASSERT_EQ(PhaseBits(right.s[k]), PhaseBits(plainRight.s[k])) << name << ", section " << k;
+            ASSERT_EQ(PhaseBits(right.t[k]), PhaseBits(plainRight.t[k])) << name << ", section " << k;
+        }
+
+        for (std::uint32_t voices = 1; voices <= 8; ++voices)
+            for (const bool withGain : {false, true})
+            {
+                std::vector<std::vector<float>> m(voices), g(voices);
+                const float* mRows[8] = {};
+                const float* gRows[8] = {};
+                for (std::uint32_t v = 0; v < voices; ++v)
+                {
+                    for (std::uint32_t i = 0; i < frames; ++i)
+                    {
+                        m[v].push_back(next());
+                        g[v].push_back(next() + 0.5f);
+                    }
+                    mRows[v] = m[v].data();
+                    gRows[v] = g[v].data();
+                }
+                std::vector<float> out(frames, 0.0f);
+                out[0] = -0.0f;
+                std::vector<float> plain = out;
+                AddVoiceProducts(out.data(), mRows, gRows, voices, withGain ? gain.data() : nullptr, frames);
+                for (std::uint32_t v = 0; v < voices; ++v)
+                    for (std::uint32_t i = 0; i < frames; ++i)
+                        plain[i] += m[v][i] * g[v][i];
+                if (withGain)
+                    for (std::uint32_t i = 0; i < frames; ++i)
+                        plain[i] *= gain[i];
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(PhaseBits(out[i]), PhaseBits(plain[i]))
+                        << name << ", " << voices << " voices, gain " << withGain << ", at " << i;
+            }
     }
 }

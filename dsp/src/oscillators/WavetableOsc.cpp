@@ -2,6 +2,7 @@
 
 #include "DspMath.h"
 #include "oscillators/OscillatorSupport.h"
+#include "oscillators/WavetableOutputs.h"
 #include "oscillators/WavetablePhases.h"
 #include "oscillators/WavetableReads.h"
 #include "dsp/WavetableShapes.h"
@@ -75,12 +76,6 @@ constexpr float kRingBoost = 0.41253754f;
 /** +6 dB: the limit of the ring-modulated signal under double cross-modulation. */
 constexpr float kDoubleCrossLimit = 1.9952623f;
 
-/** The four sections of the decimation low-pass: c (1 + 2z^-1 + z^-2) /
-    (1 - a z^-1 - b z^-2), unity gain at DC. */
-constexpr float kDecimatorC[4] = {0.41151419f, 0.31526807f, 0.16816178f, 0.03863858f};
-constexpr float kDecimatorA[4] = {0.28682861f, 0.53774107f, 0.98644024f, 1.39719188f};
-constexpr float kDecimatorB[4] = {-0.93288535f, -0.79881328f, -0.65908736f, -0.55174619f};
-
 using wavetablephases::WrapPhase;
 
 /** The constant phase-transform and fold tables, shared read-only by every
@@ -96,20 +91,6 @@ inline float ReadShape(const float* table, float x)
     std::int32_t j = static_cast<std::int32_t>(x);
     j = std::clamp<std::int32_t>(j, 0, 2047);
     return table[j] + (table[j + 1] - table[j]) * (x - float(j));
-}
-
-/** One output of a decimation section cascade for input u. */
-inline float DecimatorStep(std::array<float, 4>& s, std::array<float, 4>& t, float u)
-{
-    for (std::uint32_t k = 0; k < 4; ++k)
-    {
-        const float cu = kDecimatorC[k] * u;
-        const float y = cu + s[k];
-        s[k] = 2.0f * cu + t[k] + kDecimatorA[k] * y;
-        t[k] = cu + kDecimatorB[k] * y;
-        u = y;
-    }
-    return u;
 }
 
 /** Copies n floats of `from` into the rows of buffers first+1 .. first+count-1. */
@@ -257,8 +238,8 @@ void WTOsc::ResetImpl(bool hard)
         mPhases[8 + v] = start;
         mSyncMasterPhases[v] = start;
     }
-    mLeftState = DecimatorState{};
-    mRightState = DecimatorState{};
+    mLeftState = wavetableoutputs::DecimatorState{};
+    mRightState = wavetableoutputs::DecimatorState{};
 
     mDistortion.Reset(OwnPositionOf(kPhaseDist));
     mDistortionMod.Reset(OwnValue(kPDAmount));
@@ -511,31 +492,31 @@ void WTOsc::MixModulators(const ProcessContext& context, std::uint32_t voices, b
     const bool settled = mModGain.mTarget == mModGain.mCurrent;
     if (mCrossMod || (settled && float(mModGain.mCurrent) == mModFloor))
         return;
+    // The outputs are zero here: each sample is the voices' products added
+    // in voice order, then the gain.
+    const float constant = float(mModGain.mCurrent);
+    float* gain = nullptr;
+    if (!settled || constant != 1.0f)
+    {
+        gain = Buf(kBufModGain);
+        if (settled)
+            std::fill(gain, gain + frames, constant);
+        else
+            mModGain.Process(gain, frames);
+    }
+    const float* m[kMaxVoices] = {};
+    const float* lefts[kMaxVoices] = {};
+    const float* rights[kMaxVoices] = {};
     for (std::uint32_t v = 0; v < voices; ++v)
     {
-        const float* m = Buf(kBufModulator + v);
-        const float* left = UnisonLeftGains(v);
-        const float* right = stereo ? UnisonRightGains(v) : left;
-        for (std::uint32_t i = 0; i < frames; ++i)
-        {
-            if (out0 != nullptr)
-                out0[i] += m[i] * left[i];
-            if (out1 != nullptr)
-                out1[i] += m[i] * right[i];
-        }
+        m[v] = Buf(kBufModulator + v);
+        lefts[v] = UnisonLeftGains(v);
+        rights[v] = stereo ? UnisonRightGains(v) : lefts[v];
     }
-    const float constant = float(mModGain.mCurrent);
-    if (settled && constant == 1.0f)
-        return;
-    float* gain = Buf(kBufModGain);
-    if (settled)
-        std::fill(gain, gain + frames, constant);
-    else
-        mModGain.Process(gain, frames);
-    for (float* out : {out0, out1})
-        if (out != nullptr)
-            for (std::uint32_t i = 0; i < frames; ++i)
-                out[i] *= gain[i];
+    if (out0 != nullptr)
+        wavetableoutputs::AddVoiceProducts(out0, m, lefts, voices, gain, frames);
+    if (out1 != nullptr)
+        wavetableoutputs::AddVoiceProducts(out1, m, rights, voices, gain, frames);
 }
 
 float WTOsc::ReadTable(float x, float distortion, float frame, std::uint32_t level) const
@@ -715,25 +696,23 @@ void WTOsc::Decimate(float* out0, float* out1, std::uint32_t frames, bool stereo
     const float* sumLeft = Doubled(0);
     const float* sumRight = Doubled(1);
     const float* gain = Buf(kBufMainGain);
+    if (stereo)
+    {
+        wavetableoutputs::DecimateStereo(mLeftState, mRightState, sumLeft, sumRight, gain, out0, out1, frames);
+        return;
+    }
     for (std::uint32_t i = 0; i < frames; ++i)
     {
-        const float yl = DecimatorStep(mLeftState.s, mLeftState.t, sumLeft[2 * i]);
-        DecimatorStep(mLeftState.s, mLeftState.t, sumLeft[2 * i + 1]);
-        float yr = yl;
-        if (stereo)
-        {
-            yr = DecimatorStep(mRightState.s, mRightState.t, sumRight[2 * i]);
-            DecimatorStep(mRightState.s, mRightState.t, sumRight[2 * i + 1]);
-        }
+        const float y = wavetableoutputs::DecimatorStep(mLeftState, sumLeft[2 * i]);
+        wavetableoutputs::DecimatorStep(mLeftState, sumLeft[2 * i + 1]);
         if (out0 != nullptr)
-            out0[i] += yl * gain[i];
+            out0[i] += y * gain[i];
         if (out1 != nullptr)
-            out1[i] += yr * gain[i];
+            out1[i] += y * gain[i];
     }
     // In mono the right filter follows the left, so that a later switch to
     // stereo starts from the same state.
-    if (!stereo)
-        mRightState = mLeftState;
+    mRightState = mLeftState;
 }
 
 bool WTOsc::AudioPass(const ProcessContext& context)

@@ -14,6 +14,7 @@
 #include "framework/Smoothers.h"
 #include "oscillators/OscUnisonContainer.h"
 #include "oscillators/WavetableBandLimit.h"
+#include "oscillators/WavetableOutputs.h"
 #include "oscillators/WavetableReads.h"
 #include "dsp/WavetableShapes.h"
 #include "primitives/ModOsc.h"
@@ -239,13 +240,6 @@ private:
     /** Decimates the doubled-rate sums into outputs 0 and 1. */
     void Decimate(float* out0, float* out1, std::uint32_t frames, bool stereo);
 
-    /** Filter state of one channel: s and t per section. */
-    struct DecimatorState
-    {
-        std::array<float, 4> s{};
-        std::array<float, 4> t{};
-    };
-
     /** The rows above; on fresh pages, so that a voice's rows take memory
         only once the voice renders this oscillator. */
     ZeroPageFloatVector mScratch;
@@ -263,8 +257,8 @@ private:
     /** The modulation oscillators' inputs of this block (inputs 2 and 3). */
     std::array<float*, 2> mModOscInputs{};
     std::int32_t mTuningMode = 0;
-    DecimatorState mLeftState;
-    DecimatorState mRightState;
+    wavetableoutputs::DecimatorState mLeftState;
+    wavetableoutputs::DecimatorState mRightState;
     bool mQuantize = false;
     std::array<std::int32_t, 12> mScaleTable{};
 
