@@ -427,7 +427,9 @@ bool ParamMappingMgr::RepairRowRanges()
 
 void ParamMappingMgr::RebuildSnapshot()
 {
-    std::vector<MappingEntry> entries;
+    // The list is kept from one publication to the next: its room is there already.
+    std::vector<MappingEntry>& entries = mEntries;
+    entries.clear();
     for (const MacroMappings* macro : mRecords.SourcesOfAllSlots())
         for (const MappingRow& row : macro->mRows)
         {
@@ -500,7 +502,9 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
     {
         // The control's value is the destination's base: the macro rows on it start there.
         const auto id = static_cast<std::int32_t>(destination);
-        const std::vector<DrivingRow> rows = mRecords.RowsDriving(id);
+        MappingRecords::RowBuffers::Lease lease(mRowBuffers);
+        mRecords.CollectRowsDriving(id, lease.Rows());
+        const std::vector<DrivingRow>& rows = lease.Rows();
         changed = SetBaseValueChanged(destination, value, rows) || changed;
         changed = WriteRowState(rows, id, value, result, false) || changed;
         mMappingModified = true;
@@ -607,7 +611,9 @@ void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int3
     if (destination < 0)
         return;
     mMappingModified = true;
-    const std::vector<DrivingRow> rows = mRecords.RowsDriving(destination);
+    MappingRecords::RowBuffers::Lease lease(mRowBuffers);
+    mRecords.CollectRowsDriving(destination, lease.Rows());
+    const std::vector<DrivingRow>& rows = lease.Rows();
     float sum = 0.0f;
     for (const DrivingRow& row : rows)
         sum += GetMappingContribution(*row.mSource, *row.mRow, destination);
@@ -648,7 +654,9 @@ void ParamMappingMgr::TakeDestinationValue(std::int32_t changeSource, std::int32
 {
     if (destination < 0)
         return;
-    const std::vector<DrivingRow> rows = mRecords.RowsDriving(destination);
+    MappingRecords::RowBuffers::Lease lease(mRowBuffers);
+    mRecords.CollectRowsDriving(destination, lease.Rows());
+    const std::vector<DrivingRow>& rows = lease.Rows();
     if (rows.empty())
         return;
     mMappingModified = true;

@@ -697,12 +697,14 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
         // changes happened in between.
         if (value.IsFloat())
         {
-            const auto [entry, inserted] = state.mLastFloats.emplace(name, value.GetFloat());
-            if (!inserted)
+            // Looked up before it is entered: a parameter met before costs no new node.
+            if (const auto entry = state.mLastFloats.find(name); entry != state.mLastFloats.end())
             {
                 before = ParamValue(entry->second);
                 entry->second = value.GetFloat();
             }
+            else
+                state.mLastFloats.emplace(name, value.GetFloat());
         }
         else
         {
