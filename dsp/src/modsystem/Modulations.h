@@ -209,6 +209,16 @@ public:
             count += mRestingClocks[i].clock == nullptr ? 1 : 0;
         return count;
     }
+    /** RunSources for a block with no voice where it would repeat the last walk at rest:
+        the repeat, answering true; otherwise nothing changes and the answer is false. */
+    bool RepeatWalkIfResting(const dsp::ProcessContext& context)
+    {
+        if (!WalkStillRests(context, 0))
+            return false;
+        mWalkRepeated = true;
+        RepeatRestingWalk(context.WithChannels(nullptr, 0, nullptr, 0));
+        return true;
+    }
     /** Whether this block's RunSources repeated the last walk at rest (see
         GetRestingWalkCount) with no running node driving any of `watched`:
         then those destinations hold what the block before left in them. */
