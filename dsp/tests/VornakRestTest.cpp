@@ -905,6 +905,20 @@ TEST_P(VornakRestInCalls, ClocksThatRestedGiveWhatRunningEverySliceGives)
         }
     }
 
+    // Vibrato off on every part: the walk is then resting clocks alone, whose
+    // blocks a call's further slices repeat clock by clock, whole batches at
+    // once, every call to the bit as the shown instance's slices one by one.
+    pair.Both([&](VornakHost& host) {
+        for (std::uint32_t part = 0; part < 4; ++part)
+            host.Set(kVibratoOnFirstId + part, 0.0f);
+    });
+    EXPECT_GT(pair.Slices(3000 + 37, "the walk of clocks alone"), 2500u);
+    note(60, 40, 1500, "a note while the walk is clocks alone");
+    pair.ReadClocks(false);
+    pair.Slices(700 + 11, "clocks alone, unread");
+    pair.ReadClocks(true);
+    pair.Slices(300, "clocks alone, read again");
+
     const auto [resting, shown] = pair.RestingBlocks();
     EXPECT_GT(resting, 10000u);
     EXPECT_GT(pair.RestingWalks(), 5000u);

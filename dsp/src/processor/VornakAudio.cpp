@@ -284,6 +284,28 @@ std::uint32_t Vornak::RepeatQuietSlices(std::uint32_t count, bool environmentSet
     const dsp::ProcessContext& context = mContext;
     dsp::ProcessContext notesIn = context.WithChannels(nullptr, 0, nullptr, 0);
     notesIn.midiIn = &mArpOutput;
+    // A walk of resting clocks alone, and no lane of the arpeggiator
+    // rewritten: the checks once for the whole run. The resting block's
+    // record stands through it: no slice of the run writes through the
+    // container, binds, changes the frame count, tempo, transport, feedback
+    // or all-notes-off, brings MIDI, or writes the marker of the
+    // arpeggiator's transpose input (only a full walk does). Its other steps
+    // (the key windows, the block count, the plate) neither read nor write
+    // the walk's state, and the arpeggiator's report finds nothing in any
+    // slice: so the walk takes all the run's slices first.
+    if (count > 1 && !GetArpSeq().AnyLaneChanged() && BlockStillRests(context) &&
+        GetModulations().RepeatClockWalks(notesIn, count))
+    {
+        for (std::uint32_t k = 0; k < count; ++k)
+        {
+            FilterPlayableKeys();
+            BeginBlock();
+            GetMasterFX().RepeatQuietPhases(context);
+        }
+        mRestingBlocks += count;
+        mQuietSliceRepeats = true;
+        return count;
+    }
     std::uint32_t repeated = 0;
     // The checks the plain slice makes that a repeat may answer otherwise:
     // the resting block's record, then the walk's.
