@@ -8,6 +8,7 @@
 #include "SampleFilesSupport.h"
 
 #include "oscillators/WavetableOsc.h"
+#include "oscillators/WavetableOutputs.h"
 #include "oscillators/WavetablePhases.h"
 #include "synth/WavetableLoader.h"
 
@@ -868,5 +869,292 @@ TEST(WTOsc, MipLevelsAndOffsetDeltasFourAtATimeAreThePlainLoopsToTheBit)
             }
             EXPECT_EQ(PhaseBits(offset), PhaseBits(plainOffset)) << frames << " frames, start " << start;
         }
+    }
+}
+
+namespace
+{
+/** A voice's read and its sum as the oscillator ran them one voice after the
+    other: the frame below the position (the last at most), the index's
+    neighbour wrapping to the start of the level, the next frame crossfaded
+    in under morph unless the position is on the last. */
+float PlainTableRead(const std::vector<const float*>& frames, bool morph, float x, float position, std::uint32_t level)
+{
+    const std::uint32_t count = static_cast<std::uint32_t>(frames.size());
+    const std::uint32_t g = std::min(static_cast<std::uint32_t>(position < 0.0f ? 0.0f : position), count - 1);
+    const std::uint32_t j = static_cast<std::uint32_t>(x) % kN;
+    const float fraction = x - static_cast<float>(j);
+    const float* w = frames[g] + level * kN;
+    const float s = w[j] + (w[(j + 1) % kN] - w[j]) * fraction;
+    if (!morph || g + 1 == count)
+        return s;
+    const float* w2 = frames[g + 1] + level * kN;
+    const float s2 = w2[j] + (w2[(j + 1) % kN] - w2[j]) * fraction;
+    return s + (s2 - s) * (position - static_cast<float>(g));
+}
+} // namespace
+
+TEST(WTOsc, PlainReadsOfAllVoicesInOnePassAreEachVoiceReadAloneToTheBit)
+{
+    // Every doubled-rate sum of up to eight voices read together, against
+    // the voices read one after the other into zeroed sums: phases over the
+    // whole cycle (the last index, whose neighbour is the first, 2048 itself,
+    // and phases whose truncation does not fit 32 bits), levels changing
+    // from sample to sample, positions gliding across the frames and onto
+    // the last, with and without morph, mono (the right sums untouched) and
+    // stereo, blocks of odd lengths.
+    const std::vector<MipMapFrame> table =
+        MakeTable({SineFrame(), SawFrame(), SquareFrame(), SineFrame(0.5), SawFrame()});
+    const std::vector<const float*> frames = {table[0].Level(0), table[1].Level(0), table[2].Level(0),
+                                              table[3].Level(0), table[4].Level(0)};
+    struct Case
+    {
+        std::uint32_t voices;
+        std::uint32_t frames;
+        bool morph;
+        bool stereo;
+        /** The position's start and its step a sample (frames). */
+        float position;
+        float glide;
+    };
+    const Case cases[] = {
+        {1, 1, false, false, 0.0f, 0.0f},   {2, 7, true, true, 0.3f, 0.05f},   {3, 16, true, false, 1.5f, 0.01f},
+        {4, 33, false, true, 2.7f, 0.04f},  {5, 48, true, true, 3.2f, 0.02f},  {6, 64, true, true, 0.0f, 0.07f},
+        {7, 129, true, false, 2.0f, 0.03f}, {8, 48, true, true, 3.9f, 0.005f}, {8, 129, false, true, 4.6f, -0.04f},
+        {8, 7, true, true, 4.0f, 0.0f},     {5, 1, true, true, 3.5f, 0.0f},    {1, 64, true, true, 4.2f, -0.05f},
+    };
+    const float edges[] = {0.0f, 2047.0f, 2047.99f, 2048.0f, 3.0e9f, 1023.5f, 0.25f, 4.0e9f};
+    using namespace Quilvane::dsp::wavetablereads;
+    for (const Case& c : cases)
+    {
+        const std::string name = std::to_string(c.voices) + " voices, " + std::to_string(c.frames) + " frames, morph " +
+                                 std::to_string(c.morph) + ", stereo " + std::to_string(c.stereo);
+        std::uint32_t seed = 777u + c.frames * 31u + c.voices;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        std::vector<float> position(c.frames);
+        for (std::uint32_t i = 0; i < c.frames; ++i)
+            position[i] = c.position + c.glide * static_cast<float>(i);
+        std::vector<std::vector<float>> phases(c.voices), levels(c.voices), lefts(c.voices), rights(c.voices);
+        VoiceRows rows[8];
+        for (std::uint32_t v = 0; v < c.voices; ++v)
+        {
+            for (std::uint32_t i = 0; i < 2 * c.frames; ++i)
+                phases[v].push_back((i * 3 + v) % 11 == 5 ? edges[(i + v) % std::size(edges)] : 2048.0f * next());
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                levels[v].push_back(static_cast<float>(static_cast<std::uint32_t>(9.0f * next()) % 9));
+                lefts[v].push_back(next() - 0.2f);
+                rights[v].push_back(1.0f - next());
+            }
+            rows[v] = {phases[v].data(), levels[v].data(), lefts[v].data(), rights[v].data()};
+        }
+        std::vector<float> sumLeft(2 * c.frames, -7.0f), sumRight(2 * c.frames, -7.0f);
+        const TableView view{frames.data(), static_cast<std::uint32_t>(frames.size()), c.morph};
+        SumPlainReads(view, position.data(), rows, c.voices, sumLeft.data(), c.stereo ? sumRight.data() : nullptr,
+                      c.frames);
+        for (std::uint32_t i = 0; i < 2 * c.frames; ++i)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            for (std::uint32_t v = 0; v < c.voices; ++v)
+            {
+                const float s = PlainTableRead(frames, c.morph, phases[v][i], position[i / 2],
+                                               static_cast<std::uint32_t>(levels[v][i / 2]));
+                left += lefts[v][i / 2] * s;
+                right += rights[v][i / 2] * s;
+            }
+            ASSERT_EQ(PhaseBits(sumLeft[i]), PhaseBits(left)) << name << ", doubled sample " << i;
+            ASSERT_EQ(PhaseBits(sumRight[i]), PhaseBits(c.stereo ? right : -7.0f)) << name << ", doubled sample " << i;
+        }
+    }
+}
+
+TEST(WTOsc, VoicesReadTogetherSoundAsEachVoiceReadByItself)
+{
+    // The whole oscillator reading its voices in one pass against the same
+    // oscillator reading each voice by itself: every output sample the same
+    // to the bit, for 1 to 8 voices, every sync mode, blocks from 4 to 132
+    // frames changing from block to block, rates from 22.05 to 192 kHz, the
+    // pitch gliding under frequency modulation and the frame position
+    // modulated block by block, with and without morph; and a block whose
+    // reads are shaped (phase distortion modulated on and off) between plain
+    // ones.
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame(), SawFrame(), SquareFrame(), SineFrame(0.5)});
+    struct Case
+    {
+        std::uint32_t voices;
+        float sync;
+        float rate;
+        float note;
+        bool morph;
+        bool stereo;
+        float fm;
+        bool distortionSweep;
+    };
+    const Case cases[] = {
+        {1, 0.0f, 48000.0f, 440.0f, false, false, 0.0f, false}, {2, 1.0f, 44100.0f, 220.0f, true, true, 0.2f, false},
+        {3, 2.0f, 96000.0f, 1760.0f, true, false, 0.0f, false}, {4, 3.0f, 22050.0f, 110.0f, false, true, 0.4f, false},
+        {5, 0.0f, 192000.0f, 3520.0f, true, true, 0.3f, false}, {6, 2.0f, 48000.0f, 55.0f, true, true, 0.1f, false},
+        {7, 1.0f, 88200.0f, 660.0f, false, true, 0.0f, false},  {8, 0.0f, 48000.0f, 261.6f, true, true, 0.5f, false},
+        {8, 3.0f, 44100.0f, 9000.0f, true, true, 0.0f, false},  {8, 0.0f, 48000.0f, 330.0f, true, true, 0.2f, true},
+        {4, 1.0f, 96000.0f, 440.0f, true, false, 0.3f, true},
+    };
+    constexpr std::uint32_t kFrames = 3000;
+    const std::uint32_t blocks[] = {1, 7, 16, 33, 48, 64, 129, 4, 100};
+    for (const Case& c : cases)
+    {
+        const std::string name = std::to_string(c.voices) + " voices, sync " + std::to_string(c.sync) + " at " +
+                                 std::to_string(c.rate) + " Hz" + (c.distortionSweep ? ", distortion on and off" : "");
+        harness::Rendered outs[2];
+        for (int together = 0; together < 2; ++together)
+        {
+            WTOsc osc(5);
+            ConfigureLikeEngine(osc, c.note);
+            osc.SetParameterValue(Unison::kVoices, static_cast<float>(c.voices));
+            osc.SetParameter(Unison::kDetune, 0.4f);
+            osc.SetParameter(Unison::kStereo, c.stereo ? 1.0f : 0.0f);
+            osc.SetParameterValue(OwnPos(WTOsc::kSync), c.sync);
+            osc.SetParameterValue(OwnPos(WTOsc::kMorph), c.morph ? 1.0f : 0.0f);
+            osc.SetParameterValue(OwnPos(WTOsc::kModType), static_cast<float>(WTOsc::kExponentialFM));
+            osc.SetParameterValue(OwnPos(WTOsc::kFMAmount), c.fm);
+            osc.SetParameter(OwnPos(WTOsc::kFrameIndex), 0.2f);
+            osc.SetWavetable(table.data(), table.data() + table.size());
+            osc.SetVoicesReadTogether(together == 1);
+            harness::RenderSpec setup;
+            setup.frames = kFrames;
+            setup.sampleRate = c.rate;
+            setup.blockSize = 132;
+            setup.blockAt = [&blocks](std::uint32_t start) { return blocks[(start / 4) % std::size(blocks)]; };
+            setup.inputs.resize(WTOsc::kNumInputs, harness::InputSignal{{}, false});
+            // The pitch a semitone up and down, the frame position swept, and
+            // the phase distortion on in the middle third.
+            std::vector<float> coarse(kFrames), position(kFrames), distortion(kFrames);
+            for (std::uint32_t i = 0; i < kFrames; ++i)
+            {
+                coarse[i] = 0.04f * static_cast<float>(std::sin(2.0 * kPi * i / 1100.0));
+                position[i] = 0.8f * static_cast<float>(i) / kFrames;
+                distortion[i] = i > kFrames / 3 && i < 2 * kFrames / 3 ? 0.3f : 0.0f;
+            }
+            setup.inputs[WTOsc::kInCoarse] = {coarse, true};
+            setup.inputs[WTOsc::kInFrameIndex] = {position, true};
+            if (c.distortionSweep)
+                setup.inputs[WTOsc::kInPhaseDist] = {distortion, true};
+            outs[together] = harness::Render(osc, {}, setup);
+        }
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            ASSERT_EQ(outs[0][channel].size(), outs[1][channel].size()) << name;
+            for (std::size_t i = 0; i < outs[0][channel].size(); ++i)
+                ASSERT_EQ(PhaseBits(outs[1][channel][i]), PhaseBits(outs[0][channel][i]))
+                    << name << ", channel " << channel << ", sample " << i;
+        }
+        EXPECT_GT(harness::Rms(outs[1][0], 0), 0.05) << name;
+    }
+}
+
+TEST(WTOsc, StereoDecimationAndTheModulatorsMixAreThePlainLoopsToTheBit)
+{
+    // The two channels' decimation side by side against each channel's
+    // cascade run alone, and the modulators' direct signal summed four
+    // samples at a time against the plain sum, for blocks with and without a
+    // remainder of four, 1 to 8 voices, with and without a gain, either
+    // output missing, and states carried from one block into the next.
+    using namespace Quilvane::dsp::wavetableoutputs;
+    const auto plainStep = [](DecimatorState& state, float u) {
+        for (std::uint32_t k = 0; k < 4; ++k)
+        {
+            const float cu = kDecimatorC[k] * u;
+            const float y = cu + state.s[k];
+            state.s[k] = 2.0f * cu + state.t[k] + kDecimatorA[k] * y;
+            state.t[k] = cu + kDecimatorB[k] * y;
+            u = y;
+        }
+        return u;
+    };
+    std::uint32_t seed = 4242;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    };
+    DecimatorState left, right, plainLeft, plainRight;
+    std::uint32_t block = 0;
+    for (const std::uint32_t frames : {1u, 7u, 64u, 512u, 4096u, 3u, 48u})
+    {
+        const std::string name = std::to_string(frames) + " frames";
+        std::vector<float> sumLeft(2 * frames), sumRight(2 * frames), gain(frames);
+        for (std::uint32_t i = 0; i < 2 * frames; ++i)
+        {
+            sumLeft[i] = 4.0f * next();
+            sumRight[i] = i % 97 == 3 ? 0.0f : next();
+        }
+        for (float& g : gain)
+            g = 1.0f + next();
+        std::vector<float> out0(frames), out1(frames);
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            out0[i] = next();
+            out1[i] = next();
+        }
+        std::vector<float> plain0 = out0, plain1 = out1;
+        // One block in seven leaves the right output out, one the left.
+        const bool withLeft = block % 7 != 4;
+        const bool withRight = block % 7 != 2;
+        ++block;
+        DecimateStereo(left, right, sumLeft.data(), sumRight.data(), gain.data(), withLeft ? out0.data() : nullptr,
+                       withRight ? out1.data() : nullptr, frames);
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            const float yl = plainStep(plainLeft, sumLeft[2 * i]);
+            plainStep(plainLeft, sumLeft[2 * i + 1]);
+            const float yr = plainStep(plainRight, sumRight[2 * i]);
+            plainStep(plainRight, sumRight[2 * i + 1]);
+            if (withLeft)
+                plain0[i] += yl * gain[i];
+            if (withRight)
+                plain1[i] += yr * gain[i];
+            ASSERT_EQ(PhaseBits(out0[i]), PhaseBits(plain0[i])) << name << ", left at " << i;
+            ASSERT_EQ(PhaseBits(out1[i]), PhaseBits(plain1[i])) << name << ", right at " << i;
+        }
+        for (std::uint32_t k = 0; k < 4; ++k)
+        {
+            ASSERT_EQ(PhaseBits(left.s[k]), PhaseBits(plainLeft.s[k])) << name << ", section " << k;
+            ASSERT_EQ(PhaseBits(left.t[k]), PhaseBits(plainLeft.t[k])) << name << ", section " << k;
+            ASSERT_EQ(PhaseBits(right.s[k]), PhaseBits(plainRight.s[k])) << name << ", section " << k;
+            ASSERT_EQ(PhaseBits(right.t[k]), PhaseBits(plainRight.t[k])) << name << ", section " << k;
+        }
+
+        for (std::uint32_t voices = 1; voices <= 8; ++voices)
+            for (const bool withGain : {false, true})
+            {
+                std::vector<std::vector<float>> m(voices), g(voices);
+                const float* mRows[8] = {};
+                const float* gRows[8] = {};
+                for (std::uint32_t v = 0; v < voices; ++v)
+                {
+                    for (std::uint32_t i = 0; i < frames; ++i)
+                    {
+                        m[v].push_back(next());
+                        g[v].push_back(next() + 0.5f);
+                    }
+                    mRows[v] = m[v].data();
+                    gRows[v] = g[v].data();
+                }
+                std::vector<float> out(frames, 0.0f);
+                out[0] = -0.0f;
+                std::vector<float> plain = out;
+                AddVoiceProducts(out.data(), mRows, gRows, voices, withGain ? gain.data() : nullptr, frames);
+                for (std::uint32_t v = 0; v < voices; ++v)
+                    for (std::uint32_t i = 0; i < frames; ++i)
+                        plain[i] += m[v][i] * g[v][i];
+                if (withGain)
+                    for (std::uint32_t i = 0; i < frames; ++i)
+                        plain[i] *= gain[i];
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(PhaseBits(out[i]), PhaseBits(plain[i]))
+                        << name << ", " << voices << " voices, gain " << withGain << ", at " << i;
+            }
     }
 }

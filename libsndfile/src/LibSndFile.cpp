@@ -1,6 +1,7 @@
 #include "LibSndFile.h"
 
 #include "CLog.h"
+#include "FileWindow.h"
 #include "LibSndFileLoader.h"
 #include "LogLocation.h"
 #include "MemoryFile.h"
@@ -61,6 +62,14 @@ bool LibSndFile::OpenVirtual(MemoryFile& memory)
     Close();
     mInfo = SF_INFO{};
     mHandle = LibSndFileLoader::Instance().sf_open_virtual(memory.GetVirtualIO(), SFM_READ, &mInfo, &memory);
+    return mHandle != nullptr;
+}
+
+bool LibSndFile::OpenVirtual(FileWindow& window)
+{
+    Close();
+    mInfo = SF_INFO{};
+    mHandle = LibSndFileLoader::Instance().sf_open_virtual(window.GetVirtualIO(), SFM_READ, &mInfo, &window);
     return mHandle != nullptr;
 }
 

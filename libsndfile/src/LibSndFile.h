@@ -10,6 +10,7 @@
 
 namespace Quilvane
 {
+class FileWindow;
 class MemoryFile;
 
 class LibSndFile
@@ -33,6 +34,12 @@ public:
     /** Opens, for reading, a file image held in memory (closing the one held
         before). The memory file must outlive the open file. */
     bool OpenVirtual(MemoryFile& memory);
+
+    /** Opens, for reading, a file through its window (closing the one held
+        before). Nothing is logged: a file that libsndfile knows only by its
+        name's extension (a headerless one) opens by name alone. The window
+        must outlive the open file. */
+    bool OpenVirtual(FileWindow& window);
 
     /** Reads up to `frames` interleaved frames; the number of frames read, 0 at
         the end of the file or when no file is open. */

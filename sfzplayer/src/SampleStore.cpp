@@ -3,6 +3,7 @@
 #include "SfzInstrument.h"
 
 #include "DspMath.h"
+#include "FileWindow.h"
 #include "LibSndFile.h"
 #include "LibSndFileLoader.h"
 #include "SndFileReader.h"
@@ -36,15 +37,22 @@ std::atomic<int64_t> gReadDelayUs{0};
 std::atomic<bool> gStalled{false};
 
 /** The bytes a file really holds on disk: its size, less what is sparse. */
-uint64_t BytesOnDisk(const std::string& path)
+uint64_t BytesOnDisk(const struct stat& status)
 {
-    struct stat status
-    {
-    };
-    if (::stat(path.c_str(), &status) != 0 || status.st_size <= 0)
+    if (status.st_size <= 0)
         return 0;
     const auto allocated = static_cast<uint64_t>(status.st_blocks) * 512u;
     return std::min(static_cast<uint64_t>(status.st_size), allocated);
+}
+
+FileIdentity IdentityOf(const struct stat& status)
+{
+    FileIdentity identity;
+    identity.device = static_cast<uint64_t>(status.st_dev);
+    identity.inode = static_cast<uint64_t>(status.st_ino);
+    identity.size = static_cast<uint64_t>(status.st_size);
+    identity.modifiedNs = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return identity;
 }
 
 /** The frames of a sample of `frames` frames at `rate` that `request` holds
@@ -80,17 +88,20 @@ int64_t HeldFrames(const SampleRequest& request, int64_t frames, double rate, bo
     return held;
 }
 
-/** Decodes the frames of a sound file that `request` holds (HeldFrames);
-    null when it cannot be read or is refused (then `problem` says why, when
-    there is more to say than that). */
-std::unique_ptr<SampleData> DecodeSample(const SampleRequest& request, const FileIdentity& identity, bool streaming,
-                                         std::string& problem)
+/** Decodes the frames of the sound file open in `window` that `request`
+    holds (HeldFrames); null when it cannot be read or is refused (then
+    `problem` says why, when there is more to say than that). */
+std::unique_ptr<SampleData> DecodeSample(const SampleRequest& request, FileWindow& window, DecodeScratch& scratch,
+                                         const FileIdentity& identity, bool streaming, std::string& problem)
 {
     const std::string& realPath = request.realPath;
     try
     {
         LibSndFile file;
-        if (!file.Open(realPath.c_str(), SFM_READ) || !file.IsOpen())
+        // A headerless file that libsndfile knows only by its name's extension opens by name.
+        if (!file.OpenVirtual(window) && !file.Open(realPath.c_str(), SFM_READ))
+            return nullptr;
+        if (!file.IsOpen())
             return nullptr;
         const SF_INFO info = file.GetInfo();
         if (info.channels < 1 || info.frames <= 0 || info.samplerate <= 0)
@@ -98,7 +109,7 @@ std::unique_ptr<SampleData> DecodeSample(const SampleRequest& request, const Fil
         // What decoding the whole would take, checked before anything is allocated.
         const uint64_t decoded =
             static_cast<uint64_t>(info.frames) * static_cast<uint64_t>(std::min(info.channels, 2)) * sizeof(float);
-        const uint64_t onDisk = BytesOnDisk(realPath);
+        const uint64_t onDisk = BytesOnDisk(window.Status());
         const uint64_t bound = std::min(MaxSampleBytes(), onDisk * kDecodedBytesPerDiskByte);
         if (decoded > bound)
         {
@@ -114,24 +125,50 @@ std::unique_ptr<SampleData> DecodeSample(const SampleRequest& request, const Fil
         const int64_t wanted = HeldFrames(request, info.frames, info.samplerate, streaming);
         const bool stereo = info.channels >= 2;
         const auto held = static_cast<size_t>(std::min<int64_t>(wanted, info.frames));
-        sample->left.reserve(held);
+        // The held frames' bytes (their share of the file's, with room to spare) come in one read of the file.
+        const auto fileBytes = static_cast<double>(std::max<off_t>(window.Status().st_size, 0));
+        const double heldBytes = fileBytes * static_cast<double>(held) / static_cast<double>(info.frames);
+        window.SetWindowBytes(static_cast<size_t>(
+            std::min(static_cast<double>(DecodeScratch::kWindowBytes), heldBytes + FileWindow::kDefaultWindowBytes)));
+        sample->left.resize(held);
         if (stereo)
-            sample->right.reserve(held);
-        std::vector<float> chunk(4096u * static_cast<size_t>(info.channels));
-        while (sample->left.size() < held)
+            sample->right.resize(held);
+        const auto channels = static_cast<size_t>(info.channels);
+        const size_t chunkFrames = std::clamp<size_t>(DecodeScratch::kFrameBytes / (sizeof(float) * channels), 1, 4096);
+        float* chunk = scratch.Frames(chunkFrames, channels);
+        float* left = sample->left.data();
+        float* right = sample->right.data();
+        size_t filled = 0;
+        while (filled < held)
         {
-            const auto want = static_cast<sf_count_t>(std::min<size_t>(4096, held - sample->left.size()));
-            const sf_count_t read = file.ReadFloatFrames(chunk.data(), want);
+            const auto want = static_cast<sf_count_t>(std::min(chunkFrames, held - filled));
+            const sf_count_t read = file.ReadFloatFrames(chunk, want);
             if (read <= 0)
                 break;
-            for (sf_count_t i = 0; i < read; ++i)
-            {
-                sample->left.push_back(chunk[static_cast<size_t>(i * info.channels)]);
-                if (stereo)
-                    sample->right.push_back(chunk[static_cast<size_t>(i * info.channels + 1)]);
-            }
+            const float* in = chunk;
+            const auto frames = static_cast<size_t>(read);
+            if (channels == 2)
+                for (size_t i = 0; i < frames; ++i)
+                {
+                    // A fixed stride: the split runs several frames a register.
+                    left[filled + i] = in[2 * i];
+                    right[filled + i] = in[2 * i + 1];
+                }
+            else if (stereo)
+                for (size_t i = 0; i < frames; ++i)
+                {
+                    left[filled + i] = in[i * channels];
+                    right[filled + i] = in[i * channels + 1];
+                }
+            else
+                std::copy(in, in + frames, left + filled);
+            filled += frames;
         }
         file.Close();
+        window.Close();
+        sample->left.resize(filled);
+        if (stereo)
+            sample->right.resize(filled);
         if (!dsp::AllFinite(sample->left.data(), sample->left.size()) ||
             !dsp::AllFinite(sample->right.data(), sample->right.size()))
         {
@@ -501,10 +538,7 @@ bool ReadFileIdentity(const std::string& path, FileIdentity& identity)
     };
     if (::stat(path.c_str(), &status) != 0)
         return false;
-    identity.device = static_cast<uint64_t>(status.st_dev);
-    identity.inode = static_cast<uint64_t>(status.st_ino);
-    identity.size = static_cast<uint64_t>(status.st_size);
-    identity.modifiedNs = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    identity = IdentityOf(status);
     return true;
 }
 
@@ -545,11 +579,40 @@ bool FrameBounds::Fit(int64_t frames)
     return loopEnd > loopStart;
 }
 
-std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, std::string& problem)
+DecodeScratch::DecodeScratch()
 {
-    FileIdentity identity;
-    if (!ReadFileIdentity(request.realPath, identity))
+    // Fresh zero pages: only what the decodes touch comes into memory, and all of it goes with the load.
+    void* block =
+        ::mmap(nullptr, kWindowBytes + kFrameBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return;
+    mWindow = static_cast<char*>(block);
+    mFrames = reinterpret_cast<float*>(mWindow + kWindowBytes);
+}
+
+DecodeScratch::~DecodeScratch()
+{
+    if (mWindow != nullptr)
+        ::munmap(mWindow, kWindowBytes + kFrameBytes);
+}
+
+float* DecodeScratch::Frames(size_t frames, size_t channels)
+{
+    if (mFrames != nullptr && frames * channels * sizeof(float) <= kFrameBytes)
+        return mFrames;
+    if (mOwnFrames.size() < frames * channels)
+        mOwnFrames.resize(frames * channels);
+    return mOwnFrames.data();
+}
+
+std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, DecodeScratch& scratch,
+                                                std::string& problem)
+{
+    // The file is opened first: what is held is read from the very file whose identity it keeps.
+    FileWindow window(scratch.WindowBytes(), scratch.WindowSize());
+    if (!window.Open(request.realPath.c_str()))
         return nullptr;
+    const FileIdentity identity = IdentityOf(window.Status());
     // The key holds all that decides how much of the file is held.
     const bool streaming = gStreaming.load();
     std::string key = request.realPath + '\n' + std::to_string(identity.device) + ':' + std::to_string(identity.inode) +
@@ -568,7 +631,7 @@ std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, st
         it = it->second.expired() ? cache.samples.erase(it) : std::next(it);
     if (auto shared = cache.samples[key].lock())
         return shared;
-    std::shared_ptr<const SampleData> sample = DecodeSample(request, identity, streaming, problem);
+    std::shared_ptr<const SampleData> sample = DecodeSample(request, window, scratch, identity, streaming, problem);
     if (sample)
         cache.samples[key] = sample;
     else

@@ -88,11 +88,40 @@ struct SampleRequest
     std::vector<FrameBounds> loops;
 };
 
+/** What one load's decodes read through, kept warm from sample to sample:
+    the file's bytes as read ahead and the frames before they are split into
+    channels. Its memory is mapped for the load alone and given back whole. */
+class DecodeScratch
+{
+public:
+    DecodeScratch();
+    ~DecodeScratch();
+    DecodeScratch(const DecodeScratch&) = delete;
+    DecodeScratch& operator=(const DecodeScratch&) = delete;
+
+    /** The bytes a file's window may use (null when nothing could be mapped). */
+    char* WindowBytes() const { return mWindow; }
+    size_t WindowSize() const { return mWindow != nullptr ? kWindowBytes : 0; }
+    /** Room for `frames` frames of `channels` channels (the chunk fits it), or null. */
+    float* Frames(size_t frames, size_t channels);
+
+    /** The largest window a decode reads at once. */
+    static constexpr size_t kWindowBytes = size_t(1) << 20;
+    /** The frames' room in bytes. */
+    static constexpr size_t kFrameBytes = size_t(256) << 10;
+
+private:
+    char* mWindow = nullptr;
+    float* mFrames = nullptr;
+    std::vector<float> mOwnFrames;
+};
+
 /** The sample of `request`, shared with every other user of the same file,
     head length and form; null when it cannot be read or is refused (then
     `problem` says why, when there is more to say than that). Reads only the
-    head of a streamed sample. */
-std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, std::string& problem);
+    head of a streamed sample, through the load's `scratch`. */
+std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, DecodeScratch& scratch,
+                                                std::string& problem);
 
 /** Frames of a streamed sample's head past the largest offset (SetPreloadFrames). */
 uint32_t PreloadFrames();

@@ -704,6 +704,7 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
     }
 
     std::map<std::string, std::shared_ptr<const SampleData>> loaded;
+    DecodeScratch scratch;
     for (const auto& generator : generators)
         if (generator.second)
             instrument->samples.push_back(generator.second);
@@ -721,7 +722,7 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
         if (found == loaded.end())
         {
             std::string problem;
-            std::shared_ptr<const SampleData> sample = AcquireSample(requests[entry.realSample], problem);
+            std::shared_ptr<const SampleData> sample = AcquireSample(requests[entry.realSample], scratch, problem);
             if (sample)
                 instrument->samples.push_back(sample);
             else if (!problem.empty())

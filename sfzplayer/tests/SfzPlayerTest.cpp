@@ -7,6 +7,7 @@
 #include "PlayerFixture.h"
 #include "PlayerTestSupport.h"
 #include "ScratchFolder.h"
+#include "SpecialFilePlaces.h"
 #include "../../basictools/core/Sanitizers.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -570,6 +572,127 @@ TEST_F(SfzPlayerTest, MissingSampleIsLoggedWithFileAndLine)
     EXPECT_TRUE(messages.Contains(kLogError, File("missing.sfz") + ":3: sample \"nothere.wav\""));
     StartVoice(player, 0, 60, 100);
     EXPECT_TRUE(IsVoiceFinished(player, 0));
+}
+
+// A sample that is no sound file, or no regular file at all, is logged with its line and loses only
+// its own region, streamed or held whole; the load never waits on a FIFO or device in its place.
+TEST_F(SfzPlayerTest, ASampleThatIsNoSoundFileLosesOnlyItsRegion)
+{
+    MakeSine(File("good.wav"), 441.0, 0.5);
+    const std::string text = "<region> sample=good.wav key=60 amp_veltrack=0\n<region> sample=bad.wav key=62\n";
+    struct Case
+    {
+        std::string what;
+        std::function<void()> place;
+        const char* error;
+    };
+    const std::string bad = File("bad.wav");
+    std::vector<Case> cases;
+    for (testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+        cases.push_back({testsupport::NameOf(entry), [bad, entry] { testsupport::PlaceSpecialEntry(bad, entry); },
+                         "is missing or outside the sample folders"});
+    const auto bytes = [bad](const std::string& content) {
+        return [bad, content] {
+            fs::remove_all(bad);
+            std::ofstream(bad, std::ios::binary) << content;
+        };
+    };
+    cases.push_back({"an empty file", bytes(""), "cannot be decoded"});
+    cases.push_back({"text", bytes("not a sound file at all\n"), "cannot be decoded"});
+    cases.push_back({"a header cut short", bytes(std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), "cannot be decoded"});
+    for (bool streaming : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what + (streaming ? ", streamed" : ", held whole"));
+            c.place();
+            messages.lines.clear();
+            SetStreaming(streaming);
+            bool loaded = false;
+            EXPECT_TRUE(
+                testsupport::EndsWithin(std::chrono::seconds(5), [&] { loaded = LoadText(text, "two.sfz"); }, {bad}));
+            SetStreaming(false);
+            ASSERT_TRUE(loaded);
+            EXPECT_TRUE(messages.Contains(kLogError, File("two.sfz") + ":2: sample \"bad.wav\" " + c.error));
+            EXPECT_EQ(messages.Count(kLogError, ""), 1);
+            StartVoice(player, 1, 62, 100);
+            EXPECT_TRUE(IsVoiceFinished(player, 1));
+            StartVoice(player, 0, 60, 100);
+            const std::vector<float> tone = Render(0, 8192);
+            EXPECT_NEAR(ZeroCrossingHz(tone, kRate), 441.0, 441.0 * 0.005);
+            EXPECT_NEAR(Rms(tone.data() + 1024, 7168), 0.3536, 0.3536 * 0.03);
+            KillVoice(player, 0);
+        }
+}
+
+// At its own pitch and rate, without envelope or gain, a region plays its file's frames: a mono file in
+// both channels, the first two channels of any other, held whole and from a streamed sample's head.
+TEST_F(SfzPlayerTest, ARegionAtItsOwnPitchPlaysTheFilesFrames)
+{
+    constexpr size_t kFrames = 8000;
+    for (int channels : {1, 2, 3, 4})
+    {
+        const std::string name = "frames" + std::to_string(channels) + ".wav";
+        std::string synth;
+        for (int c = 0; c < channels; ++c)
+            synth += " sine " + std::to_string(300 + 200 * c);
+        const std::string make = "sox -n -r 48000 -b 24 -c " + std::to_string(channels) + " " +
+                                 testsupport::ShellQuote(File(name)) + " synth 0.5" + synth + " vol 0.7";
+        ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+        // sox's floats of the same 24-bit frames: each an exact scaling of its integer.
+        const std::string raw = File(name + ".f32");
+        const std::string dump =
+            "sox " + testsupport::ShellQuote(File(name)) + " -t f32 " + testsupport::ShellQuote(raw);
+        ASSERT_EQ(testsupport::RunCommand(dump), 0) << dump;
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<float> frames(kFrames * static_cast<size_t>(channels));
+        in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size() * sizeof(float)));
+        ASSERT_TRUE(in) << raw;
+        for (bool streaming : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + (streaming ? "streamed" : "held whole"));
+            SetStreaming(streaming);
+            const bool loaded =
+                LoadText("<region> sample=" + name + " key=60 pitch_keycenter=60 amp_veltrack=0\n", "frames.sfz");
+            SetStreaming(false);
+            ASSERT_TRUE(loaded);
+            StartVoice(player, 0, 60, 127);
+            std::vector<float> right;
+            const std::vector<float> left = Render(0, kFrames, &right);
+            size_t wrong = 0;
+            for (size_t i = 0; i < kFrames; ++i)
+            {
+                const float l = frames[i * static_cast<size_t>(channels)];
+                const float r = channels == 1 ? l : frames[i * static_cast<size_t>(channels) + 1];
+                wrong += std::abs(left[i] - l) > 1e-6f || std::abs(right[i] - r) > 1e-6f ? 1 : 0;
+            }
+            EXPECT_EQ(wrong, 0u);
+            KillVoice(player, 0);
+        }
+    }
+}
+
+// A headerless sample that libsndfile knows only by its name's extension (OKI ADPCM at 8 kHz, ".vox")
+// plays at its pitch, streamed or held whole.
+TEST_F(SfzPlayerTest, AHeaderlessSampleKnownByItsNamePlays)
+{
+    const std::string command =
+        "sox -n -r 8000 -c 1 " + testsupport::ShellQuote(File("tone.vox")) + " synth 1.5 sine 440 vol 0.5";
+    ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
+    for (bool streaming : {false, true})
+    {
+        SCOPED_TRACE(streaming ? "streamed" : "held whole");
+        messages.lines.clear();
+        SetStreaming(streaming);
+        const bool loaded = LoadText("<region> sample=tone.vox key=69 amp_veltrack=0\n", "vox.sfz");
+        SetStreaming(false);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(messages.Count(kLogError, ""), 0);
+        StartVoice(player, 0, 69, 100);
+        const std::vector<float> tone = Render(0, 24000);
+        EXPECT_NEAR(ZeroCrossingHz(tone, kRate), 440.0, 440.0 * 0.01);
+        EXPECT_GT(Rms(tone.data() + 2000, 20000), 0.2);
+        KillVoice(player, 0);
+    }
 }
 
 /** A 16-bit mono WAV header at 44.1 kHz declaring `dataBytes` of audio, the

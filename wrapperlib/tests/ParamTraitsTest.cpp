@@ -291,3 +291,73 @@ TEST(ParamTraits, ThreadsKeepingTheSameRecordsTogetherAreHandedTheSameCopies)
             ASSERT_EQ(ParamTraits::Keep(t), got) << thread << " " << index;
         }
 }
+
+TEST(ParamTraits, RecordsOfOneNameAskedInTurnsAndNamesInAnyOrderAreEachTheOneCopyKept)
+{
+    // Names kept here for the first time, so that their numbers lie past every earlier one.
+    constexpr int kNames = 2500;
+    std::vector<ParamTraits> made;
+    for (int i = 0; i < kNames; ++i)
+    {
+        ParamTraits t;
+        t.mName = "Asked in turns " + std::to_string(i);
+        t.mDefault = static_cast<float>(i % 7) / 8.0f;
+        t.mHostFlags = i % 3;
+        made.push_back(t);
+    }
+    std::vector<const ParamTraits*> kept;
+    for (const ParamTraits& t : made)
+        kept.push_back(ParamTraits::Keep(t));
+    // In the order they were kept (as a further instance makes its parameters), and backwards.
+    for (int i = 0; i < kNames; ++i)
+        ASSERT_EQ(kept[static_cast<std::size_t>(i)], ParamTraits::Keep(made[static_cast<std::size_t>(i)])) << i;
+    for (int i = kNames - 1; i >= 0; --i)
+        ASSERT_EQ(kept[static_cast<std::size_t>(i)], ParamTraits::Keep(made[static_cast<std::size_t>(i)])) << i;
+
+    // Records of one name differing in one value each, asked in turns: the record last
+    // asked for that name is never taken for another of them.
+    const struct
+    {
+        const char* what;
+        std::function<void(ParamTraits&, int)> vary;
+    } fields[] = {
+        {"default", [](ParamTraits& t, int k) { t.mDefault = 0.1f * static_cast<float>(k); }},
+        {"host default", [](ParamTraits& t, int k) { t.mHostDefault = 0.1f * static_cast<float>(k); }},
+        {"unit", [](ParamTraits& t, int k) { t.mUnit = k == 0 ? "" : "unit " + std::to_string(k); }},
+        {"host flags", [](ParamTraits& t, int k) { t.mHostFlags = 100 + k; }},
+        {"mapping", [](ParamTraits& t, int k) { t.mMapping = Range(0.0f, 1.0f + static_cast<float>(k)); }},
+        {"list flag and items",
+         [](ParamTraits& t, int k) {
+             t.mIsList = k % 2 == 1;
+             t.mItems = k % 2 == 1 ? &Waves() : nullptr;
+         }},
+    };
+    for (const auto& field : fields)
+        for (const char* name : {"One name in turns", ""})
+        {
+            SCOPED_TRACE(std::string(field.what) + " / name '" + name + "'");
+            std::vector<ParamTraits> variants;
+            for (int k = 0; k < 2; ++k)
+            {
+                ParamTraits t;
+                t.mName = name;
+                field.vary(t, k);
+                variants.push_back(t);
+            }
+            const ParamTraits* const first = ParamTraits::Keep(variants[0]);
+            const ParamTraits* const second = ParamTraits::Keep(variants[1]);
+            ASSERT_NE(first, second);
+            for (int turn = 0; turn < 6; ++turn)
+            {
+                const std::size_t k = static_cast<std::size_t>(turn % 2);
+                const ParamTraits* const got = ParamTraits::Keep(variants[k]);
+                EXPECT_EQ(k == 0 ? first : second, got) << turn;
+                // Another name asked between them changes nothing for this one.
+                EXPECT_EQ(kept[static_cast<std::size_t>(turn)],
+                          ParamTraits::Keep(made[static_cast<std::size_t>(turn)]));
+            }
+        }
+    // Every name's record is still the one first kept for it.
+    for (int i = 0; i < kNames; ++i)
+        ASSERT_EQ(kept[static_cast<std::size_t>(i)], ParamTraits::Keep(made[static_cast<std::size_t>(i)])) << i;
+}

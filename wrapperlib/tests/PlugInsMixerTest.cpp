@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,10 @@ public:
     ConstantProcessor(float constant, std::int32_t inputs) : mConstant(constant) { mInfo.inputCount = inputs; }
     bool Process(Quilvane::Processor::QuilvaneProcessData* data) override
     {
+        const auto entered = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - entered < mSpin)
+        {
+        }
         for (std::uint32_t input = 0; input < data->inputCount && input < 4; ++input)
             for (std::uint32_t frame = 0; frame < data->frameCount; ++frame)
                 mInputBits[input] |= MixerSampleBits(data->inputs[input][frame]);
@@ -66,9 +71,13 @@ public:
                 data->outputs[channel][frame] = sum;
             }
         }
+        mSpent += std::chrono::steady_clock::now() - entered;
         return true;
     }
     float mConstant;
+    /** How long each render call lasts at least, and how long the calls lasted in all. */
+    std::chrono::nanoseconds mSpin{0};
+    std::chrono::steady_clock::duration mSpent{0};
     /** The bits of every frame each input held, or-ed together: 0 while every
         frame read was +0. */
     std::uint32_t mInputBits[4] = {};
@@ -341,6 +350,51 @@ TEST_F(MixerTest, TheLanesRenderCostsReachTheStatisticsOnlyWhileTheyRecord)
             EXPECT_GT(statistics.mLast.mLaneCosts[0], 0.0f) << "slot 0's lane was timed";
             EXPECT_GT(statistics.mLast.mProcessingMilliseconds, 0.0f);
         }
+    }
+}
+
+TEST_F(MixerTest, TheBlocksLoadAndCostsAreTheTimesTheBlocksTook)
+{
+    // Each block's time, its lane's cost and the smoothed load come from the time-stamp
+    // counter: each lies between what the steady clock measured inside the processor's
+    // render calls and what it measured around the whole block (within the counter's
+    // calibration against that clock), however many frames a block holds.
+    Build(1);
+    mMixer->SetSampleRate(std::nullopt, 48000.0f);
+    Statistics statistics;
+    mMixer->SetPerformanceManager(&statistics);
+    mMixer->SetActive(true);
+    ConstantProcessor& processor = *mFactories[0]->mLastConstant;
+    processor.mSpin = std::chrono::microseconds(150);
+    constexpr double kCalibration = 0.05;
+    double lowest = 0.0;
+    double highest = 0.0;
+    for (const Steinberg::int32 frames : {1, 7, 64, 512, 4096, 37, 512})
+    {
+        SCOPED_TRACE(frames);
+        mHost.numSamples = frames;
+        processor.mSpent = {};
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(mMixer->Process(mHost, mSwap));
+        const auto after = std::chrono::steady_clock::now();
+        const double inside = std::chrono::duration<double, std::milli>(processor.mSpent).count();
+        const double around = std::chrono::duration<double, std::milli>(after - before).count();
+        if (frames >= 64)
+        {
+            EXPECT_GT(inside, 0.14) << "the processor rendered at least once";
+        }
+        const double block = statistics.mLast.mProcessingMilliseconds;
+        EXPECT_GE(block, inside * (1.0 - kCalibration));
+        EXPECT_LE(block, around * (1.0 + kCalibration));
+        // Microseconds a frame, of whole nanoseconds.
+        const double lane = static_cast<double>(statistics.mLast.mLaneCosts[0]) * frames * 1e-3;
+        EXPECT_GE(lane, inside * (1.0 - kCalibration) - 1e-6 * frames);
+        EXPECT_LE(lane, block * (1.0 + kCalibration));
+        const double seconds = frames / 48000.0;
+        lowest = 0.1 * inside * 1e-3 / seconds + 0.9 * lowest;
+        highest = 0.1 * around * 1e-3 / seconds + 0.9 * highest;
+        EXPECT_GE(mMixer->GetSmoothedLoad(), lowest * (1.0 - kCalibration));
+        EXPECT_LE(mMixer->GetSmoothedLoad(), highest * (1.0 + kCalibration));
     }
 }
 

@@ -516,6 +516,33 @@ TEST(InternalParam, KeepsItsValueOnly)
     EXPECT_TRUE(param.GetValue().EqualsFloat(0.5f));
 }
 
+TEST(InternalParam, ARenamedParameterStillReachesItsListenersThroughItsRegistry)
+{
+    // Listeners registered before and after a rename, and a registry of none.
+    ParamListenerRegistry registry;
+    RecordingListener before;
+    RecordingListener after;
+    InternalParam param(0x80000004u, "Cutoff", false, nullptr, "", ParamValue(0.0f), &registry);
+    param.AddListener(&before);
+    param.SetName("Brightness");
+    param.AddListener(&after);
+    EXPECT_TRUE(registry.IsRegistered(0x80000004u, &after));
+    param.UpdateValue(ParamValue(0.25f), 2, BaseParameter::kNotifyIfChanged);
+    param.SetName("Tone");
+    param.UpdateValue(ParamValue(0.75f), 3, BaseParameter::kNotifyAlways);
+    ASSERT_EQ(2u, before.mCalls.size());
+    ASSERT_EQ(2u, after.mCalls.size());
+    EXPECT_EQ(0x80000004u, after.mCalls[1].id);
+    EXPECT_EQ("Tone", param.GetName());
+
+    InternalParam alone(0x80000005u, "Cutoff", false, nullptr, "", ParamValue(0.0f), nullptr);
+    alone.SetName("Brightness");
+    alone.AddListener(&before);
+    alone.UpdateValue(ParamValue(0.5f), 2, BaseParameter::kNotifyAlways);
+    EXPECT_EQ(2u, before.mCalls.size());
+    EXPECT_EQ("Brightness", alone.GetName());
+}
+
 TEST(InternalParam, SharesItsDescriptorsNameUntilRenamedAndNeverChangesIt)
 {
     const InternedText kept("Osc1_Wavetable_Position_Shared");

@@ -2,7 +2,9 @@
 
 #include "DspMath.h"
 #include "oscillators/OscillatorSupport.h"
+#include "oscillators/WavetableOutputs.h"
 #include "oscillators/WavetablePhases.h"
+#include "oscillators/WavetableReads.h"
 #include "dsp/WavetableShapes.h"
 #include "framework/ModuleModel.h"
 #include "framework/UnitModule.h"
@@ -74,12 +76,6 @@ constexpr float kRingBoost = 0.41253754f;
 /** +6 dB: the limit of the ring-modulated signal under double cross-modulation. */
 constexpr float kDoubleCrossLimit = 1.9952623f;
 
-/** The four sections of the decimation low-pass: c (1 + 2z^-1 + z^-2) /
-    (1 - a z^-1 - b z^-2), unity gain at DC. */
-constexpr float kDecimatorC[4] = {0.41151419f, 0.31526807f, 0.16816178f, 0.03863858f};
-constexpr float kDecimatorA[4] = {0.28682861f, 0.53774107f, 0.98644024f, 1.39719188f};
-constexpr float kDecimatorB[4] = {-0.93288535f, -0.79881328f, -0.65908736f, -0.55174619f};
-
 using wavetablephases::WrapPhase;
 
 /** The constant phase-transform and fold tables, shared read-only by every
@@ -95,20 +91,6 @@ inline float ReadShape(const float* table, float x)
     std::int32_t j = static_cast<std::int32_t>(x);
     j = std::clamp<std::int32_t>(j, 0, 2047);
     return table[j] + (table[j + 1] - table[j]) * (x - float(j));
-}
-
-/** One output of a decimation section cascade for input u. */
-inline float DecimatorStep(std::array<float, 4>& s, std::array<float, 4>& t, float u)
-{
-    for (std::uint32_t k = 0; k < 4; ++k)
-    {
-        const float cu = kDecimatorC[k] * u;
-        const float y = cu + s[k];
-        s[k] = 2.0f * cu + t[k] + kDecimatorA[k] * y;
-        t[k] = cu + kDecimatorB[k] * y;
-        u = y;
-    }
-    return u;
 }
 
 /** Copies n floats of `from` into the rows of buffers first+1 .. first+count-1. */
@@ -256,8 +238,8 @@ void WTOsc::ResetImpl(bool hard)
         mPhases[8 + v] = start;
         mSyncMasterPhases[v] = start;
     }
-    mLeftState = DecimatorState{};
-    mRightState = DecimatorState{};
+    mLeftState = wavetableoutputs::DecimatorState{};
+    mRightState = wavetableoutputs::DecimatorState{};
 
     mDistortion.Reset(OwnPositionOf(kPhaseDist));
     mDistortionMod.Reset(OwnValue(kPDAmount));
@@ -510,31 +492,31 @@ void WTOsc::MixModulators(const ProcessContext& context, std::uint32_t voices, b
     const bool settled = mModGain.mTarget == mModGain.mCurrent;
     if (mCrossMod || (settled && float(mModGain.mCurrent) == mModFloor))
         return;
+    // The outputs are zero here: each sample is the voices' products added
+    // in voice order, then the gain.
+    const float constant = float(mModGain.mCurrent);
+    float* gain = nullptr;
+    if (!settled || constant != 1.0f)
+    {
+        gain = Buf(kBufModGain);
+        if (settled)
+            std::fill(gain, gain + frames, constant);
+        else
+            mModGain.Process(gain, frames);
+    }
+    const float* m[kMaxVoices] = {};
+    const float* lefts[kMaxVoices] = {};
+    const float* rights[kMaxVoices] = {};
     for (std::uint32_t v = 0; v < voices; ++v)
     {
-        const float* m = Buf(kBufModulator + v);
-        const float* left = UnisonLeftGains(v);
-        const float* right = stereo ? UnisonRightGains(v) : left;
-        for (std::uint32_t i = 0; i < frames; ++i)
-        {
-            if (out0 != nullptr)
-                out0[i] += m[i] * left[i];
-            if (out1 != nullptr)
-                out1[i] += m[i] * right[i];
-        }
+        m[v] = Buf(kBufModulator + v);
+        lefts[v] = UnisonLeftGains(v);
+        rights[v] = stereo ? UnisonRightGains(v) : lefts[v];
     }
-    const float constant = float(mModGain.mCurrent);
-    if (settled && constant == 1.0f)
-        return;
-    float* gain = Buf(kBufModGain);
-    if (settled)
-        std::fill(gain, gain + frames, constant);
-    else
-        mModGain.Process(gain, frames);
-    for (float* out : {out0, out1})
-        if (out != nullptr)
-            for (std::uint32_t i = 0; i < frames; ++i)
-                out[i] *= gain[i];
+    if (out0 != nullptr)
+        wavetableoutputs::AddVoiceProducts(out0, m, lefts, voices, gain, frames);
+    if (out1 != nullptr)
+        wavetableoutputs::AddVoiceProducts(out1, m, rights, voices, gain, frames);
 }
 
 float WTOsc::ReadTable(float x, float distortion, float frame, std::uint32_t level) const
@@ -558,18 +540,12 @@ float WTOsc::ReadTable(float x, float distortion, float frame, std::uint32_t lev
         x = WrapPhase(((q - whole) * hi / lo + whole) * 0.5f * kTableSize);
     }
 
-    const std::uint32_t frameCount = FrameCount();
-    const std::uint32_t g = std::min(static_cast<std::uint32_t>(std::max(frame, 0.0f)), frameCount - 1);
-    const std::uint32_t j = static_cast<std::uint32_t>(x) & kTableMask;
-    const std::uint32_t next = (j + 1) & kTableMask;
-    const float fraction = x - float(j);
-    const float* w = mFrames[g] + level * kWavetableFrameSize;
-    const float s = w[j] + (w[next] - w[j]) * fraction;
-    if (!mMorph || g + 1 >= frameCount)
-        return s;
-    const float* w2 = mFrames[g + 1] + level * kWavetableFrameSize;
-    const float s2 = w2[j] + (w2[next] - w2[j]) * fraction;
-    return s + (s2 - s) * (frame - float(g));
+    return wavetablereads::PlainRead(ReadView(), x, frame, level);
+}
+
+wavetablereads::TableView WTOsc::ReadView() const
+{
+    return {mFrames.data(), FrameCount(), mMorph};
 }
 
 void WTOsc::ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uint32_t frames)
@@ -595,63 +571,90 @@ void WTOsc::ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uin
         mPhases[8 + first + l] = running[l];
 }
 
-void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, const float* phaseRow)
+void WTOsc::ComputeSyncedPhases(std::uint32_t v, std::uint32_t frames)
 {
     const float ratio = UnisonRatio(v);
     const float* increment = Buf(kBufIncrement + v);
-    const float* level = Buf(kBufLevel + v);
     const float* delta = Buf(kBufPhaseOffset + v);
-    const float* distortion = Buf(kBufDistortion + v);
-    const float* foldDrive = Buf(kBufFold + v);
-    const float* frame = Buf(kBufFrame);
-    const float* ring = Buf(kBufRing);
-    const float* m = Buf(kBufModulator + v);
     const float* syncFlag = Buf(kBufSyncFlag + v);
     const float* syncOffset = Buf(kBufSyncOffset + v);
-    const float* left = UnisonLeftGains(v);
-    const float* right = UnisonRightGains(v);
-    const float* fold = Shapes().folds[std::uint32_t(mFoldSource)].data();
-    float* sumLeft = Doubled(0);
-    float* sumRight = Doubled(1);
+    float* row = VoicePhases(v);
 
     float running = mPhases[8 + v];
     const float offset = mPhases[v];
     float& master = mSyncMasterPhases[v];
     for (std::uint32_t i = 0; i < frames; ++i)
     {
-        float phases[2];
-        if (phaseRow != nullptr)
+        const float inc = increment[i];
+        if (mSyncMode == kSyncToBasePitch && mSyncPending[v] != 0)
         {
-            phases[0] = phaseRow[2 * i];
-            phases[1] = phaseRow[2 * i + 1];
+            const float since = mSyncMasterIncrement > 0.0f ? master / (mSyncMasterIncrement * ratio) : 0.0f;
+            running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * since);
+            mSyncPending[v] = 0;
         }
-        else
+        else if (mSyncMode == kSyncToModOsc && syncFlag[i] > 0.0f)
         {
-            const float inc = increment[i];
-            if (mSyncMode == kSyncToBasePitch && mSyncPending[v] != 0)
-            {
-                const float since = mSyncMasterIncrement > 0.0f ? master / (mSyncMasterIncrement * ratio) : 0.0f;
-                running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * since);
-                mSyncPending[v] = 0;
-            }
-            else if (mSyncMode == kSyncToModOsc && syncFlag[i] > 0.0f)
-            {
-                running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * syncOffset[i]);
-            }
-
-            phases[0] = running;
-            running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
-            phases[1] = running;
-            running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
-
-            if (mSyncMode == kSyncToBasePitch)
-            {
-                const float y = mSyncMasterIncrement * ratio + master;
-                master = WrapPhase(y);
-                mSyncPending[v] = master != y ? 1 : 0;
-            }
+            running = WrapPhase(offset + 2048.0f + inc * 2.0f * ratio * syncOffset[i]);
         }
 
+        row[2 * i] = running;
+        running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
+        row[2 * i + 1] = running;
+        running = WrapPhase(running + 4096.0f + inc * ratio + delta[i]);
+
+        if (mSyncMode == kSyncToBasePitch)
+        {
+            const float y = mSyncMasterIncrement * ratio + master;
+            master = WrapPhase(y);
+            mSyncPending[v] = master != y ? 1 : 0;
+        }
+    }
+    mPhases[8 + v] = running;
+}
+
+bool WTOsc::PlainReadsOnly(std::uint32_t voices, std::uint32_t frames)
+{
+    if (mPhaseTransform != 0 || mModType == kRingModulation)
+        return false;
+    for (std::uint32_t v = 0; v < voices; ++v)
+    {
+        const float* distortion = Buf(kBufDistortion + v);
+        const float* foldDrive = Buf(kBufFold + v);
+        bool shaped = false;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            shaped |= (distortion[i] > 0.0f) | (foldDrive[i] > 0.0f);
+        if (shaped)
+            return false;
+    }
+    return true;
+}
+
+void WTOsc::SumVoicesTogether(std::uint32_t voices, std::uint32_t frames, bool stereo)
+{
+    wavetablereads::VoiceRows rows[kMaxVoices];
+    for (std::uint32_t v = 0; v < voices; ++v)
+        rows[v] = {VoicePhases(v), Buf(kBufLevel + v), UnisonLeftGains(v), UnisonRightGains(v)};
+    wavetablereads::SumPlainReads(ReadView(), Buf(kBufFrame), rows, voices, Doubled(0), stereo ? Doubled(1) : nullptr,
+                                  frames);
+}
+
+void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo)
+{
+    const float* phaseRow = VoicePhases(v);
+    const float* level = Buf(kBufLevel + v);
+    const float* distortion = Buf(kBufDistortion + v);
+    const float* foldDrive = Buf(kBufFold + v);
+    const float* frame = Buf(kBufFrame);
+    const float* ring = Buf(kBufRing);
+    const float* m = Buf(kBufModulator + v);
+    const float* left = UnisonLeftGains(v);
+    const float* right = UnisonRightGains(v);
+    const float* fold = Shapes().folds[std::uint32_t(mFoldSource)].data();
+    float* sumLeft = Doubled(0);
+    float* sumRight = Doubled(1);
+
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
         const float d = distortion[i];
         if (mPhaseTransform == 0 && d >= 0.99999f)
             continue;
@@ -659,7 +662,7 @@ void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, cons
         const float df = foldDrive[i];
         for (std::uint32_t j = 0; j < 2; ++j)
         {
-            float s = ReadTable(phases[j], d, frame[i], k);
+            float s = ReadTable(phaseRow[2 * i + j], d, frame[i], k);
             if (df >= 1.0f)
             {
                 const float y = (s * 0.5f * df + 1.0f + mFoldOffset) * kTableSize;
@@ -686,9 +689,6 @@ void WTOsc::RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, cons
                 sumRight[2 * i + j] += right[i] * s;
         }
     }
-    // Rows of phases come with their running phase stored.
-    if (phaseRow == nullptr)
-        mPhases[8 + v] = running;
 }
 
 void WTOsc::Decimate(float* out0, float* out1, std::uint32_t frames, bool stereo)
@@ -696,25 +696,23 @@ void WTOsc::Decimate(float* out0, float* out1, std::uint32_t frames, bool stereo
     const float* sumLeft = Doubled(0);
     const float* sumRight = Doubled(1);
     const float* gain = Buf(kBufMainGain);
+    if (stereo)
+    {
+        wavetableoutputs::DecimateStereo(mLeftState, mRightState, sumLeft, sumRight, gain, out0, out1, frames);
+        return;
+    }
     for (std::uint32_t i = 0; i < frames; ++i)
     {
-        const float yl = DecimatorStep(mLeftState.s, mLeftState.t, sumLeft[2 * i]);
-        DecimatorStep(mLeftState.s, mLeftState.t, sumLeft[2 * i + 1]);
-        float yr = yl;
-        if (stereo)
-        {
-            yr = DecimatorStep(mRightState.s, mRightState.t, sumRight[2 * i]);
-            DecimatorStep(mRightState.s, mRightState.t, sumRight[2 * i + 1]);
-        }
+        const float y = wavetableoutputs::DecimatorStep(mLeftState, sumLeft[2 * i]);
+        wavetableoutputs::DecimatorStep(mLeftState, sumLeft[2 * i + 1]);
         if (out0 != nullptr)
-            out0[i] += yl * gain[i];
+            out0[i] += y * gain[i];
         if (out1 != nullptr)
-            out1[i] += yr * gain[i];
+            out1[i] += y * gain[i];
     }
     // In mono the right filter follows the left, so that a later switch to
     // stereo starts from the same state.
-    if (!stereo)
-        mRightState = mLeftState;
+    mRightState = mLeftState;
 }
 
 bool WTOsc::AudioPass(const ProcessContext& context)
@@ -819,17 +817,26 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     // The modulators' direct signal.
     MixModulators(context, voices, stereo);
 
-    // The doubled-rate read of every voice.
-    std::fill(Doubled(0), Doubled(0) + 2 * frames, 0.0f);
-    if (stereo)
-        std::fill(Doubled(1), Doubled(1) + 2 * frames, 0.0f);
-    // Without sync the voices' phases run together.
-    const bool freePhases = mSyncMode != kSyncToBasePitch && mSyncMode != kSyncToModOsc;
-    if (freePhases)
+    // The doubled-rate phases of every voice; without sync they run together.
+    if (mSyncMode != kSyncToBasePitch && mSyncMode != kSyncToModOsc)
         for (std::uint32_t v = 0; v < voices; v += wavetablephases::kMostVoices)
             ComputeFreePhases(v, std::min(wavetablephases::kMostVoices, voices - v), frames);
-    for (std::uint32_t v = 0; v < voices; ++v)
-        RenderVoice(v, frames, stereo, freePhases ? VoicePhases(v) : nullptr);
+    else
+        for (std::uint32_t v = 0; v < voices; ++v)
+            ComputeSyncedPhases(v, frames);
+    // The doubled-rate read of every voice: plain reads all in one pass.
+    if (mReadTogether && PlainReadsOnly(voices, frames))
+    {
+        SumVoicesTogether(voices, frames, stereo);
+    }
+    else
+    {
+        std::fill(Doubled(0), Doubled(0) + 2 * frames, 0.0f);
+        if (stereo)
+            std::fill(Doubled(1), Doubled(1) + 2 * frames, 0.0f);
+        for (std::uint32_t v = 0; v < voices; ++v)
+            RenderVoice(v, frames, stereo);
+    }
 
     // Decimation.
     Decimate(out0, out1, frames, stereo);

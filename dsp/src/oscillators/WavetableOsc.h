@@ -14,6 +14,8 @@
 #include "framework/Smoothers.h"
 #include "oscillators/OscUnisonContainer.h"
 #include "oscillators/WavetableBandLimit.h"
+#include "oscillators/WavetableOutputs.h"
+#include "oscillators/WavetableReads.h"
 #include "dsp/WavetableShapes.h"
 #include "primitives/ModOsc.h"
 
@@ -135,6 +137,11 @@ public:
     void SetWavetable(const MipMapFrame* first, const MipMapFrame* last);
     /** Re-seeds the random state (0 is replaced, as xorshift never leaves it). */
     void SetRandomSeed(std::uint32_t seed);
+    /** On (the default), a block whose reads are all plain reads every voice
+        in one pass; off, each voice is read by itself, the loop that every
+        read can take. The sound is the same to the bit either way; off is
+        there for checks. */
+    void SetVoicesReadTogether(bool together) { mReadTogether = together; }
 
     /** Frames of the current table (0 before the first SetWavetable). */
     std::uint32_t FrameCount() const { return static_cast<std::uint32_t>(mFrames.size()); }
@@ -214,21 +221,24 @@ private:
     void ComputeFreePhases(std::uint32_t first, std::uint32_t count, std::uint32_t frames);
     /** Voice v's row of doubled-rate phases. */
     float* VoicePhases(std::uint32_t v) { return mVoicePhases.data() + v * mDoubledLength; }
-    /** Reads voice v at the doubled rate into the left and right sums, at the
-        phases of `phases` (ComputeFreePhases) or, without, at those it runs
-        itself, sync included. */
-    void RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo, const float* phases);
+    /** Voice v's doubled-rate phases under sync into its row (VoicePhases),
+        its running phase left behind stored. */
+    void ComputeSyncedPhases(std::uint32_t v, std::uint32_t frames);
+    /** No voice's read of this block is shaped (phase transform, phase
+        distortion, fold or ring modulation). */
+    bool PlainReadsOnly(std::uint32_t voices, std::uint32_t frames);
+    /** Writes the left and right sums of every voice's plain read in one
+        pass, each sum as RenderVoice's one voice after another. */
+    void SumVoicesTogether(std::uint32_t voices, std::uint32_t frames, bool stereo);
+    /** Adds voice v's read at the doubled rate, at the phases of its row,
+        into the left and right sums. */
+    void RenderVoice(std::uint32_t v, std::uint32_t frames, bool stereo);
     /** One table read at phase x for voice v at output sample i. */
     float ReadTable(float x, float distortion, float frame, std::uint32_t level) const;
+    /** The current table as the plain reads take it. */
+    wavetablereads::TableView ReadView() const;
     /** Decimates the doubled-rate sums into outputs 0 and 1. */
     void Decimate(float* out0, float* out1, std::uint32_t frames, bool stereo);
-
-    /** Filter state of one channel: s and t per section. */
-    struct DecimatorState
-    {
-        std::array<float, 4> s{};
-        std::array<float, 4> t{};
-    };
 
     /** The rows above; on fresh pages, so that a voice's rows take memory
         only once the voice renders this oscillator. */
@@ -247,8 +257,8 @@ private:
     /** The modulation oscillators' inputs of this block (inputs 2 and 3). */
     std::array<float*, 2> mModOscInputs{};
     std::int32_t mTuningMode = 0;
-    DecimatorState mLeftState;
-    DecimatorState mRightState;
+    wavetableoutputs::DecimatorState mLeftState;
+    wavetableoutputs::DecimatorState mRightState;
     bool mQuantize = false;
     std::array<std::int32_t, 12> mScaleTable{};
 
@@ -274,6 +284,7 @@ private:
     float mModFloor = 1.0f;
     bool mCrossMod = false;
     bool mDoubleCrossMod = false;
+    bool mReadTogether = true;
 
     SmootherInterpLPF mMainGain;
     SmootherInterpLPF mModGain;

@@ -55,7 +55,11 @@ public:
     void MarkLayoutChanged() { mMappingLayoutChanged.store(true); }
 
     // ---- Processing thread
-    bool TakeMappingResetFlag() override { return mMappingLayoutChanged.exchange(false); }
+    /** Looks before it takes: a flag found down is left as the exchange would leave it. */
+    bool TakeMappingResetFlag() override
+    {
+        return mMappingLayoutChanged.load(std::memory_order_acquire) && mMappingLayoutChanged.exchange(false);
+    }
     bool AreMappingsActive() const override { return mLive.load() != nullptr; }
     /** Appends the (destination, value) pairs that a move of a macro gives; never grows `out`
         beyond its capacity. */

@@ -28,7 +28,9 @@ void ReappliedSources::ForgetSourcesOf(std::uint32_t sourcesSlot)
 
 bool ReappliedSources::TakeFlag(std::uint32_t slot)
 {
-    return slot < kSlots && mMarked[slot].exchange(false);
+    // Looked at first: the flag is down in nearly every block, and a load that finds it down
+    // takes what an exchange finding it down would (nothing), without a locked instruction.
+    return slot < kSlots && mMarked[slot].load(std::memory_order_acquire) && mMarked[slot].exchange(false);
 }
 
 void ReappliedSources::PutBack(std::uint32_t slot, std::size_t key, std::uint32_t source)

@@ -13,19 +13,25 @@ BaseParameter::BaseParameter(std::uint32_t id, InternedText name, bool isList, c
 }
 
 BaseParameter::BaseParameter(std::uint32_t id, const ParamTraits& traits, ParamListenerRegistry* registry)
-    : mTraits(ParamTraits::Keep(traits)), mRegistry(registry), mId(id)
+    : mTraits(ParamTraits::Keep(traits)), mRegistryOrRenamed(reinterpret_cast<std::uintptr_t>(registry)), mId(id)
 {
+    static_assert(alignof(Renamed) > kRenamedBit && alignof(ParamListenerRegistry) > kRenamedBit,
+                  "the records' addresses leave the marking bit clear");
 }
 
-BaseParameter::~BaseParameter() = default;
+BaseParameter::~BaseParameter()
+{
+    if (IsRenamed())
+        delete RenamedRecord();
+}
 
 void BaseParameter::SetName(const std::string& name)
 {
     // Once renamed, the own text is changed in place.
-    if (mRenamed)
-        *mRenamed = name;
+    if (IsRenamed())
+        RenamedRecord()->mName = name;
     else if (name != Traits().mName)
-        mRenamed = std::make_unique<std::string>(name);
+        mRegistryOrRenamed = reinterpret_cast<std::uintptr_t>(new Renamed{Registry(), name}) | kRenamedBit;
 }
 
 void BaseParameter::SetDefault(float value)
@@ -44,8 +50,8 @@ void BaseParameter::SetUnit(const std::string& unit)
 
 void BaseParameter::AddListener(IParamListener* listener)
 {
-    if (mRegistry != nullptr)
-        mRegistry->AddListener(mId, listener);
+    if (ParamListenerRegistry* const registry = Registry(); registry != nullptr)
+        registry->AddListener(mId, listener);
 }
 
 void BaseParameter::UpdateValue(ParamValue&& newValue, std::int32_t changeSource, std::int32_t notifyMode)
@@ -57,8 +63,8 @@ void BaseParameter::UpdateValue(ParamValue&& newValue, std::int32_t changeSource
     if (notifyMode == kNotifyAlways || (notifyMode == kNotifyIfChanged && mChanged))
     {
         mChanged = false;
-        if (mRegistry != nullptr)
-            mRegistry->Notify(mId, mValue, changeSource);
+        if (ParamListenerRegistry* const registry = Registry(); registry != nullptr)
+            registry->Notify(mId, mValue, changeSource);
     }
 }
 } // namespace Quilvane::WrapperLib

@@ -48,7 +48,7 @@ public:
     static void operator delete(void* object, std::size_t size) noexcept { ParamObjectPool::Release(object, size); }
 
     virtual ParamValue& GetValue() { return mValue; }
-    virtual const std::string& GetName() const { return mRenamed ? *mRenamed : Traits().mName.str(); }
+    virtual const std::string& GetName() const { return IsRenamed() ? RenamedRecord()->mName : Traits().mName.str(); }
     virtual std::uint32_t GetId() const { return mId; }
     virtual float GetDefault() const { return Traits().mDefault; }
     virtual bool IsList() const { return Traits().mIsList; }
@@ -96,9 +96,23 @@ protected:
         a kept record never changes, so a reader sees one record whole. */
     std::atomic<const ParamTraits*> mTraits;
     /** A name given later, the parameter's own (names a user types are not kept
-        for the life of the process); null until the first different name. */
-    std::unique_ptr<std::string> mRenamed;
-    ParamListenerRegistry* mRegistry;
+        for the life of the process), with the registry beside it. */
+    struct Renamed
+    {
+        ParamListenerRegistry* mRegistry;
+        std::string mName;
+    };
+    /** The listener registry (null: none) until the first different name, then
+        the parameter's Renamed record with its low bit set: one word for both,
+        since a parameter is seldom renamed. */
+    std::uintptr_t mRegistryOrRenamed;
+    bool IsRenamed() const { return (mRegistryOrRenamed & kRenamedBit) != 0; }
+    Renamed* RenamedRecord() const { return reinterpret_cast<Renamed*>(mRegistryOrRenamed & ~kRenamedBit); }
+    ParamListenerRegistry* Registry() const
+    {
+        return IsRenamed() ? RenamedRecord()->mRegistry : reinterpret_cast<ParamListenerRegistry*>(mRegistryOrRenamed);
+    }
+    static constexpr std::uintptr_t kRenamedBit = 1;
     std::uint32_t mId;
     bool mChanged = false;
     bool mTouched = false;

@@ -3,7 +3,7 @@
 namespace Quilvane::WrapperLib
 {
 // Every instance holds some 12,000 parameters the host never sees.
-static_assert(sizeof(void*) != 8 || sizeof(InternalParam) <= 64, "an internal parameter stays compact");
+static_assert(sizeof(void*) != 8 || sizeof(InternalParam) <= 56, "an internal parameter stays compact");
 
 InternalParam::InternalParam(std::uint32_t id, InternedText name, bool isList, const std::vector<std::string>* items,
                              InternedText unit, const ParamValue& startValue, ParamListenerRegistry* registry)

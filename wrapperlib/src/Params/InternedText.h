@@ -35,6 +35,9 @@ public:
 
     /** Only the empty text has number 0 (kept texts are numbered from 1). */
     bool empty() const { return mText == 0; }
+    /** The text's number in the pool: equal texts have one number, and the numbers run
+        from 1 up in the order the texts were first kept (0 for the empty text). */
+    std::uint32_t number() const { return mText; }
     std::size_t size() const { return Kept(mText).size(); }
     const char* c_str() const { return Kept(mText).c_str(); }
     const char* data() const { return Kept(mText).data(); }

@@ -1,5 +1,6 @@
 #include "Params/ParamTraits.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,11 +54,30 @@ class TraitsPool
 public:
     const ParamTraits* Keep(const ParamTraits& wanted)
     {
-        const std::size_t hash = HashOf(wanted);
+        const std::uint32_t name = wanted.mName.number();
         const std::lock_guard<std::mutex> lock(mMutex);
+        // Every instance makes its parameters in the order of the descriptors, whose names
+        // were kept in that order too: the record last kept or found for a name, looked up by
+        // the name's number, walks both lists in order where the table's slots, placed by
+        // hash, would each miss the cache. Records are kept once per value, so the one
+        // found here is the one the table holds.
+        if (name < mLastByName.size())
+            if (const ParamTraits* last = mLastByName[name]; last != nullptr && SameTraits(*last, wanted))
+                return last;
+        const ParamTraits* found = Find(wanted);
+        if (name >= mLastByName.size())
+            mLastByName.resize(std::max<std::size_t>(name + 1, mLastByName.size() * 2), nullptr);
+        mLastByName[name] = found;
+        return found;
+    }
+
+private:
+    /** The table's copy of the record, kept now if it has none. */
+    const ParamTraits* Find(const ParamTraits& wanted)
+    {
         if ((mCount + 1) * 2 > mSlots.size())
             Grow();
-        std::size_t at = hash & (mSlots.size() - 1);
+        std::size_t at = HashOf(wanted) & (mSlots.size() - 1);
         for (; mSlots[at] != nullptr; at = (at + 1) & (mSlots.size() - 1))
             if (SameTraits(*mSlots[at], wanted))
                 return mSlots[at];
@@ -67,7 +87,6 @@ public:
         return kept;
     }
 
-private:
     /** Doubles the open table (at most half full, so every search ends on a free slot). */
     void Grow()
     {
@@ -90,6 +109,8 @@ private:
     std::deque<ParamTraits> mTraits;
     std::vector<const ParamTraits*> mSlots;
     std::size_t mCount = 0;
+    /** By a name's number: the record of that name last kept or found (null for none). */
+    std::vector<const ParamTraits*> mLastByName;
 };
 
 // A static object, as the mapping pool: the module's unload takes it, and the

@@ -10,7 +10,7 @@
 namespace Quilvane::WrapperLib
 {
 // Every instance holds some 13,000 host parameters.
-static_assert(sizeof(void*) != 8 || sizeof(VstParam) <= 96, "a host parameter stays compact");
+static_assert(sizeof(void*) != 8 || sizeof(VstParam) <= 88, "a host parameter stays compact");
 
 namespace
 {

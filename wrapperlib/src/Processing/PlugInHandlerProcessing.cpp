@@ -127,15 +127,18 @@ Rebufferizer::RenderCallback RenderCallbackOfLevel(std::int32_t level)
     return level >= 2 && level <= 9 ? kCallbacks[level - 2] : nullptr;
 }
 
-/** Marks the handler as processing for the scope of one block. */
+/** Marks the handler as processing for the scope of one block. Only the thread that holds the
+    slot's processing lock writes the depth, so a load and a store take the place of a
+    read-modify-write (a locked instruction each, twice a block); the callbacks that read it on
+    that thread see its own stores, and another thread's read is no more ordered than before. */
 class ProcessingScope
 {
 public:
     explicit ProcessingScope(std::atomic<int>& depth) : mDepth(depth)
     {
-        mDepth.fetch_add(1, std::memory_order_acq_rel);
+        mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
-    ~ProcessingScope() { mDepth.fetch_sub(1, std::memory_order_acq_rel); }
+    ~ProcessingScope() { mDepth.store(mDepth.load(std::memory_order_relaxed) - 1, std::memory_order_release); }
     ProcessingScope(const ProcessingScope&) = delete;
     ProcessingScope& operator=(const ProcessingScope&) = delete;
 

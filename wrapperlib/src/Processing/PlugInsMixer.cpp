@@ -11,11 +11,11 @@
 #include "CLog.h"
 #include "Sanitizers.h"
 #include "ThreadName.h"
+#include "TickCounter.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <pthread.h>
@@ -33,11 +33,14 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-std::int64_t NanosecondsSince(Clock::time_point start)
+/** The block's, the lanes' and the worker's times are read from the processor's time-stamp
+    counter (a read costs well under half a steady-clock read, and a block at rest reads it four
+    times), in nanoseconds by the period the performance logger calibrates against the steady clock. */
+std::int64_t NanosecondsSince(std::int64_t startTick, const PerfLogger::MeasureSet& counters)
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    const std::int64_t ticks = ReadTick() - startTick;
+    return ticks > 0 ? static_cast<std::int64_t>(static_cast<double>(ticks) * 1000.0 * counters.MicrosecondsPerTick())
+                     : 0;
 }
 
 void AddInto(float* destination, const float* source, std::uint32_t frames)
@@ -241,9 +244,9 @@ void PlugInsMixer::WorkerMain()
             break;
         if (lane.mLockHeld)
         {
-            const Clock::time_point start = Clock::now();
+            const std::int64_t start = ReadTick();
             RenderLane(2);
-            const double microseconds = static_cast<double>(NanosecondsSince(start)) / 1000.0;
+            const double microseconds = static_cast<double>(NanosecondsSince(start, *mCounters)) / 1000.0;
             const std::uint32_t frames = lane.mRecord->frameCount;
             lane.mWorkerLoad = frames > 0 ? static_cast<float>(microseconds * lane.mRecord->sampleRate /
                                                                (static_cast<double>(frames) * 1000000.0))
@@ -359,7 +362,7 @@ void PlugInsMixer::AcquireAlternateLane(std::uint32_t laneIndex, Steinberg::Vst:
     if (!lane.mAlternate)
     {
         if (AcquireLane(lane.mSlot, laneIndex, swap))
-            lane.mSwapCode.store(PrepareLane(laneIndex, data, swap));
+            lane.mSwapCode.store(PrepareLane(laneIndex, data, swap), std::memory_order_release);
         return;
     }
     const std::uint32_t slot = lane.mSlot;
@@ -378,7 +381,7 @@ void PlugInsMixer::AcquireAlternateLane(std::uint32_t laneIndex, Steinberg::Vst:
     }
     if (lane.mLockHeld)
     {
-        lane.mSwapCode.store(PrepareLane(laneIndex, data, swap));
+        lane.mSwapCode.store(PrepareLane(laneIndex, data, swap), std::memory_order_release);
     }
     else if (swap.mSwapMode == 0 || EveryoneReady(swap))
     {
@@ -565,11 +568,11 @@ void PlugInsMixer::RenderLane(std::uint32_t laneIndex)
     mCounters->Start(counter);
     // The lane's cost is read only by the statistics: a block that records none reads no clock.
     const bool timed = mTimeLanes.load(std::memory_order_relaxed);
-    const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
+    const std::int64_t start = timed ? ReadTick() : 0;
     // Only slot 0's main lane is asked whether it handed out silence.
     lane.mHandler->SetSilenceWanted(laneIndex == 0);
     const std::int32_t rendered = lane.mHandler->Process(*lane.mRecord);
-    const std::int64_t nanoseconds = timed ? NanosecondsSince(start) : 0;
+    const std::int64_t nanoseconds = timed ? NanosecondsSince(start, *mCounters) : 0;
     mCounters->Finish(counter);
     const std::uint32_t frames = lane.mRecord->frameCount;
     lane.mRenderCost = rendered != 0 && frames > 0 ? nanoseconds / frames : 0;
@@ -719,7 +722,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
     mCounters->Start(kCounterCallback);
     mCallbackStart = 1;
     mCounters->Start(kCounterProcess);
-    const Clock::time_point blockStart = Clock::now();
+    const std::int64_t blockStart = ReadTick();
     const bool recording = mStatistics != nullptr && mStatistics->IsRecordingStatistics();
     mTimeLanes.store(recording, std::memory_order_relaxed);
 
@@ -801,7 +804,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
                 {
                     lane3.mHandler = outgoing;
                     lane3.mLockHeld = true;
-                    lane3.mSwapCode.store(PrepareLane(3, data, swap));
+                    lane3.mSwapCode.store(PrepareLane(3, data, swap), std::memory_order_release);
                     RunLaneEvents(3, data, swap);
                 }
                 else
@@ -824,7 +827,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
         {
             if (AcquireLane(0, 0, swap))
             {
-                lane0.mSwapCode.store(PrepareLane(0, data, swap));
+                lane0.mSwapCode.store(PrepareLane(0, data, swap), std::memory_order_release);
                 RunLaneEvents(0, data, swap);
             }
             if (state0 == SlotSwapState::kSwapping)
@@ -981,7 +984,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
 
     // Load: the block's processing time against its duration.
     mCounters->Finish(kCounterProcess);
-    const std::int64_t elapsed = NanosecondsSince(blockStart);
+    const std::int64_t elapsed = NanosecondsSince(blockStart, *mCounters);
     float load = frames > 0 ? static_cast<float>(static_cast<double>(elapsed) * 1e-9 * mSampleRate / frames) : 0.0f;
     load = std::max(load, mWorkerLoadMaximum);
     mSmoothedLoad = 0.1f * load + 0.9f * mSmoothedLoad;
