@@ -58,7 +58,7 @@ class TreeBrowser : public lib::IMCBBrowser
 {
 public:
     TreeBrowser() : IMCBBrowser("Browser") { mRoot = BuildPresetTree(kPresets); }
-    void Show(lib::MCBBrowserListContainer& column, std::uint64_t index)
+    void ShowInColumn(lib::MCBBrowserListContainer& column, std::uint64_t index)
     {
         column.SetBrowser(this);
         column.SetListIndex(index);
@@ -114,9 +114,9 @@ void ShowColumn(benchmark::State& state)
     Rig rig;
     TreeBrowser browser;
     std::unique_ptr<lib::MCBBrowserListContainer> first = rig.Column("List #0");
-    browser.Show(*first, 0);
+    browser.ShowInColumn(*first, 0);
     std::unique_ptr<lib::MCBBrowserListContainer> second = rig.Column("List #1");
-    browser.Show(*second, 1);
+    browser.ShowInColumn(*second, 1);
     first->SelectItem(0, true); // "All"
     lib::MCBBrowserListContainer& shown = state.range(0) == 0 ? *first : *second;
     const TreeNode& parent = state.range(0) == 0 ? *browser.GetRoot() : *browser.GetRoot()->GetChild(0);

@@ -79,8 +79,8 @@ void BM_FilterQueryTwoTypesInOneBank(benchmark::State& state)
 {
     PresetBrowserController& browser = Browser();
     Reset(browser);
-    browser.mTypesFilter.SetSelection({"Pad", "Bass"}, false);
-    browser.mPacksFilter.SetSelection({"Bank 42"}, false);
+    browser.Filters().GetTypesFilter().SetSelection({"Pad", "Bass"}, false);
+    browser.Filters().GetPacksFilter().SetSelection({"Bank 42"}, false);
     for (auto _ : state)
         browser.RunFilterQuery(true, false);
     state.counters["rows"] = static_cast<double>(browser.GetModel().mRows.size());
@@ -105,9 +105,10 @@ void BM_FilterQueryWithoutFilterStatementOnly(benchmark::State& state)
 {
     PresetBrowserController& browser = Browser();
     Reset(browser);
-    SmartFilledController* const lists[] = {&browser.mCharacteristicsFilter, &browser.mVariationsFilter,
-                                            &browser.mArtistsFilter,         &browser.mTypesFilter,
-                                            &browser.mPacksFilter,           &browser.mDesignersFilter};
+    SmartFilledController* const lists[] = {
+        &browser.Filters().GetCharacteristicsFilter(), &browser.Filters().GetVariationsFilter(),
+        &browser.Filters().GetArtistsFilter(),         &browser.Filters().GetTypesFilter(),
+        &browser.Filters().GetPacksFilter(),           &browser.Filters().GetDesignersFilter()};
     for (SmartFilledController* list : lists)
         list->mTrackMatching = false;
     for (auto _ : state)

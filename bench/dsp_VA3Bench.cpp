@@ -20,7 +20,6 @@ using namespace Quilvane::dsp;
 
 constexpr std::uint32_t kBlock = 128;
 constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kLinear = 1;
 constexpr std::uint32_t kExponential = 4;
 
 std::uint32_t Pos(std::uint32_t own)

@@ -147,7 +147,14 @@ std::unique_ptr<SampleData> DecodeSample(const SampleRequest& request, FileWindo
                 break;
             const float* in = chunk;
             const auto frames = static_cast<size_t>(read);
-            if (stereo)
+            if (channels == 2)
+                for (size_t i = 0; i < frames; ++i)
+                {
+                    // A fixed stride: the split runs several frames a register.
+                    left[filled + i] = in[2 * i];
+                    right[filled + i] = in[2 * i + 1];
+                }
+            else if (stereo)
                 for (size_t i = 0; i < frames; ++i)
                 {
                     left[filled + i] = in[i * channels];

@@ -624,6 +624,53 @@ TEST_F(SfzPlayerTest, ASampleThatIsNoSoundFileLosesOnlyItsRegion)
         }
 }
 
+// At its own pitch and rate, without envelope or gain, a region plays its file's frames: a mono file in
+// both channels, the first two channels of any other, held whole and from a streamed sample's head.
+TEST_F(SfzPlayerTest, ARegionAtItsOwnPitchPlaysTheFilesFrames)
+{
+    constexpr size_t kFrames = 8000;
+    for (int channels : {1, 2, 3, 4})
+    {
+        const std::string name = "frames" + std::to_string(channels) + ".wav";
+        std::string synth;
+        for (int c = 0; c < channels; ++c)
+            synth += " sine " + std::to_string(300 + 200 * c);
+        const std::string make = "sox -n -r 48000 -b 24 -c " + std::to_string(channels) + " " +
+                                 testsupport::ShellQuote(File(name)) + " synth 0.5" + synth + " vol 0.7";
+        ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+        // sox's floats of the same 24-bit frames: each an exact scaling of its integer.
+        const std::string raw = File(name + ".f32");
+        const std::string dump =
+            "sox " + testsupport::ShellQuote(File(name)) + " -t f32 " + testsupport::ShellQuote(raw);
+        ASSERT_EQ(testsupport::RunCommand(dump), 0) << dump;
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<float> frames(kFrames * static_cast<size_t>(channels));
+        in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size() * sizeof(float)));
+        ASSERT_TRUE(in) << raw;
+        for (bool streaming : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + (streaming ? "streamed" : "held whole"));
+            SetStreaming(streaming);
+            const bool loaded =
+                LoadText("<region> sample=" + name + " key=60 pitch_keycenter=60 amp_veltrack=0\n", "frames.sfz");
+            SetStreaming(false);
+            ASSERT_TRUE(loaded);
+            StartVoice(player, 0, 60, 127);
+            std::vector<float> right;
+            const std::vector<float> left = Render(0, kFrames, &right);
+            size_t wrong = 0;
+            for (size_t i = 0; i < kFrames; ++i)
+            {
+                const float l = frames[i * static_cast<size_t>(channels)];
+                const float r = channels == 1 ? l : frames[i * static_cast<size_t>(channels) + 1];
+                wrong += std::abs(left[i] - l) > 1e-6f || std::abs(right[i] - r) > 1e-6f ? 1 : 0;
+            }
+            EXPECT_EQ(wrong, 0u);
+            KillVoice(player, 0);
+        }
+    }
+}
+
 // A headerless sample that libsndfile knows only by its name's extension (OKI ADPCM at 8 kHz, ".vox")
 // plays at its pitch, streamed or held whole.
 TEST_F(SfzPlayerTest, AHeaderlessSampleKnownByItsNamePlays)

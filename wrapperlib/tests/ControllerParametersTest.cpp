@@ -390,10 +390,10 @@ TEST_F(ControllerParameters, SlotsGetTheirIdsAndReservedIdsByName)
     }
 
     // The same instrument again changes nothing, not even the reserved record.
-    const BaseParameter* before = slot1.mSlot->mInternalParameters[0].get();
+    const BaseParameter* before = slot1.mSlot->mInternalParameters[0];
     slot1Tables.mTableA[1][2] = 12345;
     EXPECT_TRUE(controller->CreateParameters(slot1, slot1Tables, kProduct));
-    EXPECT_EQ(slot1.mSlot->mInternalParameters[0].get(), before);
+    EXPECT_EQ(slot1.mSlot->mInternalParameters[0], before);
     EXPECT_EQ(slot1Tables.mTableA[1][2], 12345);
 
     // An instrument without descriptors is refused by the descriptor lookup.

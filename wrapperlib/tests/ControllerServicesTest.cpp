@@ -447,9 +447,10 @@ TEST(SlotData, IdsResolveInTheirSlotAndMissesAreLogged)
     for (std::uint32_t i = 0; i < 6; ++i)
         slot2.mParameters.push_back(std::make_unique<VstParam>(MakeVstParamId(2, i), false, "S2_" + std::to_string(i),
                                                                "", 1, 0.0f, nullptr, 0, mapping, &registry));
+    slot0.mInternalParameters.reserve(5);
     for (std::uint32_t i = 0; i < 5; ++i)
-        slot0.mInternalParameters.push_back(std::make_unique<InternalParam>(
-            MakeInternalParamId(0, i), "I" + std::to_string(i), false, nullptr, "", ParamValue(0.25f), &registry));
+        slot0.mInternalParameters.emplace_back(MakeInternalParamId(0, i), "I" + std::to_string(i), false, nullptr, "",
+                                               ParamValue(0.25f), &registry);
     slot0.mInternalParameters[4]->GetValue().SetData("abcd", 4);
 
     const SlotData context0{&slot0, &host, nullptr, 0, false};
@@ -458,7 +459,7 @@ TEST(SlotData, IdsResolveInTheirSlotAndMissesAreLogged)
 
     EXPECT_EQ(FindParamInterface(2000005, context2), slot2.mParameters[5].get());
     EXPECT_EQ(FindParamInterface(2000005, context1), nullptr); // a million too far in slot 1
-    EXPECT_EQ(FindParamInterface(kInternalParamFlag | 3u, context0), slot0.mInternalParameters[3].get());
+    EXPECT_EQ(FindParamInterface(kInternalParamFlag | 3u, context0), slot0.mInternalParameters[3]);
     EXPECT_EQ(FindParamInterface(2, context0), host.getParameterByIndex(2));
     EXPECT_EQ(FindParamInterface(4, context0), nullptr); // equal to the count
     if (capture.Active())

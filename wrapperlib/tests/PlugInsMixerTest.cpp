@@ -380,7 +380,9 @@ TEST_F(MixerTest, TheBlocksLoadAndCostsAreTheTimesTheBlocksTook)
         const double inside = std::chrono::duration<double, std::milli>(processor.mSpent).count();
         const double around = std::chrono::duration<double, std::milli>(after - before).count();
         if (frames >= 64)
+        {
             EXPECT_GT(inside, 0.14) << "the processor rendered at least once";
+        }
         const double block = statistics.mLast.mProcessingMilliseconds;
         EXPECT_GE(block, inside * (1.0 - kCalibration));
         EXPECT_LE(block, around * (1.0 + kCalibration));

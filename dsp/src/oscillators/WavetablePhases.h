@@ -135,6 +135,9 @@ inline void OffsetDeltas(float* phase, const float* m, const float* pm, float st
     const __m128 starts = _mm_set1_ps(start);
     const __m128 size = _mm_set1_ps(kTableSize);
     const __m128 turns = _mm_set1_ps(8192.0f);
+    // A local: a store into the rows could reach the offset, which would
+    // then go through memory on every step.
+    float last = offset;
     std::uint32_t i = 0;
     for (; i + kLanes <= frames; i += kLanes)
     {
@@ -144,16 +147,17 @@ inline void OffsetDeltas(float* phase, const float* m, const float* pm, float st
         const __m128 offsets = _mm_mul_ps(FractionTruncLanes(z), size);
         // Each sample takes the offset of the one before it.
         const __m128 before = _mm_castsi128_ps(
-            _mm_or_si128(_mm_slli_si128(_mm_castps_si128(offsets), 4), _mm_castps_si128(_mm_set_ss(offset))));
+            _mm_or_si128(_mm_slli_si128(_mm_castps_si128(offsets), 4), _mm_castps_si128(_mm_set_ss(last))));
         _mm_storeu_ps(phase + i, _mm_add_ps(_mm_sub_ps(_mm_mul_ps(size, z), before), turns));
-        offset = _mm_cvtss_f32(_mm_shuffle_ps(offsets, offsets, _MM_SHUFFLE(3, 3, 3, 3)));
+        last = _mm_cvtss_f32(_mm_shuffle_ps(offsets, offsets, _MM_SHUFFLE(3, 3, 3, 3)));
     }
     for (; i < frames; ++i)
     {
         const float z = m[i] * pm[i] + phase[i] + 1.0f + start;
-        phase[i] = 2048.0f * z - offset + 8192.0f;
-        offset = FractionTrunc(z) * 2048.0f;
+        phase[i] = 2048.0f * z - last + 8192.0f;
+        last = FractionTrunc(z) * 2048.0f;
     }
+    offset = last;
 }
 
 /** The mip level whose band limit suits each read speed (table samples a

@@ -170,12 +170,13 @@ inline void SumTwoSamples(const TableView& table, const float* frame, const Voic
                 s = Select(morphing, _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(s2, s), weights)), s);
             }
         }
-        const __m128 l = _mm_setr_ps(voice.left[i], voice.left[i], voice.left[i + 1], voice.left[i + 1]);
-        left = _mm_add_ps(left, _mm_mul_ps(l, s));
+        // Each gain twice: (g[i], g[i], g[i + 1], g[i + 1]).
+        const __m128 l = LoadPair(voice.left + i);
+        left = _mm_add_ps(left, _mm_mul_ps(_mm_unpacklo_ps(l, l), s));
         if (sumRight != nullptr)
         {
-            const __m128 r = _mm_setr_ps(voice.right[i], voice.right[i], voice.right[i + 1], voice.right[i + 1]);
-            right = _mm_add_ps(right, _mm_mul_ps(r, s));
+            const __m128 r = LoadPair(voice.right + i);
+            right = _mm_add_ps(right, _mm_mul_ps(_mm_unpacklo_ps(r, r), s));
         }
     }
     _mm_storeu_ps(sumLeft + 2 * i, left);

@@ -854,9 +854,9 @@ bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedPar
         for (std::size_t index = 0; index < set->mInternalParamDescriptors.size(); ++index)
         {
             const ParameterDescriptor& d = set->mInternalParamDescriptors[index];
-            record.mInternalParameters.push_back(std::make_unique<InternalParam>(
-                MakeInternalParamId(slot, static_cast<std::uint32_t>(index)), d.mName, d.IsList(), ItemsOf(d), d.mUnit,
-                d.mDefaultValue, &mRecords->mListenerRegistry));
+            record.mInternalParameters.emplace_back(MakeInternalParamId(slot, static_cast<std::uint32_t>(index)),
+                                                    d.mName, d.IsList(), ItemsOf(d), d.mUnit, d.mDefaultValue,
+                                                    &mRecords->mListenerRegistry);
         }
     }
 
@@ -1022,7 +1022,7 @@ void ControllerHostParams::NotifyParamValues(std::int32_t slot, std::int32_t mod
         for (std::size_t index = 0; index < count; ++index)
         {
             const ParameterDescriptor& descriptor = set->mInternalParamDescriptors[index];
-            BaseParameter* parameter = record.mInternalParameters[index].get();
+            BaseParameter* parameter = record.mInternalParameters[index];
             if (!counted(descriptor, parameter) || !asked(parameter))
                 continue;
             if (mode == 4)

@@ -957,7 +957,7 @@ std::optional<float> ControllerSlotEngines::FindParamFloat(std::uint32_t id, con
     if (IsInternalParamId(id))
     {
         if (index < context.mSlot->mInternalParameters.size())
-            parameter = context.mSlot->mInternalParameters[index].get();
+            parameter = context.mSlot->mInternalParameters[index];
     }
     else if (context.mSlotId != 0)
     {

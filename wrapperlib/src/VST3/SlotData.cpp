@@ -14,7 +14,7 @@ BaseParameter* FindParamInterface(std::uint32_t id, const SlotData& context)
     {
         const std::uint32_t index = (id & ~kInternalParamFlag) - slotBase;
         if (context.mSlot != nullptr && index < context.mSlot->mInternalParameters.size())
-            return context.mSlot->mInternalParameters[index].get();
+            return context.mSlot->mInternalParameters[index];
     }
     else if (context.mSlotId != 0)
     {

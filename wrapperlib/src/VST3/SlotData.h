@@ -5,6 +5,7 @@
 
 #include "Params/IParamListener.h"
 #include "Params/InternalParam.h"
+#include "Params/InternalParamList.h"
 #include "Params/Preferences.h"
 #include "Params/VstParam.h"
 #include "VST3/EngineCache.h"
@@ -51,7 +52,7 @@ struct SlotRecord
     /** Instrument catalog index (0: no instrument). */
     std::int32_t mInstrumentIndex = 0;
     /** The slot's internal parameter objects, by index. */
-    std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
+    InternalParamList mInternalParameters;
     /** The slot's own host parameter objects (slots 1 and 2; slot 0 uses the host container). */
     std::vector<std::unique_ptr<VstParam>> mParameters;
     Preferences mPreferences;
@@ -128,6 +129,12 @@ void DestroyLastFirst(std::vector<std::unique_ptr<T>>& objects)
 {
     while (!objects.empty())
         objects.pop_back();
+}
+
+/** The same for a slot's internal parameters. */
+inline void DestroyLastFirst(InternalParamList& parameters)
+{
+    parameters.clear();
 }
 
 /** The current float of the parameter; absent when it is missing or holds data. */
