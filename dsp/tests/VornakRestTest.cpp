@@ -277,17 +277,41 @@ public:
     std::uint64_t Slices(std::uint32_t count, const char* step)
     {
         const std::uint64_t walksBefore = RestingWalks();
-        for (std::uint32_t i = 0; i < count && !::testing::Test::HasFailure(); ++i)
+        for (std::uint32_t i = 0; i < count && !::testing::Test::HasFailure();)
         {
-            Both([&](VornakHost& host) {
-                host.Slice();
+            // In calls of several slices the resting instance's host asks for the further
+            // ones (never while the transport plays, whose position moves each slice), and
+            // the shown one renders as many slices one by one as that call rendered.
+            const std::uint32_t asked = mPlaying ? 1 : std::min(mSlicesPerCall, count - i);
+            if (asked > 1)
+                mResting.Data().renderReport = (asked - 1) << kRenderGivenRestSlicesShift;
+            mResting.Slice();
+            const std::uint32_t rendered =
+                asked > 1 ? 1 + ((mResting.Data().renderReport >> kRenderReportRestSlicesShift) & kRestSlicesLargest)
+                          : 1;
+            EXPECT_LE(rendered, asked) << step;
+            mFurtherSlices += rendered - 1;
+            if (mPlaying)
+                mResting.Data().songPosition += mBeatsPerSlice;
+            for (std::uint32_t k = 0; k < rendered; ++k)
+            {
+                mShown.Slice();
                 if (mPlaying)
-                    host.Data().songPosition += mBeatsPerSlice;
-            });
-            Compare(step, i);
+                    mShown.Data().songPosition += mBeatsPerSlice;
+            }
+            i += rendered;
+            Compare(step, i - 1);
         }
         return RestingWalks() - walksBefore;
     }
+
+    /** The resting instance renders up to `count` slices in each call from now on (1:
+        one a call, as every host but ours does). */
+    void SetSlicesPerCall(std::uint32_t count) { mSlicesPerCall = count; }
+    /** The further slices the resting instance's calls rendered, and those its engine
+        repeated by itself. */
+    std::uint64_t FurtherSlices() const { return mFurtherSlices; }
+    std::uint64_t RepeatedQuietSlices() { return mResting.Interface().GetRepeatedQuietSliceCount(); }
 
     /** Whether each slice's comparison reads the clocks' own state (the
         last thing it compares); left unread, nothing but the engine asks
@@ -566,10 +590,18 @@ private:
     bool mRestingShown = false;
     bool mReadClocks = true;
     float mBeatsPerSlice = 0.002f;
+    std::uint32_t mSlicesPerCall = 1;
+    std::uint64_t mFurtherSlices = 0;
 };
 } // namespace
 
-TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
+/** The resting instance's slices per call: one, a few, a 512-frame and a 4096-frame block's
+    at 48 kHz, and more than a call may be asked for. */
+class VornakRestInCalls : public ::testing::TestWithParam<std::uint32_t>
+{
+};
+
+TEST_P(VornakRestInCalls, ClocksThatRestedGiveWhatRunningEverySliceGives)
 {
     constexpr std::uint32_t kModulationsOwn = 16722;
     constexpr std::uint32_t kLfo1 = 5;
@@ -577,6 +609,7 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     constexpr std::uint32_t kFunction1 = 9;
     constexpr std::uint32_t kFunction1Scale = 84;
     SideBySide pair;
+    pair.SetSlicesPerCall(GetParam());
     pair.SetTempo(120.0f);
     pair.Both([&](VornakHost& host) {
         // LFO1 free-running, LFO2 and the first random source following the
@@ -872,6 +905,20 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         }
     }
 
+    // Vibrato off on every part: the walk is then resting clocks alone, whose
+    // blocks a call's further slices repeat clock by clock, whole batches at
+    // once, every call to the bit as the shown instance's slices one by one.
+    pair.Both([&](VornakHost& host) {
+        for (std::uint32_t part = 0; part < 4; ++part)
+            host.Set(kVibratoOnFirstId + part, 0.0f);
+    });
+    EXPECT_GT(pair.Slices(3000 + 37, "the walk of clocks alone"), 2500u);
+    note(60, 40, 1500, "a note while the walk is clocks alone");
+    pair.ReadClocks(false);
+    pair.Slices(700 + 11, "clocks alone, unread");
+    pair.ReadClocks(true);
+    pair.Slices(300, "clocks alone, read again");
+
     const auto [resting, shown] = pair.RestingBlocks();
     EXPECT_GT(resting, 10000u);
     EXPECT_GT(pair.RestingWalks(), 5000u);
@@ -879,6 +926,145 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     EXPECT_GT(pair.RestingFunctionBlocks(), 10000u);
     EXPECT_GT(pair.RandomSteps(), 100u);
     EXPECT_EQ(shown, 0u);
+    // In calls of several slices most slices are further ones, and most of those the
+    // engine repeats by itself.
+    if (GetParam() > 1)
+    {
+        EXPECT_GT(pair.FurtherSlices(), 10000u);
+        EXPECT_GT(pair.RepeatedQuietSlices(), pair.FurtherSlices() / 2);
+    }
+    else
+    {
+        EXPECT_EQ(pair.FurtherSlices(), 0u);
+        EXPECT_EQ(pair.RepeatedQuietSlices(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SlicesPerCall, VornakRestInCalls, ::testing::Values(1u, 2u, 11u, 86u, 256u));
+
+TEST_P(VornakRestInCalls, QuietSlicesInCallsLeaveEveryValueCountAndTheBusAsSliceBySlice)
+{
+    // Two instances with the editor hidden, both resting, the master bus on (its plate's
+    // modulation phases move on through rest and shape the next note's tail) and LFO1
+    // free-running: one renders its slices in calls, the other one by one.
+    constexpr std::uint32_t kModulationsOwn = 16722;
+    VornakHost calls;
+    VornakHost single;
+    for (VornakHost* host : {&calls, &single})
+    {
+        host->LoadPreset();
+        MakeAudible(*host);
+        host->Set(host->Id("MasterFX_FX_Enable"), 1.0f);
+        host->Set(host->Id("MasterFX_Reverb_WetInternal"), 0.8f);
+        host->Set(kModulationsOwn + 17, 0.5f); // "LFO1_TrigMode" 1
+        host->Set(50 + 2, 0.75f);              // "LFO1_RateUnSynced"
+    }
+    const std::uint32_t perCall = GetParam();
+    // Values each instance draws for itself at its start are not compared.
+    calls.Slice();
+    single.Slice();
+    std::vector<bool> drawn(kProcessorParameterCount);
+    for (std::uint32_t id = 0; id < kProcessorParameterCount; ++id)
+    {
+        const float a = calls.Engine().GetParameter(id);
+        const float b = single.Engine().GetParameter(id);
+        drawn[id] = std::memcmp(&a, &b, sizeof(float)) != 0;
+    }
+    const auto sameOutputs = [&](const char* step, std::uint64_t slice) {
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            ASSERT_EQ(0, std::memcmp(calls.Output(channel).data(), single.Output(channel).data(),
+                                     sizeof(float) * calls.Frames()))
+                << step << ", slice " << slice << ", channel " << channel;
+    };
+    const auto sameState = [&](const char* step) {
+        for (std::uint32_t id = 0; id < kProcessorParameterCount; ++id)
+        {
+            const float a = calls.Engine().GetParameter(id);
+            const float b = single.Engine().GetParameter(id);
+            ASSERT_TRUE(drawn[id] || std::memcmp(&a, &b, sizeof(float)) == 0)
+                << step << ": parameter " << id << " " << a << " / " << b;
+        }
+        ASSERT_EQ(calls.Engine().GetRestingBlockCount(), single.Engine().GetRestingBlockCount()) << step;
+        ASSERT_EQ(calls.Engine().GetModulations().GetRestingWalkCount(),
+                  single.Engine().GetModulations().GetRestingWalkCount())
+            << step;
+        ASSERT_EQ(calls.Engine().GetBlockCounter(), single.Engine().GetBlockCounter()) << step;
+        // The plate's modulation phases, which move on through rest.
+        const auto plate = [](VornakHost& host) -> Quilvane::dsp::DattorroCore& {
+            return host.Engine().GetMasterFX().GetReverbSlot().GetVariant().Child<0>().GetCore();
+        };
+        for (std::uint32_t k = 0; k < 2; ++k)
+        {
+            const float a = plate(calls).GetModulationPhase(k);
+            const float b = plate(single).GetModulationPhase(k);
+            ASSERT_EQ(0, std::memcmp(&a, &b, sizeof(float))) << step << ": the plate's phase " << k;
+        }
+    };
+    std::uint64_t slices = 0;
+    std::uint64_t further = 0;
+    // `count` slices at rest: the calls' host asks for the further ones, as a block at
+    // rest does; the other renders as many one by one as each call rendered.
+    const auto rest = [&](std::uint32_t count, const char* step) {
+        for (std::uint32_t done = 0; done < count && !::testing::Test::HasFailure();)
+        {
+            const std::uint32_t asked = std::min(perCall, count - done);
+            calls.Data().renderReport = (asked - 1) << kRenderGivenRestSlicesShift;
+            calls.Slice();
+            const std::uint32_t rendered =
+                1 + ((calls.Data().renderReport >> kRenderReportRestSlicesShift) & kRestSlicesLargest);
+            ASSERT_LE(rendered, asked) << step;
+            for (std::uint32_t k = 0; k < rendered; ++k)
+                single.Slice();
+            done += rendered;
+            slices += rendered;
+            further += rendered - 1;
+            sameOutputs(step, slices);
+        }
+        sameState(step);
+    };
+    // A note, slice by slice in both, every slice's outputs to the bit.
+    const auto note = [&](std::uint8_t key, std::uint32_t held, std::uint32_t after, const char* step) {
+        for (VornakHost* host : {&calls, &single})
+            host->Midi(0x90, key, 100);
+        for (std::uint32_t k = 0; k < held + after && !::testing::Test::HasFailure(); ++k)
+        {
+            if (k == held)
+            {
+                for (VornakHost* host : {&calls, &single})
+                    host->Midi(0x80, key, 0);
+            }
+            calls.Slice();
+            single.Slice();
+            sameOutputs(step, ++slices);
+        }
+    };
+    rest(3000, "a first rest");
+    note(60, 100, 400, "a note after the rest");
+    // The plate's tail falls 200 dB within about 17 s; the bus rests after it.
+    rest(25000, "the note's tail and rest");
+    note(64, 50, 400, "a note whose tail the plate's phases shape");
+    // A value at rest wakes the block; the calls repeat again after it.
+    for (VornakHost* host : {&calls, &single})
+        host->Set(50 + 2, 0.6f);
+    rest(2000, "LFO1's rate moved at rest");
+    // The pitch wheel moved at rest: its smoother ramps on through the resting blocks.
+    for (VornakHost* host : {&calls, &single})
+        host->Set(kPitchBendId, 0.8f);
+    rest(1000, "the pitch wheel moved at rest");
+    note(67, 50, 600, "a note after the wheel");
+    rest(1000, "a last rest");
+    const std::uint64_t repeated = calls.Interface().GetRepeatedQuietSliceCount();
+    if (perCall > 1)
+    {
+        EXPECT_GT(further, 10000u);
+        EXPECT_GT(repeated, further / 2);
+    }
+    else
+    {
+        EXPECT_EQ(further, 0u);
+    }
+    EXPECT_EQ(single.Interface().GetRepeatedQuietSliceCount(), 0u);
+    EXPECT_GT(single.Engine().GetRestingBlockCount(), 10000u);
 }
 
 TEST(VornakRest, TheLimiterSwitchedOnTimesTheVoicesStageFromItsFirstBlock)

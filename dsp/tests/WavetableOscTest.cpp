@@ -1058,22 +1058,12 @@ TEST(WTOsc, VoicesReadTogetherSoundAsEachVoiceReadByItself)
 TEST(WTOsc, StereoDecimationAndTheModulatorsMixAreThePlainLoopsToTheBit)
 {
     // The two channels' decimation side by side against each channel's
-    // cascade run alone, and the modulators' direct signal summed four
-    // samples at a time against the plain sum, for blocks with and without a
-    // remainder of four, 1 to 8 voices, with and without a gain, either
-    // output missing, and states carried from one block into the next.
+    // cascade run alone (the mono channel's), and the modulators' direct
+    // signal summed four samples at a time against the plain sum, for blocks
+    // with and without a remainder of four, 1 to 8 voices, with and without
+    // a gain, either output missing, and states carried from one block into
+    // the next.
     using namespace Quilvane::dsp::wavetableoutputs;
-    const auto plainStep = [](DecimatorState& state, float u) {
-        for (std::uint32_t k = 0; k < 4; ++k)
-        {
-            const float cu = kDecimatorC[k] * u;
-            const float y = cu + state.s[k];
-            state.s[k] = 2.0f * cu + state.t[k] + kDecimatorA[k] * y;
-            state.t[k] = cu + kDecimatorB[k] * y;
-            u = y;
-        }
-        return u;
-    };
     std::uint32_t seed = 4242;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -1107,10 +1097,10 @@ TEST(WTOsc, StereoDecimationAndTheModulatorsMixAreThePlainLoopsToTheBit)
                        withRight ? out1.data() : nullptr, frames);
         for (std::uint32_t i = 0; i < frames; ++i)
         {
-            const float yl = plainStep(plainLeft, sumLeft[2 * i]);
-            plainStep(plainLeft, sumLeft[2 * i + 1]);
-            const float yr = plainStep(plainRight, sumRight[2 * i]);
-            plainStep(plainRight, sumRight[2 * i + 1]);
+            const float yl = DecimatorStep(plainLeft, sumLeft[2 * i]);
+            DecimatorStep(plainLeft, sumLeft[2 * i + 1]);
+            const float yr = DecimatorStep(plainRight, sumRight[2 * i]);
+            DecimatorStep(plainRight, sumRight[2 * i + 1]);
             if (withLeft)
                 plain0[i] += yl * gain[i];
             if (withRight)

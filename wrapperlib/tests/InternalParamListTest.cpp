@@ -91,7 +91,11 @@ TEST(InternalParamList, TheBlockNeverGrowsUnderLiveParametersAndServesAgainOnceC
     EXPECT_EQ(list.size(), 6u);
     EXPECT_GE(list.capacity(), 6u);
     EXPECT_EQ(list[5]->GetId(), 35u);
-    // A renamed parameter's own name goes with it.
+    // A renamed parameter's own name goes with it, and an empty list given in
+    // its place takes the block with it.
     list[1]->SetName("Renamed by a user");
     EXPECT_EQ(list[1]->GetName(), "Renamed by a user");
+    list = InternalParamList();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.capacity(), 0u);
 }

@@ -360,4 +360,23 @@ TEST(ParamTraits, RecordsOfOneNameAskedInTurnsAndNamesInAnyOrderAreEachTheOneCop
     // Every name's record is still the one first kept for it.
     for (int i = 0; i < kNames; ++i)
         ASSERT_EQ(kept[static_cast<std::size_t>(i)], ParamTraits::Keep(made[static_cast<std::size_t>(i)])) << i;
+
+    // Names numbered past the 2^18 the pool remembers by number are found in the table alone,
+    // records of one name in turns among them.
+    InternedText far;
+    for (int i = 0; far.number() < (1u << 18) + 2; ++i)
+        far = "Numbered far " + std::to_string(i);
+    ParamTraits farFirst;
+    farFirst.mName = far;
+    ParamTraits farSecond = farFirst;
+    farSecond.mDefault = 0.5f;
+    const ParamTraits* const keptFirst = ParamTraits::Keep(farFirst);
+    const ParamTraits* const keptSecond = ParamTraits::Keep(farSecond);
+    ASSERT_NE(keptFirst, keptSecond);
+    for (int turn = 0; turn < 4; ++turn)
+    {
+        EXPECT_EQ(keptFirst, ParamTraits::Keep(farFirst)) << turn;
+        EXPECT_EQ(keptSecond, ParamTraits::Keep(farSecond)) << turn;
+    }
+    EXPECT_EQ(kept.front(), ParamTraits::Keep(made.front()));
 }

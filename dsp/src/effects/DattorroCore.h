@@ -80,6 +80,8 @@ public:
     std::int32_t GetTap(std::uint32_t i) const { return mTapLength[i]; }
     std::int32_t GetCapacity(Line line) const { return mLines[line].GetSize(); }
     float GetSize() const { return mSize; }
+    /** The phase modulation oscillator k (0 or 1) has reached, in [0, 1). */
+    float GetModulationPhase(std::uint32_t k) const { return mPhase[k]; }
     bool IsFrozen() const { return mFrozen; }
     /** True while silence in silence out lets the tank stand still. */
     bool IsResting() const { return mResting; }

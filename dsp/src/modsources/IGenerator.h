@@ -8,6 +8,7 @@
 #include "framework/ProcessContext.h"
 #include "framework/UnitModule.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -200,6 +201,17 @@ public:
             return true;
         }
         return false;
+    }
+    /** TakeBatchBlockLikeItsStart for up to `most` blocks in a row, as that
+        many calls with nothing run between them: answers how many the batch
+        under way took (none where it takes none). */
+    std::uint32_t TakeBatchBlocksLikeItsStart(std::uint32_t most)
+    {
+        if (mBatchTaken >= mBatchLength || anyChanged != 0 || resetPending)
+            return 0;
+        const std::uint32_t taken = std::min(most, mBatchLength - mBatchTaken);
+        mBatchTaken += taken;
+        return taken;
     }
     /** Whether `context` brings what the block that started the batch under
         way brought, as TakeBatchBlockLikeItsStart's owner holds (true where

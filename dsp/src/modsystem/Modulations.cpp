@@ -1358,6 +1358,54 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
     ++mRestingWalks;
 }
 
+bool Modulations::RepeatClockWalks(const dsp::ProcessContext& context, std::uint32_t count)
+{
+    const RestingClock* const end = mRestingClocks.data() + mRestingClockCount;
+    for (const RestingClock* step = mRestingClocks.data(); step != end; ++step)
+    {
+        if (step->clock == nullptr)
+            return false;
+    }
+    if (count == 0 || !WalkStillRests(context, 0))
+        return false;
+    // What the check found holds for every block of the run: a walk of
+    // clocks alone writes no parameter through the container, marks no
+    // source changed, sets no reset and no route, and brings no running node
+    // to rest; only the scheduler's state moves on another thread, and an
+    // order it finishes meanwhile is taken by the next run's first block, as
+    // one finished just after the run would be. The clocks are independent
+    // of one another: each reads only its own state, its own channels (rows
+    // no repeat without a running node computes) and the block's context,
+    // and writes only its own state and outputs, which no step of a repeat
+    // reads. So each clock may take all the run's blocks before the next
+    // one, where the block-by-block repeats take them in turn.
+    mWalkRepeated = true;
+    mResting = true;
+    mRepeatDriven.Clear();
+    const dsp::ProcessContext block = context.WithChannels(nullptr, 0, nullptr, 0);
+    for (const RestingClock* step = mRestingClocks.data(); step != end; ++step)
+    {
+        const RestingClock& entry = *step;
+        std::uint32_t left = count;
+        while (left > 0)
+        {
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER) || !defined(NDEBUG)
+            TrapUnlessBatchTakesLikeItsStart(*entry.clock, block);
+#endif
+            left -= entry.clock->TakeBatchBlocksLikeItsStart(left);
+            if (left == 0)
+                break;
+            RepeatClockInFull(entry, block);
+            --left;
+        }
+    }
+    mResting = false;
+    if (block.songPosition != mRestPosition)
+        mRestPosition = block.songPosition;
+    mRestingWalks += count;
+    return true;
+}
+
 void Modulations::RepeatClockInFull(const RestingClock& entry, const dsp::ProcessContext& block)
 {
     // The clock's context is the block's with its own channels.

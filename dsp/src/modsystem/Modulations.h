@@ -209,6 +209,24 @@ public:
             count += mRestingClocks[i].clock == nullptr ? 1 : 0;
         return count;
     }
+    /** RunSources for a block with no voice where it would repeat the last walk at rest:
+        the repeat, answering true; otherwise nothing changes and the answer is false. */
+    bool RepeatWalkIfResting(const dsp::ProcessContext& context)
+    {
+        if (!WalkStillRests(context, 0))
+            return false;
+        mWalkRepeated = true;
+        RepeatRestingWalk(context.WithChannels(nullptr, 0, nullptr, 0));
+        return true;
+    }
+    /** `count` blocks in a row of RepeatWalkIfResting for a walk whose every step is a
+        resting clock (no running node): where the first would repeat the walk, each clock
+        takes the blocks its batches take at once and runs in full only those where a batch
+        ends, and the answer is true. Otherwise nothing changes and the answer is false.
+        The blocks must bring what the first brings (the same context, nothing written,
+        no event), with nothing run between them but what reads and writes none of the
+        walk's state. */
+    bool RepeatClockWalks(const dsp::ProcessContext& context, std::uint32_t count);
     /** Whether this block's RunSources repeated the last walk at rest (see
         GetRestingWalkCount) with no running node driving any of `watched`:
         then those destinations hold what the block before left in them. */

@@ -86,23 +86,6 @@ inline __m128 ReadLanes(const float* a, const float* b, const std::int32_t* j, _
     return _mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), f));
 }
 
-/** The same reads where an index may be the last, whose neighbour is the
-    row's first. */
-inline __m128 ReadLanesWrapping(const float* a, const float* b, const std::int32_t* j, __m128 f)
-{
-    const float* rows[4] = {a, a, b, b};
-    alignas(16) float lo[4];
-    alignas(16) float hi[4];
-    for (std::uint32_t l = 0; l < 4; ++l)
-    {
-        const std::uint32_t at = std::uint32_t(j[l]);
-        lo[l] = rows[l][at];
-        hi[l] = rows[l][(at + 1) & kIndexMask];
-    }
-    const __m128 low = _mm_load_ps(lo);
-    return _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(hi), low), f));
-}
-
 inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
 {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
@@ -129,7 +112,6 @@ inline void SumTwoSamples(const TableView& table, const float* frame, const Voic
     const float* second0 = morph0 ? table.frames[g0 + 1] : first0;
     const float* second1 = morph1 ? table.frames[g1 + 1] : first1;
     const __m128i mask = _mm_set1_epi32(std::int32_t(kIndexMask));
-    const __m128i last = _mm_set1_epi32(std::int32_t(kIndexMask));
     const __m128i outOfRange = _mm_set1_epi32(INT32_MIN);
 
     __m128 left = _mm_setzero_ps();
@@ -141,10 +123,13 @@ inline void SumTwoSamples(const TableView& table, const float* frame, const Voic
         const __m128i whole = _mm_cvttps_epi32(x);
         const std::uint32_t k0 = static_cast<std::uint32_t>(voice.level[i]);
         const std::uint32_t k1 = static_cast<std::uint32_t>(voice.level[i + 1]);
+        const __m128i jl = _mm_and_si128(whole, mask);
+        // A phase whose truncation does not fit 32 bits, or an index whose
+        // neighbour wraps to the level's start: the plain read.
+        const __m128i rare = _mm_or_si128(_mm_cmpeq_epi32(whole, outOfRange), _mm_cmpeq_epi32(jl, mask));
         __m128 s;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, outOfRange)) != 0)
+        if (_mm_movemask_epi8(rare) != 0)
         {
-            // A phase whose truncation does not fit 32 bits: the plain read.
             alignas(16) float phases[4];
             alignas(16) float reads[4];
             _mm_store_ps(phases, x);
@@ -154,19 +139,13 @@ inline void SumTwoSamples(const TableView& table, const float* frame, const Voic
         }
         else
         {
-            const __m128i jl = _mm_and_si128(whole, mask);
             const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(jl));
             alignas(16) std::int32_t j[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(j), jl);
-            const bool wraps = _mm_movemask_epi8(_mm_cmpeq_epi32(jl, last)) != 0;
-            const float* a = first0 + k0 * kFrameSize;
-            const float* b = first1 + k1 * kFrameSize;
-            s = wraps ? ReadLanesWrapping(a, b, j, f) : ReadLanes(a, b, j, f);
+            s = ReadLanes(first0 + k0 * kFrameSize, first1 + k1 * kFrameSize, j, f);
             if (morphAny)
             {
-                const float* a2 = second0 + k0 * kFrameSize;
-                const float* b2 = second1 + k1 * kFrameSize;
-                const __m128 s2 = wraps ? ReadLanesWrapping(a2, b2, j, f) : ReadLanes(a2, b2, j, f);
+                const __m128 s2 = ReadLanes(second0 + k0 * kFrameSize, second1 + k1 * kFrameSize, j, f);
                 s = Select(morphing, _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(s2, s), weights)), s);
             }
         }

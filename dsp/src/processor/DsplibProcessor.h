@@ -20,7 +20,7 @@
 //   void MarkPresetLoaded();                              a preset has been applied
 //   void OnPresetLoading(bool loading);                   the preset-loading hook
 //   bool IsBusy();
-//   void RunPendingCommands();
+//   bool RunPendingCommands();
 //   bool ControlPass(const BlockContext& block);
 //   bool AudioPass(const BlockContext& block);
 //   void EndAudioPass();            clears its reset-pending and changed flags
@@ -115,6 +115,19 @@ struct HasParameterChangeQuery<T, std::void_t<decltype(std::declval<const T&>().
 {
 };
 
+/** True when TProcessor repeats a quiet slice by itself (`std::uint32_t
+    RepeatQuietSlices(std::uint32_t count, bool environmentSet)`): the further slices at
+    rest that follow one are its own, as many as it answers. */
+template <class T, class = void>
+struct HasQuietSliceRepeat : std::false_type
+{
+};
+template <class T>
+struct HasQuietSliceRepeat<T, std::void_t<decltype(std::declval<T&>().RepeatQuietSlices(std::uint32_t{}, bool{}))>>
+    : std::true_type
+{
+};
+
 template <class TProcessor>
 class DsplibProcessor final : public IProcessor_V9
 {
@@ -164,6 +177,8 @@ public:
 
     /** The hosted top-level processor. */
     TProcessor& GetProcessor() { return mProcessor; }
+    /** The further slices at rest the processor repeated by itself (HasQuietSliceRepeat). */
+    uint64_t GetRepeatedQuietSliceCount() const { return mRepeatedQuietSlices; }
 
     // Generation 1.
 
@@ -412,6 +427,18 @@ public:
             uint32_t rendered = 0;
             while (rendered < asked && LeftNothing(*data))
             {
+                // The processor's own repeat of a quiet slice leaves the record, the lists
+                // and the report as they are: what the plain further slices would hand
+                // back again.
+                if constexpr (HasQuietSliceRepeat<TProcessor>::value)
+                {
+                    const uint32_t quiet =
+                        mProcessor.RepeatQuietSlices(asked - rendered, (given & kRenderGivenFlushing) != 0);
+                    rendered += quiet;
+                    mRepeatedQuietSlices += quiet;
+                    if (quiet != 0)
+                        continue;
+                }
                 ClearEvents();
                 RenderOneSlice(*data, repeated);
                 ++rendered;
@@ -829,6 +856,7 @@ private:
     bool mTooltipPending;
     bool mPrepared;
     uint32_t mPreparedFrames; // the slice size the processor was prepared for
+    uint64_t mRepeatedQuietSlices = 0;
 };
 } // namespace Processor
 } // namespace Quilvane

@@ -695,6 +695,7 @@ bool Vornak::ControlPass(const BlockContext& block)
         mNonFiniteReset = false;
         Reset(true);
     }
+    mQuietSliceRepeats = false;
     FillProcessContext(mContext, block);
     mContext.auxiliaryWritten = &mAuxiliaryWritten;
     return ControlPass(mContext);

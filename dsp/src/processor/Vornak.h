@@ -149,8 +149,10 @@ public:
     /** True while a requested load has not been installed yet. */
     bool IsBusy() const;
     /** Installs finished loads, releases replaced samples, sends new load
-        requests and updates the loading status. Audio thread. */
-    void RunPendingCommands();
+        requests and updates the loading status. Audio thread. Answers true
+        where nothing was queued, asked, loading or unstored, so that it
+        changed nothing. */
+    bool RunPendingCommands();
     /** Offline: runs the pending commands until nothing loads any more (at
         most kOfflineLoadWait), so that an export's first notes find the files
         a restored state or a preset names. */
@@ -167,6 +169,14 @@ public:
         into them (the editor's master streams copy outputs known to hold +0), the outputs
         after a body that cleared them and a master stage that left them so. */
     std::uint32_t RenderReport() const { return mRenderReport; }
+    /** Further slices of one render call after a slice that left the engine quiet (see
+        ProcessAudioImpl): each one what the slice just rendered would do again with the
+        same record, no value and no MIDI, run without the checks whose answers such a
+        slice cannot change, up to `count` of them. Stops before a slice whose resting
+        block or walk would no longer repeat (the plain slice then renders it). Answers how
+        many it rendered; their outputs and feedback are the +0 the host gave, and the
+        report and lists stay those of the slice before. `environmentSet` as BlockContext's. */
+    std::uint32_t RepeatQuietSlices(std::uint32_t count, bool environmentSet);
 
     /** The audio body of one block (chords, arpeggio, voices, expression,
         pitch, modulation, layers, master effects, master volume, meters and
@@ -485,9 +495,6 @@ private:
         a hand-over again would find each part's record held and leave it
         as it is. */
     void ResendRestTuning();
-    /** The write counts of the four parts' engines (the containers the
-        layers hand their tuning to). */
-    std::array<std::uint32_t, 4> PartEngineWrites();
     /** The processor bound a module's inputs or parts outside the
         container's writes (a part moved to another layer slot): the next
         block does not repeat a resting one. */
@@ -547,6 +554,10 @@ private:
     bool mOutputsZero = false;
     /** See RenderReport. */
     std::uint32_t mRenderReport = 0;
+    /** The slice just rendered left the engine quiet in a way RepeatQuietSlices may
+        repeat (see ProcessAudioImpl); false from each control pass on until its audio
+        pass says so. */
+    bool mQuietSliceRepeats = false;
     /** A pass of this block wrote a feedback buffer other than with +0 (the block's
         contexts point to it; the audio thread reads it after the jobs are joined). */
     std::atomic<bool> mAuxiliaryWritten{false};

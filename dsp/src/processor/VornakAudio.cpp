@@ -61,6 +61,14 @@ dsp::ModDestinationSet MakeLayerAndBusDestinations()
 
 /** The destinations the layers' and the bus's modulation inputs read. */
 const dsp::ModDestinationSet kLayerAndBusDestinations = MakeLayerAndBusDestinations();
+
+/** The write counts of the four parts' engines (the containers the layers
+    hand their tuning to). */
+std::array<std::uint32_t, 4> PartEngineWriteCounts(Vornak& engine)
+{
+    return {engine.GetSynth1().GetEngine().GetWriteCount(), engine.GetSynth2().GetEngine().GetWriteCount(),
+            engine.GetMultiSample1().GetEngine().GetWriteCount(), engine.GetMultiSample2().GetEngine().GetWriteCount()};
+}
 } // namespace
 
 float Vornak::OutputScale()
@@ -99,7 +107,7 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     engine::CpuUsageLimiter& limiter = GetCpuLimiter();
     if (limiter.IsEnabled())
         limiter.BeginBlock();
-    RunPendingCommands();
+    const bool commandsIdle = RunPendingCommands();
     if (context.offline == 1)
         WaitForLoads();
 
@@ -181,6 +189,19 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
         GetMasterFX().RepeatQuietPhases(context);
         ApplyProductGain(context, true, mOutputsCleared);
         ++mRestingBlocks;
+        // What a further slice leaves out (RepeatQuietSlices) must have
+        // changed nothing in this one:
+        // - the expression at rest: its block advance moves nothing, and only
+        //   a message could move it again;
+        // - the limiter off: it times nothing, and FinishLimiterBlock answers
+        //   no display while nothing sheds and its countdown stands at 0;
+        // - not offline: WaitForLoads waits for no load;
+        // - the pending commands idle, the parts' tuning held (ResendRestTuning
+        //   returns at once) and the product gain settled at a value that
+        //   keeps +0 with the outputs cleared (ApplyProductGain writes nothing).
+        mQuietSliceRepeats = notesStill && SharedSmoothersRest() && !limiter.IsEnabled() && !IsShedding() &&
+                             GetDisplayCountdown() <= 0 && context.offline != 1 && commandsIdle &&
+                             mRestTuningHeld.held && mOutputsZero && mOutputsCleared && !mFeedbackGate;
     }
     else
     {
@@ -213,10 +234,95 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     return true;
 }
 
-std::array<std::uint32_t, 4> Vornak::PartEngineWrites()
+std::uint32_t Vornak::RepeatQuietSlices(std::uint32_t count, bool environmentSet)
 {
-    return {GetSynth1().GetEngine().GetWriteCount(), GetSynth2().GetEngine().GetWriteCount(),
-            GetMultiSample1().GetEngine().GetWriteCount(), GetMultiSample2().GetEngine().GetWriteCount()};
+    // The slice before was quiet (see ProcessAudioImpl), its record brought no
+    // value and no MIDI, and it handed back +0 and nothing else; nothing has
+    // run since but the processor's copies of its empty lists. A further
+    // slice with the same record then takes the plain slice's quiet path
+    // again, and of it only these steps change anything:
+    // - the walk's repeat (its resting clocks, batches included, and its
+    //   running nodes) and the plate's modulation phases;
+    // - the voice manager's block count (BeginBlock) and the key windows'
+    //   refresh (which reads a flag the loaders set): the plain slice runs
+    //   them before the walk, but neither reads nor writes what the walk's
+    //   checks and repeat do, so they run after it here, once the repeat is
+    //   sure;
+    // - the resting-block count, and the arpeggiator's report (nothing to
+    //   report unless a lane was rewritten).
+    // What is left out, and why each answer stands:
+    // - the control pass: its flags were cleared after the slice before and
+    //   only values set them (none come); the curves rebuild only after a
+    //   value; no non-finite output was met (the outputs were cleared whole);
+    //   the context is filled from the same record. The tuning master's
+    //   presence is read from another process: a change within this call is
+    //   seen by the next call's first slice, as one coming just after this
+    //   call would be.
+    // - the pending commands: idle in the slice before, so nothing of this
+    //   thread's is asked or under way; a request another thread queues
+    //   meanwhile is taken by the next call's first slice, as one queued just
+    //   after this call would be.
+    // - the expression's block advance (at rest, see ProcessAudioImpl);
+    // - the workers (no voice), the limiter (off), the note modules and the
+    //   glide (BlockStillRests holds, checked below), the notes (no voice, no
+    //   waiting note, no list), the pitch (no voice).
+    // - LayersAndBusStayQuiet: it held in the slice before and the inputs it
+    //   reads stay: a repeat of the same walk drives the same destinations
+    //   (the routes move only with values or pending routes, which stop the
+    //   repeat) and writes no marker.
+    // - the tuning hand-over (held: no part's engine was written since), the
+    //   product gain (settled, the outputs given at +0), the master stage
+    //   (settled, as the slice's +0 report says, so its ramp keeps no state;
+    //   no meter with the feedback closed), the non-finite check (nothing was
+    //   written), the limiter's block (nothing sheds, the countdown at 0), the
+    //   end pass (no flag set since).
+    if (!std::exchange(mQuietSliceRepeats, false))
+        return 0;
+    std::optional<ScopedDenormalFlush> flushDenormals;
+    if (!environmentSet)
+        flushDenormals.emplace();
+    const dsp::ProcessContext& context = mContext;
+    dsp::ProcessContext notesIn = context.WithChannels(nullptr, 0, nullptr, 0);
+    notesIn.midiIn = &mArpOutput;
+    // A walk of resting clocks alone, and no lane of the arpeggiator
+    // rewritten: the checks once for the whole run. The resting block's
+    // record stands through it: no slice of the run writes through the
+    // container, binds, changes the frame count, tempo, transport, feedback
+    // or all-notes-off, brings MIDI, or writes the marker of the
+    // arpeggiator's transpose input (only a full walk does). Its other steps
+    // (the key windows, the block count, the plate) neither read nor write
+    // the walk's state, and the arpeggiator's report finds nothing in any
+    // slice: so the walk takes all the run's slices first.
+    if (count > 1 && !GetArpSeq().AnyLaneChanged() && BlockStillRests(context) &&
+        GetModulations().RepeatClockWalks(notesIn, count))
+    {
+        for (std::uint32_t k = 0; k < count; ++k)
+        {
+            FilterPlayableKeys();
+            BeginBlock();
+            GetMasterFX().RepeatQuietPhases(context);
+        }
+        mRestingBlocks += count;
+        mQuietSliceRepeats = true;
+        return count;
+    }
+    std::uint32_t repeated = 0;
+    // The checks the plain slice makes that a repeat may answer otherwise:
+    // the resting block's record, then the walk's.
+    while (repeated < count && BlockStillRests(context) && GetModulations().RepeatWalkIfResting(notesIn))
+    {
+        FilterPlayableKeys();
+        BeginBlock();
+        GetMasterFX().RepeatQuietPhases(context);
+        ++mRestingBlocks;
+        ReportArpeggiatorChanges();
+        ++repeated;
+        // A slice that reports a value ends the host's run of further slices.
+        if (HoldsParameterChanges())
+            return repeated;
+    }
+    mQuietSliceRepeats = repeated == count;
+    return repeated;
 }
 
 void Vornak::ResendRestTuning()
@@ -224,12 +330,12 @@ void Vornak::ResendRestTuning()
     // Between two quiet blocks no part runs: only a write through a part's
     // engine (which its count shows) could leave a record the hand-over
     // would set again.
-    const std::array<std::uint32_t, 4> before = PartEngineWrites();
+    const std::array<std::uint32_t, 4> before = PartEngineWriteCounts(*this);
     if (mRestTuningHeld.held && before == mRestTuningHeld.writes)
         return;
     GetLayerA().ResendRestTuning();
     GetLayerB().ResendRestTuning();
-    const std::array<std::uint32_t, 4> after = PartEngineWrites();
+    const std::array<std::uint32_t, 4> after = PartEngineWriteCounts(*this);
     mRestTuningHeld = {after == before, after};
 }
 

@@ -110,15 +110,16 @@ bool Vornak::SetMicrophonePath(std::uint32_t id, const void* bytes, std::uint32_
     return sample.GetEngine().SetInstrumentPath(size, static_cast<const char*>(bytes), microphone % 2);
 }
 
-void Vornak::RunPendingCommands()
+bool Vornak::RunPendingCommands()
 {
     // Nothing queued, asked, loading or unstored: each step below would
     // return at once, so the block skips them all.
     if (mSampleManager.AudioSideIdle() && mWavetables.Idle(0) && mWavetables.Idle(1) &&
         MultiSampleStatusStands(0, GetMultiSample1().GetEngine().StatusChanges()) &&
         MultiSampleStatusStands(1, GetMultiSample2().GetEngine().StatusChanges()))
-        return;
+        return true;
     RunPendingSteps();
+    return false;
 }
 
 void Vornak::RunPendingSteps()

@@ -139,9 +139,12 @@ public:
     {
         // With no voice, MPE off and both shared smoothers settled, nothing
         // moves and nothing is handed on.
-        if (activeCount != 0 || mMpeEnabled || IsMoving(mChannelPressure) || IsMoving(mPitchBend))
+        if (activeCount != 0 || !SharedSmoothersRest())
             AdvanceMoving(active, activeCount);
     }
+    /** MPE off and both shared smoothers settled: with no voice, AdvanceBlock changes
+        nothing, and only a message moves them again. */
+    bool SharedSmoothersRest() const { return !mMpeEnabled && !IsMoving(mChannelPressure) && !IsMoving(mPitchBend); }
 
     // State.
     /** Channel bend plus global bend of the voice, semitones. */

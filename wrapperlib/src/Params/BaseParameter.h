@@ -42,8 +42,8 @@ public:
     BaseParameter(const BaseParameter&) = delete;
     BaseParameter& operator=(const BaseParameter&) = delete;
 
-    /** Parameter objects (of every derived class) are kept packed in the parameter
-        object pool, without a heap block each. */
+    /** Parameter objects made with new (of every derived class) are kept packed in
+        the parameter object pool, without a heap block each. */
     static void* operator new(std::size_t size) { return ParamObjectPool::Allocate(size); }
     static void operator delete(void* object, std::size_t size) noexcept { ParamObjectPool::Release(object, size); }
 

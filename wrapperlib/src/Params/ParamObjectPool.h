@@ -1,7 +1,8 @@
 #pragma once
-// The storage of parameter objects. An instance holds some 25,000 of them, each
-// of a hundred bytes or so: from the general heap each would cost its own block
-// header and rounding. Here objects of one size share slabs of 64 KiB mapped for
+// The storage of parameter objects made with new: an instance's host parameters,
+// some 6,500 of about ninety bytes each (a slot's internal parameters lie side
+// by side in a block of their own, InternalParamList). From the general heap
+// each would cost its own block header and rounding. Here objects of one size share slabs of 64 KiB mapped for
 // them, packed without headers; a slab whose last object goes is given back to
 // the system. Any thread may make and release objects (under one lock); the
 // audio thread does neither.

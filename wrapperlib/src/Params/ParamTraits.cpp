@@ -65,8 +65,11 @@ public:
             if (const ParamTraits* last = mLastByName[name]; last != nullptr && SameTraits(*last, wanted))
                 return last;
         const ParamTraits* found = Find(wanted);
+        if (name >= kMostNamesRemembered)
+            return found;
         if (name >= mLastByName.size())
-            mLastByName.resize(std::max<std::size_t>(name + 1, mLastByName.size() * 2), nullptr);
+            mLastByName.resize(std::min(std::max<std::size_t>(name + 1, mLastByName.size() * 2), kMostNamesRemembered),
+                               nullptr);
         mLastByName[name] = found;
         return found;
     }
@@ -109,7 +112,10 @@ private:
     std::deque<ParamTraits> mTraits;
     std::vector<const ParamTraits*> mSlots;
     std::size_t mCount = 0;
-    /** By a name's number: the record of that name last kept or found (null for none). */
+    /** By a name's number: the record of that name last kept or found (null for none).
+        Names numbered from this on (far more than the product's contents keep) are only
+        looked up in the table, so the list stays at most 2 MiB. */
+    static constexpr std::size_t kMostNamesRemembered = std::size_t(1) << 18;
     std::vector<const ParamTraits*> mLastByName;
 };
 

@@ -207,7 +207,7 @@ void ControllerSlotEngines::ReleaseSlotObjects()
             for (auto& action : slot.mOwnedActions)
                 action.reset();
             slot.mParameters.clear();
-            slot.mInternalParameters.clear();
+            DestroyLastFirst(slot.mInternalParameters);
         }
 }
 

@@ -131,10 +131,10 @@ void DestroyLastFirst(std::vector<std::unique_ptr<T>>& objects)
         objects.pop_back();
 }
 
-/** The same for a slot's internal parameters. */
+/** The same for a slot's internal parameters, whose block goes with them. */
 inline void DestroyLastFirst(InternalParamList& parameters)
 {
-    parameters.clear();
+    parameters = InternalParamList();
 }
 
 /** The current float of the parameter; absent when it is missing or holds data. */
