@@ -1,4 +1,5 @@
 #include "FileWindow.h"
+#include "VirtualFileSeek.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -121,25 +122,7 @@ sf_count_t FileWindow::GetLength(void* userData)
 sf_count_t FileWindow::Seek(sf_count_t offset, int whence, void* userData)
 {
     FileWindow& file = WindowOf(userData);
-    sf_count_t base = 0;
-    switch (whence)
-    {
-    case SEEK_SET:
-        base = 0;
-        break;
-    case SEEK_CUR:
-        base = file.mPosition;
-        break;
-    case SEEK_END:
-        base = static_cast<sf_count_t>(file.mStatus.st_size);
-        break;
-    default:
-        return file.mPosition;
-    }
-    // An offset taken from a corrupt header may be huge: refuse to wrap around.
-    sf_count_t position = 0;
-    if (!__builtin_add_overflow(base, offset, &position))
-        file.mPosition = position;
+    file.mPosition = SeekedPosition(file.mPosition, static_cast<sf_count_t>(file.mStatus.st_size), offset, whence);
     return file.mPosition;
 }
 

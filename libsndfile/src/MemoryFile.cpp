@@ -1,4 +1,5 @@
 #include "MemoryFile.h"
+#include "VirtualFileSeek.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,25 +29,7 @@ sf_count_t MemoryFile::GetLength(void* userData)
 sf_count_t MemoryFile::Seek(sf_count_t offset, int whence, void* userData)
 {
     MemoryFile& file = Self(userData);
-    sf_count_t base = 0;
-    switch (whence)
-    {
-    case 0:
-        base = 0;
-        break;
-    case 1:
-        base = file.mPosition;
-        break;
-    case 2:
-        base = static_cast<sf_count_t>(file.mData.size());
-        break;
-    default:
-        return file.mPosition;
-    }
-    // An offset taken from a corrupt header may be huge: refuse to wrap around.
-    sf_count_t position = 0;
-    if (!__builtin_add_overflow(base, offset, &position))
-        file.mPosition = position;
+    file.mPosition = SeekedPosition(file.mPosition, static_cast<sf_count_t>(file.mData.size()), offset, whence);
     return file.mPosition;
 }
 
