@@ -175,19 +175,20 @@ def idle_cpu_ms_per_s(build, bundle_name):
     """CPU milliseconds (user and system, the host's whole process) per second
     of audio of a bundle rendering silence through the command-line host:
     the difference of a long and a short render, so that loading and
-    initialising drop out. The long render is five minutes: the test-sine
-    bundle spends a few hundredths of a millisecond a second, and a shorter
-    one left its figure at the resolution of the process clock."""
+    initialising drop out. The long render is an hour, the host's longest:
+    the bundles spend a few hundredths of a millisecond a second, so that
+    over five minutes the start-up's spread of a few milliseconds between
+    the two renders still moved the figure by a third."""
     host = host_of(build)
     bundle = os.path.join(build, "bundles", bundle_name)
     spent = []
-    for seconds in (2, 302):
+    for seconds in (2, 3600):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         run([host, "render", bundle, "--rate", "48000", "--block", "512", "--seconds", str(seconds),
              "--out", "/dev/null"])
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         spent.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
-    return max(spent[1] - spent[0], 0.0) * 1000.0 / 300.0
+    return max(spent[1] - spent[0], 0.0) * 1000.0 / 3598.0
 
 
 def host_cycles(build, count, env=None):
