@@ -253,37 +253,13 @@ std::vector<const MacroMappings*> MappingRecords::GetHardwareControls(std::uint3
 std::vector<MappingRecords::DrivingRow> MappingRecords::RowsDriving(std::int32_t destination) const
 {
     std::vector<DrivingRow> rows;
-    CollectRowsDriving(destination, rows);
-    return rows;
-}
-
-MappingRecords::RowBuffers::Lease::Lease(RowBuffers& owner) : mOwner(owner)
-{
-    if (owner.mDepth == owner.mBuffers.size())
-        owner.mBuffers.push_back(std::make_unique<std::vector<DrivingRow>>());
-    mRows = owner.mBuffers[owner.mDepth++].get();
-}
-
-void MappingRecords::CollectRowsDriving(std::int32_t destination, std::vector<DrivingRow>& out) const
-{
-    out.clear();
     if (destination < 0)
-        return;
-    // The order of SourcesOfAllSlots without its lists: a slot's rows on the destination, taken
-    // list by list, then ordered by their sources' ids (a source's own rows keep their order).
-    for (std::uint32_t slot = 0; slot < 3; ++slot)
-    {
-        const std::size_t first = out.size();
-        for (const std::vector<MacroMappings>* list : {&mSlots[slot].mMacros, &mSlots[slot].mSingleRowSources})
-            for (const MacroMappings& source : *list)
-                for (const MappingRow& row : source.mRows)
-                    if (GetSourceRowDestination(source, row) == destination)
-                        out.push_back({&source, &row});
-        // An insertion sort: stable, in place, and the rows on one destination are few.
-        for (std::size_t k = first + 1; k < out.size(); ++k)
-            for (std::size_t j = k; j > first && out[j].mSource->mSourceId < out[j - 1].mSource->mSourceId; --j)
-                std::swap(out[j], out[j - 1]);
-    }
+        return rows;
+    for (const MacroMappings* source : SourcesOfAllSlots())
+        for (const MappingRow& row : source->mRows)
+            if (GetSourceRowDestination(*source, row) == destination)
+                rows.push_back({source, &row});
+    return rows;
 }
 
 std::vector<std::uint32_t> MappingRecords::GetSourcesMappedTo(std::int32_t destination) const

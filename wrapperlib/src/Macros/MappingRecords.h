@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -143,9 +142,6 @@ public:
     std::uint32_t FindParamInSlot(const std::string& name, std::uint32_t slot) const;
     /** Every row of the three slots whose selector holds `destination`, in slot and source order. */
     std::vector<DrivingRow> RowsDriving(std::int32_t destination) const;
-    /** RowsDriving into `out` (emptied first), which keeps its capacity: nothing is allocated
-        once it has grown to the rows of a destination. */
-    void CollectRowsDriving(std::int32_t destination, std::vector<DrivingRow>& out) const;
     /** A parameter's value now; 0 without the parameters. */
     float ReadFloat(std::uint32_t id) const override;
     /** A source's place among the sources of its slot (slot x 24 + its position in the slot's
@@ -169,32 +165,6 @@ public:
     std::vector<const MacroMappings*> SourcesInOrder() const;
     /** The destination of a source's row; -1 for none or a row it lacks. */
     std::int32_t SourceRowDestination(std::int32_t source, std::size_t row) const;
-
-    /** Buffers for CollectRowsDriving, one for each nesting of the calls that hold one (a
-        row's parameter written while a destination changes may change a destination again):
-        kept, so that the calls allocate nothing once the buffers have grown. */
-    class RowBuffers
-    {
-    public:
-        /** A buffer of the next depth, held until the lease goes. */
-        class Lease
-        {
-        public:
-            explicit Lease(RowBuffers& owner);
-            ~Lease() { --mOwner.mDepth; }
-            Lease(const Lease&) = delete;
-            Lease& operator=(const Lease&) = delete;
-            std::vector<DrivingRow>& Rows() { return *mRows; }
-
-        private:
-            RowBuffers& mOwner;
-            std::vector<DrivingRow>* mRows;
-        };
-
-    private:
-        std::vector<std::unique_ptr<std::vector<DrivingRow>>> mBuffers;
-        std::size_t mDepth = 0;
-    };
 
 private:
     IMappingParams* mParams;

@@ -502,9 +502,7 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
     {
         // The control's value is the destination's base: the macro rows on it start there.
         const auto id = static_cast<std::int32_t>(destination);
-        MappingRecords::RowBuffers::Lease lease(mRowBuffers);
-        mRecords.CollectRowsDriving(id, lease.Rows());
-        const std::vector<DrivingRow>& rows = lease.Rows();
+        const std::vector<DrivingRow> rows = mRecords.RowsDriving(id);
         changed = SetBaseValueChanged(destination, value, rows) || changed;
         changed = WriteRowState(rows, id, value, result, false) || changed;
         mMappingModified = true;
@@ -611,9 +609,7 @@ void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int3
     if (destination < 0)
         return;
     mMappingModified = true;
-    MappingRecords::RowBuffers::Lease lease(mRowBuffers);
-    mRecords.CollectRowsDriving(destination, lease.Rows());
-    const std::vector<DrivingRow>& rows = lease.Rows();
+    const std::vector<DrivingRow> rows = mRecords.RowsDriving(destination);
     float sum = 0.0f;
     for (const DrivingRow& row : rows)
         sum += GetMappingContribution(*row.mSource, *row.mRow, destination);
@@ -654,9 +650,7 @@ void ParamMappingMgr::TakeDestinationValue(std::int32_t changeSource, std::int32
 {
     if (destination < 0)
         return;
-    MappingRecords::RowBuffers::Lease lease(mRowBuffers);
-    mRecords.CollectRowsDriving(destination, lease.Rows());
-    const std::vector<DrivingRow>& rows = lease.Rows();
+    const std::vector<DrivingRow> rows = mRecords.RowsDriving(destination);
     if (rows.empty())
         return;
     mMappingModified = true;

@@ -548,8 +548,6 @@ private:
     MappingSlotButtons mSlotButtons{*this, mRecords, mAssignment, mController};
     /** The rows RebuildSnapshot last published, in the order it found them. */
     std::vector<MappingEntry> mEntries;
-    /** The buffers of the rows on a destination that a change of it walks. */
-    MappingRecords::RowBuffers mRowBuffers;
     /** The rows the last mapping of a macro row emptied (FreeMacroDestination). */
     std::vector<FreedRow> mFreedByLastMapping;
 };
