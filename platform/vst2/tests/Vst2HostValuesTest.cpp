@@ -3,6 +3,7 @@
 // the host gave it, in the order of the parameters' indices, and none again in
 // the block after.
 
+#include "Vst2TestHost.h"
 #include "vst2platform/Vst2Wrapper.h"
 #include "vst3platform/SingleComponentEffect.h"
 
@@ -19,11 +20,6 @@ namespace
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 namespace Vst2 = Quilvane::Vst2;
-
-std::intptr_t ValuesHostCallback(Vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
-{
-    return opcode == Vst2::kHostVersion ? Vst2::kInterfaceVersion : 0;
-}
 
 /** Ids of the probe's parameters: not their indices, so that a mix-up shows. */
 constexpr ParamID IdOfIndex(std::int32_t index)
@@ -81,8 +77,8 @@ TEST(Vst2HostValues, EachWaitingParameterReachesTheNextBlockOnceWithItsLastValue
 {
     auto* probe = new ValuesProbe();
     probe->addRef(); // kept past the effect's close
-    Vst2::AEffect* effect =
-        Vst2::Vst2Wrapper::Create<ValuesWrapper>(static_cast<IAudioProcessor*>(probe), &ValuesHostCallback, {});
+    Vst2::AEffect* effect = Vst2::Vst2Wrapper::Create<ValuesWrapper>(static_cast<IAudioProcessor*>(probe),
+                                                                     &vst2test::AnswerOnlyTheVersion, {});
     ASSERT_NE(effect, nullptr);
     ASSERT_EQ(effect->numParams, ValuesProbe::kParameters);
     effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);

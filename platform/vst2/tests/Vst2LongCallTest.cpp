@@ -3,6 +3,7 @@
 // parameter changes of its MIDI controllers, that fall in it, at their frames in it. An event
 // past the call's end lands on its last frame.
 
+#include "Vst2TestHost.h"
 #include "vst2platform/Vst2Wrapper.h"
 #include "vst3platform/SingleComponentEffect.h"
 
@@ -22,11 +23,6 @@ namespace
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 namespace Vst2 = Quilvane::Vst2;
-
-std::intptr_t LongCallHostCallback(Vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
-{
-    return opcode == Vst2::kHostVersion ? Vst2::kInterfaceVersion : 0;
-}
 
 /** An instrument that records each block's length, its note-ons as (pitch, frame) and the
     points of parameter kMapped as (frame, value). */
@@ -124,8 +120,8 @@ void RunTwoCalls(BlockProbe* probe, const std::vector<std::int32_t>& frames, std
                  std::uint8_t status, First first, Second second)
 {
     probe->addRef(); // kept past the effect's close
-    Vst2::AEffect* effect =
-        Vst2::Vst2Wrapper::Create<LongCallWrapper>(static_cast<IAudioProcessor*>(probe), &LongCallHostCallback, {});
+    Vst2::AEffect* effect = Vst2::Vst2Wrapper::Create<LongCallWrapper>(static_cast<IAudioProcessor*>(probe),
+                                                                       &vst2test::AnswerOnlyTheVersion, {});
     ASSERT_NE(effect, nullptr);
     effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
     effect->dispatcher(effect, Vst2::kEffSetBlockSize, 0, 64, nullptr, 0.0f);
