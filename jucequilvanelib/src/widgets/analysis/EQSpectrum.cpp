@@ -24,6 +24,8 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
+/** The source this widget's errors name. */
+constexpr const char* kEqSource = "jucequilvanelib/src/widgets/EQSpectrum";
 constexpr double kEqFloatMax = std::numeric_limits<float>::max();
 
 const char* const kEqNames[9] = {"Low Shelf Frequency",  "Low Shelf Gain",  "Low Shelf Curve",
@@ -301,14 +303,14 @@ EQSpectrum::Create(const rapidxml::xml_node<>* element, const std::string& name,
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     const auto required = [&](const char* attribute) {
-        XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback(attribute, element, style), __FILE__, __LINE__,
+        XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback(attribute, element, style), kEqSource, __LINE__,
                                    attribute, name);
         return static_cast<std::size_t>(
             std::max(0, XMLUtils::GetIntAttributeMax(attribute, element, style, shared, 0, INT_MAX)));
     };
     const std::size_t streams = required("nb-spectrum-streams");
     const bool edited = XMLUtils::GetBoolAttribute("edited-band-param", element, style, shared, false);
-    XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback("filter-curve-type", element, style), __FILE__,
+    XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback("filter-curve-type", element, style), kEqSource,
                                __LINE__, "filter-curve-type", name);
     const std::string type = XMLUtils::GetExpandedAttribute(element, "filter-curve-type", shared, "", style);
     static const char* const kModes[] = {"feedback", "force-eq", "force-filter", "simple-hp-lp"};
@@ -316,7 +318,7 @@ EQSpectrum::Create(const rapidxml::xml_node<>* element, const std::string& name,
     if (found == std::end(kModes))
         return nullptr;
     const auto mode = static_cast<EQSpectrumMode>(found - std::begin(kModes));
-    const auto fail = [&](const std::string& message) { throw CException(name + message, __FILE__, __LINE__); };
+    const auto fail = [&](const std::string& message) { throw CException(name + message, kEqSource, __LINE__); };
     if (streams == 0)
         fail(": nb-spectrum-streams must be at least 1.");
     std::vector<unsigned> entries;
@@ -462,11 +464,11 @@ void EQSpectrum::SetSpecificAttributes(const rapidxml::xml_node<>* element, cons
             read = false;
         }
         if (!read)
-            throw CException(id + ": fill-between-filters needs two filter numbers: " + text, __FILE__, __LINE__);
+            throw CException(id + ": fill-between-filters needs two filter numbers: " + text, kEqSource, __LINE__);
         if (a < 1 || b < 1 || static_cast<std::size_t>(a) > mFilterCount || static_cast<std::size_t>(b) > mFilterCount)
             throw CException(id + ": fill-between-filters names a filter outside 1 to " + std::to_string(mFilterCount) +
                                  ": " + text,
-                             __FILE__, __LINE__);
+                             kEqSource, __LINE__);
         mFillPairs.emplace_back(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - 1));
     }
     // The fades' length in drawn frames, one frame a pull period.
