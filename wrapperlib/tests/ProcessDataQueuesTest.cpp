@@ -624,6 +624,42 @@ TEST_F(QueuesTest, QueuedValuesOfAnotherInstrumentAreDropped)
     EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kWrongInstrumentValue));
 }
 
+TEST_F(QueuesTest, EachBlockJudgesItsQueuedValuesByTheInstrumentTheSlotHoldsThen)
+{
+    // Blocks with and without queued values while the slot's instrument changes between them:
+    // a value is taken only for the instrument the slot holds in the block that pops it, also
+    // after blocks that popped nothing (and so had no reason to ask for the instrument), and a
+    // block never judges by the instrument an earlier block saw.
+    mController.mProcessing = true;
+    struct Block
+    {
+        std::int32_t mInstrument;
+        bool mQueued;
+        std::uint32_t mTaken;
+        std::uint32_t mDropped;
+    };
+    const Block blocks[] = {
+        {kQueuesInstrument, true, 1, 0}, {60, false, 0, 0}, {60, true, 0, 1}, {kQueuesInstrument, false, 0, 1},
+        {kQueuesInstrument, true, 1, 1}, {60, true, 0, 2},
+    };
+    const float value = 0.25f;
+    for (std::size_t index = 0; index < std::size(blocks); ++index)
+    {
+        const Block& block = blocks[index];
+        // The value is queued while the slot holds the instrument it names (the queuing side looks
+        // its parameter up); the instrument then changes before the block, or stays.
+        mController.mInstruments[0] = static_cast<std::int32_t>(kQueuesInstrument);
+        if (block.mQueued)
+            ASSERT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kQueuesCutoff), &value, 4));
+        mController.mInstruments[0] = block.mInstrument;
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(nullptr, mRecord, 0, Handler(0));
+        EXPECT_EQ(block.mTaken, mRecord.parametersIn.count) << index;
+        EXPECT_EQ(block.mDropped, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kWrongInstrumentValue))
+            << index;
+    }
+}
+
 TEST_F(QueuesTest, AValueForAnotherSlotIsForwardedWithItsOffset)
 {
     mManager.AddParameterPacketOnOutputQueue(mRecord, MakeVstParamId(2, kQueuesCutoff), 17, 0, Handler(0), 0.8f);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace Quilvane::WrapperLib
 {
@@ -304,8 +305,24 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     // Queued values, then values forwarded by other slots. A restored state's
     // snapshot plays where its marker was queued; while it has values left, what
     // was queued after it waits.
-    const std::int32_t currentInstrument = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
-    const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
+    // The slot's instrument and the slot count are asked of the controller only when a value
+    // needs them (a state that plays, a value popped): a block with nothing queued asks neither,
+    // and so does not run the controller's code. Asked later in the block, they are what a block
+    // that came a moment later would have read; asked once, they hold for the whole block.
+    std::optional<std::int32_t> instrumentOfSlot;
+    const auto currentInstrument = [&]() {
+        if (!instrumentOfSlot)
+            instrumentOfSlot = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
+        return *instrumentOfSlot;
+    };
+    std::optional<std::uint32_t> slotCountNow;
+    const auto slotCount = [&]() {
+        if (!slotCountNow)
+            slotCountNow = mController != nullptr ? mController->GetSlotCount() : 0;
+        return *slotCountNow;
+    };
+    // PlaySnapshot reads the instrument only while a state plays.
+    const auto instrumentForState = [&]() { return queues.mPlayingSnapshot != nullptr ? currentInstrument() : 0; };
     PushOwedOutputMarker(queues);
     // A state handed over since the last block: what the host changed before it is older.
     const std::uint32_t published = queues.mOutputMarkerAwaited.load(std::memory_order_acquire);
@@ -323,7 +340,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     if (!statePlays)
         queues.ForgetKeptValues();
     const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes, slot) : 0;
-    bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
+    bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, instrumentForState(), hostRoom);
     while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1 + hostRoom)
     {
         ParameterInputEntry queued{};
@@ -332,9 +349,9 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
             if (queued.mParamId == ParameterSnapshot::kMarkerParamId)
             {
                 TakeSnapshot(queues, static_cast<std::uint32_t>(queued.mInstrumentId));
-                snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
+                snapshotPlayed = PlaySnapshot(record, slot, handler, queues, instrumentForState(), hostRoom);
             }
-            else if (queued.mInstrumentId == currentInstrument)
+            else if (queued.mInstrumentId == currentInstrument())
                 AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(queued.mParamId), queued.mValue, 0);
             else
                 mDiagnostics.NoteDetails(ProcessingDiagnostics::kWrongInstrumentValue, queued.mInstrumentId);
@@ -344,7 +361,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         if (!queues.mForwardQueue.Pop(forwarded))
             break;
         const auto paramId = static_cast<std::uint32_t>(forwarded.mParamId);
-        if (SlotOfParamId(paramId) >= slotCount)
+        if (SlotOfParamId(paramId) >= slotCount())
         {
             mDiagnostics.NoteDetails(ProcessingDiagnostics::kParamIdOutOfRange, paramId, SlotOfParamId(paramId));
             continue;
