@@ -1053,7 +1053,7 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
                                                       {SlowKind::kFinishedLFO, "LFO, one cycle finished, "},
                                                       {SlowKind::kFinishedEnvelope, "finished envelope, "}};
     for (const auto& [kind, kindName] : kinds)
-        for (const std::uint32_t repeats : {64u, 20u})
+        for (const std::uint32_t repeats : {256u, 20u})
             for (const After& after : afters)
             {
                 const std::string where = std::string(kindName) + std::to_string(repeats) + " repeats, " + after.name;
@@ -1063,10 +1063,10 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
                 twin.driver.Run(1 + repeats);
                 // A whole batch, or one partly taken.
                 const auto [taken, length] = got.clock->BatchUnderWay();
-                if (repeats == 64u)
+                if (repeats == 256u)
                 {
-                    EXPECT_EQ(taken, 64u) << where;
-                    EXPECT_EQ(length, 64u) << where;
+                    EXPECT_EQ(taken, 256u) << where;
+                    EXPECT_EQ(length, 256u) << where;
                 }
                 else
                 {
@@ -1184,7 +1184,7 @@ TEST(IGenerator, ABatchSumsWithoutTheCrossingTestOnlyStepsTheTestWouldPass)
 
 TEST(IGenerator, ABatchsPhaseAndBeatSumsByWholeRunsGiveTheBitsOfOneSumABlock)
 {
-    // A resting clock's batch sums its phase and beat over up to 64 blocks
+    // A resting clock's batch sums its phase and beat over up to 256 blocks
     // ahead: by whole runs they must give, to the bit, one sum a block. A
     // table of phases, beats and steps near binade edges, ties (steps an odd
     // number of half units of the phase's grid or the beat's) and steps that

@@ -444,7 +444,7 @@ private:
     std::uint64_t mRestingBlocks = 0;
 
     /** The longest batch: what a settle sums again at most. */
-    static constexpr std::uint32_t kBatchBlocks = 64;
+    static constexpr std::uint32_t kBatchBlocks = 256;
     /** The batch: its blocks summed ahead and taken so far; what its blocks
         bring (frame count, song position), and the phase and beat its last
         block leaves. */
