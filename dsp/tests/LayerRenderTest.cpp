@@ -39,6 +39,110 @@ TEST(Layer, SequentialAndJobRenderingAreBitIdentical)
     EXPECT_GT(jobs.part1.prepared, 0);
 }
 
+TEST(Layer, AMixerWritingOverItsInputMixesAsOneWritingItsOwnBuffers)
+{
+    // A sequential block lets the mixer write over its first input (the
+    // filter's buffer with one filter, the first part's without one); the
+    // render jobs keep it in buffers of its own. Every route, block lengths
+    // with and without a remainder of four frames, one to sixteen voices,
+    // moving pans, stereo and mono parts, voices that start late inside a
+    // block and that end while frames of theirs are still held: the two come
+    // out the same to the bit, block after block.
+    struct Route
+    {
+        const char* what;
+        bool one;
+        bool two;
+    };
+    const Route routes[] = {
+        {"no filter", false, false},
+        {"filter before the mixer", true, false},
+        {"filter after the mixer", false, true},
+        {"both filters", true, true},
+    };
+    struct Case
+    {
+        std::uint32_t frames;
+        float rate;
+        std::uint32_t voices;
+        bool stereo;
+    };
+    const Case cases[] = {
+        {48, 48000.0f, 4, false}, {48, 48000.0f, 16, true},   {64, 44100.0f, 1, true}, {7, 96000.0f, 3, false},
+        {1, 48000.0f, 2, true},   {512, 192000.0f, 5, false}, {12, 88200.0f, 9, true},
+    };
+    for (const Route& route : routes)
+        for (const Case& c : cases)
+        {
+            LayerRig sequential(c.frames, c.rate);
+            LayerRig jobs(c.frames, c.rate);
+            for (LayerRig* rig : {&sequential, &jobs})
+            {
+                rig->part1.level = 0.6f;
+                rig->part1.stereo = c.stereo;
+                rig->part1.frequency = 150.0;
+                rig->part2.level = 0.2f;
+                rig->part2.frequency = 410.0;
+                rig->part2.stereoPlan = {false, true, false};
+                rig->Set(Layer::kFilterOn1Id, route.one ? 1.0f : 0.0f);
+                rig->Set(Layer::kFilterOn2Id, route.two ? 1.0f : 0.0f);
+                rig->Set(5 + VCF::kVolumeId, 0.0f);
+                rig->Set(5 + FilterVariant::kCutoffId, 2500.0f);
+            }
+            // Voices 15, 14, ... (the list's order is the mix's): the last
+            // one joins late in block 2, the first leaves in block 6 while
+            // holding late frames of its own from block 4 on.
+            std::vector<std::uint32_t> all;
+            for (std::uint32_t k = 0; k < c.voices; ++k)
+                all.push_back(15 - k);
+            const std::string name = std::string(route.what) + ", " + std::to_string(c.frames) + " frames at " +
+                                     std::to_string(static_cast<int>(c.rate)) + " Hz, " + std::to_string(c.voices) +
+                                     " voices";
+            std::vector<float> l1, r1, l2, r2;
+            for (std::uint32_t block = 0; block < 10; ++block)
+            {
+                std::vector<std::uint32_t> voices = all;
+                if (block < 2 && voices.size() > 1)
+                    voices.pop_back();
+                if (block >= 6 && voices.size() > 1)
+                    voices.erase(voices.begin());
+                for (LayerRig* rig : {&sequential, &jobs})
+                {
+                    rig->layer.SetParameter(PanMixer::kPart1Pan, block % 4 < 2 ? 0.5f : 0.15f);
+                    rig->layer.SetParameter(PanMixer::kPart2Pan, block % 3 == 0 ? 0.5f : 0.9f);
+                    if (block == 2 && all.size() > 1)
+                        rig->layer.StartVoiceAt(all.back(), c.frames / 2);
+                    if (block == 4)
+                        rig->layer.StartVoiceAt(all.front(), (3 * c.frames) / 4);
+                }
+                sequential.Run(1, voices, l1, r1, false);
+                jobs.Run(1, voices, l2, r2, true);
+                const std::size_t at = static_cast<std::size_t>(block) * c.frames;
+                ASSERT_EQ(0, std::memcmp(l1.data() + at, l2.data() + at, c.frames * sizeof(float)))
+                    << name << ", left of block " << block;
+                ASSERT_EQ(0, std::memcmp(r1.data() + at, r2.data() + at, c.frames * sizeof(float)))
+                    << name << ", right of block " << block;
+                // What the sequential block heard each voice from is what it
+                // mixed: the mixer's sum, not its input.
+                if (block == 9 && c.frames >= 4)
+                    for (std::uint32_t ch = 0; ch < 2; ++ch)
+                        for (const std::uint32_t v : voices)
+                        {
+                            const float* a = sequential.layer.HeardVoiceBuffer(v, ch);
+                            const float* b = jobs.layer.HeardVoiceBuffer(v, ch);
+                            ASSERT_NE(a, nullptr);
+                            ASSERT_EQ(0, std::memcmp(a, b, (c.frames & ~3u) * sizeof(float)))
+                                << name << ", voice " << v << ", channel " << ch;
+                        }
+            }
+            // Two filters in a row at 2.5 kHz leave little of a short block.
+            if (c.frames >= 4)
+            {
+                EXPECT_GT(Rms(l1), 1e-5) << name;
+            }
+        }
+}
+
 TEST(Layer, PartsTurningStereoOrMonoInTheirRenderMixTheSameInJobs)
 {
     // Voices decide while they render whether they are stereo; the block in
@@ -1299,7 +1403,7 @@ TEST(Layer, VoicesAreSummedInListOrderForAnyBlockLength)
         {
             const std::vector<float>& out = ch == 0 ? rig.left : rig.right;
             const auto heard = [&](std::size_t k, std::uint32_t i) {
-                const float* buffer = rig.layer.VoiceBuffer(3, voices[k], ch);
+                const float* buffer = rig.layer.HeardVoiceBuffer(voices[k], ch);
                 if (c.delay == 0 || k != c.late)
                     return buffer[i];
                 return i < c.delay ? 0.0f : buffer[i - c.delay];

@@ -1174,6 +1174,80 @@ TEST(SynthPart, TheOneCallRenderIsZeroPlusTheSplitRendersAmplifiedVoiceToTheBit)
         }
 }
 
+TEST(SynthPart, VoicesRenderedStraightIntoThePartsOutputsAreZeroPlusTheSplitRenderToTheBit)
+{
+    // A one-call block of whole groups of four frames at unity bypass gain
+    // lets each voice's engine write into the part's outputs and its
+    // amplifier scale it there; the split render keeps both in buffers of
+    // their own. One to sixteen voices, started before and during the run,
+    // ended during it, listed before they start; the virtual-analog and the
+    // (stereo) harmonic engine; block lengths with and without a remainder;
+    // rates from 44.1 to 192 kHz; a volume glide; the second rig switching
+    // between the two renders block by block.
+    const auto bits = [](float x) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (const float rate : {44100.0f, 96000.0f, 192000.0f})
+        for (const std::uint32_t block : {4u, 48u, 7u, 512u})
+            for (const std::uint32_t count : {1u, 4u, 16u})
+            {
+                const float engine = count == 4 ? 3.0f : 0.0f;
+                PartRig one(rate, block);
+                PartRig mixed(rate, block);
+                std::vector<std::uint32_t> voices;
+                for (std::uint32_t k = 0; k < count; ++k)
+                    voices.push_back((5 * k + 3) % 16);
+                for (PartRig* rig : {&one, &mixed})
+                {
+                    rig->part->SetParameterValue(kModuleTypeInternal, engine);
+                    rig->Prepare();
+                    for (std::uint32_t k = 0; k < count; k += 2)
+                        rig->Start(voices[k], static_cast<std::uint8_t>(50 + k), 110.0f * static_cast<float>(k + 1));
+                }
+                const std::string name = std::to_string(static_cast<int>(rate)) + " Hz, " + std::to_string(block) +
+                                         " frames, " + std::to_string(count) + " voices";
+                std::uint32_t sounding = 0;
+                for (std::uint32_t b = 0; b < 12; ++b)
+                {
+                    for (PartRig* rig : {&one, &mixed})
+                    {
+                        if (b == 3)
+                            for (std::uint32_t k = 1; k < count; k += 2)
+                                rig->Start(voices[k], static_cast<std::uint8_t>(60 + k), 97.0f * static_cast<float>(k));
+                        if (b == 5)
+                            rig->part->SetParameterValue(kPartVolume, -6.0f);
+                        if (b == 7)
+                            rig->part->EndVoice(voices[0]);
+                    }
+                    one.Block(voices);
+                    if (b % 2 == 0)
+                        mixed.SplitBlock(voices);
+                    else
+                        mixed.Block(voices);
+                    const std::uint32_t whole = block & ~3u;
+                    for (const std::uint32_t v : voices)
+                        for (std::uint32_t c = 0; c < 2; ++c)
+                        {
+                            const float* a = one.outputs.buffers[2 * v + c].data();
+                            const float* m = mixed.outputs.buffers[2 * v + c].data();
+                            for (std::uint32_t i = 0; i < whole; ++i)
+                            {
+                                ASSERT_EQ(bits(a[i]), bits(b % 2 == 0 ? 0.0f + m[i] : m[i]))
+                                    << name << ", block " << b << ", voice " << v << ", channel " << c << ", frame "
+                                    << i;
+                                sounding += a[i] != 0.0f ? 1 : 0;
+                            }
+                        }
+                }
+                if (block >= 4)
+                {
+                    EXPECT_GT(sounding, 0u) << name;
+                }
+            }
+}
+
 TEST(SynthPart, ABlockOfNoWholeGroupsOfFourFramesEndsInSilenceAfterItsLastGroup)
 {
     // The amplifiers write whole groups of four frames; the frames after the

@@ -203,6 +203,7 @@ void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
             mKillerChannels[2 * v + channel] = VoiceBuffer(3, v, channel);
+            mInPlaceChannels[2 * v + channel] = VoiceBuffer(3, v, channel);
             mPartOutputs[0][2 * v + channel] = VoiceBuffer(0, v, channel);
             mPartOutputs[1][2 * v + channel] = VoiceBuffer(1, v, channel);
         }
@@ -325,6 +326,7 @@ void Layer::Route()
 {
     const bool one = mFilterOn[0];
     const bool two = mFilterOn[1];
+    mMixesInPlace = false;
     if (mVoiceBlocks.empty())
         return;
     for (std::uint32_t v = 0; v < kVoices; ++v)
@@ -363,8 +365,13 @@ void Layer::Route()
             mPanInputs[8 * v + ch] = pan1[ch];
             mPanInputs[8 * v + 2 + ch] = pan2[ch];
             mPanOutputs[2 * v + ch] = panOut[ch];
+            // The mixer may write its sum over its first input, each group
+            // of frames after reading it: with one filter the filter's
+            // buffer, without one the first part's.
+            mInPlaceChannels[2 * v + ch] = one != two ? c[ch] : !one ? a[ch] : d[ch];
         }
     }
+    mMixesInPlace = !(one && two);
 }
 
 bool Layer::AudioPass(const dsp::ProcessContext&)
@@ -513,8 +520,19 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
         for (std::uint32_t v = 0; v < kVoices; ++v)
             mFilterInputs[VCF::kInputCount * v + VCF::kEnvelopeInput] = context.Input(v);
 
-        const dsp::ProcessContext pan =
-            context.WithChannels(mPanInputs.data(), 8 * kVoices, mPanOutputs.data(), 2 * kVoices);
+        // Unless both filters are on, the mixer writes its sum over its
+        // first input (the filter's buffer, or without a filter the first
+        // part's), which it reads first in each group of four frames: one
+        // buffer pair less per voice. Only where that input was written in
+        // this block (a first part to write it) and the mixer writes every
+        // frame of the block (whole groups of four within the buffers);
+        // otherwise its own buffers keep what it leaves unwritten, as ever.
+        const bool inPlace = mMixesInPlace && (mFilterOn[0] || mFilterOn[1] || mParts[0].part != nullptr) &&
+                             context.frameCount != 0 && context.frameCount <= mStride && (context.frameCount & 3u) == 0;
+        float** heard = inPlace ? mInPlaceChannels.data() : mKillerChannels.data();
+        mHeard = heard;
+        const dsp::ProcessContext pan = context.WithChannels(
+            mPanInputs.data(), 8 * kVoices, inPlace ? mInPlaceChannels.data() : mPanOutputs.data(), 2 * kVoices);
         const dsp::ProcessContext filter =
             context.WithChannels(mFilterInputs.data(), VCF::kInputCount * kVoices, mFilterOutputs.data(), 2 * kVoices);
         if (mFilterOn[0] == mFilterOn[1])
@@ -533,9 +551,8 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
             RunVoiceFilters(filter, voices);
             GetPanMixers().ProcessVoices(pan, voices.Size(), voices.voices);
         }
-        GetVoiceKillers().ProcessVoices(
-            context.WithChannels(mKillerChannels.data(), 2 * kVoices, mKillerChannels.data(), 2 * kVoices),
-            voices.Size(), voices.voices);
+        GetVoiceKillers().ProcessVoices(context.WithChannels(heard, 2 * kVoices, heard, 2 * kVoices), voices.Size(),
+                                        voices.voices);
     }
     MixVoices(context, voices);
     UpdateMeters(context);
@@ -553,6 +570,8 @@ bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndex
     if (!ControlPass(context) || numInputs < context.inputCount || numOutputs < context.outputCount)
         return false;
     AudioPass(context);
+    // The voices' jobs write the mixer's own buffers.
+    mHeard = mKillerChannels.data();
     if (voices.Empty() || mStride == 0)
         return true;
     for (std::uint32_t slot = 0; slot < 2; ++slot)
@@ -752,8 +771,8 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
     {
         if (v >= kVoices)
             continue;
-        const float* left = VoiceBuffer(3, v, 0);
-        const float* right = VoiceBuffer(3, v, 1);
+        const float* left = mHeard[2 * v];
+        const float* right = mHeard[2 * v + 1];
         if (mStartDelay[v] != 0)
         {
             DelayVoice(v, frames);
@@ -866,7 +885,7 @@ void Layer::DelayVoice(std::uint32_t voice, std::uint32_t frames)
     mHeldPending[voice] = true;
     for (std::uint32_t channel = 0; channel < 2; ++channel)
     {
-        const float* rendered = VoiceBuffer(3, voice, channel);
+        const float* rendered = mHeard[2 * voice + channel];
         float* held = HeldBackFrames(voice, channel);
         float* heard = PlaneAt(channel == 0 ? kLateLeft : kLateRight);
         if (frames >= delay)
@@ -887,6 +906,12 @@ void Layer::DelayVoice(std::uint32_t voice, std::uint32_t frames)
 bool Layer::FlushEndedVoices(const VoiceIndexList& voices, std::uint32_t frames, float* mixLeft, float* mixRight,
                              bool summed)
 {
+    // Mostly no voice holds frames back: sixteen flags read as two words.
+    static_assert(sizeof(mHeldPending) == 2 * sizeof(std::uint64_t));
+    std::uint64_t pending[2];
+    std::memcpy(pending, mHeldPending.data(), sizeof pending);
+    if ((pending[0] | pending[1]) == 0)
+        return false;
     bool added = false;
     for (std::uint32_t v = 0; v < kVoices; ++v)
     {

@@ -139,6 +139,13 @@ public:
     std::uint32_t GetStride() const { return mStride; }
     /** Voice v's buffer of set 0 (A) to 3 (D), left (channel 0) or right. */
     float* VoiceBuffer(std::uint32_t set, std::uint32_t voice, std::uint32_t channel);
+    /** The buffer voice v's channel was heard from in the last block (its
+        chain's last stage; with one filter before or after the mixer, the
+        filter's own buffer in a sequential block, written over by the mixer). */
+    const float* HeardVoiceBuffer(std::uint32_t voice, std::uint32_t channel) const
+    {
+        return voice < kVoices && channel < 2 ? mHeard[2 * voice + channel] : nullptr;
+    }
 
 private:
     struct PartSlot
@@ -306,6 +313,14 @@ private:
     std::array<float*, VCF::kInputCount * kVoices> mFilterInputs{};
     std::array<float*, 2 * kVoices> mFilterOutputs{};
     std::array<float*, 2 * kVoices> mKillerChannels{};
+    /** With one filter on: the mixer's outputs over its input from the
+        filter (the filter's buffer), else the killer channels. */
+    std::array<float*, 2 * kVoices> mInPlaceChannels{};
+    /** The mixer can write over its filtered input (one filter on). */
+    bool mMixesInPlace = false;
+    /** Where the last block's voices were heard from: the killer channels,
+        or the in-place ones. */
+    const float* const* mHeard = mKillerChannels.data();
     std::array<float*, 2 * InsertFxs::kSlotInputs> mInsertInputs{};
 };
 } // namespace Quilvane::Processor

@@ -37,6 +37,8 @@ public:
     static constexpr std::uint32_t kVoices = 16;
     static constexpr std::uint32_t kInputCount = kVoices * SFZVoicePlayer::kInputCount;
     static constexpr std::uint32_t kOutputCount = kVoices * SFZVoicePlayer::kOutputCount;
+    /** Its part keeps its voices' outputs in buffers of its own. */
+    static constexpr bool kWritesEveryListedVoice = false;
     /** Where the layer's tuning goes. */
     static constexpr std::uint32_t kLayerTuningPosition = kLayerTuning;
     /** Semitones selected by "KeyboardOffset". */

@@ -122,6 +122,9 @@ private:
     dsp::ProcessContext AmplifierContext(const dsp::ProcessContext& context);
     /** The amplitude and volume-modulation inputs into the amplifier table. */
     void CopyAmplifierInputs(const dsp::ProcessContext& context);
+    /** The same for the listed voices alone (every other voice's amplifier
+        stays unread until a block lists it). */
+    void CopyAmplifierInputs(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     /** Whole groups of four frames of the block, within the buffers. */
     std::uint32_t GainFrames(const dsp::ProcessContext& context) const;
     static void ZeroVoice(const dsp::ProcessContext& context, std::uint32_t voice);

@@ -100,6 +100,18 @@ void SinglePartEngine<TEngine>::CopyAmplifierInputs(const dsp::ProcessContext& c
 }
 
 template <class TEngine>
+void SinglePartEngine<TEngine>::CopyAmplifierInputs(const dsp::ProcessContext& context, const VoiceIndexList& voices)
+{
+    // The amplifiers run the listed voices alone: only their inputs are read.
+    for (const std::uint32_t v : voices)
+        if (v < kVoiceCount)
+        {
+            mAmplifierInputs[4 * v + 2] = context.Input(kEngineInputs + 4 * v + 2);
+            mAmplifierInputs[4 * v + 3] = context.Input(kEngineInputs + 4 * v + 3);
+        }
+}
+
+template <class TEngine>
 std::uint32_t SinglePartEngine<TEngine>::GainFrames(const dsp::ProcessContext& context) const
 {
     return std::min(context.frameCount, mBlockLength) & ~3u;
@@ -163,10 +175,37 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
         return true;
     }
 
-    GetEngine().ProcessPartBlock(EngineContext(context), voices);
-    CopyAmplifierInputs(context);
     const bool settled = GainSettled();
     const float gain = mBypassGain.Current();
+    if (TEngine::kWritesEveryListedVoice && settled && gain == 1.0f && AmplifiesInPlace(context, voices))
+    {
+        // The outputs would get 0 + amplified × 1: the engine writes each
+        // listed voice straight into them and the amplifiers scale it there,
+        // each group of four frames after reading it (adding the product to
+        // silence themselves), one buffer pair per voice instead of three.
+        GetEngine().ProcessPartBlock(context.WithChannels(context.inputs, kEngineInputs, context.outputs, kOutputCount),
+                                     voices);
+        CopyAmplifierInputs(context, voices);
+        for (const std::uint32_t voice : voices)
+        {
+            mAmplifierInputs[4 * voice] = context.outputs[2 * voice];
+            mAmplifierInputs[4 * voice + 1] = context.outputs[2 * voice + 1];
+        }
+        SetAmplifiersSumIntoSilence(true);
+        GetAmplifiers().ProcessVoices(
+            context.WithChannels(mAmplifierInputs.data(), 4 * kVoiceCount, context.outputs, kOutputCount), voices.count,
+            voices.voices);
+        NoteAmplified(voices, context.outputs);
+        // The table keeps the engine's own buffers for every other block.
+        for (const std::uint32_t voice : voices)
+        {
+            mAmplifierInputs[4 * voice] = mEngineOutputs[2 * voice];
+            mAmplifierInputs[4 * voice + 1] = mEngineOutputs[2 * voice + 1];
+        }
+        return true;
+    }
+    GetEngine().ProcessPartBlock(EngineContext(context), voices);
+    CopyAmplifierInputs(context, voices);
     if (settled && gain == 1.0f && AmplifiesInPlace(context, voices))
     {
         // The part's outputs would get 0 + amplified × 1: the amplifiers add

@@ -39,6 +39,9 @@ public:
     static constexpr std::uint32_t kVoiceInputs = 112;
     static constexpr std::uint32_t kInputCount = kVoiceCount * kVoiceInputs;
     static constexpr std::uint32_t kOutputCount = 2 * kVoiceCount;
+    /** A part block writes every frame of each listed voice's two outputs
+        (rendered, or zeroed where the voice has not started), and reads none. */
+    static constexpr bool kWritesEveryListedVoice = true;
     /** Positions of the two own parameters. */
     static constexpr std::uint32_t kEnginePresetLoading = 335;
     static constexpr std::uint32_t kLayerTuningPosition = 336;
