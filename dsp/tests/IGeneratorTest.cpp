@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -1179,6 +1180,84 @@ TEST(IGenerator, ABatchSumsWithoutTheCrossingTestOnlyStepsTheTestWouldPass)
     // Far from a crossing the plain run does its work.
     EXPECT_EQ(batch::BlocksBeforeCycleStart(0.125, 0x1p-8, 0.5, 64), 64u);
     EXPECT_EQ(batch::BlocksBeforeCycleStart(0.3, 0.0, 0.5, 64), 64u);
+}
+
+TEST(IGenerator, ABatchsPhaseAndBeatSumsByWholeRunsGiveTheBitsOfOneSumABlock)
+{
+    // A resting clock's batch sums its phase and beat over up to 64 blocks
+    // ahead: by whole runs they must give, to the bit, one sum a block. A
+    // table of phases, beats and steps near binade edges, ties (steps an odd
+    // number of half units of the phase's grid or the beat's) and steps that
+    // round to nothing, then random ones over many binades.
+    namespace batch = Quilvane::dsp::clockbatch;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    struct Sums
+    {
+        double from;
+        double step;
+    };
+    const Sums phases[] = {
+        {0.0, 0x1p-10},
+        {0x1.fffffffffffffp-2, 0x1.8p-52},             // a tie of G from just under a half
+        {0x1.0000000000001p-1, 0x1.8p-52},             // the same from just over it
+        {0x1p-1, 0x1.4p-51},                           // an odd number of half units
+        {0x1p-3, 0x1p-53},                             // half a unit: every sum a tie
+        {0x1p-3, 0x1.0000000000001p-53},               // just over half a unit
+        {0x1p-3, 0x1.fffffffffffffp-54},               // just under it: nothing moves
+        {0.3, 0x1.5555555555555p-9},                   // a third of a binade's step
+        {0x1.ffffffffffffep-3, 0x1.0000000000002p-52}, // a binade edge at once
+        {0x1.23456789abcdp-40, 0x1.1111111111111p-44}, // a tiny phase and step
+        {0.123456789, 0x1.999999999999ap-7},
+    };
+    const std::uint32_t steps[] = {1, 2, 3, 4, 5, 7, 11, 64, 1000, 100000};
+    for (const Sums& s : phases)
+        for (const std::uint32_t n : steps)
+        {
+            const double plain = batch::PlainPhaseSums(s.from, s.step, n);
+            const double runs = batch::PhaseSums(s.from, s.step, n);
+            ASSERT_TRUE(same(plain, runs)) << std::hexfloat << "phase " << s.from << " by " << s.step << ", " << n
+                                           << " steps: " << plain << " / " << runs;
+        }
+    const Sums beats[] = {
+        {0.0, 0x1p-6},
+        {1.0, 0x1.8p-52},                 // a tie of the unit of [1, 2)
+        {1.5, 0x1p-53},                   // half a unit: every sum a tie
+        {0x1.fffffffffffffp0, 0x1.8p-51}, // from just under 2
+        {4096.0, 0x1.47ae147ae147bp-6},   // an hour's beats at 120 bpm, 512 frames
+        {1e-300, 1e-301},                 // far down
+        {0x1p-1022, 0x1p-1030},           // the smallest normal, a step below it
+        {-3.0, 0x1.47ae147ae147bp-6},     // a count-in: from below beat 0
+        {7.0, 0x1.fffffffffffffp-52},     // just under half a unit of [4, 8)
+        {1e15, 0.1},                      // units of an eighth
+    };
+    for (const Sums& s : beats)
+        for (const std::uint32_t n : steps)
+        {
+            const double plain = batch::PlainBeatSums(s.from, s.step, n);
+            const double runs = batch::BeatSums(s.from, s.step, n);
+            ASSERT_TRUE(same(plain, runs)) << std::hexfloat << "beat " << s.from << " by " << s.step << ", " << n
+                                           << " steps: " << plain << " / " << runs;
+        }
+    std::mt19937_64 random(157);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> exponent(-60.0, -2.0);
+    std::uniform_int_distribution<std::uint32_t> count(1, 3000);
+    for (int i = 0; i < 3000; ++i)
+    {
+        const double phase = unit(random);
+        const double step = std::exp2(exponent(random));
+        // Some steps on the grids of ties: an odd number of half units of G.
+        const double tied = (2.0 * std::floor(step * 0x1p52) + 1.0) * 0x1p-53;
+        const std::uint32_t n = count(random);
+        for (const double by : {step, tied})
+        {
+            ASSERT_TRUE(same(batch::PlainPhaseSums(phase, by, n), batch::PhaseSums(phase, by, n)))
+                << std::hexfloat << "phase " << phase << " by " << by << ", " << n << " steps";
+            const double beat = phase * std::exp2(std::floor(unit(random) * 40.0));
+            ASSERT_TRUE(same(batch::PlainBeatSums(beat, by, n), batch::BeatSums(beat, by, n)))
+                << std::hexfloat << "beat " << beat << " by " << by << ", " << n << " steps";
+        }
+    }
 }
 
 TEST(IGenerator, ACountInRunsAsTheTransportStartedAtBeatZero)

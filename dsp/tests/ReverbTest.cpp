@@ -512,6 +512,83 @@ TEST(DattorroCore, ARestingPlateLeavesTheOffsetsAFreezeHoldsAsARunningOneDoes)
     }
 }
 
+TEST(DattorroCore, ARunOfRestingBlocksAtOnceLeavesWhatAsManyBlocksOneByOneLeave)
+{
+    // The master bus repeats a call's resting blocks in one RepeatRest. A
+    // table of rates, block lengths, run lengths and modulation rates (the
+    // fastest wraps within a block): after each run the phases, every entry
+    // of both offset rows and, once a click comes, every sample of the
+    // sound are to the bit those of a plate given one block at a time. Runs
+    // of another length follow (shorter ones store the rows' later phases).
+    struct Case
+    {
+        float rate;
+        std::uint32_t block;
+        float speed;
+    };
+    const Case cases[] = {{44100.0f, 1, 1.0f},     {48000.0f, 7, 1.0f},    {48000.0f, 64, 1.0f}, {96000.0f, 512, 1.0f},
+                          {192000.0f, 4096, 1.0f}, {44100.0f, 4096, 7.3f}, {48000.0f, 45, 7.3f}, {192000.0f, 7, 0.37f}};
+    constexpr std::uint32_t kRuns[] = {1, 2, 11, 86, 1000, 20011};
+    constexpr std::uint32_t kRowSize = 4096;
+    const auto settle = [](DattorroCore& core, const Case& c) {
+        for (const harness::Param& p : {Value(DattorroCore::kDecay, 0.3f), Value(DattorroCore::kExcursion, 1.0f),
+                                        Value(DattorroCore::kMKFosc, c.speed)})
+            ApplyPlain(core, p);
+        harness::RenderSpec setup;
+        setup.frames = 24000;
+        setup.sampleRate = c.rate;
+        setup.blockSize = kRowSize;
+        setup.blockAt = [](std::uint32_t) { return 64u; };
+        setup.inputs = {{std::vector<float>(setup.frames, 0.0f), false}};
+        harness::Render(core, {}, setup);
+        return core.RestsSettled();
+    };
+    const auto click = [](DattorroCore& core, const Case& c) {
+        harness::RenderSpec setup;
+        setup.frames = 12000;
+        setup.sampleRate = c.rate;
+        setup.blockSize = kRowSize;
+        setup.prepare = false;
+        setup.blockAt = [&](std::uint32_t) { return c.block < 4 ? 4u : c.block; };
+        std::vector<float> input(setup.frames, 0.0f);
+        input[3] = 1.0f;
+        setup.inputs = {{input, false}};
+        return harness::Render(core, {}, setup);
+    };
+    for (const Case& c : cases)
+        for (const std::uint32_t run : kRuns)
+        {
+            SCOPED_TRACE(::testing::Message()
+                         << c.rate << " Hz, blocks of " << c.block << ", runs of " << run << ", speed " << c.speed);
+            DattorroCore atOnce;
+            DattorroCore oneByOne;
+            ASSERT_TRUE(settle(atOnce, c));
+            ASSERT_TRUE(settle(oneByOne, c));
+            const std::uint32_t lengths[] = {c.block, std::max(1u, c.block / 3), c.block};
+            for (const std::uint32_t length : lengths)
+            {
+                atOnce.RepeatRest(length, run);
+                for (std::uint32_t b = 0; b < run; ++b)
+                    oneByOne.RepeatRest(length);
+                for (std::uint32_t k = 0; k < 2; ++k)
+                {
+                    ASSERT_EQ(FloatBits(atOnce.GetModulationPhase(k)), FloatBits(oneByOne.GetModulationPhase(k)))
+                        << "oscillator " << k << " after runs of " << length;
+                }
+            }
+            for (std::uint32_t k = 0; k < 2; ++k)
+                for (std::uint32_t i = 0; i < kRowSize; ++i)
+                    ASSERT_EQ(FloatBits(atOnce.ModulationOffset(k, i)), FloatBits(oneByOne.ModulationOffset(k, i)))
+                        << "oscillator " << k << ", entry " << i;
+            const harness::Rendered a = click(atOnce, c);
+            const harness::Rendered b = click(oneByOne, c);
+            ASSERT_GT(harness::Peak(a[0]), 1e-3);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                for (std::size_t i = 0; i < a[ch].size(); ++i)
+                    ASSERT_EQ(FloatBits(a[ch][i]), FloatBits(b[ch][i])) << "channel " << ch << ", frame " << i;
+        }
+}
+
 TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
 {
     // A tail decays under the rest level (200 dB down), the effect clears it

@@ -1845,8 +1845,8 @@ TEST_F(ManagerTest, StatesRestoredOnAHostThreadPlayWhileTheTimerAndTheProcessing
 
 // The queues of the four slot indices are made whole with every manager, most of them for
 // slots that never play: a fresh manager's queues of slots 1 to 3 hold a page of their own
-// each at most (not a page per ring index set to zero), slot 0's keep the pages their set-up wrote, and
-// queues whose pages went back carry values as before.
+// each at most (not a page per ring index set to zero), slot 0's keep the pages of what every
+// block reads, and queues whose pages went back carry values as before.
 TEST(ProcessDataManagerQueues, AFreshManagersQueuesOfOtherSlotsHoldNoPagesOfZeros)
 {
     EnsureDescriptors();
@@ -1860,8 +1860,14 @@ TEST(ProcessDataManagerQueues, AFreshManagersQueuesOfOtherSlotsHoldNoPagesOfZero
     // pages of zeros each manager.
     const std::size_t shared = page - reinterpret_cast<std::uintptr_t>(second) % page;
     EXPECT_LE(residentpages::OwnPages(second + shared, 3 * slotBytes - shared), 3u);
-    // Slot 0's rings keep their written index pages: its processing never writes one first.
-    EXPECT_GE(residentpages::OwnPages(first, slotBytes), 8u);
+    // Slot 0 keeps the pages of what every block reads (the rings' indices and the slot's small
+    // state, at the front): its processing never writes one first.
+    const SlotQueues& queues0 = manager.GetSlotQueues(0);
+    const auto* const everyBlockEnd = reinterpret_cast<const unsigned char*>(&queues0.mKeptListed) + 128;
+    const auto everyBlockBytes = static_cast<std::size_t>(everyBlockEnd - first);
+    const std::size_t spanned = (reinterpret_cast<std::uintptr_t>(everyBlockEnd) - 1) / page -
+                                reinterpret_cast<std::uintptr_t>(first) / page + 1;
+    EXPECT_EQ(residentpages::OwnPages(first, everyBlockBytes), spanned);
     for (std::uint32_t slot = 0; slot < ProcessDataManager::kSlotIndexCount; ++slot)
     {
         SlotQueues& slotQueues = manager.GetSlotQueues(slot);

@@ -31,6 +31,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -245,21 +246,44 @@ protected:
     ProcessDataWithBuffers mRecord;
 };
 
-TEST(SpscRing, HoldsItsCapacityAndKeepsOrderUnderAConcurrentProducer)
+// The ring standing alone, and one whose places its owner keeps after it (as the slots'
+// queues keep theirs).
+struct RingInPlace
 {
-    auto ring = std::make_unique<SpscRing<std::uint32_t, 1024>>();
+    SpscRing<std::uint32_t, 1024> mRing;
+};
+struct RingOverPlacesAfter
+{
+    RingOverPlaces<std::uint32_t, 1024> mRing{mPlaces};
+    RingPlaces<std::uint32_t, 1024> mPlaces;
+};
+template <class Holder>
+class Ring : public ::testing::Test
+{
+};
+using RingHolders = ::testing::Types<RingInPlace, RingOverPlacesAfter>;
+TYPED_TEST_SUITE(Ring, RingHolders);
+
+TYPED_TEST(Ring, HoldsItsCapacityAndKeepsOrderUnderAConcurrentProducer)
+{
+    auto holder = std::make_unique<TypeParam>();
+    auto* ring = &holder->mRing;
     for (std::uint32_t value = 0; value < 1024; ++value)
         ASSERT_TRUE(ring->Push(value));
     EXPECT_FALSE(ring->Push(1024));
+    EXPECT_TRUE(ring->IsFull());
     EXPECT_EQ(1024u, ring->Size());
-    std::uint32_t value = 0;
+    std::uint32_t value = 7;
+    ASSERT_TRUE(ring->Peek(value));
+    EXPECT_EQ(0u, value) << "the oldest, left in the ring";
+    EXPECT_EQ(1024u, ring->Size());
     while (ring->Pop(value))
     {
     }
     EXPECT_TRUE(ring->IsEmpty());
 
     constexpr std::uint32_t kCount = 200000;
-    std::thread producer([&ring] {
+    std::thread producer([ring] {
         for (std::uint32_t next = 0; next < kCount;)
         {
             if (ring->Push(next))
@@ -279,6 +303,84 @@ TEST(SpscRing, HoldsItsCapacityAndKeepsOrderUnderAConcurrentProducer)
     producer.join();
     EXPECT_TRUE(ordered);
     EXPECT_TRUE(ring->IsEmpty());
+}
+
+// Every block reads the indices of the slot's rings and its small state: they lie side by side
+// on no more than a page, before the rings' places and the large tables, which a block reaches
+// only for what it carries.
+TEST(SlotQueues, WhatEveryBlockReadsLiesWithinAPageBeforeTheLargeTables)
+{
+    auto queues = std::make_unique<SlotQueues>();
+    struct Field
+    {
+        const char* mName;
+        const void* mAddress;
+        std::size_t mSize;
+    };
+#define ORVELLA_FIELD(member)                                                                                          \
+    Field                                                                                                              \
+    {                                                                                                                  \
+#member, &queues->member, sizeof(queues->member)                                                               \
+    }
+    const Field everyBlock[] = {
+        ORVELLA_FIELD(mMessageInputQueue),
+        ORVELLA_FIELD(mParamInputQueue),
+        ORVELLA_FIELD(mForwardQueue),
+        ORVELLA_FIELD(mUiMidiQueue),
+        ORVELLA_FIELD(mDeferredMidiQueue),
+        ORVELLA_FIELD(mMessageOutputQueue),
+        ORVELLA_FIELD(mParameterOutputQueue),
+        ORVELLA_FIELD(mReleaseQueue),
+        ORVELLA_FIELD(mFeedbackQueues),
+        ORVELLA_FIELD(mPendingSnapshot),
+        ORVELLA_FIELD(mPlayedSnapshots),
+        ORVELLA_FIELD(mPlayingSnapshot),
+        ORVELLA_FIELD(mSnapshotCursor),
+        ORVELLA_FIELD(mWaitingGeneration),
+        ORVELLA_FIELD(mKeptHead),
+        ORVELLA_FIELD(mKeptTail),
+        ORVELLA_FIELD(mMidiWaitsForSnapshot),
+        ORVELLA_FIELD(mMidiFromFrame),
+        ORVELLA_FIELD(mOutputMarkerGeneration),
+        ORVELLA_FIELD(mOutputMarkerOwed),
+        ORVELLA_FIELD(mOutputMarkerAwaited),
+        ORVELLA_FIELD(mOutputMarkerSeen),
+        // A block without a state clears the words that tell which marks were written, the first ones.
+        Field{"mKeptListed (its written words)", &queues->mKeptListed, 128},
+    };
+    const Field large[] = {ORVELLA_FIELD(mWaiting),  ORVELLA_FIELD(mNewerValues), ORVELLA_FIELD(mKeptNext),
+                           ORVELLA_FIELD(mKeptPrev), ORVELLA_FIELD(mMessagePool), ORVELLA_FIELD(mPlaces)};
+#undef ORVELLA_FIELD
+    const auto at = [](const void* address) { return reinterpret_cast<std::uintptr_t>(address); };
+    std::uintptr_t first = UINTPTR_MAX;
+    std::uintptr_t end = 0;
+    for (const Field& field : everyBlock)
+    {
+        first = std::min(first, at(field.mAddress));
+        end = std::max(end, at(field.mAddress) + field.mSize);
+    }
+    EXPECT_LE(end - first, 4096u);
+    for (const Field& field : large)
+        EXPECT_GE(at(field.mAddress), end) << field.mName << " lies among what every block reads";
+    // Rings of one kind of entry keep places of their own.
+    DataPacket packet{};
+    packet.id = 41;
+    ASSERT_TRUE(queues->mReleaseQueue.Push(packet));
+    packet.id = 42;
+    ASSERT_TRUE(queues->mMessageInputQueue.Push(packet));
+    MidiRecord note{{0x90, 60, 100}, 0, 0, 3};
+    ASSERT_TRUE(queues->mUiMidiQueue.Push(note));
+    note.bytes[1] = 61;
+    ASSERT_TRUE(queues->mDeferredMidiQueue.Push(note));
+    EXPECT_TRUE(queues->mReleaseQueue.Pop(packet));
+    EXPECT_EQ(41, packet.id);
+    EXPECT_TRUE(queues->mMessageInputQueue.Pop(packet));
+    EXPECT_EQ(42, packet.id);
+    EXPECT_TRUE(queues->mUiMidiQueue.Pop(note));
+    EXPECT_EQ(60, note.bytes[1]);
+    EXPECT_TRUE(queues->mDeferredMidiQueue.Pop(note));
+    EXPECT_EQ(61, note.bytes[1]);
+    EXPECT_TRUE(queues->mParamInputQueue.IsEmpty());
 }
 
 TEST(MessagePool, BlocksRunPastTheWrapPositionThenWrapToTheStart)

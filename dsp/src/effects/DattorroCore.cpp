@@ -496,11 +496,82 @@ bool DattorroCore::RestsSettled()
            mSize == static_cast<float>(mSizeSmoother.mCurrent);
 }
 
-void DattorroCore::RepeatRest(std::uint32_t n)
+void DattorroCore::RepeatRest(std::uint32_t n, std::uint32_t count)
 {
-    if (n > 0 && n <= mRowSize)
+    if (n > 0 && n <= mRowSize && count > 0)
+    {
         AdvanceModulationAtRest(nullptr, n);
+        // The first block left the record every later one of the run finds
+        // (the excursion pending as settled, n phases unstored, n offsets
+        // pending), so each later one only moves the phases on and keeps
+        // where it started. A not-a-number excursion, which never equals
+        // itself, would complete the offsets every block: those take the
+        // blocks one by one.
+        if (mPendingExcursion != mSettledExcursion)
+        {
+            for (std::uint32_t b = 1; b < count; ++b)
+                AdvanceModulationAtRest(nullptr, n);
+        }
+        else if (count > 1)
+        {
+            for (std::uint32_t k = 0; k < 2; ++k)
+                mPhase[k] = PhaseAfterRestingBlocks(mPhase[k], mIncrement[k], n, count - 1, mLastBlockSums[k],
+                                                    mUnstoredFrom[k]);
+        }
+    }
     FinishModuleBlock(*this);
+}
+
+float DattorroCore::PhaseAfterRestingBlocks(float phase, float increment, std::uint32_t n, std::uint32_t blocks,
+                                            phasesum::BlockSum& last, float& lastFrom)
+{
+    // Block by block, each block is from = phase, then phase =
+    // WrapPhase(Sum(phase, increment, n, last)). Where Sum finds its kept
+    // block (the same increment and length, the phase's bits within the
+    // kept span) it adds the kept bits and leaves `last` as it is; and
+    // below one turn WrapPhase gives the phase itself. So a run of blocks
+    // in which both hold adds the kept bits once a block: the run's length
+    // comes from the span and from one turn's bits, and the blocks of it
+    // are summed at once (whole numbers). Every other block takes the
+    // block-by-block steps.
+    std::uint32_t incrementBits = 0;
+    std::memcpy(&incrementBits, &increment, sizeof incrementBits);
+    std::uint32_t turnBits = 0;
+    std::memcpy(&turnBits, &kTwoPi, sizeof turnBits);
+    while (blocks > 0)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &phase, sizeof bits);
+        std::uint64_t run = 0;
+        if (incrementBits == last.increment && n == last.steps && bits - last.first <= last.span && bits < turnBits)
+        {
+            if (last.add == 0)
+            {
+                run = blocks;
+            }
+            else
+            {
+                // Block j of the run (from 0) starts at bits + j add: kept
+                // while that lies in the span, and ends below one turn.
+                const std::uint64_t inSpan = (last.span - (bits - last.first)) / last.add + 1;
+                const std::uint64_t belowTurn = (turnBits - 1u - bits) / last.add;
+                run = std::min<std::uint64_t>({blocks, inSpan, belowTurn});
+            }
+        }
+        if (run == 0)
+        {
+            lastFrom = phase;
+            phase = WrapPhase(phasesum::Sum(phase, increment, n, last));
+            --blocks;
+            continue;
+        }
+        const std::uint32_t from = bits + static_cast<std::uint32_t>((run - 1) * last.add);
+        const std::uint32_t to = from + last.add;
+        std::memcpy(&lastFrom, &from, sizeof lastFrom);
+        std::memcpy(&phase, &to, sizeof phase);
+        blocks -= static_cast<std::uint32_t>(run);
+    }
+    return phase;
 }
 
 bool DattorroCore::StateIsSilent() const

@@ -94,9 +94,10 @@ public:
         tank resting, not frozen, nothing changed and every smoother at the
         target its parameter gives. */
     bool RestsSettled();
-    /** What such a block of n frames leaves besides its silence: the
-        modulation phases moved on, the flags cleared. */
-    void RepeatRest(std::uint32_t n);
+    /** What `count` such blocks of n frames in a row leave besides their
+        silence: the modulation phases moved on, the flags cleared; to the
+        bit what as many calls for one block leave. */
+    void RepeatRest(std::uint32_t n, std::uint32_t count = 1);
     float GetEffectiveRate() const { return mRate; }
 
 private:
@@ -125,6 +126,12 @@ private:
     void CompletePendingOffsets(const WorkRows& rows);
     /** The rows' phases of the last block at rest, which it did not store. */
     void StoreUnstoredPhases(const WorkRows& rows);
+    /** One oscillator's phase after `blocks` further blocks at rest of n
+        frames, each like AdvanceModulationAtRest's after one before it of
+        the same length and settled excursion; `lastFrom` takes where the
+        last one started. */
+    static float PhaseAfterRestingBlocks(float phase, float increment, std::uint32_t n, std::uint32_t blocks,
+                                         phasesum::BlockSum& last, float& lastFrom);
     /** The decay row; answers the damping coefficient (0 while frozen). */
     float SmoothDecay(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
     /** The predelay row and the size target. */

@@ -122,9 +122,11 @@ bool Reverb::RestsSettled()
            at(mWidthSmoother, 1.0f - 2.0f * Own(kMSMix).GetValue()) && GetCore().RestsSettled();
 }
 
-void Reverb::RepeatRest(std::uint32_t n)
+void Reverb::RepeatRest(std::uint32_t n, std::uint32_t count)
 {
-    static_cast<DattorroCore&>(GetCore()).RepeatRest(n);
+    // The flags a first block clears stay clear through the run: clearing
+    // them once leaves what clearing them after each block leaves.
+    static_cast<DattorroCore&>(GetCore()).RepeatRest(n, count);
     FinishModuleBlock(*this);
 }
 

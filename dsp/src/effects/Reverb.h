@@ -59,8 +59,9 @@ public:
         phases and write silence: nothing changed, the input filters and
         the plate at rest, every smoother settled where it is headed. */
     bool RestsSettled();
-    /** What such a block of n frames leaves besides its silence. */
-    void RepeatRest(std::uint32_t n);
+    /** What `count` such blocks of n frames in a row leave besides their
+        silence. */
+    void RepeatRest(std::uint32_t n, std::uint32_t count = 1);
     float GetLinearGain() const { return mGain; }
     float GetLowPassCutoff() const { return mLowCutoff; }
 

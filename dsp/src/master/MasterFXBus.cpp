@@ -225,10 +225,10 @@ bool MasterFXBus::RestsQuietly(std::uint32_t frames, float tempo) const
     return mQuietFrames == frames && tempo == mQuietTempo;
 }
 
-void MasterFXBus::RepeatQuietPhases(const dsp::ProcessContext& context)
+void MasterFXBus::RepeatQuietPhases(const dsp::ProcessContext& context, std::uint32_t count)
 {
     if (mEnabled)
-        GetReverbSlot().GetVariant().RepeatRest(context);
+        GetReverbSlot().GetVariant().RepeatRest(context, count);
 }
 
 template <class Slot>

@@ -60,8 +60,9 @@ public:
         leaves the outputs' +0 as it is and moves only the plate's
         modulation phases on (RepeatQuietPhases). */
     bool RestsQuietly(std::uint32_t frames, float tempo) const;
-    /** What that block runs: the plate's modulation phases move on. */
-    void RepeatQuietPhases(const dsp::ProcessContext& context);
+    /** What that block runs: the plate's modulation phases move on; over
+        `count` such blocks in a row at once, to the bit as block by block. */
+    void RepeatQuietPhases(const dsp::ProcessContext& context, std::uint32_t count = 1);
 
     MasterDelaySlot& GetDelaySlot() { return Child<0>(); }
     MasterReverbSlot& GetReverbSlot() { return Child<1>(); }

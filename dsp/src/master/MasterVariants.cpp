@@ -114,9 +114,9 @@ bool MasterReverb::RepeatsRest(const dsp::ProcessContext&)
     return FirstAlternativeSettled(*this) && Child<0>().RestsSettled();
 }
 
-void MasterReverb::RepeatRest(const dsp::ProcessContext& context)
+void MasterReverb::RepeatRest(const dsp::ProcessContext& context, std::uint32_t count)
 {
-    Child<0>().RepeatRest(context.frameCount);
+    Child<0>().RepeatRest(context.frameCount, count);
     dsp::FinishModuleBlock(*this);
 }
 

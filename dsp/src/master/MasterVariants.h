@@ -73,8 +73,9 @@ public:
         Reverb::RestsSettled). */
     bool RepeatsRest(const dsp::ProcessContext& context);
     /** What such a block leaves besides its silence: the plate's
-        modulation phases moved on, the flags cleared as a run clears them. */
-    void RepeatRest(const dsp::ProcessContext& context);
+        modulation phases moved on, the flags cleared as a run clears them;
+        `count` such blocks in a row at once. */
+    void RepeatRest(const dsp::ProcessContext& context, std::uint32_t count = 1);
 };
 
 /** The alternative whose parameters a display reads: the one "ModuleType"

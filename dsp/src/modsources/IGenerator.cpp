@@ -27,8 +27,10 @@ constexpr float kMinSwingFraction = 0.01f;
 constexpr float kMaxSwingFraction = 0.99f;
 
 using clockbatch::BatchStep;
+using clockbatch::BeatSums;
 using clockbatch::BlocksBeforeCycleStart;
 using clockbatch::Frac;
+using clockbatch::PhaseSums;
 using clockbatch::Trunc;
 
 inline double Floor(double v)
@@ -671,16 +673,21 @@ bool IGenerator::StartBatch(const ProcessContext& context)
     double p = mFreePhase;
     double beat = mBeatClock;
     std::uint32_t blocks = 0;
-    for (; held && blocks < kBatchBlocks; ++blocks)
-        beat = beat + mBatchBeats;
+    if (held)
+    {
+        beat = BeatSums(beat, mBatchBeats, kBatchBlocks);
+        blocks = kBatchBlocks;
+    }
     // The blocks that cannot reach a cycle start or the phase's wrap are
     // summed without the test: the test holds for each of them, and each
-    // sum stays in [1, 2), where Frac takes exactly 1 off.
+    // sum stays in [1, 2), where Frac takes exactly 1 off. Both sums go by
+    // whole runs, to the bit as block by block.
     const std::uint32_t plain = held ? 0 : BlocksBeforeCycleStart(p, mBatchIncrement, mOneMinusStart, kBatchBlocks);
-    for (; blocks < plain; ++blocks)
+    if (plain > 0)
     {
-        p = (p + mBatchIncrement + 1.0) - 1.0;
-        beat = beat + mBatchBeats;
+        p = PhaseSums(p, mBatchIncrement, plain);
+        beat = BeatSums(beat, mBatchBeats, plain);
+        blocks = plain;
     }
     while (blocks < kBatchBlocks && Trunc(mOneMinusStart + p) == Trunc(mOneMinusStart + p + mBatchIncrement))
     {

@@ -296,12 +296,16 @@ std::uint32_t Vornak::RepeatQuietSlices(std::uint32_t count, bool environmentSet
     if (count > 1 && !GetArpSeq().AnyLaneChanged() && BlockStillRests(context) &&
         GetModulations().RepeatClockWalks(notesIn, count))
     {
-        for (std::uint32_t k = 0; k < count; ++k)
+        // The out-of-range mode is a value, which no slice of the run brings:
+        // its test holds for all of them. The key windows read a flag the
+        // loaders set, so each slice refreshes them, as a plain one does.
+        if (OwnValue(kOutRangeVoicesModeId) > 0.0f)
         {
-            FilterPlayableKeys();
-            BeginBlock();
-            GetMasterFX().RepeatQuietPhases(context);
+            for (std::uint32_t k = 0; k < count; ++k)
+                FilterKeysInRange();
         }
+        BeginBlocks(count);
+        GetMasterFX().RepeatQuietPhases(context, count);
         mRestingBlocks += count;
         mQuietSliceRepeats = true;
         return count;

@@ -534,6 +534,15 @@ void IVoiceManager<N, V, F>::BeginBlock()
 }
 
 template <std::size_t N, class V, int F>
+void IVoiceManager<N, V, F>::BeginBlocks(std::uint32_t count)
+{
+    if (count == 0)
+        return;
+    BeginBlock();
+    mBlockCounter += static_cast<std::int64_t>(count - 1);
+}
+
+template <std::size_t N, class V, int F>
 void IVoiceManager<N, V, F>::ProcessNoteOn(const NoteInfo& note)
 {
     const std::uint8_t key = note.note & 127;

@@ -252,6 +252,10 @@ public:
         verdict 1 that still sounds joins the active list; the started list is
         emptied. */
     void BeginBlock();
+    /** BeginBlock for `count` blocks in a row that start no voice: the
+        first block's steps, the counter moved on by the others (which find
+        the started list empty). */
+    void BeginBlocks(std::uint32_t count);
     /** A note-on of the event stream: pushes it on the held-note stack (when
         its key is not there and there is room), counts the key held (in mono
         only once) and calls NoteOn. */

@@ -505,8 +505,11 @@ bool TryAcquire(std::atomic<std::int32_t>& lock, const std::atomic<bool>& reques
 
 void ReleaseAudioHold(std::atomic<std::int32_t>& lock)
 {
-    std::int32_t expected = PlugInsManager::kLockAudio;
-    lock.compare_exchange_strong(expected, PlugInsManager::kLockFree, std::memory_order_acq_rel);
+    // Released only while it reads the audio side's hold, which no other side changes (they
+    // take the word from kLockFree only, and give back their own kLockMessage): a load and a
+    // release store do what a compare-exchange would, without a locked instruction a block.
+    if (lock.load(std::memory_order_relaxed) == PlugInsManager::kLockAudio)
+        lock.store(PlugInsManager::kLockFree, std::memory_order_release);
 }
 } // namespace
 

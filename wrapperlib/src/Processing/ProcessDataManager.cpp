@@ -161,8 +161,9 @@ ProcessDataManager::ProcessDataManager()
     // as they were set: pages holding only zeros. Slot 0's queues carry every block from the
     // first on, and their pages stay written, so that its processing thread never writes one
     // first; the other slots' queues serve only a slot that plays, and most never do: theirs
-    // go back (a slot that starts playing faults each of its index pages in once). No other
-    // thread knows the queues yet.
+    // go back, but for the first, where the rings' references to their places lie beside
+    // their indices (a slot that starts playing faults in each further page it writes once).
+    // No other thread knows the queues yet.
     ReturnZeroPages(&(*mQueues)[1], sizeof(SlotQueues) * (kSlotIndexCount - 1));
     // A macro drives at most this many destinations; the mappings never grow the lists.
     mMappedPairs.reserve(kMaxMappedPairs);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace Quilvane::WrapperLib
@@ -25,6 +26,56 @@ using JuceQuilvaneLib::SampleFifo;
 /** A single-producer single-consumer ring holding at most N entries. */
 template <class T, std::size_t N>
 using SpscRing = LockFreeRing<T, N>;
+
+/** The places of a ring of at most N entries whose owner keeps them (RingOverPlaces). */
+template <class T, std::size_t N>
+using RingPlaces = std::array<T, N + 1>;
+
+/** A single-producer single-consumer ring of at most N entries, as SpscRing, whose places
+    its owner keeps elsewhere: the indices of several rings that a block reads then lie side
+    by side, on one page, away from the large arrays of places (which a block reaches only
+    for what it carries). The places outlive the ring; they are never written before an
+    entry is pushed, so plain entries keep the memory of a place untouched until it is used. */
+template <class T, std::size_t N>
+class RingOverPlaces
+{
+public:
+    static_assert(std::is_trivially_default_constructible_v<T>, "places built without being written");
+    static constexpr std::size_t kCapacity = N;
+
+    /** `places` may not be built yet (a later member of the owner): the ring only keeps it. */
+    explicit RingOverPlaces(RingPlaces<T, N>& places) : mPlaces(places) {}
+    RingOverPlaces(const RingOverPlaces&) = delete;
+    RingOverPlaces& operator=(const RingOverPlaces&) = delete;
+
+    /** Producer: false when full. */
+    bool Push(const T& entry)
+    {
+        return mIndices.WriteUpTo(1, [&](std::size_t place, std::size_t) { mPlaces[place] = entry; }) == 1;
+    }
+    /** Consumer: false when empty. */
+    bool Pop(T& entry)
+    {
+        return mIndices.ReadUpTo(1, [&](std::size_t place, std::size_t) { entry = mPlaces[place]; }) == 1;
+    }
+    /** Consumer: the next entry without taking it; false when empty. */
+    bool Peek(T& entry) const
+    {
+        std::size_t next = 0;
+        const bool held = mIndices.Readable(next);
+        if (held)
+            entry = mPlaces[next];
+        return held;
+    }
+
+    bool IsEmpty() const { return mIndices.IsEmpty(); }
+    bool IsFull() const { return mIndices.IsFull(); }
+    std::size_t Size() const { return mIndices.Size(); }
+
+private:
+    RingPlaces<T, N>& mPlaces;
+    LockFreeRingIndices<N + 1> mIndices;
+};
 
 /** A data message from the engine: parameter id, where its bytes live, size. */
 struct EngineDataMessage
@@ -228,15 +279,18 @@ struct FeedbackQueueEntry
 /** The queues of one slot index. */
 struct SlotQueues
 {
-    SpscRing<DataPacket, 4096> mMessageInputQueue;
-    SpscRing<ParameterInputEntry, 16384> mParamInputQueue;
-    SpscRing<ForwardedParameterEntry, 1792> mForwardQueue;
-    SpscRing<MidiRecord, 1024> mUiMidiQueue;
-    SpscRing<MidiRecord, 1024> mDeferredMidiQueue;
-    SpscRing<EngineDataMessage, 512> mMessageOutputQueue;
-    SpscRing<ParameterOutputEntry, 4096> mParameterOutputQueue;
-    SpscRing<DataPacket, 4096> mReleaseQueue;
-    MessagePool mMessagePool;
+    // What the processing reads in every block comes first, side by side: the rings'
+    // indices (their places are kept at the end) and the slot's small state, on a page or
+    // two; the large tables after them are reached only by a block that carries something
+    // for them.
+    RingOverPlaces<DataPacket, 4096> mMessageInputQueue{mPlaces.mMessageInput};
+    RingOverPlaces<ParameterInputEntry, 16384> mParamInputQueue{mPlaces.mParamInput};
+    RingOverPlaces<ForwardedParameterEntry, 1792> mForwardQueue{mPlaces.mForward};
+    RingOverPlaces<MidiRecord, 1024> mUiMidiQueue{mPlaces.mUiMidi};
+    RingOverPlaces<MidiRecord, 1024> mDeferredMidiQueue{mPlaces.mDeferredMidi};
+    RingOverPlaces<EngineDataMessage, 512> mMessageOutputQueue{mPlaces.mMessageOutput};
+    RingOverPlaces<ParameterOutputEntry, 4096> mParameterOutputQueue{mPlaces.mParameterOutput};
+    RingOverPlaces<DataPacket, 4096> mReleaseQueue{mPlaces.mRelease};
     std::vector<FeedbackQueueEntry> mFeedbackQueues;
 
     // A restored state's values (ParameterSnapshot).
@@ -248,39 +302,11 @@ struct SlotQueues
     std::atomic<ParameterSnapshot*> mPendingSnapshot{nullptr};
     /** Processing to message thread: snapshots played, to be deleted there. */
     SpscRing<ParameterSnapshot*, 64> mPlayedSnapshots;
-    /** The producing side of the value queue and the message side of the
-        snapshots are used by the message thread (its timer) and by host threads
-        (a restored state, a flush): they take turns with this lock. The
-        processing never takes it. */
-    std::mutex mProducerLock;
-    /** Under mProducerLock: the generation of the last snapshot handed over,
-        and whether its marker still waits for room in the value queue. */
-    std::uint32_t mSnapshotGeneration = 0;
-    bool mSnapshotMarkerOwed = false;
-
-    /** Any thread but the processing: queues a value for the engine; false when full. */
-    bool PushParamInput(const ParameterInputEntry& entry)
-    {
-        const std::lock_guard<std::mutex> lock(mProducerLock);
-        return mParamInputQueue.Push(entry);
-    }
     /** Processing thread: the snapshot being played and its next value. */
     ParameterSnapshot* mPlayingSnapshot = nullptr;
     std::size_t mSnapshotCursor = 0;
-    /** Processing thread: the engine ids something newer than a restored state (the host's
-        automation) gave a value while that state, of generation mWaitingGeneration, waited to
-        play (behind another state still playing, or behind its own marker); the state takes
-        them when it starts, and leaves their values out. */
-    EngineIdMarks mWaiting;
+    /** The generation of the state mWaiting marks for (see mWaiting). */
     std::uint32_t mWaitingGeneration = 0;
-    /** Processing thread: the last value each engine id took from something newer than a
-        restored state still playing or waiting, entered in the blocks that mark it (kept for
-        ids below EngineIdMarks::kEngineIds). Once a state's last value has played, the ids it
-        left out take these values again, in the order they were kept: what the engine ties to
-        one of them (a value that drives others) then follows the newer values as they came, not
-        the state's. Read only for ids a state marked, each written with its mark: left
-        default-initialised. */
-    std::array<float, EngineIdMarks::kEngineIds> mNewerValues;
     /** Processing thread: the ids of the kept values, in the order they were last kept, from
         mKeptHead to mKeptTail (kNoKeptId: none), linked through mKeptNext and mKeptPrev;
         mKeptListed marks the ids in the list. A link is written before it is read (the tail's
@@ -291,11 +317,63 @@ struct SlotQueues
         32 of each link table a slot (for engine ids up to 20,177 at most 20 and 10 of each),
         plus the listed marks' 2, once per instance. */
     static constexpr std::uint32_t kNoKeptId = EngineIdMarks::kEngineIds;
-    std::array<std::uint16_t, EngineIdMarks::kEngineIds> mKeptNext;
-    std::array<std::uint16_t, EngineIdMarks::kEngineIds> mKeptPrev;
-    EngineIdMarks mKeptListed;
     std::uint32_t mKeptHead = kNoKeptId;
     std::uint32_t mKeptTail = kNoKeptId;
+    /** Processing: a snapshot played values in this block, so the block's MIDI
+        waits for the next one, which the restored values precede. */
+    bool mMidiWaitsForSnapshot = false;
+    /** Processing: a snapshot played its last values in this block, whose first frames
+        finish a slice that took its values before: the block's MIDI before this frame,
+        where its first slice starts, moves to it (0: none moves). */
+    std::uint32_t mMidiFromFrame = 0;
+    // The engine's values produced before a restored state played are older
+    // than the restored values: the processing marks in the output queue
+    // where a snapshot has played (kMarkerParamId, the offset field carrying
+    // its generation), and the drain drops what comes before that mark.
+    /** Processing thread: the generation of a played snapshot whose mark still
+        waits for room in the output queue. */
+    std::uint32_t mOutputMarkerGeneration = 0;
+    bool mOutputMarkerOwed = false;
+    /** The generation of the last snapshot handed over (set with
+        mProducerLock held) and the latest mark the drain has met (or a flush
+        has given up waiting for): while they differ the engine's values are
+        stale. */
+    std::atomic<std::uint32_t> mOutputMarkerAwaited{0};
+    std::atomic<std::uint32_t> mOutputMarkerSeen{0};
+    /** Marks of the ids in the list of kept values (mKeptHead): cleared in every block
+        without a state, so the words that tell which marks were written come here. */
+    EngineIdMarks mKeptListed;
+    /** The producing side of the value queue and the message side of the
+        snapshots are used by the message thread (its timer) and by host threads
+        (a restored state, a flush): they take turns with this lock. The
+        processing never takes it. */
+    std::mutex mProducerLock;
+    /** Under mProducerLock: the generation of the last snapshot handed over,
+        and whether its marker still waits for room in the value queue. */
+    std::uint32_t mSnapshotGeneration = 0;
+    bool mSnapshotMarkerOwed = false;
+    /** Processing thread: the engine ids something newer than a restored state (the host's
+        automation) gave a value while that state, of generation mWaitingGeneration, waited to
+        play (behind another state still playing, or behind its own marker); the state takes
+        them when it starts, and leaves their values out. */
+    EngineIdMarks mWaiting;
+    /** Processing thread: the last value each engine id took from something newer than a
+        restored state still playing or waiting, entered in the blocks that mark it (kept for
+        ids below EngineIdMarks::kEngineIds). Once a state's last value has played, the ids it
+        left out take these values again, in the order they were kept: what the engine ties to
+        one of them (a value that drives others) then follows the newer values as they came, not
+        the state's. Read only for ids a state marked, each written with its mark: left
+        default-initialised. */
+    std::array<float, EngineIdMarks::kEngineIds> mNewerValues;
+    /** The links of the list of kept values (see mKeptHead). */
+    std::array<std::uint16_t, EngineIdMarks::kEngineIds> mKeptNext;
+    std::array<std::uint16_t, EngineIdMarks::kEngineIds> mKeptPrev;
+    /** Any thread but the processing: queues a value for the engine; false when full. */
+    bool PushParamInput(const ParameterInputEntry& entry)
+    {
+        const std::lock_guard<std::mutex> lock(mProducerLock);
+        return mParamInputQueue.Push(entry);
+    }
     /** Keeps an id's newer value, the id moved to the list's tail. */
     void KeepNewerValue(std::int32_t engineId, float value)
     {
@@ -340,28 +418,7 @@ struct SlotQueues
         mKeptHead = mKeptTail = kNoKeptId;
         mKeptListed.Clear();
     }
-    /** Processing: a snapshot played values in this block, so the block's MIDI
-        waits for the next one, which the restored values precede. */
-    bool mMidiWaitsForSnapshot = false;
-    /** Processing: a snapshot played its last values in this block, whose first frames
-        finish a slice that took its values before: the block's MIDI before this frame,
-        where its first slice starts, moves to it (0: none moves). */
-    std::uint32_t mMidiFromFrame = 0;
 
-    // The engine's values produced before a restored state played are older
-    // than the restored values: the processing marks in the output queue
-    // where a snapshot has played (kMarkerParamId, the offset field carrying
-    // its generation), and the drain drops what comes before that mark.
-    /** Processing thread: the generation of a played snapshot whose mark still
-        waits for room in the output queue. */
-    std::uint32_t mOutputMarkerGeneration = 0;
-    bool mOutputMarkerOwed = false;
-    /** The generation of the last snapshot handed over (set with
-        mProducerLock held) and the latest mark the drain has met (or a flush
-        has given up waiting for): while they differ the engine's values are
-        stale. */
-    std::atomic<std::uint32_t> mOutputMarkerAwaited{0};
-    std::atomic<std::uint32_t> mOutputMarkerSeen{0};
     /** Raises the mark seen to a generation (never lowers it). */
     void NoteOutputMarker(std::uint32_t generation)
     {
@@ -377,6 +434,20 @@ struct SlotQueues
         return static_cast<std::int32_t>(mOutputMarkerAwaited.load(std::memory_order_acquire) -
                                          mOutputMarkerSeen.load(std::memory_order_acquire)) > 0;
     }
+    /** The rings' places. */
+    struct Places
+    {
+        RingPlaces<DataPacket, 4096> mMessageInput;
+        RingPlaces<ParameterInputEntry, 16384> mParamInput;
+        RingPlaces<ForwardedParameterEntry, 1792> mForward;
+        RingPlaces<MidiRecord, 1024> mUiMidi;
+        RingPlaces<MidiRecord, 1024> mDeferredMidi;
+        RingPlaces<EngineDataMessage, 512> mMessageOutput;
+        RingPlaces<ParameterOutputEntry, 4096> mParameterOutput;
+        RingPlaces<DataPacket, 4096> mRelease;
+    };
+    MessagePool mMessagePool;
+    Places mPlaces;
 };
 
 inline SlotQueues::~SlotQueues()
