@@ -1053,7 +1053,7 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
                                                       {SlowKind::kFinishedLFO, "LFO, one cycle finished, "},
                                                       {SlowKind::kFinishedEnvelope, "finished envelope, "}};
     for (const auto& [kind, kindName] : kinds)
-        for (const std::uint32_t repeats : {64u, 20u})
+        for (const std::uint32_t repeats : {256u, 20u})
             for (const After& after : afters)
             {
                 const std::string where = std::string(kindName) + std::to_string(repeats) + " repeats, " + after.name;
@@ -1063,10 +1063,10 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
                 twin.driver.Run(1 + repeats);
                 // A whole batch, or one partly taken.
                 const auto [taken, length] = got.clock->BatchUnderWay();
-                if (repeats == 64u)
+                if (repeats == 256u)
                 {
-                    EXPECT_EQ(taken, 64u) << where;
-                    EXPECT_EQ(length, 64u) << where;
+                    EXPECT_EQ(taken, 256u) << where;
+                    EXPECT_EQ(length, 256u) << where;
                 }
                 else
                 {
@@ -1184,7 +1184,7 @@ TEST(IGenerator, ABatchSumsWithoutTheCrossingTestOnlyStepsTheTestWouldPass)
 
 TEST(IGenerator, ABatchsPhaseAndBeatSumsByWholeRunsGiveTheBitsOfOneSumABlock)
 {
-    // A resting clock's batch sums its phase and beat over up to 64 blocks
+    // A resting clock's batch sums its phase and beat over up to 256 blocks
     // ahead: by whole runs they must give, to the bit, one sum a block. A
     // table of phases, beats and steps near binade edges, ties (steps an odd
     // number of half units of the phase's grid or the beat's) and steps that
@@ -1210,14 +1210,17 @@ TEST(IGenerator, ABatchsPhaseAndBeatSumsByWholeRunsGiveTheBitsOfOneSumABlock)
         {0.123456789, 0x1.999999999999ap-7},
     };
     const std::uint32_t steps[] = {1, 2, 3, 4, 5, 7, 11, 64, 1000, 100000};
+    // Both forms from one start, compared to the bit (a failure stops the test).
+    const auto agree = [&](const char* what, double from, double step, std::uint32_t n, bool phase) {
+        const double plain = phase ? batch::PlainPhaseSums(from, step, n) : batch::PlainBeatSums(from, step, n);
+        const double runs = phase ? batch::PhaseSums(from, step, n) : batch::BeatSums(from, step, n);
+        EXPECT_TRUE(same(plain, runs)) << std::hexfloat << what << " " << from << " by " << step << ", " << n
+                                       << " steps: " << plain << " / " << runs;
+        return same(plain, runs);
+    };
     for (const Sums& s : phases)
         for (const std::uint32_t n : steps)
-        {
-            const double plain = batch::PlainPhaseSums(s.from, s.step, n);
-            const double runs = batch::PhaseSums(s.from, s.step, n);
-            ASSERT_TRUE(same(plain, runs)) << std::hexfloat << "phase " << s.from << " by " << s.step << ", " << n
-                                           << " steps: " << plain << " / " << runs;
-        }
+            ASSERT_TRUE(agree("phase", s.from, s.step, n, true));
     const Sums beats[] = {
         {0.0, 0x1p-6},
         {1.0, 0x1.8p-52},                 // a tie of the unit of [1, 2)
@@ -1232,12 +1235,7 @@ TEST(IGenerator, ABatchsPhaseAndBeatSumsByWholeRunsGiveTheBitsOfOneSumABlock)
     };
     for (const Sums& s : beats)
         for (const std::uint32_t n : steps)
-        {
-            const double plain = batch::PlainBeatSums(s.from, s.step, n);
-            const double runs = batch::BeatSums(s.from, s.step, n);
-            ASSERT_TRUE(same(plain, runs)) << std::hexfloat << "beat " << s.from << " by " << s.step << ", " << n
-                                           << " steps: " << plain << " / " << runs;
-        }
+            ASSERT_TRUE(agree("beat", s.from, s.step, n, false));
     std::mt19937_64 random(157);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_real_distribution<double> exponent(-60.0, -2.0);
@@ -1251,11 +1249,8 @@ TEST(IGenerator, ABatchsPhaseAndBeatSumsByWholeRunsGiveTheBitsOfOneSumABlock)
         const std::uint32_t n = count(random);
         for (const double by : {step, tied})
         {
-            ASSERT_TRUE(same(batch::PlainPhaseSums(phase, by, n), batch::PhaseSums(phase, by, n)))
-                << std::hexfloat << "phase " << phase << " by " << by << ", " << n << " steps";
-            const double beat = phase * std::exp2(std::floor(unit(random) * 40.0));
-            ASSERT_TRUE(same(batch::PlainBeatSums(beat, by, n), batch::BeatSums(beat, by, n)))
-                << std::hexfloat << "beat " << beat << " by " << by << ", " << n << " steps";
+            ASSERT_TRUE(agree("phase", phase, by, n, true));
+            ASSERT_TRUE(agree("beat", phase * std::exp2(std::floor(unit(random) * 40.0)), by, n, false));
         }
     }
 }

@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -518,4 +519,73 @@ TEST_F(SlotStartUp, SlotZerosPreferencesReachItsParametersAndItsEngineAtInitiali
     EXPECT_EQ(second->terminate(), kResultOk);
     gain.mFlags = flags;
     std::filesystem::remove(stored.GetFilePath());
+}
+
+TEST_F(SlotStartUp, TheDefaultPresetsValuesReachTheEngineWhetherItHeldThemOrNot)
+{
+    // The binding hands the engine the parameters' values; the default preset applied just
+    // after gives each its own, and the engine plays them from its first block, whichever it
+    // already held. The preferences hand the engine a value of their own in between.
+    const std::string userDefault = Quilvane::Resources::GetUserTemporaryFolder(sResources) + "/defaultpreset.pref";
+    StartUpControllerPtr probe = Initialised();
+    ParameterDescriptors& descriptors = probe->GetProductParamDescriptors();
+    EXPECT_EQ(probe->terminate(), kResultOk);
+    ParameterDescriptor& gain = descriptors.mVstParamDescriptors.at(kStartUpGainId);
+    const std::uint64_t flags = gain.mFlags;
+    struct Case
+    {
+        const char* mName;
+        float mGain;
+        float mDetune;
+        std::optional<float> mPreferredGain; // kept in the preferences file
+    };
+    const Case cases[] = {
+        {"both as the defaults", 1.0f, 0.5f, std::nullopt},
+        {"the gain other than its default", 0.5f, 0.5f, std::nullopt},
+        {"both other than their defaults", 0.25f, 0.75f, std::nullopt},
+        {"the default gain over a preferred one", 1.0f, 0.5f, 0.5f},
+        {"a gain other than the preferred one", 0.75f, 0.5f, 0.5f},
+        {"the preferred gain itself", 0.5f, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Quilvane::JuceQuilvaneLib::PresetData record;
+        record.id.name = "Start";
+        record.id.packName = "User";
+        record.values["Gain"] = c.mGain;
+        record.values["Detune"] = c.mDetune;
+        WriteStartUpFile(userDefault, StateStream::ToArchiveText(record));
+        std::string preferences;
+        if (c.mPreferredGain)
+        {
+            gain.mFlags |= ParameterDescriptor::kSavedInPrefFile;
+            StartUpControllerPtr first = Initialised();
+            EXPECT_EQ(first->terminate(), kResultOk);
+            Preferences& stored = first->GetSlotRecord(0).mPreferences;
+            stored.SetFloat("Gain", *c.mPreferredGain);
+            ASSERT_TRUE(stored.Save());
+            preferences = stored.GetFilePath();
+        }
+        StartUpControllerPtr controller = Initialised();
+        ASSERT_TRUE(controller->Lifecycle().IsInitialized());
+        EXPECT_NEAR(controller->getParamNormalized(kStartUpGainId), c.mGain, 1e-6);
+        EXPECT_NEAR(controller->getParamNormalized(kStartUpGainId + 1), c.mDetune, 1e-6);
+        // The engine plays the preset's gain from its first blocks on.
+        EXPECT_NEAR(RenderedPeak(*controller, 40), 0.25f * c.mGain, 0.01f);
+        PlugInHandler& engine = *controller->GetPlugInsManager()->GetMainSlots()[0].mHandler;
+        const auto engineValue = [&](Vst::ParamID id) {
+            float value = -1.0f;
+            EXPECT_TRUE(engine.GetValue(
+                static_cast<std::int32_t>(descriptors.mVstParamDescriptors.at(id).mEngineParamId), &value));
+            return value;
+        };
+        EXPECT_EQ(engineValue(kStartUpGainId), c.mGain);
+        EXPECT_EQ(engineValue(kStartUpGainId + 1), c.mDetune);
+        EXPECT_EQ(controller->terminate(), kResultOk);
+        gain.mFlags = flags;
+        if (!preferences.empty())
+            fs::remove(preferences);
+    }
+    fs::remove(userDefault);
 }

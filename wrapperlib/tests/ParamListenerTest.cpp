@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +170,83 @@ TEST(ParamListenerRegistry, ListenersLeavingDuringANotification)
     third->mOnChange = nullptr;
     registry.Notify(1, ParamValue(0.5f), 2);
     EXPECT_EQ((std::vector<std::string>{"third:1:2", "third:1:2", "late:1:2"}), journal);
+}
+
+// Ids of every kind where the registry files them apart: the first slots and a far one, VST and
+// internal ids, the first and the last index of a slot, and ids that share an index in other
+// slots or kinds. Registrations come and go (one by one, by slot, all at once) and every id is
+// notified after each step: exactly the listeners a plain record of the registrations names hear
+// it, in registration order.
+TEST(ParamListenerRegistry, EveryIdReachesExactlyItsListenersAsRegistrationsComeAndGo)
+{
+    std::vector<std::uint32_t> ids;
+    for (const std::uint32_t slot : {0u, 1u, 2u, 3u, 4u, 41u})
+        for (const std::uint32_t index : {0u, 1u, 7u, 13083u, kSlotIdStride - 1})
+        {
+            ids.push_back(slot * kSlotIdStride + index);
+            ids.push_back(kInternalParamFlag | (slot * kSlotIdStride + index));
+        }
+    std::vector<std::string> journal;
+    std::vector<std::unique_ptr<JournalListener>> listeners;
+    for (const char* name : {"a", "b", "c"})
+        listeners.push_back(std::make_unique<JournalListener>(name, journal));
+    ParamListenerRegistry registry;
+    std::map<std::uint32_t, std::vector<JournalListener*>> expected;
+
+    const auto check = [&](const std::string& step) {
+        for (const std::uint32_t id : ids)
+        {
+            journal.clear();
+            registry.Notify(id, ParamValue(0.25f), 3);
+            std::vector<std::string> heard;
+            for (const JournalListener* listener : expected[id])
+                heard.push_back(listener->mName + ":" + std::to_string(id) + ":3");
+            EXPECT_EQ(heard, journal) << step << ", id " << id;
+            EXPECT_EQ(heard.size(), registry.GetListenerCount(id)) << step << ", id " << id;
+        }
+    };
+    const auto add = [&](std::uint32_t id, JournalListener* listener) {
+        registry.AddListener(id, listener);
+        std::vector<JournalListener*>& names = expected[id];
+        if (std::find(names.begin(), names.end(), listener) == names.end())
+            names.push_back(listener);
+    };
+    const auto remove = [&](std::uint32_t id, JournalListener* listener) {
+        registry.RemoveListener(id, listener);
+        std::vector<JournalListener*>& names = expected[id];
+        names.erase(std::remove(names.begin(), names.end(), listener), names.end());
+    };
+
+    check("empty");
+    for (std::size_t i = 0; i < ids.size(); i += 3)
+        add(ids[i], listeners[0].get());
+    for (std::size_t i = 1; i < ids.size(); i += 2)
+        add(ids[i], listeners[1].get());
+    add(ids[0], listeners[2].get());
+    add(ids[0], listeners[0].get()); // once only
+    check("registered");
+    for (std::size_t i = 0; i < ids.size(); i += 6)
+        remove(ids[i], listeners[0].get());
+    check("some removed");
+    for (std::size_t i = 0; i < ids.size(); i += 6)
+        add(ids[i], listeners[1].get());
+    check("registered again");
+    for (const std::uint32_t slot : {1u, 41u})
+    {
+        registry.ClearSlot(slot);
+        for (const std::uint32_t id : ids)
+            if (SlotOfParamId(id) == slot)
+                expected[id].clear();
+    }
+    check("two slots cleared");
+    add(ids[12], listeners[2].get()); // a slot that was cleared fills again
+    add(ids.back(), listeners[2].get());
+    check("cleared slots filled again");
+    registry.Clear();
+    expected.clear();
+    check("all cleared");
+    add(ids[5], listeners[0].get());
+    check("after the clear");
 }
 
 TEST(ParamListenerRegistry, RegistryGoneBeforeItsListeners)

@@ -168,6 +168,7 @@ void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     dsp::ResizeZeroed(mHeldBack, static_cast<std::size_t>(kVoices) * 2 * mStride);
     mStartDelay.fill(0);
     mHeldPending.fill(false);
+    mHeardInPlace = false;
     if (mStride == 0)
     {
         dsp::AlignedFloatVector().swap(mPlanes);
@@ -530,7 +531,7 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
         const bool inPlace = mMixesInPlace && (mFilterOn[0] || mFilterOn[1] || mParts[0].part != nullptr) &&
                              context.frameCount != 0 && context.frameCount <= mStride && (context.frameCount & 3u) == 0;
         float** heard = inPlace ? mInPlaceChannels.data() : mKillerChannels.data();
-        mHeard = heard;
+        mHeardInPlace = inPlace;
         const dsp::ProcessContext pan = context.WithChannels(
             mPanInputs.data(), 8 * kVoices, inPlace ? mInPlaceChannels.data() : mPanOutputs.data(), 2 * kVoices);
         const dsp::ProcessContext filter =
@@ -571,7 +572,7 @@ bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndex
         return false;
     AudioPass(context);
     // The voices' jobs write the mixer's own buffers.
-    mHeard = mKillerChannels.data();
+    mHeardInPlace = false;
     if (voices.Empty() || mStride == 0)
         return true;
     for (std::uint32_t slot = 0; slot < 2; ++slot)
@@ -771,8 +772,8 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
     {
         if (v >= kVoices)
             continue;
-        const float* left = mHeard[2 * v];
-        const float* right = mHeard[2 * v + 1];
+        const float* left = Heard()[2 * v];
+        const float* right = Heard()[2 * v + 1];
         if (mStartDelay[v] != 0)
         {
             DelayVoice(v, frames);
@@ -885,7 +886,7 @@ void Layer::DelayVoice(std::uint32_t voice, std::uint32_t frames)
     mHeldPending[voice] = true;
     for (std::uint32_t channel = 0; channel < 2; ++channel)
     {
-        const float* rendered = mHeard[2 * voice + channel];
+        const float* rendered = Heard()[2 * voice + channel];
         float* held = HeldBackFrames(voice, channel);
         float* heard = PlaneAt(channel == 0 ? kLateLeft : kLateRight);
         if (frames >= delay)

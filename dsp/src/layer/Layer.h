@@ -144,7 +144,7 @@ public:
         filter's own buffer in a sequential block, written over by the mixer). */
     const float* HeardVoiceBuffer(std::uint32_t voice, std::uint32_t channel) const
     {
-        return voice < kVoices && channel < 2 ? mHeard[2 * voice + channel] : nullptr;
+        return voice < kVoices && channel < 2 ? Heard()[2 * voice + channel] : nullptr;
     }
 
 private:
@@ -318,9 +318,11 @@ private:
     std::array<float*, 2 * kVoices> mInPlaceChannels{};
     /** The mixer can write over its filtered input (one filter on). */
     bool mMixesInPlace = false;
-    /** Where the last block's voices were heard from: the killer channels,
-        or the in-place ones. */
-    const float* const* mHeard = mKillerChannels.data();
+    /** The last block's voices were heard from the in-place channels, not
+        the killer channels. */
+    bool mHeardInPlace = false;
+    /** Where the last block's voices were heard from. */
+    const float* const* Heard() const { return mHeardInPlace ? mInPlaceChannels.data() : mKillerChannels.data(); }
     std::array<float*, 2 * InsertFxs::kSlotInputs> mInsertInputs{};
 };
 } // namespace Quilvane::Processor

@@ -697,6 +697,7 @@ bool IGenerator::StartBatch(const ProcessContext& context)
     if (blocks == 0)
         return false;
     mBatchLength = blocks;
+    mBatchPlain = plain;
     mBatchTaken = 1;
     mBatchFrames = context.frameCount;
     mBatchPosition = context.songPosition;
@@ -707,13 +708,21 @@ bool IGenerator::StartBatch(const ProcessContext& context)
 
 void IGenerator::SumBatch(std::uint32_t blocks, double& phase, double& beat) const
 {
+    // The same sums as StartBatch's from the same start: by runs where it
+    // summed by runs (BatchStep's Frac takes exactly 1 off there), then
+    // block by block.
     double p = mFreePhase;
     double b = mBeatClock;
-    for (std::uint32_t i = 0; i < blocks; ++i)
+    if (mBatchHeld)
     {
-        if (mBatchHeld)
-            b = b + mBatchBeats;
-        else
+        b = BeatSums(b, mBatchBeats, blocks);
+    }
+    else
+    {
+        const std::uint32_t plain = std::min(blocks, mBatchPlain);
+        p = PhaseSums(p, mBatchIncrement, plain);
+        b = BeatSums(b, mBatchBeats, plain);
+        for (std::uint32_t i = plain; i < blocks; ++i)
             BatchStep(p, b, mBatchIncrement, mBatchBeats);
     }
     phase = p;

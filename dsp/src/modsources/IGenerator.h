@@ -443,8 +443,9 @@ private:
     std::uint64_t mQuietBlocks = 0;
     std::uint64_t mRestingBlocks = 0;
 
-    /** The longest batch: what a settle sums again at most. */
-    static constexpr std::uint32_t kBatchBlocks = 64;
+    /** The longest batch: what a settle sums again at most (by runs, but
+        for the blocks near a cycle start). */
+    static constexpr std::uint32_t kBatchBlocks = 256;
     /** The batch: its blocks summed ahead and taken so far; what its blocks
         bring (frame count, song position), and the phase and beat its last
         block leaves. */
@@ -457,6 +458,9 @@ private:
     /** Per block of the batch: the phase increment and the beats. */
     double mBatchIncrement = 0.0;
     double mBatchBeats = 0.0;
+    /** The batch's first blocks that its start summed without the crossing
+        test (BlocksBeforeCycleStart's). */
+    std::uint32_t mBatchPlain = 0;
     /** The batch's clock is a finished one-cycle one: its phase holds. */
     bool mBatchHeld = false;
 };

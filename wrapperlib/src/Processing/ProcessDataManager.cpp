@@ -24,7 +24,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 #include <stdexcept>
@@ -694,14 +696,15 @@ std::shared_ptr<const ParameterSnapshot::Values> SnapshotValuesOf(const std::vec
 } // namespace
 
 void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
-                                                  std::vector<ParameterInputEntry> values)
+                                                  std::vector<ParameterInputEntry> values, bool leaveOutHeld)
 {
     if (slot >= kSlotIndexCount)
         return;
     SlotQueues& queues = (*mQueues)[slot];
     auto snapshot = std::make_unique<ParameterSnapshot>();
     snapshot->mInstrumentId = instrumentId;
-    snapshot->mValues = SnapshotValuesOf(values);
+    // The room for what the host changes meanwhile spans every value the state holds,
+    // those left out included.
     std::uint32_t engineIds = 0;
     for (const ParameterInputEntry& entry : values)
     {
@@ -710,6 +713,9 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
         if (descriptor != nullptr && descriptor->mEngineParamId != kInvalidParamId)
             engineIds = std::max(engineIds, descriptor->mEngineParamId + 1);
     }
+    if (leaveOutHeld)
+        LeaveOutHeldValues(slot, static_cast<std::uint32_t>(instrumentId), values);
+    snapshot->mValues = SnapshotValuesOf(values);
     // A state that finds no room in one block's list plays over several: room to note what
     // the host changes meanwhile.
     snapshot->mSuperseded.assign((static_cast<std::size_t>(engineIds) + 63) / 64, 0u);
@@ -729,6 +735,56 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
     if (markerOwed)
         CLog::LogParts("message", CLog::kWarning, "The value queue of slot ", slot,
                        " is full: the restored state plays once the queue has room");
+}
+
+void ProcessDataManager::LeaveOutHeldValues(std::uint32_t slot, std::uint32_t instrument,
+                                            std::vector<ParameterInputEntry>& values)
+{
+    if (mPlugInsManager == nullptr || mDescriptors == nullptr || slot >= mPlugInsManager->GetMainSlots().size())
+        return;
+    SlotEntry& entry = mPlugInsManager->GetMainSlots()[slot];
+    // An engine waiting to take the slot's place would play the state with its own values.
+    const std::vector<SlotEntry>& incoming = mPlugInsManager->GetIncomingSlots();
+    if (!entry.HasHandler() || !entry.mHandler->IsInitialized() ||
+        (slot < incoming.size() && incoming[slot].HasHandler()))
+        return;
+    PlugInHandler& handler = *entry.mHandler;
+    // What waits in the slot's queues reaches the processor before the state's values: the
+    // value it holds now may not be the one it will hold then.
+    const SlotQueues& queues = (*mQueues)[slot];
+    if (!queues.mParamInputQueue.IsEmpty() || !queues.mMessageInputQueue.IsEmpty() || !queues.mForwardQueue.IsEmpty() ||
+        queues.mPendingSnapshot.load(std::memory_order_acquire) != nullptr)
+        return;
+    // The processor's switches that act on every value they are given (its panic, all notes off
+    // and preset-loading switches) are sent as they come, whoever binds them.
+    std::array<std::int32_t, 3> acting{-1, -1, -1};
+    const char* const actingNames[] = {"Panic", "VST3_CtrlAllNotesOff", "PresetLoading"};
+    for (std::size_t n = 0; n < acting.size(); ++n)
+        if (const auto found = handler.GetNameIndex().find(actingNames[n]); found != handler.GetNameIndex().end())
+            acting[n] = found->second;
+    const auto held = [&](const ParameterInputEntry& value) {
+        const auto paramId = static_cast<std::uint32_t>(value.mParamId);
+        const ParameterDescriptor* descriptor = DescriptorOf(instrument, paramId);
+        if (descriptor == nullptr || descriptor->mEngineParamId == kInvalidParamId || IsPanicMessage(slot, paramId) ||
+            std::find(acting.begin(), acting.end(), static_cast<std::int32_t>(descriptor->mEngineParamId)) !=
+                acting.end() ||
+            descriptor->mTarget != ParameterDescriptor::kTargetProcessor || descriptor->mSecondEngineParamId ||
+            descriptor->mTriggerTransition || descriptor->mSendToPreprocessorDuringTransition)
+            return false;
+        // The packet the processing would make of the value (CreateParameterPacket).
+        const PlugInHandler::ParameterInfos& infos = handler.GetParameterInfos(descriptor->mTarget);
+        const auto found = infos.find(static_cast<std::int32_t>(descriptor->mEngineParamId));
+        float scaled = -1.0f;
+        if (found == infos.end() || found->second.name[0] == '\0' ||
+            !ScaleParamValueToIProcessor(*descriptor, static_cast<std::uint32_t>(found->second.valueCount), &scaled,
+                                         value.mValue) ||
+            scaled != scaled)
+            return false;
+        // A processor that leaves the value as it was given answers with the quiet NaN: never held.
+        float holds = std::numeric_limits<float>::quiet_NaN();
+        return handler.GetValue(found->first, &holds) && std::memcmp(&holds, &scaled, sizeof holds) == 0;
+    };
+    values.erase(std::remove_if(values.begin(), values.end(), held), values.end());
 }
 
 bool ProcessDataManager::TendSnapshots(SlotQueues& queues)

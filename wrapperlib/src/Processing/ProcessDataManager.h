@@ -127,9 +127,11 @@ public:
     /** Hands a restored state's values of a slot to its processing as one
         ParameterSnapshot: they play after what was queued before, before what
         is queued after, and replace an earlier snapshot that has not started.
-        Entries hold (instrument, parameter id, value). */
+        Entries hold (instrument, parameter id, value). With `leaveOutHeld` (a controller's
+        start-up, see LeaveOutHeldValues) the values the slot's processor holds already are
+        left out. */
     void PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
-                                  std::vector<ParameterInputEntry> values);
+                                  std::vector<ParameterInputEntry> values, bool leaveOutHeld = false);
     /** One tick: frees released data, delivers the engine's messages and values to the
         controller, reports the processing diagnostics; then the timer's pace (20 ms while ticks
         find something, resting after a quiet time). */
@@ -339,6 +341,12 @@ private:
     bool ParamIdOfEngineId(std::uint32_t instrument, std::uint32_t slot, std::int32_t engineId, std::uint32_t& paramId);
     /** The descriptor of a parameter id of an instrument, or null. */
     const ParameterDescriptor* DescriptorOf(std::uint32_t instrument, std::uint32_t paramId) const;
+    /** A controller's start-up only (it initialises and no block has been processed, so nothing
+        else talks to the processor): takes out of `values` each value whose packet would hand
+        the slot's processor the value it reports holding, bit for bit (the binding handed it
+        the same a moment before), keeping the others in their order. Values that pulse (the
+        panic parameters), start or follow a transition, or reach a pre-processor always stay. */
+    void LeaveOutHeldValues(std::uint32_t slot, std::uint32_t instrument, std::vector<ParameterInputEntry>& values);
 
     std::atomic<bool> mIsSetUp{false};
     std::atomic<bool> mTicksHeld{false};

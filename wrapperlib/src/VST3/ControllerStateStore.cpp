@@ -54,6 +54,8 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -1287,8 +1289,14 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
                 apply(name, found, nullptr);
         }
     if (toEngine)
+    {
+        // While the controller initialises and before its first block, the engine holds what
+        // its binding just handed it: those values are not sent a second time.
+        const bool startUp = !mWith.mLifecycle.IsInitialized() &&
+                             !mWith.mSlotEngines.GetProcessing().mHasRun.load(std::memory_order_acquire);
         mWith.mProcessDataManager.get()->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
-                                                                  std::move(engineValues));
+                                                                  std::move(engineValues), startUp);
+    }
     // The loaded values are no edits, so the host hears of them once, as a whole, on the
     // message thread. A state being applied is announced by whoever applies it (setState
     // on the host's thread, the default preset's message).
