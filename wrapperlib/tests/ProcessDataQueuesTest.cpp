@@ -650,7 +650,9 @@ TEST_F(QueuesTest, EachBlockJudgesItsQueuedValuesByTheInstrumentTheSlotHoldsThen
         // its parameter up); the instrument then changes before the block, or stays.
         mController.mInstruments[0] = static_cast<std::int32_t>(kQueuesInstrument);
         if (block.mQueued)
+        {
             ASSERT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kQueuesCutoff), &value, 4));
+        }
         mController.mInstruments[0] = block.mInstrument;
         mRecord.parametersIn.count = 0;
         mManager.SetUpParams(nullptr, mRecord, 0, Handler(0));
