@@ -1621,6 +1621,71 @@ TEST_F(ControllerState, InstancesShareTheDefaultPresetRecordUntilOneWritesIt)
     EXPECT_NE(&first->StateStore().GetDefaultPresetData(), &fourth->StateStore().GetDefaultPresetData());
 }
 
+TEST_F(ControllerState, TheSharedDefaultPresetsNamesAreFoundAnewInANameTableThatChanged)
+{
+    const UserDefaultPreset file;
+    PresetData preset = FreshInstancePreset("Shared Names", 0.75f);
+    preset.values["Level"] = 0.5f;
+    file.Write(preset);
+
+    ControllerPtr first = Initialised();
+    ControllerPtr second = Initialised();
+    ASSERT_EQ(&first->StateStore().GetDefaultPresetData(), &second->StateStore().GetDefaultPresetData());
+    const auto expectValues = [](BaseController& controller, float cutoff, float level) {
+        EXPECT_EQ(Value(controller, kStateCutoff), cutoff);
+        EXPECT_EQ(Value(controller, kStateLevel), level);
+    };
+    expectValues(*first, 0.75f, 0.5f);
+    expectValues(*second, 0.75f, 0.5f);
+
+    // The set's name table filled again, with or without the cutoff's and the level's ids
+    // exchanged; left as it was found however the test ends.
+    ParameterDescriptors& set = ProductDescriptors();
+    struct NameTable
+    {
+        explicit NameTable(ParameterDescriptors& descriptors) : mSet(descriptors) {}
+        NameTable(const NameTable&) = delete;
+        NameTable& operator=(const NameTable&) = delete;
+        ParameterDescriptors& mSet;
+        void Fill(bool exchanged)
+        {
+            mSet.mParamNames.clear();
+            for (std::uint32_t i = 0; i < mSet.mVstParamDescriptors.size(); ++i)
+            {
+                std::uint32_t id = i;
+                if (exchanged && (i == kStateCutoff || i == kStateLevel))
+                    id = i == kStateCutoff ? kStateLevel : kStateCutoff;
+                mSet.mParamNames.InsertKept(mSet.mVstParamDescriptors[i].mName, id);
+            }
+            for (std::uint32_t k = 0; k < mSet.mInternalParamDescriptors.size(); ++k)
+                mSet.mParamNames.InsertKept(mSet.mInternalParamDescriptors[k].mName, k | kInternalParamFlag);
+        }
+        ~NameTable() { Fill(false); }
+    } table(set);
+    // Filled as the contents filled it: put back as it was.
+    for (std::uint32_t i = 0; i < set.mVstParamDescriptors.size(); ++i)
+        ASSERT_EQ(set.FindParamId(set.mVstParamDescriptors[i].mName.str()), std::optional<std::uint32_t>(i));
+    for (std::uint32_t k = 0; k < set.mInternalParamDescriptors.size(); ++k)
+        ASSERT_EQ(set.FindParamId(set.mInternalParamDescriptors[k].mName.str()),
+                  std::optional<std::uint32_t>(k | kInternalParamFlag));
+
+    // Both instances applied the record under the table as it was; now each name stands for
+    // the other parameter, and the record's values go where the table says.
+    table.Fill(true);
+    ASSERT_EQ(set.FindParamId("Cutoff"), std::optional<std::uint32_t>(kStateLevel));
+    CallOnMessageThread([&] { second->StateStore().ApplyDefaultPresetData(false); });
+    expectValues(*second, 0.5f, 0.75f);
+    CallOnMessageThread([&] { first->StateStore().ApplyDefaultPresetData(false); });
+    expectValues(*first, 0.5f, 0.75f);
+    // And back: the same names as at first, a table of another revision.
+    table.Fill(false);
+    CallOnMessageThread([&] { first->StateStore().ApplyDefaultPresetData(false); });
+    expectValues(*first, 0.75f, 0.5f);
+    CallOnMessageThread([&] { second->StateStore().ApplyDefaultPresetData(false); });
+    expectValues(*second, 0.75f, 0.5f);
+    EXPECT_EQ(&first->StateStore().GetDefaultPresetData(), &second->StateStore().GetDefaultPresetData());
+}
+
 TEST_F(ControllerState, TheBusLayoutsDefaultPresetLoadsForAKnownLayoutOnlyAndNotOverARestoredState)
 {
     ControllerPtr controller = Initialised();

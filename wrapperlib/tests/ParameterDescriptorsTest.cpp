@@ -533,6 +533,50 @@ TEST(ParamNameTable, FindsWhatWasEnteredThroughGrowthAndClearing)
     EXPECT_EQ(7u, *table.Find("a"));
 }
 
+TEST(ParamNameTable, EveryChangeGivesARevisionNoTableHadBefore)
+{
+    // Ids kept beside a revision are taken for the table's answers as long as it keeps it.
+    ParamNameTable table;
+    ParamNameTable other;
+    EXPECT_EQ(table.Revision(), other.Revision()) << "empty tables answer alike";
+    std::set<std::uint64_t> seen{table.Revision()};
+    const auto renewed = [&seen](const ParamNameTable& changed) { return seen.insert(changed.Revision()).second; };
+    table.Insert("a", 1u);
+    EXPECT_TRUE(renewed(table));
+    // The same entry in another table is another revision: the two may part later.
+    other.Insert("a", 1u);
+    EXPECT_TRUE(renewed(other));
+    table.Insert("b", 2u);
+    EXPECT_TRUE(renewed(table));
+    // Growth moves the entries, not the answers.
+    const std::uint64_t beforeGrowth = table.Revision();
+    table.reserve(1000);
+    EXPECT_EQ(beforeGrowth, table.Revision());
+    for (int i = 0; i < 200; ++i)
+        table.Insert("n" + std::to_string(i), static_cast<std::uint32_t>(10 + i));
+    EXPECT_TRUE(renewed(table));
+    const ParamNameTable copy = table;
+    EXPECT_EQ(copy.Revision(), table.Revision());
+    ASSERT_NE(nullptr, copy.Find("n7"));
+    // Cleared and filled again with the same names under other ids: a new revision each time.
+    table.clear();
+    EXPECT_TRUE(renewed(table));
+    table.Insert("a", 2u);
+    table.Insert("b", 1u);
+    EXPECT_TRUE(renewed(table));
+    // The table moved to keeps the answers and their revision; the one moved from takes one of
+    // its own.
+    const std::uint64_t beforeMove = table.Revision();
+    ParamNameTable moved = std::move(table);
+    EXPECT_EQ(beforeMove, moved.Revision());
+    EXPECT_EQ(2u, *moved.Find("a"));
+    EXPECT_TRUE(renewed(table));
+    ParamNameTable assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(renewed(moved));
+    EXPECT_EQ(1u, *assigned.Find("b"));
+}
+
 TEST(ParamNameTable, NamesDifferingInOneByteAnywhereStartFromSlotsOfTheirOwn)
 {
     // The product's names share long beginnings and differ late, often in their last bytes

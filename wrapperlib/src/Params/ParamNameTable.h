@@ -10,6 +10,7 @@
 #include "Params/OpenSlots.h"
 #include "Params/TextHash.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -62,6 +63,7 @@ public:
             Rehash(mSlots.empty() ? kFirstSize : mSlots.size() * 2);
         Place({name, id, hash});
         ++mCount;
+        mRevision.Renew();
     }
     /** The same for a text not kept yet: it is kept. */
     void Insert(std::string_view name, std::uint32_t id) { InsertKept(InternedText(name), id); }
@@ -70,9 +72,16 @@ public:
     {
         ReleaseSlots(mSlots, mUsed);
         mCount = 0;
+        mRevision.Renew();
     }
     bool empty() const { return mCount == 0; }
     std::size_t size() const { return mCount; }
+
+    /** A number that stands for what the table answers: renewed by every entry and every
+        clearing, never one another table of this process had before; a copy keeps it (it
+        answers alike), a table moved from takes a new one. Ids found under a revision hold
+        while the table keeps it. */
+    std::uint64_t Revision() const { return mRevision.mValue; }
 
     /** The low 31 bits of the text's hash, with the top bit set (never 0). A table's sizes
         stay far below 2^31 slots, so the slot a name starts from is the same from these
@@ -93,6 +102,30 @@ private:
 
     static constexpr std::size_t kFirstSize = 64;
 
+    struct RevisionMark
+    {
+        /** Every empty table answers alike: they share revision 0 until their first change. */
+        std::uint64_t mValue = 0;
+
+        RevisionMark() = default;
+        RevisionMark(const RevisionMark&) = default;
+        RevisionMark& operator=(const RevisionMark&) = default;
+        RevisionMark(RevisionMark&& other) noexcept : mValue(other.mValue) { other.Renew(); }
+        RevisionMark& operator=(RevisionMark&& other) noexcept
+        {
+            mValue = other.mValue;
+            other.Renew();
+            return *this;
+        }
+        ~RevisionMark() = default;
+
+        void Renew()
+        {
+            static std::atomic<std::uint64_t> last{0};
+            mValue = last.fetch_add(1, std::memory_order_relaxed) + 1;
+        }
+    };
+
     void Place(const Slot& slot)
     {
         const std::size_t mask = mSlots.size() - 1;
@@ -111,5 +144,6 @@ private:
     std::vector<Slot> mSlots;
     std::vector<bool> mUsed;
     std::size_t mCount = 0;
+    RevisionMark mRevision;
 };
 } // namespace Quilvane::WrapperLib

@@ -476,6 +476,50 @@ private:
     /** The record handed out last, kept while no instance holds it. */
     std::shared_ptr<const JuceQuilvaneLib::PresetData> mLast;
 };
+
+/** The ids the names of a shared default-preset record were last found under, with the
+    revision of the name table they were found in: the next instance that applies the same
+    record while the table keeps that revision takes them instead of searching each name. */
+class SharedRecordIds
+{
+public:
+    using Ids = std::vector<std::optional<std::uint32_t>>;
+
+    /** The kept ids of the record (its names in the order ApplyValues looks them up) under
+        that revision; false, with `ids` untouched, when none are kept. */
+    static bool Find(const std::shared_ptr<const JuceQuilvaneLib::PresetData>& record, std::uint64_t revision, Ids& ids)
+    {
+        SharedRecordIds& kept = Instance();
+        std::lock_guard<std::mutex> lock(kept.mMutex);
+        // A record still alive is the only one at its address: the one the ids were found for.
+        if (kept.mRecord.lock() != record || kept.mRevision != revision)
+            return false;
+        ids = kept.mIds;
+        return true;
+    }
+
+    static void Keep(const std::shared_ptr<const JuceQuilvaneLib::PresetData>& record, std::uint64_t revision,
+                     const Ids& ids)
+    {
+        SharedRecordIds& kept = Instance();
+        std::lock_guard<std::mutex> lock(kept.mMutex);
+        kept.mRecord = record;
+        kept.mRevision = revision;
+        kept.mIds = ids;
+    }
+
+private:
+    static SharedRecordIds& Instance()
+    {
+        static SharedRecordIds kept;
+        return kept;
+    }
+
+    std::mutex mMutex;
+    std::weak_ptr<const JuceQuilvaneLib::PresetData> mRecord;
+    std::uint64_t mRevision = 0;
+    Ids mIds;
+};
 } // namespace
 
 namespace
@@ -1205,20 +1249,32 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
     // values the record can hold, not by doubling.
     if (toEngine)
         engineValues.reserve(names != nullptr ? names->size() : record.values.size());
-    // Every name's id is looked up first, all in one batch: between two values applied the
-    // name table is mostly pushed out of the cache, and a batch's searches overlap.
-    std::vector<std::string_view> looked;
-    looked.reserve(names != nullptr ? names->size() : record.values.size() + record.textValues.size());
-    if (names == nullptr)
+    // The shared default record's names were found by the instance that applied it before,
+    // in a name table that may have changed since: its ids serve while the table's revision
+    // is the same.
+    const std::shared_ptr<const JuceQuilvaneLib::PresetData>& shared = mRecords->mDefaultRecord.mShared;
+    const bool sharedRecord = names == nullptr && shared != nullptr && shared.get() == &record;
+    const std::uint64_t revision = set->mParamNames.Revision();
+    std::vector<std::optional<std::uint32_t>> ids;
+    if (!sharedRecord || !SharedRecordIds::Find(shared, revision, ids))
     {
-        for (const auto& entry : record.values)
-            looked.emplace_back(entry.first);
-        for (const auto& entry : record.textValues)
-            looked.emplace_back(entry.first);
+        // Every name's id is looked up first, all in one batch: between two values applied the
+        // name table is mostly pushed out of the cache, and a batch's searches overlap.
+        std::vector<std::string_view> looked;
+        looked.reserve(names != nullptr ? names->size() : record.values.size() + record.textValues.size());
+        if (names == nullptr)
+        {
+            for (const auto& entry : record.values)
+                looked.emplace_back(entry.first);
+            for (const auto& entry : record.textValues)
+                looked.emplace_back(entry.first);
+        }
+        else
+            looked.assign(names->begin(), names->end());
+        ids = set->FindParamIds(looked);
+        if (sharedRecord)
+            SharedRecordIds::Keep(shared, revision, ids);
     }
-    else
-        looked.assign(names->begin(), names->end());
-    const std::vector<std::optional<std::uint32_t>> ids = set->FindParamIds(looked);
     // `found`: the name's id (ids[]); `stored`: the record's value, taken over; null for a
     // name the record lacks.
     const auto apply = [&](const std::string& name, const std::optional<std::uint32_t>& found, ParamValue* stored) {
