@@ -25,7 +25,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 /** The source this widget's errors name. */
-constexpr const char* kEqSource = "jucequilvanelib/src/widgets/EQSpectrum";
+constexpr const char* kEqSource = "jucequilvanelib/src/widgets/analysis/EQSpectrum";
 constexpr double kEqFloatMax = std::numeric_limits<float>::max();
 
 const char* const kEqNames[9] = {"Low Shelf Frequency",  "Low Shelf Gain",  "Low Shelf Curve",

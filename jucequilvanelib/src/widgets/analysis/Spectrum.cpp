@@ -24,7 +24,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSpectrumSource = "jucequilvanelib/src/widgets/Spectrum";
+constexpr const char* kSpectrumSource = "jucequilvanelib/src/widgets/analysis/Spectrum";
 constexpr double kSpectrumFloatMax = std::numeric_limits<float>::max();
 /** The highest rate the engine runs at: a hop must hold a sample there. */
 constexpr float kHighestRate = 192000.0f;
